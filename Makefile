@@ -1,0 +1,59 @@
+# Front door: `make test` and `make run` install what is missing, configure, build and go.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 60
+export CTEST_OUTPUT_ON_FAILURE = 1
+
+.PHONY: all deps configure build test test-main test-asan test-tsan run demo fuzz bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps
+
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_WERROR=ON $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Everything once, then the core under ASan+UBSan and the threaded code under TSan.
+test: test-main test-asan test-tsan
+
+test-main: build
+	cd $(BUILD) && ctest -j $(JOBS) --timeout 300
+
+test-asan: deps
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DORVO_WERROR=ON -DORVO_BUILD_UI=OFF \
+	  -DORVO_SANITIZE=address,undefined $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	cd $(BUILD)-asan && ctest -j $(JOBS) -L core --timeout 300
+
+test-tsan: deps
+	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=Debug -DORVO_WERROR=ON \
+	  -DORVO_SANITIZE=thread $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-tsan -j $(JOBS)
+	cd $(BUILD)-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest -j $(JOBS) -L 'threads|tsan' --no-tests=ignore --timeout 300
+
+run: build
+	@if [ -x $(BUILD)/src/app/orvo-configure ]; then \
+	  $(BUILD)/src/app/orvo-configure --demo; \
+	else \
+	  $(BUILD)/src/cli/orvoconf --help; \
+	fi
+
+fuzz: deps
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DORVO_BUILD_FUZZ=ON -DORVO_BUILD_TESTS=OFF -DORVO_BUILD_UI=OFF
+	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run-all $(BUILD)-fuzz
+
+bench: deps
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DORVO_BUILD_BENCH=ON -DORVO_BUILD_TESTS=OFF
+	cmake --build $(BUILD)-bench -j $(JOBS)
+	bash bench/run-all $(BUILD)-bench
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-bench

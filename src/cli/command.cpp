@@ -1,0 +1,70 @@
+#include "cli/command.h"
+
+#include "cli/exit_codes.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace orvo::cli {
+
+namespace {
+std::vector<std::unique_ptr<Command>>& Registry()
+{
+    static std::vector<std::unique_ptr<Command>> commands;
+    return commands;
+}
+
+void PrintHelp(std::ostream& out)
+{
+    out << "Usage: orvoconf COMMAND [ARGS...]\n"
+           "Edits Orvo console systems (.ocf files) and exchanges them with the console.\n\n"
+           "Commands:\n";
+    std::vector<const Command*> sorted;
+    for (const auto& c : Registry()) sorted.push_back(c.get());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Command* a, const Command* b) { return a->Name() < b->Name(); });
+    for (const Command* c : sorted) {
+        std::string name = c->Name();
+        name.resize(std::max<std::size_t>(name.size(), 10), ' ');
+        out << "  " << name << "  " << c->Summary() << '\n';
+    }
+    out << "\n`orvoconf COMMAND --help` shows a command's options.\n\n" << kExitCodeHelp;
+}
+}  // namespace
+
+void RegisterCommand(std::unique_ptr<Command> command)
+{
+    Registry().push_back(std::move(command));
+}
+
+const std::vector<std::unique_ptr<Command>>& Commands()
+{
+    return Registry();
+}
+
+int RunCli(const std::vector<std::string>& args, CliIo& io)
+{
+    if (args.empty()) {
+        PrintHelp(io.err);
+        return kExitUsage;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        PrintHelp(io.out);
+        return kExitOk;
+    }
+    for (const auto& c : Registry()) {
+        if (c->Name() != args[0]) continue;
+        std::vector<std::string> rest(args.begin() + 1, args.end());
+        if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+            io.out << c->Usage();
+            if (!c->Usage().empty() && c->Usage().back() != '\n') io.out << '\n';
+            io.out << '\n' << kExitCodeHelp;
+            return kExitOk;
+        }
+        return c->Run(rest, io);
+    }
+    io.err << "orvoconf: unknown command '" << args[0] << "'; see orvoconf --help\n";
+    return kExitUsage;
+}
+
+}  // namespace orvo::cli

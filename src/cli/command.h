@@ -1,0 +1,43 @@
+#pragma once
+// One class per orvoconf verb. Each command file registers itself with
+// ORVO_REGISTER_COMMAND; RunCli dispatches on the first argument.
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvo::cli {
+
+struct CliIo {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+    bool interactive = false;  // standard input is a terminal
+};
+
+class Command {
+public:
+    virtual ~Command() = default;
+    virtual std::string Name() const = 0;
+    virtual std::string Summary() const = 0;  // one line for the command list
+    virtual std::string Usage() const = 0;    // full text for `orvoconf NAME --help`
+    // args excludes the command name. Returns an exit code of exit_codes.h.
+    virtual int Run(const std::vector<std::string>& args, CliIo& io) = 0;
+};
+
+void RegisterCommand(std::unique_ptr<Command> command);
+const std::vector<std::unique_ptr<Command>>& Commands();
+
+// The whole tool in-process: args excludes the program name.
+int RunCli(const std::vector<std::string>& args, CliIo& io);
+
+template <typename T>
+struct CommandRegistrar {
+    CommandRegistrar() { RegisterCommand(std::make_unique<T>()); }
+};
+
+#define ORVO_REGISTER_COMMAND(Type) \
+    static const ::orvo::cli::CommandRegistrar<Type> orvoRegistrar##Type {}
+
+}  // namespace orvo::cli
