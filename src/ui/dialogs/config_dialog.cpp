@@ -1,0 +1,28 @@
+#include "ui/dialogs/config_dialog.h"
+
+#include <QLineEdit>
+
+namespace orvo::ui {
+
+CConfigDialog::CConfigDialog(COrvoConfigureDoc& doc, Messages& messages, QWidget* parent)
+    : QDialog(parent), m_doc(doc), m_messages(messages)
+{
+}
+
+void CConfigDialog::Commit()
+{
+    m_doc.SetModifiedFlag(true);
+    m_doc.m_bNeedsSync = 1;
+    emit configurationCommitted();
+    accept();
+}
+
+void CConfigDialog::Refuse(QWidget* field, const std::string& text)
+{
+    m_messages.Error(text);
+    if (field == nullptr) return;
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
+}
+
+}  // namespace orvo::ui
