@@ -1,0 +1,42 @@
+#include "settings/program_settings.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace orvo {
+
+std::string DefaultDocumentsFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) folder = QDir::homePath();
+    return folder.toStdString();
+}
+
+ProgramSettings LoadProgramSettings(QSettings& settings)
+{
+    ProgramSettings values;
+    settings.beginGroup(kSettingsGroup);
+    bool ok = false;
+    const int modem = settings.value(kModemKey).toInt(&ok);
+    if (ok) values.modemIndex = modem;
+    if (settings.contains(kSerialPortKey))
+        values.serialPort = settings.value(kSerialPortKey).toString().toStdString();
+    if (settings.contains(kDefaultDirectoryKey))
+        values.defaultDirectory = settings.value(kDefaultDirectoryKey).toString().toStdString();
+    else
+        values.defaultDirectory = DefaultDocumentsFolder();
+    settings.endGroup();
+    return values;
+}
+
+void SaveProgramSettings(QSettings& settings, const ProgramSettings& values)
+{
+    settings.beginGroup(kSettingsGroup);
+    settings.setValue(kModemKey, values.modemIndex);
+    settings.setValue(kSerialPortKey, QString::fromStdString(values.serialPort));
+    settings.setValue(kDefaultDirectoryKey, QString::fromStdString(values.defaultDirectory));
+    settings.endGroup();
+    settings.sync();
+}
+
+}  // namespace orvo
