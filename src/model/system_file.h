@@ -1,0 +1,22 @@
+#pragma once
+// The system file (.ocf): identity then every configuration item, one value per line, CR LF
+// line ends. Reading never fails: a damaged file yields what could be read and reset values
+// for the rest, and every value read is brought into its domain.
+
+#include <string>
+#include <string_view>
+
+namespace orvo {
+
+class COrvoConfigureDoc;
+
+std::string WriteSystemFile(const COrvoConfigureDoc& doc);
+
+// Fills doc from the file's bytes. The caller clears doc first (DeleteContents).
+void ReadSystemFile(std::string_view bytes, COrvoConfigureDoc& doc);
+
+// Document flags read as any nonzero number are 1; configuration values outside their
+// domains get their defaults. Returns how many values were replaced.
+int BringDocumentIntoDomains(COrvoConfigureDoc& doc);
+
+}  // namespace orvo
