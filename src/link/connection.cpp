@@ -1,0 +1,556 @@
+#include "link/connection.h"
+
+#include "link/port_map.h"
+
+#include <cerrno>
+#include <climits>
+#include <system_error>
+
+namespace orvo {
+
+namespace {
+
+constexpr std::uint32_t kMaxDword = 0xFFFFFFFFu;
+
+int ClampMs(std::uint64_t ms)
+{
+    return ms > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(ms);
+}
+
+// A read's deadline from the time-outs, with a COM port's meaning of the special values.
+ReadDeadline ReadDeadlineFor(const SerialTimeouts& t, std::size_t count)
+{
+    ReadDeadline d;
+    if (t.readIntervalTimeout == kMaxDword && t.readTotalTimeoutMultiplier == 0 &&
+        t.readTotalTimeoutConstant == 0) {
+        d.totalMs = 0;  // return at once with whatever is there
+        d.returnOnAny = true;
+        return d;
+    }
+    if (t.readIntervalTimeout == kMaxDword && t.readTotalTimeoutMultiplier == kMaxDword &&
+        t.readTotalTimeoutConstant > 0 && t.readTotalTimeoutConstant < kMaxDword) {
+        d.totalMs = ClampMs(t.readTotalTimeoutConstant);
+        d.returnOnAny = true;
+        return d;
+    }
+    if (t.readTotalTimeoutMultiplier != 0 || t.readTotalTimeoutConstant != 0) {
+        d.totalMs = ClampMs(static_cast<std::uint64_t>(t.readTotalTimeoutMultiplier) * count +
+                            t.readTotalTimeoutConstant);
+    }
+    if (t.readIntervalTimeout != 0) d.intervalMs = ClampMs(t.readIntervalTimeout);
+    return d;
+}
+
+int WriteTimeoutFor(const SerialTimeouts& t, std::size_t count)
+{
+    if (t.writeTotalTimeoutMultiplier == 0 && t.writeTotalTimeoutConstant == 0) return -1;
+    return ClampMs(static_cast<std::uint64_t>(t.writeTotalTimeoutMultiplier) * count +
+                   t.writeTotalTimeoutConstant);
+}
+
+std::uint32_t BaudFlag(std::uint32_t rate)
+{
+    switch (rate) {
+    case 110: return caps::kBaud110;
+    case 300: return caps::kBaud300;
+    case 600: return caps::kBaud600;
+    case 1200: return caps::kBaud1200;
+    case 2400: return caps::kBaud2400;
+    case 4800: return caps::kBaud4800;
+    case 9600: return caps::kBaud9600;
+    case 14400: return caps::kBaud14400;
+    case 19200: return caps::kBaud19200;
+    case 38400: return caps::kBaud38400;
+    case 56000: return caps::kBaud56K;
+    case 57600: return caps::kBaud57600;
+    case 115200: return caps::kBaud115200;
+    case 128000: return caps::kBaud128K;
+    default: return caps::kBaudUser;
+    }
+}
+
+std::uint16_t ParityFlag(std::uint8_t parity)
+{
+    switch (parity) {
+    case 0: return caps::kParityNone;
+    case 1: return caps::kParityOdd;
+    case 2: return caps::kParityEven;
+    case 3: return caps::kParityMark;
+    case 4: return caps::kParitySpace;
+    default: return 0;
+    }
+}
+
+std::uint16_t DataBitsFlag(std::uint8_t bits)
+{
+    switch (bits) {
+    case 5: return caps::kDataBits5;
+    case 6: return caps::kDataBits6;
+    case 7: return caps::kDataBits7;
+    case 8: return caps::kDataBits8;
+    case 16: return caps::kDataBits16;
+    default: return 0;
+    }
+}
+
+std::uint16_t StopBitsFlag(std::uint8_t stopBits)
+{
+    switch (stopBits) {
+    case 0: return caps::kStopBits10;
+    case 1: return caps::kStopBits15;
+    case 2: return caps::kStopBits20;
+    default: return 0;
+    }
+}
+
+const char* const kErrorTexts[] = {
+    "No error.",
+    "Connection already open.",
+    "Unable to open connection.",
+    "Connection device error.",
+    "Connection out of memory.",
+    "Port name required.",
+    "Invalid baud rate.",
+    "Invalid parity.",
+    "Invalid byte size.",
+    "Invalid stop bits setting.",
+    "Invalid interval timeout setting.",
+    "Invalid total timeout setting.",
+    "Unable to close the connection.",
+    "No data.",
+    "Connection send timeout.",
+    "Connection framing error.",
+    "Connection I/O error.",
+    "Connection buffer overrun.",
+    "Connection input overflow.",
+    "Connection parity error.",
+    "Connection output full.",
+    "Connection bad handle.",
+    "Connection receive timeout.",
+    "Communication log error.",
+};
+
+}  // namespace
+
+std::string OpenFailureDetail(int systemError)
+{
+    switch (systemError) {
+    case 0:
+        return {};
+    case EACCES:
+    case EPERM:
+        return "Permission denied. Serial ports belong to the group \"dialout\": add your user to "
+               "it (sudo usermod -aG dialout $USER), then log out and in again.";
+    case EBUSY:
+    case EWOULDBLOCK:
+        return "The port is in use by another program.";
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return "No such device.";
+    case ENOTTY:
+        return "The device is not a serial port.";
+    default:
+        return std::generic_category().message(systemError) + ".";
+    }
+}
+
+Connection::Connection(ConnectionKind kind, int* result) : m_kind(kind)
+{
+    if (result) *result = kConnectionNoError;
+}
+
+Connection::~Connection()
+{
+    Connection::Close();
+    if (m_traceFile) std::fclose(m_traceFile);
+}
+
+const char* Connection::ErrorText(int code)
+{
+    if (code < 0 || code >= static_cast<int>(std::size(kErrorTexts))) return nullptr;
+    return kErrorTexts[code];
+}
+
+void Connection::AttachTrace(std::FILE* file)
+{
+    if (m_traceFile && m_traceFile != file) std::fclose(m_traceFile);
+    m_traceFile = file;
+}
+
+void Connection::Trace(char mark, const std::uint8_t* bytes, std::size_t count)
+{
+    if (!m_traceFile) return;
+    std::fputc('\n', m_traceFile);
+    std::fputc(mark, m_traceFile);
+    for (std::size_t i = 0; i < count; ++i) std::fprintf(m_traceFile, "%02x ", bytes[i]);
+    std::fflush(m_traceFile);
+}
+
+bool Connection::isOpen() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_device != nullptr;
+}
+
+std::shared_ptr<SerialDevice> Connection::device() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_device;
+}
+
+std::shared_ptr<SerialDevice> Connection::EnterCall()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_device) return nullptr;
+    ++m_callsInside;
+    return m_device;
+}
+
+void Connection::LeaveCall()
+{
+    std::lock_guard lock(m_mutex);
+    if (--m_callsInside == 0) m_idle.notify_all();
+}
+
+int Connection::ReleaseHandle(SerialDevice& device)
+{
+    return device.Close();
+}
+
+int Connection::ProbeSettings()
+{
+    if (isOpen()) return kConnectionAlreadyOpen;
+    std::shared_ptr<SerialDevice> dev;
+    int error = AcquireHandle(dev);
+    if (error != 0 || !dev) {
+        SetLastSystemError(error != 0 ? error : ENODEV);
+        return kConnectionOpenFailed;
+    }
+    SetLastSystemError(0);
+    m_properties = {};
+    m_settings = {};
+    m_savedSettings = {};
+    m_timeouts = {};
+    m_savedTimeouts = {};
+    m_savedState = {};
+
+    int result = kConnectionNoError;
+    error = dev->ReadCapabilities(m_properties);
+    if (error == 0) error = dev->ReadSettings(m_savedSettings);
+    if (error == 0) error = dev->SaveState(m_savedState);
+    if (error == 0) {
+        // The device keeps no time-outs of its own: its saved ones are all zero.
+        m_timeouts = m_savedTimeouts;
+        m_settings = m_savedSettings;
+        m_rxQueueSize = m_properties.currentRxQueue;
+        m_txQueueSize = m_properties.currentTxQueue;
+    } else {
+        m_properties = {};
+        m_savedSettings = {};
+        m_savedState = {};
+        result = kConnectionDeviceError;
+    }
+    int closeError = ReleaseHandle(*dev);
+    if (result != kConnectionNoError) SetLastSystemError(error);
+    else if (closeError != 0) SetLastSystemError(closeError);
+    return result;
+}
+
+int Connection::Open()
+{
+    if (isOpen()) return kConnectionAlreadyOpen;
+    std::shared_ptr<SerialDevice> dev;
+    int error = AcquireHandle(dev);
+    if (error != 0 || !dev) {
+        SetLastSystemError(error != 0 ? error : ENODEV);
+        return kConnectionOpenFailed;
+    }
+    error = dev->ApplySettings(m_settings);
+    if (error != 0) {
+        if (!m_savedState.bytes.empty()) dev->RestoreState(m_savedState);
+        ReleaseHandle(*dev);
+        SetLastSystemError(error);
+        return kConnectionDeviceError;
+    }
+    m_appliedTimeouts = m_timeouts;
+    dev->Purge(kPurgeTxAbort | kPurgeRxAbort | kPurgeTxClear | kPurgeRxClear);
+    m_lineCountersKnown = dev->ReadLineCounters(m_lineCounters) == 0;
+    std::lock_guard lock(m_mutex);
+    m_device = std::move(dev);
+    return kConnectionNoError;
+}
+
+int Connection::Close()
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_device) return kConnectionNoError;
+    // Wake any Read or Write waiting in the device, and wait until it has left, so that the
+    // device is never closed under a blocked call.
+    m_device->Cancel();
+    m_idle.wait(lock, [this] { return m_callsInside == 0; });
+    SerialDevice& dev = *m_device;
+    dev.Purge(kPurgeTxAbort);
+    dev.Purge(kPurgeRxAbort);
+    dev.Purge(kPurgeTxClear);
+    dev.Purge(kPurgeRxClear);
+    if (!m_savedState.bytes.empty()) dev.RestoreState(m_savedState);
+    CheckLineErrorsOn(dev);
+    dev.ResetCancel();
+    int error = ReleaseHandle(dev);
+    if (error != 0) {
+        SetLastSystemError(error);
+        return kConnectionCloseFailed;
+    }
+    m_device.reset();
+    return kConnectionNoError;
+}
+
+int Connection::Write(const std::uint8_t* bytes, std::size_t count)
+{
+    if (!bytes) return kConnectionNoData;
+    Trace('*', bytes, count);
+    std::shared_ptr<SerialDevice> dev = EnterCall();
+    if (!dev) {
+        SetLastSystemError(EBADF);
+        return kConnectionBadHandle;
+    }
+    IoResult r = dev->Write(bytes, count, WriteTimeoutFor(m_appliedTimeouts, count));
+    int result = kConnectionNoError;
+    switch (r.status) {
+    case IoStatus::kOk:
+        result = r.count < count ? kConnectionSendTimeout : kConnectionNoError;
+        break;
+    case IoStatus::kTimedOut:
+        result = kConnectionSendTimeout;
+        break;
+    case IoStatus::kCancelled:
+        SetLastSystemError(ECANCELED);
+        result = kConnectionBadHandle;
+        break;
+    case IoStatus::kHangup:
+    case IoStatus::kError: {
+        SetLastSystemError(r.error);
+        int line = CheckLineErrorsOn(*dev);
+        result = line != 0 ? line : kConnectionDeviceError;
+        break;
+    }
+    }
+    LeaveCall();
+    return result;
+}
+
+int Connection::Read(std::uint8_t* buffer, std::size_t count)
+{
+    if (!buffer) return kConnectionNoData;
+    std::shared_ptr<SerialDevice> dev = EnterCall();
+    if (!dev) {
+        SetLastSystemError(EBADF);
+        return kConnectionBadHandle;
+    }
+    IoResult r = dev->Read(buffer, count, ReadDeadlineFor(m_appliedTimeouts, count));
+    int result = kConnectionNoError;
+    switch (r.status) {
+    case IoStatus::kOk:
+    case IoStatus::kTimedOut:
+        Trace('^', buffer, r.count);
+        result = r.count < count ? kConnectionReceiveTimeout : kConnectionNoError;
+        break;
+    case IoStatus::kCancelled:
+        SetLastSystemError(ECANCELED);
+        result = kConnectionBadHandle;
+        break;
+    case IoStatus::kHangup:
+    case IoStatus::kError: {
+        SetLastSystemError(r.error);
+        int line = CheckLineErrorsOn(*dev);
+        result = line != 0 ? line : kConnectionDeviceError;
+        break;
+    }
+    }
+    LeaveCall();
+    return result;
+}
+
+int Connection::Purge(unsigned flags)
+{
+    std::shared_ptr<SerialDevice> dev = EnterCall();
+    if (!dev) return kConnectionNoError;
+    int error = dev->Purge(flags);
+    LeaveCall();
+    if (error == 0) return kConnectionNoError;
+    SetLastSystemError(error);
+    return kConnectionDeviceError;
+}
+
+int Connection::AbortTransmit() { return Purge(kPurgeTxAbort); }
+int Connection::AbortReceive() { return Purge(kPurgeRxAbort); }
+int Connection::ClearTransmit() { return Purge(kPurgeTxClear); }
+int Connection::ClearReceive() { return Purge(kPurgeRxClear); }
+
+int Connection::CheckLineErrors()
+{
+    std::shared_ptr<SerialDevice> dev = EnterCall();
+    if (!dev) return kConnectionBadHandle;
+    int result = CheckLineErrorsOn(*dev);
+    LeaveCall();
+    return result;
+}
+
+int Connection::CheckLineErrorsOn(SerialDevice& device)
+{
+    LineCounters now;
+    if (device.ReadLineCounters(now) != 0) return kConnectionNoError;  // not counted here
+    if (!m_lineCountersKnown) {
+        m_lineCounters = now;
+        m_lineCountersKnown = true;
+        return kConnectionNoError;
+    }
+    const LineCounters was = m_lineCounters;
+    m_lineCounters = now;
+    int result = kConnectionNoError;
+    if (now.frame != was.frame) result = kConnectionFramingError;
+    else if (now.overrun != was.overrun) result = kConnectionBufferOverrun;
+    else if (now.bufOverrun != was.bufOverrun) result = kConnectionInputOverflow;
+    else if (now.parity != was.parity) result = kConnectionParityError;
+    if (now.brk != was.brk) device.ClearBreak();
+    return result;
+}
+
+int Connection::SetBaudRate(std::uint32_t rate)
+{
+    if (rate == m_savedSettings.baudRate) {
+        m_settings.baudRate = rate;
+        return kConnectionNoError;
+    }
+    if ((m_properties.settableParams & caps::kSettableBaud) == 0 ||
+        (m_properties.settableBaud & BaudFlag(rate)) == 0)
+        return kConnectionInvalidBaudRate;
+    m_settings.baudRate = rate;
+    return kConnectionNoError;
+}
+
+int Connection::SetParity(std::uint8_t parity)
+{
+    if (parity != m_savedSettings.parity) {
+        std::uint16_t flag = ParityFlag(parity);
+        if ((m_properties.settableParams & caps::kSettableParity) == 0 || flag == 0 ||
+            (m_properties.settableStopParity & flag) == 0)
+            return kConnectionInvalidParity;
+    }
+    m_settings.parity = parity;
+    return kConnectionNoError;
+}
+
+int Connection::SetByteSize(std::uint8_t bits)
+{
+    if (bits != m_savedSettings.byteSize) {
+        std::uint16_t flag = DataBitsFlag(bits);
+        if ((m_properties.settableParams & caps::kSettableDataBits) == 0 || flag == 0 ||
+            (m_properties.settableData & flag) == 0)
+            return kConnectionInvalidByteSize;
+    }
+    m_settings.byteSize = bits;
+    return kConnectionNoError;
+}
+
+int Connection::SetStopBits(std::uint8_t stopBits)
+{
+    if (stopBits != m_savedSettings.stopBits) {
+        std::uint16_t flag = StopBitsFlag(stopBits);
+        if ((m_properties.settableParams & caps::kSettableStopBits) == 0 || flag == 0 ||
+            (m_properties.settableStopParity & flag) == 0)
+            return kConnectionInvalidStopBits;
+    }
+    m_settings.stopBits = stopBits;
+    return kConnectionNoError;
+}
+
+// Looks at every member, so a setter can also fail on one an earlier setter changed.
+int Connection::CheckTimeouts() const
+{
+    const SerialTimeouts& t = m_timeouts;
+    const SerialTimeouts& s = m_savedTimeouts;
+    if (t.readIntervalTimeout != s.readIntervalTimeout &&
+        (m_properties.provCapabilities & caps::kIntervalTimeouts) == 0)
+        return kConnectionInvalidIntervalTimeout;
+    if ((t.readTotalTimeoutMultiplier != s.readTotalTimeoutMultiplier ||
+         t.readTotalTimeoutConstant != s.readTotalTimeoutConstant ||
+         t.writeTotalTimeoutMultiplier != s.writeTotalTimeoutMultiplier ||
+         t.writeTotalTimeoutConstant != s.writeTotalTimeoutConstant) &&
+        (m_properties.provCapabilities & caps::kTotalTimeouts) == 0)
+        return kConnectionInvalidTotalTimeout;
+    return kConnectionNoError;
+}
+
+int Connection::SetReadIntervalTimeout(std::uint32_t ms)
+{
+    const SerialTimeouts old = m_timeouts;
+    m_timeouts.readIntervalTimeout = ms;
+    int result = CheckTimeouts();
+    if (result != kConnectionNoError) m_timeouts = old;
+    return result;
+}
+
+int Connection::SetReadTotalTimeout(std::uint32_t multiplier, std::uint32_t constant)
+{
+    const SerialTimeouts old = m_timeouts;
+    m_timeouts.readTotalTimeoutMultiplier = multiplier;
+    m_timeouts.readTotalTimeoutConstant = constant;
+    int result = CheckTimeouts();
+    if (result != kConnectionNoError) m_timeouts = old;
+    return result;
+}
+
+int Connection::SetWriteTotalTimeout(std::uint32_t multiplier, std::uint32_t constant)
+{
+    const SerialTimeouts old = m_timeouts;
+    m_timeouts.writeTotalTimeoutMultiplier = multiplier;
+    m_timeouts.writeTotalTimeoutConstant = constant;
+    int result = CheckTimeouts();
+    if (result != kConnectionNoError) m_timeouts = old;
+    return result;
+}
+
+DirectConnection::DirectConnection(const char* portName, int* result)
+    : DirectConnection(portName, [] { return MakeTermiosDevice(); }, result)
+{
+}
+
+DirectConnection::DirectConnection(const char* portName, DeviceFactory factory, int* result)
+    : Connection(kConnectionDirect, result), m_factory(std::move(factory))
+{
+    int code = ConfigurePort(portName);
+    if (result) *result = code;
+}
+
+DirectConnection::~DirectConnection()
+{
+    Close();
+}
+
+int DirectConnection::ConfigurePort(const char* portName)
+{
+    if (!portName) return kConnectionPortNameRequired;
+    if (isOpen()) return kConnectionAlreadyOpen;
+    m_portName = portName;
+    m_hasPortName = true;
+    return ProbeSettings();
+}
+
+int DirectConnection::AcquireHandle(std::shared_ptr<SerialDevice>& device)
+{
+    device.reset();
+    if (!m_hasPortName) return ENOENT;
+    std::shared_ptr<PortMapStore> store = CurrentPortMapStore();
+    std::string path = ResolvePortName(m_portName, store.get());
+    if (path.empty()) return ENOENT;
+    std::shared_ptr<SerialDevice> dev = m_factory ? m_factory() : nullptr;
+    if (!dev) return ENOMEM;
+    int error = dev->Open(path);
+    if (error != 0) return error;
+    device = std::move(dev);
+    return 0;
+}
+
+}  // namespace orvo

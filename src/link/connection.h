@@ -1,0 +1,167 @@
+#pragma once
+// A byte-stream connection to the console over a serial device. Keeps the working settings and
+// time-outs and the device's own ones (restored on Close), validates every change against the
+// device's capabilities, and reports every outcome as a ConnectionError code.
+
+#include "link/serial_device.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace orvo {
+
+enum ConnectionError : int {
+    kConnectionNoError = 0,
+    kConnectionAlreadyOpen = 1,
+    kConnectionOpenFailed = 2,
+    kConnectionDeviceError = 3,
+    kConnectionOutOfMemory = 4,
+    kConnectionPortNameRequired = 5,
+    kConnectionInvalidBaudRate = 6,
+    kConnectionInvalidParity = 7,
+    kConnectionInvalidByteSize = 8,
+    kConnectionInvalidStopBits = 9,
+    kConnectionInvalidIntervalTimeout = 10,
+    kConnectionInvalidTotalTimeout = 11,
+    kConnectionCloseFailed = 12,
+    kConnectionNoData = 13,
+    kConnectionSendTimeout = 14,
+    kConnectionFramingError = 15,
+    kConnectionIoError = 16,
+    kConnectionBufferOverrun = 17,
+    kConnectionInputOverflow = 18,
+    kConnectionParityError = 19,
+    kConnectionOutputFull = 20,
+    kConnectionBadHandle = 21,
+    kConnectionReceiveTimeout = 22,
+    kConnectionLogError = 23,
+};
+
+enum ConnectionKind : int {
+    kConnectionDirect = 1,
+    kConnectionModem = 2,
+};
+
+// The reason behind a failed open, for the line after "Unable to open connection."
+// (with the dialout group hint for a permission error); empty for 0.
+std::string OpenFailureDetail(int systemError);
+
+class Connection {
+public:
+    virtual ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    virtual int Open();
+    // May be called from another thread while a Read or Write waits: that call ends with 21.
+    virtual int Close();
+
+    int Write(const std::uint8_t* bytes, std::size_t count);
+    int Read(std::uint8_t* buffer, std::size_t count);
+
+    int AbortTransmit();
+    int AbortReceive();
+    int ClearTransmit();
+    int ClearReceive();
+    int CheckLineErrors();
+    int ProbeSettings();
+
+    int SetBaudRate(std::uint32_t rate);
+    int SetParity(std::uint8_t parity);
+    int SetByteSize(std::uint8_t bits);
+    int SetStopBits(std::uint8_t stopBits);
+    int SetReadIntervalTimeout(std::uint32_t ms);
+    int SetReadTotalTimeout(std::uint32_t multiplier, std::uint32_t constant);
+    int SetWriteTotalTimeout(std::uint32_t multiplier, std::uint32_t constant);
+
+    // The fixed message of a code 0..23; nullptr for any other code.
+    static const char* ErrorText(int code);
+
+    // Byte trace: each Write adds "\n*" and each Read "\n^", then "%02x " per byte. The
+    // connection owns the file and closes it on destruction; nullptr detaches.
+    void AttachTrace(std::FILE* file);
+
+    int lastSystemError() const { return m_lastSystemError.load(); }  // errno
+    ConnectionKind kind() const { return m_kind; }
+    bool isOpen() const;
+    std::uint32_t rxQueueSize() const { return m_rxQueueSize; }
+    std::uint32_t txQueueSize() const { return m_txQueueSize; }
+    const SerialSettings& settings() const { return m_settings; }
+    const SerialSettings& savedSettings() const { return m_savedSettings; }
+    const SerialCapabilities& properties() const { return m_properties; }
+    const SerialTimeouts& timeouts() const { return m_timeouts; }
+    const SerialTimeouts& savedTimeouts() const { return m_savedTimeouts; }
+
+protected:
+    // Never throws; `result` (when given) receives 0.
+    explicit Connection(ConnectionKind kind, int* result = nullptr);
+
+    // Opens the device this connection talks through: 0 and a device, or an errno value.
+    virtual int AcquireHandle(std::shared_ptr<SerialDevice>& device) = 0;
+    // Gives the device back; the default closes it. 0 or errno.
+    virtual int ReleaseHandle(SerialDevice& device);
+
+    void SetLastSystemError(int error) { m_lastSystemError.store(error); }
+    // The open device, or nullptr while closed.
+    std::shared_ptr<SerialDevice> device() const;
+
+private:
+    int Purge(unsigned flags);
+    int CheckLineErrorsOn(SerialDevice& device);
+    int CheckTimeouts() const;
+    void Trace(char mark, const std::uint8_t* bytes, std::size_t count);
+    // Registers a call inside the device so that Close waits for it; nullptr while closed.
+    std::shared_ptr<SerialDevice> EnterCall();
+    void LeaveCall();
+
+    ConnectionKind m_kind;
+    std::atomic<int> m_lastSystemError{0};
+    std::uint32_t m_rxQueueSize = 0;
+    std::uint32_t m_txQueueSize = 0;
+    SerialSettings m_settings;
+    SerialSettings m_savedSettings;
+    SerialCapabilities m_properties;
+    SerialTimeouts m_timeouts;
+    SerialTimeouts m_savedTimeouts;
+    SerialTimeouts m_appliedTimeouts;  // what Open applied; setters change only m_timeouts
+    DeviceState m_savedState;
+    LineCounters m_lineCounters;
+    bool m_lineCountersKnown = false;
+    std::FILE* m_traceFile = nullptr;
+
+    mutable std::mutex m_mutex;          // guards m_device and m_callsInside
+    std::condition_variable m_idle;      // signalled when the last call leaves the device
+    std::shared_ptr<SerialDevice> m_device;
+    int m_callsInside = 0;
+};
+
+// A connection over a serial port named "COMn" (looked up in the port map) or by device path.
+class DirectConnection : public Connection {
+public:
+    using DeviceFactory = std::function<std::shared_ptr<SerialDevice>()>;
+
+    // Probes the port; `result` receives ConfigurePort's code.
+    explicit DirectConnection(const char* portName, int* result = nullptr);
+    // Tests hand in the device to use.
+    DirectConnection(const char* portName, DeviceFactory factory, int* result = nullptr);
+    ~DirectConnection() override;
+
+    int ConfigurePort(const char* portName);
+    const std::string& portName() const { return m_portName; }
+
+protected:
+    int AcquireHandle(std::shared_ptr<SerialDevice>& device) override;
+
+private:
+    DeviceFactory m_factory;
+    std::string m_portName;
+    bool m_hasPortName = false;
+};
+
+}  // namespace orvo

@@ -1,0 +1,379 @@
+// The one file of the link layer that speaks termios and ioctl.
+#include "link/serial_device.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace orvo {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a write looks whether its bytes have left the output queue.
+constexpr std::chrono::milliseconds kDrainPoll{2};
+
+struct SpeedEntry {
+    std::uint32_t rate;
+    speed_t speed;
+};
+
+constexpr SpeedEntry kSpeeds[] = {
+    {110, B110},     {300, B300},     {600, B600},       {1200, B1200},   {2400, B2400},
+    {4800, B4800},   {9600, B9600},   {19200, B19200},   {38400, B38400}, {57600, B57600},
+    {115200, B115200},
+};
+
+int MsUntil(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return 0;
+    return left > INT_MAX ? INT_MAX : static_cast<int>(left);
+}
+
+class TermiosDevice final : public SerialDevice {
+public:
+    TermiosDevice() : m_cancel(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~TermiosDevice() override
+    {
+        Close();
+        if (m_cancel >= 0) ::close(m_cancel);
+    }
+
+    int Open(const std::string& path) override
+    {
+        if (m_fd >= 0) return EBUSY;
+        if (m_cancel < 0) return EMFILE;
+        // O_NONBLOCK: opening must not wait for carrier; every wait below is a poll().
+        int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return errno;
+        if (!::isatty(fd)) {
+            ::close(fd);
+            return ENOTTY;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            int error = errno == EWOULDBLOCK ? EBUSY : errno;
+            ::close(fd);
+            return error;
+        }
+        // Not every driver honours it (root is let through anyway); the lock above holds.
+        ::ioctl(fd, TIOCEXCL);
+        m_fd = fd;
+        return 0;
+    }
+
+    int Close() override
+    {
+        if (m_fd < 0) return 0;
+        // Exclusivity outlives the descriptor while others hold the tty (a pty's master
+        // side does), so it is given back explicitly.
+        ::ioctl(m_fd, TIOCNXCL);
+        ::flock(m_fd, LOCK_UN);
+        int result = ::close(m_fd) == 0 || errno == EINTR ? 0 : errno;
+        m_fd = -1;
+        return result;
+    }
+
+    bool IsOpen() const override { return m_fd >= 0; }
+
+    int ReadCapabilities(SerialCapabilities& c) override
+    {
+        if (m_fd < 0) return EBADF;
+        c = {};
+        c.settableParams = caps::kSettableParity | caps::kSettableBaud | caps::kSettableDataBits |
+                           caps::kSettableStopBits;
+        c.settableBaud = caps::kBaud110 | caps::kBaud300 | caps::kBaud600 | caps::kBaud1200 |
+                         caps::kBaud2400 | caps::kBaud4800 | caps::kBaud9600 | caps::kBaud19200 |
+                         caps::kBaud38400 | caps::kBaud57600 | caps::kBaud115200;
+        c.settableData = caps::kDataBits5 | caps::kDataBits6 | caps::kDataBits7 | caps::kDataBits8;
+        c.settableStopParity = caps::kStopBits10 | caps::kStopBits20 | caps::kParityNone |
+                               caps::kParityOdd | caps::kParityEven | caps::kParityMark |
+                               caps::kParitySpace;
+        c.provCapabilities = caps::kIntervalTimeouts | caps::kTotalTimeouts;
+        c.currentRxQueue = 4096;  // the tty layer's input buffer
+        c.currentTxQueue = 4096;
+        return 0;
+    }
+
+    int ReadSettings(SerialSettings& s) override
+    {
+        termios t{};
+        if (::tcgetattr(m_fd, &t) != 0) return errno;
+        s = {};
+        speed_t speed = ::cfgetospeed(&t);
+        for (const auto& e : kSpeeds)
+            if (e.speed == speed) s.baudRate = e.rate;
+        switch (t.c_cflag & CSIZE) {
+        case CS5: s.byteSize = 5; break;
+        case CS6: s.byteSize = 6; break;
+        case CS7: s.byteSize = 7; break;
+        default: s.byteSize = 8; break;
+        }
+        if ((t.c_cflag & PARENB) == 0) s.parity = 0;
+        else if (t.c_cflag & CMSPAR) s.parity = (t.c_cflag & PARODD) ? 3 : 4;
+        else s.parity = (t.c_cflag & PARODD) ? 1 : 2;
+        if (t.c_cflag & CSTOPB) s.stopBits = s.byteSize == 5 ? 1 : 2;
+        return 0;
+    }
+
+    int SaveState(DeviceState& state) override
+    {
+        termios t{};
+        if (::tcgetattr(m_fd, &t) != 0) return errno;
+        state.bytes.resize(sizeof t);
+        std::memcpy(state.bytes.data(), &t, sizeof t);
+        return 0;
+    }
+
+    int RestoreState(const DeviceState& state) override
+    {
+        termios t{};
+        if (state.bytes.size() != sizeof t) return EINVAL;
+        std::memcpy(&t, state.bytes.data(), sizeof t);
+        return ::tcsetattr(m_fd, TCSANOW, &t) == 0 ? 0 : errno;
+    }
+
+    int ApplySettings(const SerialSettings& s) override
+    {
+        termios t{};
+        if (::tcgetattr(m_fd, &t) != 0) return errno;
+        speed_t speed = 0;
+        bool known = false;
+        for (const auto& e : kSpeeds)
+            if (e.rate == s.baudRate) {
+                speed = e.speed;
+                known = true;
+            }
+        if (!known) return EINVAL;
+        // Raw binary line, whatever mode the device was left in: no canonical input, echo,
+        // signals, CR/LF translation or software flow control.
+        ::cfmakeraw(&t);
+        t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
+        t.c_cflag |= CREAD | CLOCAL;
+        t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+        switch (s.byteSize) {
+        case 5: t.c_cflag |= CS5; break;
+        case 6: t.c_cflag |= CS6; break;
+        case 7: t.c_cflag |= CS7; break;
+        case 8: t.c_cflag |= CS8; break;
+        default: return EINVAL;
+        }
+        switch (s.parity) {
+        case 0: break;
+        case 1: t.c_cflag |= PARENB | PARODD; break;
+        case 2: t.c_cflag |= PARENB; break;
+        case 3: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+        case 4: t.c_cflag |= PARENB | CMSPAR; break;
+        default: return EINVAL;
+        }
+        if (s.parity != 0) t.c_iflag |= INPCK;
+        switch (s.stopBits) {
+        case 0: break;
+        case 1:
+            if (s.byteSize != 5) return EINVAL;  // one and a half exists only with 5 bits
+            t.c_cflag |= CSTOPB;
+            break;
+        case 2: t.c_cflag |= CSTOPB; break;
+        default: return EINVAL;
+        }
+        t.c_cc[VMIN] = 0;
+        t.c_cc[VTIME] = 0;
+        if (::cfsetispeed(&t, speed) != 0 || ::cfsetospeed(&t, speed) != 0) return errno;
+        return ::tcsetattr(m_fd, TCSANOW, &t) == 0 ? 0 : errno;
+    }
+
+    IoResult Read(std::uint8_t* buffer, std::size_t count, const ReadDeadline& d) override
+    {
+        IoResult r;
+        if (m_fd < 0) {
+            r.status = IoStatus::kCancelled;
+            return r;
+        }
+        if (count == 0) return r;
+        const auto start = Clock::now();
+        const auto totalEnd = start + std::chrono::milliseconds(d.totalMs < 0 ? 0 : d.totalMs);
+        Clock::time_point lastByte{};
+        for (;;) {
+            int wait = -1;
+            if (d.totalMs >= 0) wait = MsUntil(totalEnd);
+            if (d.intervalMs >= 0 && r.count > 0) {
+                int gap = MsUntil(lastByte + std::chrono::milliseconds(d.intervalMs));
+                wait = wait < 0 ? gap : std::min(wait, gap);
+            }
+            pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_cancel, POLLIN, 0}};
+            int ready = ::poll(fds, 2, wait);
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                r.status = IoStatus::kError;
+                r.error = errno;
+                return r;
+            }
+            if (fds[1].revents != 0) {
+                r.status = IoStatus::kCancelled;
+                return r;
+            }
+            if (ready == 0) {
+                r.status = IoStatus::kTimedOut;
+                return r;
+            }
+            if (fds[0].revents & POLLNVAL) {
+                r.status = IoStatus::kCancelled;
+                return r;
+            }
+            ssize_t got = ::read(m_fd, buffer + r.count, count - r.count);
+            if (got > 0) {
+                r.count += static_cast<std::size_t>(got);
+                lastByte = Clock::now();
+                if (r.count == count || d.returnOnAny) return r;
+                continue;
+            }
+            if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            // End of file or EIO on a tty: the other side hung up.
+            r.status = IoStatus::kHangup;
+            r.error = got < 0 ? errno : EIO;
+            return r;
+        }
+    }
+
+    IoResult Write(const std::uint8_t* bytes, std::size_t count, int totalMs) override
+    {
+        IoResult r;
+        if (m_fd < 0) {
+            r.status = IoStatus::kCancelled;
+            return r;
+        }
+        const bool limited = totalMs >= 0;
+        const auto end = Clock::now() + std::chrono::milliseconds(limited ? totalMs : 0);
+        while (r.count < count) {
+            pollfd fds[2] = {{m_fd, POLLOUT, 0}, {m_cancel, POLLIN, 0}};
+            int ready = ::poll(fds, 2, limited ? MsUntil(end) : -1);
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                r.status = IoStatus::kError;
+                r.error = errno;
+                return r;
+            }
+            if (fds[1].revents != 0) {
+                r.status = IoStatus::kCancelled;
+                return r;
+            }
+            if (ready == 0) {
+                r.status = IoStatus::kTimedOut;
+                return r;
+            }
+            if (fds[0].revents & POLLNVAL) {
+                r.status = IoStatus::kCancelled;
+                return r;
+            }
+            if ((fds[0].revents & (POLLHUP | POLLERR)) && !(fds[0].revents & POLLOUT)) {
+                r.status = IoStatus::kHangup;
+                r.error = EIO;
+                return r;
+            }
+            ssize_t put = ::write(m_fd, bytes + r.count, count - r.count);
+            if (put > 0) {
+                r.count += static_cast<std::size_t>(put);
+                continue;
+            }
+            if (put < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            r.status = errno == EIO ? IoStatus::kHangup : IoStatus::kError;
+            r.error = put < 0 ? errno : EIO;
+            return r;
+        }
+        // Done only once the bytes have left the output queue, so that the purge before the
+        // next send cannot throw away an ACK still waiting there. Drivers that cannot tell
+        // (ioctl fails) count as drained.
+        for (;;) {
+            int queued = 0;
+            if (::ioctl(m_fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return r;
+            int wait = static_cast<int>(kDrainPoll.count());
+            if (limited) {
+                int left = MsUntil(end);
+                if (left == 0) {
+                    r.status = IoStatus::kTimedOut;
+                    return r;
+                }
+                wait = std::min(wait, left);
+            }
+            pollfd cancel{m_cancel, POLLIN, 0};
+            int ready = ::poll(&cancel, 1, wait);
+            if (ready > 0) {
+                r.status = IoStatus::kCancelled;
+                return r;
+            }
+        }
+    }
+
+    int Purge(unsigned flags) override
+    {
+        if (m_fd < 0) return EBADF;
+        if ((flags & (kPurgeTxAbort | kPurgeTxClear)) && ::tcflush(m_fd, TCOFLUSH) != 0) return errno;
+        if ((flags & (kPurgeRxAbort | kPurgeRxClear)) && ::tcflush(m_fd, TCIFLUSH) != 0) return errno;
+        return 0;
+    }
+
+    int ReadLineCounters(LineCounters& counters) override
+    {
+        serial_icounter_struct ic{};
+        if (::ioctl(m_fd, TIOCGICOUNT, &ic) != 0) return errno;
+        counters.frame = static_cast<std::uint32_t>(ic.frame);
+        counters.overrun = static_cast<std::uint32_t>(ic.overrun);
+        counters.parity = static_cast<std::uint32_t>(ic.parity);
+        counters.brk = static_cast<std::uint32_t>(ic.brk);
+        counters.bufOverrun = static_cast<std::uint32_t>(ic.buf_overrun);
+        return 0;
+    }
+
+    int ClearBreak() override { return ::ioctl(m_fd, TIOCCBRK) == 0 ? 0 : errno; }
+
+    int SetDtr(bool on) override
+    {
+        int bits = TIOCM_DTR;
+        return ::ioctl(m_fd, on ? TIOCMBIS : TIOCMBIC, &bits) == 0 ? 0 : errno;
+    }
+
+    int ReadDcd(bool& on) override
+    {
+        int bits = 0;
+        if (::ioctl(m_fd, TIOCMGET, &bits) != 0) return errno;
+        on = (bits & TIOCM_CAR) != 0;
+        return 0;
+    }
+
+    void Cancel() override
+    {
+        std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t ignored = ::write(m_cancel, &one, sizeof one);
+    }
+
+    void ResetCancel() override
+    {
+        std::uint64_t value = 0;
+        [[maybe_unused]] ssize_t ignored = ::read(m_cancel, &value, sizeof value);
+    }
+
+private:
+    int m_fd = -1;
+    const int m_cancel;  // eventfd; lives as long as the object, so no call can race its close
+};
+
+}  // namespace
+
+std::shared_ptr<SerialDevice> MakeTermiosDevice()
+{
+    return std::make_shared<TermiosDevice>();
+}
+
+}  // namespace orvo
