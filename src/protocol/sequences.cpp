@@ -1,0 +1,233 @@
+#include "protocol/sequences.h"
+
+#include "link/connection.h"
+#include "model/orvo_configure_doc.h"
+#include "protocol/console_commands.h"
+#include "protocol/messages.h"
+
+#include <thread>
+
+namespace orvo {
+
+namespace {
+
+constexpr const char* kNotConnectedText = "Error! Not connected!";
+constexpr int kTokheim = static_cast<int>(PumpMaker::Tokheim);
+constexpr int kBennett = static_cast<int>(PumpMaker::Bennett);
+
+using Command = int (ConsoleCommands::*)(Connection&);
+
+struct Step {
+    const char* item;
+    Command command;
+    const char* failure;
+};
+
+bool IsOpen(const Connection* connection)
+{
+    return connection != nullptr && connection->isOpen();
+}
+
+class Runner {
+public:
+    Runner(ConsoleCommands& commands, const SequenceOptions& options, int steps)
+        : m_commands(commands), m_options(options), m_steps(steps)
+    {
+        m_commands.hooks() = options.hooks;
+        m_commands.SetPumpObserver([this](int pump) { Report(pump); });
+    }
+
+    void Begin(int step, const char* item)
+    {
+        m_step = step;
+        m_item = item;
+        Report(0);
+    }
+
+    void Pause() const
+    {
+        if (m_options.pauses != nullptr) {
+            (void)m_options.pauses->WaitFor(m_options.timings.updatePause);
+        } else {
+            std::this_thread::sleep_for(m_options.timings.updatePause);
+        }
+    }
+
+private:
+    void Report(int pump) const
+    {
+        if (m_options.progress) {
+            m_options.progress(SequenceProgress{m_step, m_steps, m_item, pump});
+        }
+    }
+
+    ConsoleCommands& m_commands;
+    const SequenceOptions& m_options;
+    int m_steps;
+    int m_step = 0;
+    std::string m_item;
+};
+
+}  // namespace
+
+std::string SequenceProgress::Text() const
+{
+    std::string text = "Item " + std::to_string(step) + " of " + std::to_string(steps) + ": " + item;
+    if (pump > 0) {
+        text += ", pump " + std::to_string(pump) + " of 16";
+    }
+    return text;
+}
+
+int RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
+                const SequenceOptions& options)
+{
+    if (!IsOpen(connection)) {
+        messages.Error(kNotConnectedText);
+        return kNotConnected;
+    }
+    ConsoleConfig& config = doc.m_config;
+    ConsoleCommands commands(config);
+    Runner runner(commands, options, kRetrieveSteps);
+
+    // Conditions and formats follow the pump maker the console reports in step 1.
+    const auto tokheim = [&config] { return config.pumpMaker == kTokheim; };
+    const auto blends = [&config] {
+        return config.pumpMaker == kTokheim || config.pumpMaker == kBennett;
+    };
+    struct RetrieveStep {
+        Step step;
+        std::function<bool()> condition;
+        Command tokheimCommand;
+    };
+    const RetrieveStep steps[] = {
+        {{"console setup", &ConsoleCommands::ReadConsoleSetup,
+          "Unable to retrieve the console setup."}, {}, nullptr},
+        {{"product list", &ConsoleCommands::ReadProductList,
+          "Unable to retrieve the product list."}, {}, nullptr},
+        {{"tank assignment", &ConsoleCommands::ReadTankAssignment,
+          "Unable to retrieve the tank assignment."}, {}, nullptr},
+        {{"hose assignment", &ConsoleCommands::ReadHoseSetup,
+          "Unable to retrieve the hose assignment."}, {}, &ConsoleCommands::ReadTokheimHoseSetup},
+        {{"receipt header", &ConsoleCommands::ReadReceiptHeader,
+          "Unable to retrieve the receipt header."}, {}, nullptr},
+        {{"pump service types", &ConsoleCommands::ReadServiceTypes,
+          "Unable to retrieve the pump service type."}, {}, nullptr},
+        {{"pump select types", &ConsoleCommands::ReadSelectTypes,
+          "Unable to retrieve the pump select type."}, {}, nullptr},
+        {{"pump card readers", &ConsoleCommands::ReadCardReaderFlags,
+          "Unable to retrieve the pump card reader exist flag."}, {}, nullptr},
+        {{"price assignment", &ConsoleCommands::ReadPriceAssignment,
+          "Unable to retrieve the price assignment."}, {}, nullptr},
+        {{"keypad setup", &ConsoleCommands::ReadKeypadSetup,
+          "Unable to retrieve the keypad setup."}, {}, nullptr},
+        {{"blend ratios", &ConsoleCommands::ReadBlendRatios,
+          "\r\nUnable to retreive the Tokheim blend ratios.\r\n"}, blends, nullptr},
+        {{"Tokheim pump types", &ConsoleCommands::ReadTokheimPumpTypes,
+          "Unable to retrieve the Tokheim pump types."}, tokheim, nullptr},
+    };
+
+    int number = 0;
+    for (const auto& s : steps) {
+        ++number;
+        if (s.condition && !s.condition()) {
+            continue;
+        }
+        runner.Begin(number, s.step.item);
+        const Command command =
+            s.tokheimCommand != nullptr && tokheim() ? s.tokheimCommand : s.step.command;
+        const int result = (commands.*command)(*connection);
+        if (result != 0) {
+            // What was read so far stays; the document's flags are left alone.
+            messages.Information(s.step.failure);
+            return result;
+        }
+    }
+    messages.Information("Orvo configuration retrieved successfully!");
+    doc.SetModifiedFlag(true);
+    return 0;
+}
+
+int UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
+              const SequenceOptions& options)
+{
+    if (!IsOpen(connection)) {
+        messages.Error(kNotConnectedText);
+        return kNotConnected;
+    }
+    if (!messages.AskYesNo("This action will overwrite the Orvo's current configuration. Are "
+                           "you sure you want to do this?",
+                           MessageIcon::Warning)) {
+        return 0;
+    }
+    ConsoleConfig& config = doc.m_config;
+    ConsoleCommands commands(config);
+    Runner runner(commands, options, kUpdateSteps);
+
+    // The document's own pump maker decides; the console setup goes last.
+    const bool tokheim = config.pumpMaker == kTokheim;
+    const bool blends = tokheim || config.pumpMaker == kBennett;
+    struct UpdateStep {
+        Step step;
+        bool runs;
+    };
+    const UpdateStep steps[] = {
+        {{"configuration version", &ConsoleCommands::WriteConfigVersion,
+          "\r\nUnable to send the Orvo Configuration version.\r\n"}, true},
+        {{"product list", &ConsoleCommands::WriteProductList,
+          "\r\nUnable to update the product list.\r\n"}, true},
+        {{"tank assignment", &ConsoleCommands::WriteTankAssignment,
+          "\r\nUnable to update the tank assignment.\r\n"}, true},
+        {{"hose assignment",
+          tokheim ? &ConsoleCommands::WriteTokheimHoseSetup : &ConsoleCommands::WriteHoseSetup,
+          "\r\nUnable to update the hose assignment.\r\n"}, true},
+        {{"receipt header", &ConsoleCommands::WriteReceiptHeader,
+          "\r\nUnable to update the receipt header.\r\n"}, true},
+        {{"pump service types", &ConsoleCommands::WriteServiceTypes,
+          "\r\nUnable to update the pump service type.\r\n"}, true},
+        {{"pump select types", &ConsoleCommands::WriteSelectTypes,
+          "\r\nUnable to update the pump select type.\r\n"}, true},
+        {{"pump card readers", &ConsoleCommands::WriteCardReaderFlags,
+          "\r\nUnable to update the pump card reader exist flag.\r\n"}, true},
+        {{"price assignment", &ConsoleCommands::WritePriceAssignment,
+          "\r\nUnable to update the price assignment.\r\n"}, true},
+        {{"keypad setup", &ConsoleCommands::WriteKeypadSetup,
+          "\r\nUnable to update the keypad setup.\r\n"}, doc.m_bKeypadSetup != 0},
+        {{"blend ratios", &ConsoleCommands::WriteBlendRatios,
+          "\r\nUnable to update the Tokheim blend ratios.\r\n"}, blends},
+        {{"Tokheim pump types", &ConsoleCommands::WriteTokheimPumpTypes,
+          "\r\nUnable to update the pump types.\r\n"}, tokheim},
+        {{"console setup", &ConsoleCommands::WriteConsoleSetup,
+          "\r\nUnable to update the console setup.\r\n"}, true},
+    };
+
+    int first = 0;
+    int number = 0;
+    for (const auto& s : steps) {
+        ++number;
+        if (s.runs) {
+            runner.Begin(number, s.step.item);
+            const int result = (commands.*s.step.command)(*connection);
+            if (result != 0) {
+                messages.Information(s.step.failure);
+                if (first == 0) {
+                    first = result;
+                }
+            }
+        }
+        // Every step pauses, skipped or failed alike, so the console can store what it got.
+        runner.Pause();
+    }
+
+    if (first != 0) {
+        messages.Error("Error! Some or all configuration items failed to update.");
+        return first;
+    }
+    const std::time_t now = options.clock ? options.clock() : std::time(nullptr);
+    doc.m_strLastSync = COrvoConfigureDoc::FormatLastSync(now);
+    doc.m_bNeedsSync = 0;
+    messages.Information("Orvo configuration updated successfully!");
+    return 0;
+}
+
+}  // namespace orvo

@@ -1,0 +1,51 @@
+#pragma once
+// Moving a whole configuration: RetrieveAll reads every item of the console into the
+// document's record, UpdateAll writes the document's record to the console item by item.
+// Both talk to the user through the messages service and report progress as they go.
+
+#include "protocol/message_transfer.h"
+#include "protocol/timings.h"
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+namespace orvo {
+
+class COrvoConfigureDoc;
+class Connection;
+class Messages;
+
+inline constexpr int kNotConnected = -1;
+inline constexpr int kRetrieveSteps = 12;
+inline constexpr int kUpdateSteps = 13;
+
+struct SequenceProgress {
+    int step = 0;   // 1-based, of `steps`
+    int steps = 0;
+    std::string item;  // "hose assignment"
+    int pump = 0;      // 1..16 inside a per-pump item, else 0
+    // "Item 4 of 13: hose assignment" or "Item 4 of 13: hose assignment, pump 5 of 16"
+    std::string Text() const;
+};
+
+struct SequenceOptions {
+    Timings timings;
+    // Ends the pauses early; the sequence itself runs on.
+    CancelToken* pauses = nullptr;
+    std::function<void(const SequenceProgress&)> progress;
+    // Injected in tests; the default takes the system clock.
+    std::function<std::time_t()> clock;
+    // Installed on the command engine (status texts, frame trace).
+    MessageTransfer::Hooks hooks;
+};
+
+// 0 when every step succeeded; else the result of the failing step, or kNotConnected.
+int RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
+                const SequenceOptions& options = {});
+// 0 when every step succeeded or the user declined; else the first failing result, or
+// kNotConnected.
+int UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
+              const SequenceOptions& options = {});
+
+}  // namespace orvo

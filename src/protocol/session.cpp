@@ -1,0 +1,89 @@
+#include "protocol/session.h"
+
+#include "link/connection.h"
+#include "model/orvo_configure_doc.h"
+#include "protocol/console_commands.h"
+#include "protocol/wire_constants.h"
+
+#include <thread>
+
+namespace orvo {
+
+namespace {
+
+void Log(const SessionOptions& options, const std::string& text)
+{
+    if (options.log) {
+        options.log(text);
+    }
+}
+
+bool Wait(const SessionOptions& options, std::chrono::milliseconds duration)
+{
+    if (options.cancel != nullptr) {
+        return options.cancel->WaitFor(duration);
+    }
+    std::this_thread::sleep_for(duration);
+    return true;
+}
+
+}  // namespace
+
+int LogIn(COrvoConfigureDoc& doc, Connection& connection, const SessionOptions& options)
+{
+    Log(options, "Running LogIn()...");
+    const bool modem = options.modemLink.value_or(connection.kind() == kConnectionModem);
+    if (modem && !Wait(options, options.timings.modemWait)) {
+        return kLogInWakeUpFailed;
+    }
+
+    ConsoleConfig scratch;
+    ConsoleCommands onDocument(doc.m_config);
+    ConsoleCommands onScratch(scratch);
+    onDocument.hooks() = options.hooks;
+    onScratch.hooks() = options.hooks;
+
+    for (int attempt = 0; attempt < kLogInAttempts; ++attempt) {
+        (void)connection.CheckLineErrors();
+        (void)connection.AbortReceive();
+        (void)connection.AbortTransmit();
+        (void)connection.ClearTransmit();
+        (void)connection.ClearReceive();
+
+        if (modem) {
+            if (connection.Write(kModemWakeUp.data(), kModemWakeUp.size()) != 0) {
+                return kLogInWakeUpFailed;
+            }
+            if (!Wait(options, options.timings.wakeUpPause)) {
+                return kLogInWakeUpFailed;
+            }
+        }
+        if (onDocument.ReadFirmwareVersion(connection) != 0) {
+            continue;
+        }
+        if (onScratch.ReadConsoleSetup(connection) != 0 ||
+            onDocument.ReadSerialNumber(connection) != 0) {
+            continue;
+        }
+        // The rest of the console setup read here is discarded.
+        doc.m_config.pumpMaker = scratch.pumpMaker;
+        return 0;
+    }
+    return kLogInFailed;
+}
+
+int EndConnection(ConsoleConfig& config, std::unique_ptr<Connection> connection,
+                  const SessionOptions& options)
+{
+    if (!connection) {
+        return 0;
+    }
+    ConsoleCommands commands(config);
+    commands.hooks() = options.hooks;
+    (void)commands.EndSession(*connection);
+    const int result = connection->Close();
+    connection.reset();
+    return result;
+}
+
+}  // namespace orvo
