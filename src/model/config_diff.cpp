@@ -1,15 +1,186 @@
 #include "model/config_diff.h"
 
 #include "model/console_config.h"
+#include "model/cp1252.h"
 #include "model/orvo_configure_doc.h"
+
+#include <cstdio>
 
 namespace orvo {
 
-std::vector<FieldDifference> DiffConfigs(const ConsoleConfig&, const ConsoleConfig&) { return {}; }
+namespace {
+
+// A text value, quoted so that padding blanks and line breaks stay visible.
+std::string Quoted(std::string_view bytes)
+{
+    const std::string utf8 = Cp1252ToUtf8(bytes);
+    std::string out = "\"";
+    for (char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (u < 0x20 || u == 0x7F) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", u);
+                out += escape;
+            } else {
+                out.push_back(c);
+            }
+        }
+    }
+    out += "\"";
+    return out;
+}
+
+class Differ {
+public:
+    void Number(const std::string& path, const std::string& item, const char* field, long long a, long long b)
+    {
+        if (a != b) {
+            m_out.push_back({path, item, field, std::to_string(a), std::to_string(b)});
+        }
+    }
+    void Text(const std::string& path, const std::string& item, const char* field, std::string_view a,
+              std::string_view b)
+    {
+        if (a != b) {
+            m_out.push_back({path, item, field, Quoted(a), Quoted(b)});
+        }
+    }
+    std::vector<FieldDifference> Take() { return std::move(m_out); }
+
+private:
+    std::vector<FieldDifference> m_out;
+};
+
+std::string Indexed(const char* name, std::size_t index)
+{
+    return std::string(name) + "[" + std::to_string(index) + "]";
+}
+
+void DiffConsole(Differ& d, const ConsoleConfig& a, const ConsoleConfig& b)
+{
+    const std::string item = "Console setup";
+    struct Field {
+        const char* key;
+        const char* label;
+        long long (*get)(const ConsoleConfig&);
+    };
+    static const Field kFields[] = {
+        {"consoleType", "Console type", [](const ConsoleConfig& c) -> long long { return c.consoleType; }},
+        {"pumpMaker", "Pump manufacturer", [](const ConsoleConfig& c) -> long long { return c.pumpMaker; }},
+        {"audioCollect", "Audio collect", [](const ConsoleConfig& c) -> long long { return c.audioCollect; }},
+        {"audioCall", "Audio call", [](const ConsoleConfig& c) -> long long { return c.audioCall; }},
+        {"autoPrint", "Auto print", [](const ConsoleConfig& c) -> long long { return c.autoPrint; }},
+        {"prepayOnly", "Prepay only", [](const ConsoleConfig& c) -> long long { return c.prepayOnly; }},
+        {"stackedSales", "Stacked sales", [](const ConsoleConfig& c) -> long long { return c.stackedSales; }},
+        {"discount", "Discount", [](const ConsoleConfig& c) -> long long { return c.discount; }},
+        {"forcePaymentSelection", "Force payment selection",
+         [](const ConsoleConfig& c) -> long long { return c.forcePaymentSelection; }},
+        {"autoAuthorize", "Auto authorize", [](const ConsoleConfig& c) -> long long { return c.autoAuthorize; }},
+        {"debitSales", "Debit sales", [](const ConsoleConfig& c) -> long long { return c.debitSales; }},
+        {"useKestrelPrinter", "Use Kestrel printer",
+         [](const ConsoleConfig& c) -> long long { return c.useKestrelPrinter; }},
+        {"maxPreset", "Maximum preset", [](const ConsoleConfig& c) -> long long { return c.maxPreset; }},
+        {"cardReaderBaud", "Card reader baud rate",
+         [](const ConsoleConfig& c) -> long long { return c.cardReaderBaud; }},
+    };
+    for (const Field& field : kFields) {
+        d.Number(std::string("consoleSetup.") + field.key, item, field.label, field.get(a), field.get(b));
+    }
+}
+
+void DiffPumps(Differ& d, const ConsoleConfig& a, const ConsoleConfig& b)
+{
+    for (std::size_t p = 0; p < static_cast<std::size_t>(kPumpCount); ++p) {
+        const PumpSetup& x = a.pumpSetup[p];
+        const PumpSetup& y = b.pumpSetup[p];
+        const std::string path = Indexed("pumps", p);
+        const std::string item = "Pump " + std::to_string(p + 1);
+        d.Number(path + ".serviceType", item, "Service type", x.serviceType, y.serviceType);
+        d.Number(path + ".selectType", item, "Select type", x.selectType, y.selectType);
+        d.Number(path + ".tokheimPumpType", item, "Tokheim pump type", x.tokheimPumpType, y.tokheimPumpType);
+        d.Number(path + ".hasCardReader", item, "Card reader", x.hasCardReader, y.hasCardReader);
+        for (std::size_t h = 0; h < static_cast<std::size_t>(kHoseCount); ++h) {
+            const HoseSetup& u = x.hoses[h];
+            const HoseSetup& v = y.hoses[h];
+            const std::string hosePath = path + "." + Indexed("hoses", h);
+            const std::string hoseItem = item + ", hose " + static_cast<char>('A' + h);
+            d.Number(hosePath + ".product", hoseItem, "Product", u.product, v.product);
+            d.Number(hosePath + ".firstTank", hoseItem, "First tank", u.firstTank, v.firstTank);
+            d.Number(hosePath + ".secondTank", hoseItem, "Second tank", u.secondTank, v.secondTank);
+            d.Number(hosePath + ".percent", hoseItem, "Percent", u.percent, v.percent);
+        }
+    }
+}
+
+void DiffItems(Differ& d, const ConsoleConfig& a, const ConsoleConfig& b)
+{
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kReceiptLineCount); ++i) {
+        d.Text(Indexed("receiptHeader", i), "Receipt header", ("Line " + std::to_string(i + 1)).c_str(),
+               FieldText(a.receiptLine[i]), FieldText(b.receiptLine[i]));
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kProductCount); ++i) {
+        const std::string item = "Products, product " + std::to_string(i + 1);
+        d.Text(Indexed("products", i) + ".code", item, "Code", FieldText(a.productCode[i]), FieldText(b.productCode[i]));
+        d.Text(Indexed("products", i) + ".name", item, "Name", FieldText(a.productName[i]), FieldText(b.productName[i]));
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kTankCount); ++i) {
+        const std::string item = "Tanks, tank " + std::to_string(i + 1);
+        d.Number(Indexed("tanks", i) + ".product", item, "Product", a.tankAssignment[i].product,
+                 b.tankAssignment[i].product);
+        d.Number(Indexed("tanks", i) + ".volume", item, "Volume", a.tankAssignment[i].volume,
+                 b.tankAssignment[i].volume);
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kProductCount); ++i) {
+        const std::string item = "Prices, product " + std::to_string(i + 1);
+        const PriceAssignment& x = a.priceAssignment[i];
+        const PriceAssignment& y = b.priceAssignment[i];
+        d.Number(Indexed("prices", i) + ".self", item, "Self", x.selfPrice, y.selfPrice);
+        d.Number(Indexed("prices", i) + ".mini", item, "Mini", x.miniPrice, y.miniPrice);
+        d.Number(Indexed("prices", i) + ".full", item, "Full", x.fullPrice, y.fullPrice);
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kKeyCodeCount); ++i) {
+        d.Number(Indexed("keyCodes", i), "Keypad setup", KeypadKeyLabel(static_cast<int>(i)), a.keyCodes[i],
+                 b.keyCodes[i]);
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kProductCount); ++i) {
+        d.Number(Indexed("blendRatios", i), "Blend ratios", ("Product " + std::to_string(i + 1)).c_str(),
+                 a.blendRatio[i], b.blendRatio[i]);
+    }
+}
+
+}  // namespace
+
+std::vector<FieldDifference> DiffConfigs(const ConsoleConfig& a, const ConsoleConfig& b)
+{
+    Differ d;
+    DiffConsole(d, a, b);
+    DiffPumps(d, a, b);
+    DiffItems(d, a, b);
+    return d.Take();
+}
 
 std::vector<FieldDifference> DiffSystems(const COrvoConfigureDoc& a, const COrvoConfigureDoc& b)
 {
-    return DiffConfigs(a.m_config, b.m_config);
+    Differ d;
+    const std::string item = "System";
+    d.Text("systemName", item, "System name", a.m_strSystemName, b.m_strSystemName);
+    d.Text("location", item, "Location", a.m_strLocation, b.m_strLocation);
+    d.Text("telephone", item, "Telephone number", a.m_strTelephone, b.m_strTelephone);
+    d.Number("directConnection", item, "Direct connection", a.m_bDirectConnection, b.m_bDirectConnection);
+    d.Number("keypadSetup", item, "Keypad setup", a.m_bKeypadSetup, b.m_bKeypadSetup);
+    d.Text("lastSync", item, "Last date of synchronization", a.m_strLastSync, b.m_strLastSync);
+    d.Number("needsSync", item, "Needs synchronizing", a.m_bNeedsSync, b.m_bNeedsSync);
+    std::vector<FieldDifference> out = d.Take();
+    std::vector<FieldDifference> config = DiffConfigs(a.m_config, b.m_config);
+    out.insert(out.end(), std::make_move_iterator(config.begin()), std::make_move_iterator(config.end()));
+    return out;
 }
 
 std::string FormatDifference(const FieldDifference& difference)

@@ -3,7 +3,56 @@
 #include "model/report.h"
 #include "model/system_file.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 namespace orvo {
+
+namespace {
+
+std::string WithPath(const char* before, const std::string& path, const char* after)
+{
+    return std::string(before) + path + after;
+}
+
+std::string SystemReason(int error) { return error != 0 ? std::string(std::strerror(error)) : std::string(); }
+
+// The standard text of a file error, with the file's path in it.
+std::string OpenMessage(const FileResult& result, const std::string& path)
+{
+    switch (result.systemError) {
+    case EACCES:
+    case EPERM: return WithPath("Access to ", path, " was denied.");
+    case EWOULDBLOCK: return WithPath("A sharing violation occurred while accessing ", path, ".");
+    case ENOENT: return WithPath("", path, " was not found.");
+    default: return "Failed to open document.";
+    }
+}
+
+std::string SaveMessage(const FileResult& result, const std::string& path)
+{
+    switch (result.systemError) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return WithPath("Access to ", path, " was denied.");
+    case EWOULDBLOCK: return WithPath("A sharing violation occurred while accessing ", path, ".");
+    default: break;
+    }
+    if (result.failedStep == FileStep::Create) {
+        return "Invalid filename.";
+    }
+    return "Failed to save document.";
+}
+
+std::string FullPath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+}  // namespace
 
 COrvoConfigureDoc::COrvoConfigureDoc() = default;
 
@@ -28,9 +77,44 @@ bool COrvoConfigureDoc::OnNewDocument()
     return true;
 }
 
-DocResult COrvoConfigureDoc::OnOpenDocument(const std::string&) { return {}; }
-DocResult COrvoConfigureDoc::OnSaveDocument(const std::string&) { return {}; }
-int COrvoConfigureDoc::WriteReport() const { return 1; }
+DocResult COrvoConfigureDoc::OnOpenDocument(const std::string& path)
+{
+    std::string bytes;
+    const FileResult read = ReadFileLocked(path, bytes);
+    if (!read.ok() && read.failedStep != FileStep::Read) {
+        return {false, OpenMessage(read, path), SystemReason(read.systemError), read.systemError};
+    }
+    DeleteContents();
+    SetModifiedFlag(true);
+    if (!read.ok()) {
+        DeleteContents();
+        m_pathName.clear();
+        m_title = "Untitled";
+        m_modified = false;
+        return {false, "Failed to open document.", SystemReason(read.systemError), read.systemError};
+    }
+    if (!bytes.empty()) {
+        ReadSystemFile(bytes, *this);
+    }
+    SetModifiedFlag(false);
+    SetPathName(FullPath(path), true);
+    return {};
+}
+
+DocResult COrvoConfigureDoc::OnSaveDocument(const std::string& path)
+{
+    const FileResult saved = WriteFileAtomically(path, WriteSystemFile(*this), m_write);
+    if (!saved.ok()) {
+        return {false, SaveMessage(saved, path), SystemReason(saved.systemError), saved.systemError};
+    }
+    SetModifiedFlag(false);
+    return {};
+}
+
+int COrvoConfigureDoc::WriteReport() const
+{
+    return WriteFileAtomically(ReportPath(), ReportText(*this), m_write).ok() ? 0 : 1;
+}
 
 void COrvoConfigureDoc::SetPathName(const std::string& path, bool addToRecent)
 {
@@ -42,6 +126,23 @@ void COrvoConfigureDoc::SetPathName(const std::string& path, bool addToRecent)
     }
 }
 
-std::string COrvoConfigureDoc::FormatLastSync(std::time_t) { return {}; }
+std::string COrvoConfigureDoc::FormatLastSync(std::time_t when)
+{
+    std::tm local{};
+    if (localtime_r(&when, &local) == nullptr) {
+        return {};
+    }
+    char buffer[128];
+    // The locale's short date is what the user reads elsewhere on the desktop.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-y2k"
+#endif
+    const std::size_t length = std::strftime(buffer, sizeof buffer, "%x %I:%M %p", &local);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+    return std::string(buffer, length);
+}
 
 }  // namespace orvo
