@@ -1,0 +1,86 @@
+#include "operation/qt_messages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+namespace orvo {
+
+namespace {
+
+QMessageBox::Icon BoxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons BoxButtons(MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::Ok: return QMessageBox::Ok;
+    case MessageButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MessageButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+MessageAnswer AnswerOf(int button, MessageButtons buttons)
+{
+    switch (button) {
+    case QMessageBox::Ok: return MessageAnswer::Ok;
+    case QMessageBox::Yes: return MessageAnswer::Yes;
+    case QMessageBox::No: return MessageAnswer::No;
+    case QMessageBox::Cancel: return MessageAnswer::Cancel;
+    default: break;
+    }
+    // Closed some other way: the answer that changes least.
+    switch (buttons) {
+    case MessageButtons::Ok: return MessageAnswer::Ok;
+    case MessageButtons::YesNo: return MessageAnswer::No;
+    case MessageButtons::YesNoCancel:
+    case MessageButtons::OkCancel: return MessageAnswer::Cancel;
+    }
+    return MessageAnswer::Cancel;
+}
+
+}  // namespace
+
+QtMessages::QtMessages(QWidget* owner) : m_owner(owner) {}
+
+MessageAnswer QtMessages::Show(const Message& message)
+{
+    if (QThread::currentThread() == thread()) return ShowHere(message);
+    MessageAnswer answer = MessageAnswer::Cancel;
+    QMetaObject::invokeMethod(
+        this, [this, &message] { return ShowHere(message); }, Qt::BlockingQueuedConnection,
+        &answer);
+    return answer;
+}
+
+MessageAnswer QtMessages::ShowHere(const Message& message)
+{
+    QWidget* parent = QApplication::activeModalWidget();
+    if (parent == nullptr) parent = m_owner.data();
+    const QString title = message.title.empty() ? QStringLiteral("Orvo Configure")
+                                                : QString::fromStdString(message.title);
+    // Texts keep their "\r\n" up to here; a Qt label wants plain line feeds.
+    auto shown = [](const std::string& text) {
+        return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    };
+    QMessageBox box(BoxIcon(message.icon), title, shown(message.text), BoxButtons(message.buttons),
+                    parent);
+    box.setObjectName(QStringLiteral("messageBox"));
+    box.setTextFormat(Qt::PlainText);  // a system name may hold < and >
+    if (!message.detail.empty()) box.setInformativeText(shown(message.detail));
+    const int button = box.exec();
+    return AnswerOf(button, message.buttons);
+}
+
+}  // namespace orvo

@@ -1,0 +1,143 @@
+// The desktop messages service shows real boxes: icon, text, detail, buttons and the answer,
+// from the GUI thread and from a worker thread.
+#include "operation/qt_messages.h"
+#include "support_modal.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+
+#include <thread>
+
+using namespace orvo;
+using orvo::test::ModalWatcher;
+
+Q_DECLARE_METATYPE(orvo::MessageIcon)
+Q_DECLARE_METATYPE(orvo::MessageButtons)
+Q_DECLARE_METATYPE(orvo::MessageAnswer)
+
+namespace {
+
+struct Seen {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+    QString informative;
+    QString title;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Records the box and clicks the given button.
+ModalWatcher::Handler Click(Seen& seen, QMessageBox::StandardButton button)
+{
+    return [&seen, button](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        QVERIFY(box != nullptr);
+        seen = {box->icon(), box->text(), box->informativeText(), box->windowTitle(),
+                box->standardButtons()};
+        box->button(button)->click();
+    };
+}
+
+}  // namespace
+
+class TestQtMessages : public QObject {
+    Q_OBJECT
+private slots:
+    void showsBoxAndReturnsAnswer_data()
+    {
+        QTest::addColumn<MessageIcon>("icon");
+        QTest::addColumn<MessageButtons>("buttons");
+        QTest::addColumn<int>("click");
+        QTest::addColumn<int>("expectedIcon");
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::newRow("error ok") << MessageIcon::Error << MessageButtons::Ok
+                                  << int(QMessageBox::Ok) << int(QMessageBox::Critical)
+                                  << MessageAnswer::Ok;
+        QTest::newRow("information ok")
+            << MessageIcon::Information << MessageButtons::Ok << int(QMessageBox::Ok)
+            << int(QMessageBox::Information) << MessageAnswer::Ok;
+        QTest::newRow("warning yes/no/cancel")
+            << MessageIcon::Warning << MessageButtons::YesNoCancel << int(QMessageBox::Cancel)
+            << int(QMessageBox::Warning) << MessageAnswer::Cancel;
+        QTest::newRow("question no") << MessageIcon::Question << MessageButtons::YesNo
+                                     << int(QMessageBox::No) << int(QMessageBox::Question)
+                                     << MessageAnswer::No;
+    }
+
+    void showsBoxAndReturnsAnswer()
+    {
+        QFETCH(MessageIcon, icon);
+        QFETCH(MessageButtons, buttons);
+        QFETCH(int, click);
+        QFETCH(int, expectedIcon);
+        QFETCH(MessageAnswer, answer);
+
+        QtMessages messages;
+        ModalWatcher watcher;
+        Seen seen;
+        watcher.Then(Click(seen, QMessageBox::StandardButton(click)));
+        const MessageAnswer got = messages.Show({icon, buttons, "Line one\r\nline two", {}, {}});
+        QCOMPARE(got, answer);
+        QCOMPARE(int(seen.icon), expectedIcon);
+        QCOMPARE(seen.text, QString("Line one\nline two"));
+        QCOMPARE(seen.title, QString("Orvo Configure"));
+        QVERIFY(seen.buttons.testFlag(QMessageBox::StandardButton(click)));
+    }
+
+    void detailIsTheInformativeText()
+    {
+        QtMessages messages;
+        ModalWatcher watcher;
+        Seen seen;
+        watcher.Then(Click(seen, QMessageBox::Ok));
+        messages.Error("Connection open failed.", "Permission denied");
+        QCOMPARE(seen.text, QString("Connection open failed."));
+        QCOMPARE(seen.informative, QString("Permission denied"));
+    }
+
+    void workerThreadGetsTheAnswerFromTheGuiThread()
+    {
+        QtMessages messages;
+        ModalWatcher watcher;
+        Seen seen;
+        watcher.Then(Click(seen, QMessageBox::No));
+        std::atomic<bool> done = false;
+        bool answer = true;
+        bool workerIsGui = true;
+        std::thread worker([&] {
+            workerIsGui = QThread::currentThread() == qApp->thread();
+            answer = messages.AskYesNo("Continue?");
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 30000);
+        worker.join();
+        QVERIFY(!workerIsGui);
+        QCOMPARE(answer, false);
+        QCOMPARE(seen.text, QString("Continue?"));
+        QCOMPARE(int(seen.icon), int(QMessageBox::Question));
+    }
+
+    void boxIsOwnedByTheModalDialogShowing()
+    {
+        QWidget owner;
+        QtMessages messages(&owner);
+        QDialog dialog(&owner);
+        dialog.setModal(true);
+        ModalWatcher watcher;
+        QWidget* parentSeen = nullptr;
+        watcher.Then([&](QDialog* shown) {
+            QCOMPARE(shown, &dialog);
+            messages.Information("Done.");
+            dialog.accept();
+        });
+        watcher.Then([&](QDialog* box) {
+            parentSeen = box->parentWidget();
+            qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+        });
+        dialog.exec();
+        QCOMPARE(parentSeen, &dialog);
+    }
+};
+
+QTEST_MAIN(TestQtMessages)
+#include "test_qt_messages.moc"
