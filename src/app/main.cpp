@@ -1,0 +1,20 @@
+// orvo-configure: the desktop program.
+#include "settings/settings_scope.h"
+#include "ui/orvo_configure_app.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(orvo::SettingsScope::kOrganisation);
+    QApplication::setApplicationName(orvo::SettingsScope::kApplication);
+    QApplication::setApplicationVersion(QStringLiteral("1.19"));
+    QApplication::setDesktopFileName(QStringLiteral("orvo-configure"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("orvo-configure")));
+
+    orvo::ui::COrvoConfigureApp orvoApp;
+    if (!orvoApp.InitInstance(QApplication::arguments())) return 1;
+    return QApplication::exec();
+}

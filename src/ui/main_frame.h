@@ -1,0 +1,77 @@
+#pragma once
+// The main window: the main menu form above the read-only message pane, a status bar whose
+// connection pane says "Online" or "Offline", the File and Help menus and the accelerators.
+// Closing it ends the program, after offering to save a modified system.
+
+#include "model/orvo_configure_doc.h"
+#include "protocol/messages.h"
+#include "settings/program_settings.h"
+#include "ui/document_commands.h"
+#include "ui/file_dialogs.h"
+#include "ui/recent_file_list.h"
+
+#include <QMainWindow>
+
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+
+namespace orvo::ui {
+
+class COrvoConfigureView;
+
+// Link state numbers the workers send: online after connect and log-in, offline after close.
+inline constexpr int kLinkStateOffline = 1124;
+inline constexpr int kLinkStateOnline = 1125;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    CMainFrame(COrvoConfigureDoc& doc, Messages& messages, FileDialogs& fileDialogs,
+               ProgramSettings& settings, RecentFileList& recent, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Appends text at the end of the message pane as it stands (it carries its own line
+    // breaks). 0 appended, 1 no text given, 2 no message pane.
+    int AppendMessage(const QString& text);
+
+    COrvoConfigureView& View() { return *m_view; }
+    DocumentCommands& Commands() { return m_commands; }
+    QPlainTextEdit* MessagePane() { return m_pane; }
+    QString ConnectionText() const;
+
+    void ShowAbout();
+
+public slots:
+    // 1125 shows "Online", anything else "Offline".
+    void OnLinkState(int state);
+    void UpdateTitle();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void CreateMenus();
+    void CreateAccelerators();
+    void RebuildRecentFiles();
+    void SetConnectionText(const QString& text);
+    void FocusPane(int step);
+    void PrintMessages();
+
+    COrvoConfigureDoc& m_doc;
+    Messages& m_messages;
+    RecentFileList& m_recent;
+    DocumentCommands m_commands;
+    QSplitter* m_splitter = nullptr;
+    COrvoConfigureView* m_view = nullptr;
+    QPlainTextEdit* m_pane = nullptr;
+    QLabel* m_connection = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QAction* m_exitAction = nullptr;
+    QList<QAction*> m_recentActions;
+};
+
+}  // namespace orvo::ui

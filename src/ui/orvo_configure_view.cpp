@@ -1,0 +1,176 @@
+#include "ui/orvo_configure_view.h"
+
+#include "ui/create_system_dlg.h"
+#include "ui/dialogs/record_text.h"
+#include "ui/document_commands.h"
+#include "ui/main_frame.h"
+#include "ui/retrieve_or_edit_dlg.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+namespace orvo::ui {
+
+namespace {
+
+QPushButton* MenuButton(const QString& text, const QString& name)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setMinimumSize(230, 36);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return button;
+}
+
+const char* PumpMakerLine(std::int32_t maker)
+{
+    switch (maker) {
+    case 1: return "Pump Maker: APS\n";
+    case 2: return "Pump Maker: Bennett\n";
+    case 3: return "Pump Maker: Gilbarco\n";
+    case 4: return "Pump Maker: Tokheim\n";
+    case 5: return "Pump Maker: Wayne\n";
+    default: return "Pump Maker: None\n";
+    }
+}
+
+template <std::size_t N>
+QString ArrayText(const std::array<char, N>& bytes)
+{
+    const auto end = std::find(bytes.begin(), bytes.end(), '\0');
+    return FromRecord(std::string(bytes.begin(), end));
+}
+
+}  // namespace
+
+COrvoConfigureView::COrvoConfigureView(CMainFrame& frame, DocumentCommands& commands,
+                                       Messages& messages, FileDialogs& fileDialogs,
+                                       ProgramSettings& settings, QWidget* parent)
+    : QWidget(parent),
+      m_frame(frame),
+      m_commands(commands),
+      m_messages(messages),
+      m_fileDialogs(fileDialogs),
+      m_settings(settings),
+      m_runModal([](QDialog& dialog) { return dialog.exec(); })
+{
+    setObjectName(QStringLiteral("mainMenuView"));
+    auto* create = MenuButton(QStringLiteral("&Create New System..."),
+                              QStringLiteral("createSystemButton"));
+    auto* open = MenuButton(QStringLiteral("&Edit/Review Existing System..."),
+                            QStringLiteral("openSystemButton"));
+    auto* settingsButton = MenuButton(QStringLiteral("&Program Settings..."),
+                                      QStringLiteral("programSettingsButton"));
+    auto* exitButton = MenuButton(QStringLiteral("E&xit Program"), QStringLiteral("exitButton"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addStretch();
+    for (QPushButton* button : {create, open, settingsButton, exitButton})
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+    layout->addStretch();
+
+    connect(create, &QPushButton::clicked, this, &COrvoConfigureView::OnCreateNewSystem);
+    connect(open, &QPushButton::clicked, this, &COrvoConfigureView::OnOpenExistingSystem);
+    connect(settingsButton, &QPushButton::clicked, this, &COrvoConfigureView::OnProgramSettings);
+    connect(exitButton, &QPushButton::clicked, this, &COrvoConfigureView::OnExitProgram);
+}
+
+COrvoConfigureDoc& COrvoConfigureView::Doc() { return m_commands.Doc(); }
+
+void COrvoConfigureView::OnCreateNewSystem()
+{
+    CCreateSystemDlg dialog(Doc(), m_messages, m_fileDialogs, m_settings, window());
+    const int result = RunModal(dialog);
+    m_commands.NotifyChanged();
+    if (result != QDialog::Accepted) return;
+    ContinueWithSystem();
+}
+
+void COrvoConfigureView::OnOpenExistingSystem()
+{
+    const QString path = m_fileDialogs.OpenFileName(
+        window(), QStringLiteral("Open Orvo Configuration"),
+        QString::fromStdString(m_settings.defaultDirectory), kSystemFileFilter);
+    if (path.isEmpty()) return;
+    if (!m_commands.OpenDocument(path)) {
+        m_messages.Error("Unable to open " + QFileInfo(path).fileName().toStdString());
+        return;
+    }
+    ContinueWithSystem();
+}
+
+void COrvoConfigureView::ContinueWithSystem()
+{
+    {
+        CRetrieveOrEditDlg choice(*this, window());
+        const int result = RunModal(choice);
+        m_commands.NotifyChanged();
+        if (result != CRetrieveOrEditDlg::kEditResult) return;
+    }
+    ShowSystemSummary();
+    if (m_systemEditor) m_systemEditor();
+    m_commands.NotifyChanged();
+}
+
+void COrvoConfigureView::OnProgramSettings()
+{
+    if (!m_settingsDialog) return;
+    // Building the dialog lists the ports and modems, which may take a moment.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::unique_ptr<QDialog> dialog(m_settingsDialog(window()));
+    QApplication::restoreOverrideCursor();
+    if (dialog) RunModal(*dialog);
+}
+
+void COrvoConfigureView::OnExitProgram()
+{
+    QMetaObject::invokeMethod(window(), &QWidget::close, Qt::QueuedConnection);
+}
+
+void COrvoConfigureView::ShowSystemSummary()
+{
+    const COrvoConfigureDoc& doc = Doc();
+    const ConsoleConfig& config = doc.m_config;
+    m_frame.AppendMessage(QStringLiteral("Serial Number: %1\n")
+                              .arg(ArrayText(config.serialNumber)));
+    m_frame.AppendMessage(QStringLiteral("Version Number: %1\n")
+                              .arg(ArrayText(config.firmwareVersion)));
+    m_frame.AppendMessage(QString::fromLatin1(PumpMakerLine(config.pumpMaker)));
+    m_frame.AppendMessage(
+        QStringLiteral("Last date of synchronization: %1\n").arg(FromRecord(doc.m_strLastSync)));
+}
+
+int COrvoConfigureView::Connect()
+{
+    m_messages.Error(kNoConsoleMessage);
+    return 1;
+}
+
+int COrvoConfigureView::ConnectChoice()
+{
+    m_messages.Error(kNoConsoleMessage);
+    return 1;
+}
+
+int COrvoConfigureView::RetrieveFromOrvo()
+{
+    if (!IsConnected()) {
+        m_messages.Error(kNoConsoleMessage);
+        return 1;
+    }
+    return 1;
+}
+
+void COrvoConfigureView::PostNewDocument()
+{
+    QMetaObject::invokeMethod(
+        &m_commands, [this] { m_commands.NewDocument(); }, Qt::QueuedConnection);
+}
+
+}  // namespace orvo::ui

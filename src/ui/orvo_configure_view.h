@@ -1,0 +1,78 @@
+#pragma once
+// The main menu form: create a new system, open an existing one, change the program settings,
+// exit. Creating or opening leads through the retrieve-or-edit choice to the system editor.
+// The view also owns the console session; until the workers are attached there is none, and
+// every console step says so.
+
+#include "model/orvo_configure_doc.h"
+#include "protocol/messages.h"
+#include "settings/program_settings.h"
+#include "ui/file_dialogs.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QDialog;
+
+namespace orvo::ui {
+
+class CMainFrame;
+class DocumentCommands;
+
+inline constexpr const char* kNoConsoleMessage = "No Orvo console is connected.";
+
+class COrvoConfigureView : public QWidget {
+    Q_OBJECT
+public:
+    COrvoConfigureView(CMainFrame& frame, DocumentCommands& commands, Messages& messages,
+                       FileDialogs& fileDialogs, ProgramSettings& settings,
+                       QWidget* parent = nullptr);
+
+    COrvoConfigureDoc& Doc();
+    CMainFrame& Frame() { return m_frame; }
+
+    // Button handlers.
+    void OnCreateNewSystem();
+    void OnOpenExistingSystem();
+    void OnProgramSettings();
+    void OnExitProgram();
+
+    // Four lines about the open system in the message pane.
+    void ShowSystemSummary();
+
+    // Console session. Connect is the direct connection, ConnectChoice the modem's dial or
+    // answer; both return 0 when connected.
+    virtual bool IsConnected() const { return false; }
+    virtual int Connect();
+    virtual int ConnectChoice();
+    virtual int RetrieveFromOrvo();
+    virtual void Disconnect() {}
+
+    // Replaces the open system by an empty document once the current modal step has ended.
+    void PostNewDocument();
+
+    // Seams: how modal dialogs run (tests script them) and what edits an opened system.
+    void SetModalRunner(std::function<int(QDialog&)> runner) { m_runModal = std::move(runner); }
+    void SetSystemEditor(std::function<void()> editor) { m_systemEditor = std::move(editor); }
+    void SetProgramSettingsDialog(std::function<QDialog*(QWidget*)> factory)
+    {
+        m_settingsDialog = std::move(factory);
+    }
+    int RunModal(QDialog& dialog) { return m_runModal(dialog); }
+
+private:
+    // Steps 2 and 3 of create and open: the retrieve-or-edit choice, then the editor.
+    void ContinueWithSystem();
+
+    CMainFrame& m_frame;
+    DocumentCommands& m_commands;
+    Messages& m_messages;
+    FileDialogs& m_fileDialogs;
+    ProgramSettings& m_settings;
+    std::function<int(QDialog&)> m_runModal;
+    std::function<void()> m_systemEditor;
+    std::function<QDialog*(QWidget*)> m_settingsDialog;
+};
+
+}  // namespace orvo::ui

@@ -1,0 +1,199 @@
+#include "ui/program_settings_dlg.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace orvo::ui {
+
+namespace {
+
+QLabel* Buddy(const QString& text, QWidget* field)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(field);
+    return label;
+}
+
+QString AskDevicePath(QWidget* parent)
+{
+    return QInputDialog::getText(parent, QStringLiteral("Add Port"),
+                                 QStringLiteral("Device path (for example /dev/ttyUSB0):"))
+        .trimmed();
+}
+
+// Creates the folder when it is missing, one level only.
+bool EnsureFolder(const QString& path)
+{
+    if (path.isEmpty()) return false;
+    const QFileInfo info(path);
+    if (info.exists()) return info.isDir();
+    return QDir().mkdir(path);
+}
+
+}  // namespace
+
+QString WithoutTrailingSlashes(const QString& path)
+{
+    QString result = path;
+    while (result.size() > 1 && result.endsWith(QLatin1Char('/'))) result.chop(1);
+    return result;
+}
+
+CProgramSettingsDlg::CProgramSettingsDlg(ProgramSettings& settings, SettingsScope scope,
+                                         PortServices services, Messages& messages,
+                                         FileDialogs& fileDialogs, QWidget* parent)
+    : QDialog(parent),
+      m_settings(settings),
+      m_scope(std::move(scope)),
+      m_services(std::move(services)),
+      m_messages(messages),
+      m_fileDialogs(fileDialogs),
+      m_askDevicePath(AskDevicePath)
+{
+    setObjectName(QStringLiteral("programSettingsDialog"));
+    setWindowTitle(QStringLiteral("Program Settings"));
+
+    m_modem = new QComboBox;
+    m_modem->setObjectName(QStringLiteral("modemCombo"));
+    m_port = new QComboBox;
+    m_port->setObjectName(QStringLiteral("serialPortCombo"));
+    m_device = new QLabel;
+    m_device->setObjectName(QStringLiteral("portDeviceLabel"));
+    m_device->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* addPort = new QPushButton(QStringLiteral("&Add Port..."));
+    addPort->setObjectName(QStringLiteral("addPortButton"));
+    m_directory = new QLineEdit;
+    m_directory->setObjectName(QStringLiteral("defaultDirectoryEdit"));
+    auto* browse = new QPushButton(QStringLiteral("&Browse..."));
+    browse->setObjectName(QStringLiteral("browseButton"));
+
+    auto* portRow = new QHBoxLayout;
+    portRow->addWidget(m_port);
+    portRow->addWidget(m_device, 1);
+    portRow->addWidget(addPort);
+    auto* directoryRow = new QHBoxLayout;
+    directoryRow->addWidget(m_directory, 1);
+    directoryRow->addWidget(browse);
+
+    auto* form = new QFormLayout;
+    form->addRow(Buddy(QStringLiteral("&Modem:"), m_modem), m_modem);
+    form->addRow(Buddy(QStringLiteral("&Serial port:"), m_port), portRow);
+    form->addRow(Buddy(QStringLiteral("&Default directory path:"), m_directory), directoryRow);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CProgramSettingsDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(browse, &QPushButton::clicked, this, &CProgramSettingsDlg::OnBrowse);
+    connect(addPort, &QPushButton::clicked, this, &CProgramSettingsDlg::OnAddPort);
+    connect(m_port, &QComboBox::currentIndexChanged, this, &CProgramSettingsDlg::ShowSelectedDevice);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    setMinimumWidth(520);
+
+    // Devices found since the last run get their COM names before the list is shown.
+    if (m_services.ports != nullptr && m_services.discoverDevices)
+        RefreshPortMap(*m_services.ports, m_services.discoverDevices());
+    FillPorts(QString::fromStdString(m_settings.serialPort));
+
+    if (m_services.modems != nullptr) {
+        std::vector<std::string> names;
+        FillModemList(names, *m_services.modems);
+        for (const std::string& name : names) m_modem->addItem(QString::fromStdString(name));
+    }
+    m_modem->setCurrentIndex(m_settings.modemIndex >= 0 && m_settings.modemIndex < m_modem->count()
+                                 ? m_settings.modemIndex
+                                 : -1);
+    m_directory->setText(QString::fromStdString(m_settings.defaultDirectory));
+}
+
+void CProgramSettingsDlg::FillPorts(const QString& select)
+{
+    m_port->clear();
+    if (m_services.ports != nullptr) {
+        EnumerateSerialPorts(*m_services.ports, [this](const std::string& name) {
+            m_port->addItem(QString::fromStdString(name));
+            return true;
+        });
+    }
+    int selected = -1;
+    for (int i = 0; i < m_port->count(); ++i) {
+        if (m_port->itemText(i).compare(select, Qt::CaseInsensitive) == 0) {
+            selected = i;
+            break;
+        }
+    }
+    m_port->setCurrentIndex(selected);
+    ShowSelectedDevice();
+}
+
+void CProgramSettingsDlg::ShowSelectedDevice()
+{
+    if (m_port->currentIndex() < 0 || m_services.ports == nullptr) {
+        m_device->clear();
+        return;
+    }
+    const std::string device =
+        ResolvePortName(m_port->currentText().toStdString(), m_services.ports);
+    m_device->setText(QString::fromStdString(device));
+}
+
+void CProgramSettingsDlg::OnBrowse()
+{
+    const QString folder = m_fileDialogs.ExistingFolder(this, QString(), m_directory->text());
+    if (!folder.isEmpty()) m_directory->setText(QDir::toNativeSeparators(folder));
+}
+
+void CProgramSettingsDlg::OnAddPort()
+{
+    const QString path = m_askDevicePath(this);
+    if (path.isEmpty()) return;
+    const bool control = std::any_of(path.cbegin(), path.cend(),
+                                     [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (!QDir::isAbsolutePath(path) || control) {
+        m_messages.Error(kBadDevicePathMessage);
+        return;
+    }
+    const std::string name = m_services.ports != nullptr
+                                 ? AddPort(*m_services.ports, QDir::cleanPath(path).toStdString())
+                                 : std::string();
+    if (name.empty()) {
+        m_messages.Error(kUnableToAddPortMessage);
+        return;
+    }
+    FillPorts(QString::fromStdString(name));
+}
+
+void CProgramSettingsDlg::accept()
+{
+    const QString text = m_directory->text();
+    if (!EnsureFolder(text)) {
+        m_messages.Show({MessageIcon::Error, MessageButtons::Ok, kUnableToCreateDirectoryMessage,
+                         {}, "Error"});
+        return;
+    }
+    ProgramSettings values = m_settings;
+    values.modemIndex = m_modem->currentIndex();
+    // With no port chosen the previous port stays.
+    if (m_port->currentIndex() >= 0) values.serialPort = m_port->currentText().toStdString();
+    values.defaultDirectory = WithoutTrailingSlashes(text).toStdString();
+    SaveProgramSettings(*m_scope.Open(), values);
+    m_settings = values;
+    QDialog::accept();
+}
+
+}  // namespace orvo::ui

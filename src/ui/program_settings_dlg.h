@@ -1,0 +1,77 @@
+#pragma once
+// "Program Settings": the modem, the serial port of direct connections and the default folder.
+// OK creates the folder when needed (one level) and stores all three values; Cancel changes
+// nothing. The serial port list shows the COM names of the port map, with the device of the
+// selected name beside it; "Add Port..." binds a device the system does not discover itself
+// (pseudo-terminals, links) to the next free COM name.
+
+#include "link/modem_list.h"
+#include "link/port_map.h"
+#include "protocol/messages.h"
+#include "settings/program_settings.h"
+#include "settings/settings_scope.h"
+#include "ui/file_dialogs.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace orvo::ui {
+
+inline constexpr const char* kUnableToCreateDirectoryMessage =
+    "Unable to create default directory. Please select a valid directory name.";
+inline constexpr const char* kBadDevicePathMessage =
+    "Please enter the full path of a serial device, for example /dev/ttyUSB0.";
+inline constexpr const char* kUnableToAddPortMessage =
+    "Unable to add the port: the port list cannot be written.";
+
+// What the dialog lists from: the port map, the modem list and the devices found on the system.
+struct PortServices {
+    PortMapStore* ports = nullptr;
+    ModemListStore* modems = nullptr;
+    std::function<std::vector<std::string>()> discoverDevices;
+};
+
+// "/data/" becomes "/data"; "/" stays.
+QString WithoutTrailingSlashes(const QString& path);
+
+class CProgramSettingsDlg : public QDialog {
+    Q_OBJECT
+public:
+    CProgramSettingsDlg(ProgramSettings& settings, SettingsScope scope, PortServices services,
+                        Messages& messages, FileDialogs& fileDialogs, QWidget* parent = nullptr);
+
+    // Asks for the device path of "Add Port..."; empty for cancel.
+    void SetDevicePathPrompt(std::function<QString(QWidget*)> prompt)
+    {
+        m_askDevicePath = std::move(prompt);
+    }
+
+    void OnBrowse();
+    void OnAddPort();
+    void accept() override;
+
+private:
+    void FillPorts(const QString& select);
+    void ShowSelectedDevice();
+
+    ProgramSettings& m_settings;
+    SettingsScope m_scope;
+    PortServices m_services;
+    Messages& m_messages;
+    FileDialogs& m_fileDialogs;
+    std::function<QString(QWidget*)> m_askDevicePath;
+
+    QComboBox* m_modem = nullptr;
+    QComboBox* m_port = nullptr;
+    QLabel* m_device = nullptr;
+    QLineEdit* m_directory = nullptr;
+};
+
+}  // namespace orvo::ui
