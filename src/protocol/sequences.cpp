@@ -5,7 +5,6 @@
 #include "protocol/console_commands.h"
 #include "protocol/messages.h"
 
-#include <thread>
 
 namespace orvo {
 
@@ -46,11 +45,7 @@ public:
 
     void Pause() const
     {
-        if (m_options.pauses != nullptr) {
-            (void)m_options.pauses->WaitFor(m_options.timings.updatePause);
-        } else {
-            std::this_thread::sleep_for(m_options.timings.updatePause);
-        }
+        (void)TakePause(m_options.wait, m_options.pauses, m_options.timings.updatePause);
     }
 
 private:

@@ -33,6 +33,7 @@ struct SequenceOptions {
     Timings timings;
     // Ends the pauses early; the sequence itself runs on.
     CancelToken* pauses = nullptr;
+    WaitFunction wait;
     std::function<void(const SequenceProgress&)> progress;
     // Injected in tests; the default takes the system clock.
     std::function<std::time_t()> clock;

@@ -5,7 +5,6 @@
 #include "protocol/console_commands.h"
 #include "protocol/wire_constants.h"
 
-#include <thread>
 
 namespace orvo {
 
@@ -20,11 +19,7 @@ void Log(const SessionOptions& options, const std::string& text)
 
 bool Wait(const SessionOptions& options, std::chrono::milliseconds duration)
 {
-    if (options.cancel != nullptr) {
-        return options.cancel->WaitFor(duration);
-    }
-    std::this_thread::sleep_for(duration);
-    return true;
+    return TakePause(options.wait, options.cancel, duration);
 }
 
 }  // namespace

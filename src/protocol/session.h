@@ -24,6 +24,7 @@ struct SessionOptions {
     Timings timings;
     // Cancelling ends the modem waits at once; LogIn then fails.
     CancelToken* cancel = nullptr;
+    WaitFunction wait;
     // Unset: a modem link when the connection's kind says so.
     std::optional<bool> modemLink;
     // One line per step for the operation log.

@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace orvo {
 
@@ -48,5 +50,21 @@ private:
     std::condition_variable m_changed;
     bool m_cancelled = false;
 };
+
+// How a pause is taken: false when it was cut short by a cancel. Empty: `token` when given,
+// else a plain sleep. Tests record the pauses instead of taking them.
+using WaitFunction = std::function<bool(std::chrono::milliseconds)>;
+
+inline bool TakePause(const WaitFunction& wait, CancelToken* token, std::chrono::milliseconds duration)
+{
+    if (wait) {
+        return wait(duration);
+    }
+    if (token != nullptr) {
+        return token->WaitFor(duration);
+    }
+    std::this_thread::sleep_for(duration);
+    return true;
+}
 
 }  // namespace orvo
