@@ -1,0 +1,205 @@
+// DirectConnection over real pseudo-terminals.
+#include "pty_fixture.h"
+
+#include "link/port_map.h"
+
+#include <chrono>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace orvo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using test::PtyTest;
+
+std::string AllByteValues()
+{
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+    return bytes;
+}
+
+TEST_F(PtyTest, EveryByteValueCrossesBothWaysFromACookedStart)
+{
+    // The pty starts in the system's cooked mode: echo, ICRNL, ONLCR, ISIG, IXON all on.
+    auto conn = Link();
+    ASSERT_EQ(conn->Open(), 0);
+    const std::string all = AllByteValues();
+
+    ASSERT_EQ(conn->Write(reinterpret_cast<const std::uint8_t*>(all.data()), all.size()), 0);
+    EXPECT_EQ(ReadMaster(all.size()), all);
+
+    WriteMaster(all);
+    std::string got(all.size(), '\0');
+    ASSERT_EQ(conn->Read(reinterpret_cast<std::uint8_t*>(got.data()), got.size()), 0);
+    EXPECT_EQ(got, all);
+
+    // Nothing was echoed back or added.
+    std::uint8_t extra[4];
+    EXPECT_EQ(pty.Read(extra, sizeof extra, 50).status, IoStatus::kTimedOut);
+}
+
+TEST_F(PtyTest, ShortReadReturnsTheBytesWithAReceiveTimeout)
+{
+    auto conn = Link(200);
+    ASSERT_EQ(conn->Open(), 0);
+    WriteMaster("abc");
+    std::uint8_t buf[5] = {};
+    const auto start = Clock::now();
+    EXPECT_EQ(conn->Read(buf, 5), 22);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 3), "abc");
+}
+
+TEST_F(PtyTest, OpenAndCloseStates)
+{
+    auto conn = Link();
+    EXPECT_EQ(conn->Close(), 0);
+    ASSERT_EQ(conn->Open(), 0);
+    EXPECT_EQ(conn->Open(), 1);
+    EXPECT_TRUE(conn->isOpen());
+    EXPECT_EQ(conn->Close(), 0);
+    EXPECT_EQ(conn->Close(), 0);
+}
+
+TEST_F(PtyTest, PortInUseCannotBeOpenedTwice)
+{
+    auto first = Link();
+    auto second = Link();
+    ASSERT_EQ(first->Open(), 0);
+    EXPECT_EQ(second->Open(), 2);
+    EXPECT_EQ(second->lastSystemError(), EBUSY);
+    EXPECT_EQ(OpenFailureDetail(second->lastSystemError()), "The port is in use by another program.");
+    ASSERT_EQ(first->Close(), 0);
+    EXPECT_EQ(second->Open(), 0);  // free again once closed
+}
+
+TEST(PortPaths, MissingOrUnsuitableDevicesCannotBeOpened)
+{
+    int result = -1;
+    DirectConnection missing("/dev/orvo-no-such-port", &result);
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(missing.lastSystemError(), ENOENT);
+    EXPECT_EQ(missing.Open(), 2);
+
+    // A plain file is not a serial port, whatever its name says.
+    char dir[] = "/tmp/orvo-link-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/ttyFake";
+    std::ofstream(file) << "x";
+    DirectConnection plain(file.c_str(), &result);
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(plain.lastSystemError(), ENOTTY);
+    ::unlink(file.c_str());
+    ::rmdir(dir);
+}
+
+class MemoryStore : public PortMapStore {
+public:
+    std::vector<PortBinding> bindings;
+    bool Load(std::vector<PortBinding>& out) override
+    {
+        out = bindings;
+        return true;
+    }
+    bool Save(const std::vector<PortBinding>& in) override
+    {
+        bindings = in;
+        return true;
+    }
+};
+
+TEST_F(PtyTest, ComNameOpensTheMappedDevice)
+{
+    auto store = std::make_shared<MemoryStore>();
+    store->bindings = {{"COM1", "/dev/orvo-no-such-port"}, {"COM5", pty.SlavePath()}};
+    SetPortMapStore(store);
+    int result = -1;
+    DirectConnection mapped("com5", &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(mapped.Open(), 0);
+    DirectConnection gone("COM1", &result);
+    EXPECT_EQ(result, 2);
+    SetPortMapStore(nullptr);
+}
+
+TEST_F(PtyTest, PeerHangingUpMidReadIsADeviceError)
+{
+    auto conn = Link(5000);
+    ASSERT_EQ(conn->Open(), 0);
+    std::thread peer([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the read start
+        pty.Close();
+    });
+    std::uint8_t buf[5];
+    const auto start = Clock::now();
+    EXPECT_EQ(conn->Read(buf, 5), 3);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(4000));
+    peer.join();
+    EXPECT_EQ(conn->Close(), 0);
+}
+
+TEST_F(PtyTest, WriteThatCannotFinishIsASendTimeout)
+{
+    auto conn = Link(200);
+    ASSERT_EQ(conn->Open(), 0);
+    // Nobody reads the master side, so the pty's buffers fill up.
+    std::string lots(1 << 20, 'x');
+    const auto start = Clock::now();
+    EXPECT_EQ(conn->Write(reinterpret_cast<const std::uint8_t*>(lots.data()), lots.size()), 14);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+}
+
+TEST_F(PtyTest, CloseGivesTheDeviceItsOwnSettingsBack)
+{
+    // The pty as the system made it: cooked, 38400 baud. (A pty keeps 8 bits, no parity.)
+    auto observe = [this](DeviceState& state, SerialSettings& settings) {
+        auto dev = MakeTermiosDevice();
+        ASSERT_EQ(dev->Open(pty.SlavePath()), 0);
+        ASSERT_EQ(dev->SaveState(state), 0);
+        ASSERT_EQ(dev->ReadSettings(settings), 0);
+        ASSERT_EQ(dev->Close(), 0);
+    };
+    DeviceState before;
+    SerialSettings beforeSettings;
+    observe(before, beforeSettings);
+
+    auto conn = Link();
+    EXPECT_EQ(conn->savedSettings(), beforeSettings);
+    ASSERT_EQ(conn->SetStopBits(2), 0);
+    ASSERT_EQ(conn->Open(), 0);
+    ASSERT_EQ(conn->Close(), 0);
+
+    DeviceState after;
+    SerialSettings afterSettings;
+    observe(after, afterSettings);
+    EXPECT_EQ(after.bytes, before.bytes);
+    EXPECT_EQ(afterSettings, beforeSettings);
+
+    // While the connection holds it, the port is nobody else's.
+    ASSERT_EQ(conn->Open(), 0);
+    auto dev = MakeTermiosDevice();
+    EXPECT_EQ(dev->Open(pty.SlavePath()), EBUSY);
+}
+
+TEST_F(PtyTest, PseudoTerminalNoLineErrorsAndPurges)
+{
+    auto conn = Link(100);
+    ASSERT_EQ(conn->Open(), 0);
+    EXPECT_EQ(conn->CheckLineErrors(), 0);
+    WriteMaster("stale");
+    // Let the bytes reach the slave's input queue before the purge.
+    std::uint8_t one;
+    ASSERT_EQ(conn->Read(&one, 1), 0);
+    EXPECT_EQ(conn->ClearReceive(), 0);
+    EXPECT_EQ(conn->AbortTransmit(), 0);
+    std::uint8_t buf[4];
+    EXPECT_EQ(conn->Read(buf, 4), 22);
+}
+
+}  // namespace
+}  // namespace orvo
