@@ -1,0 +1,302 @@
+// Start-up, the main window's panes, menus and accelerators, closing and dropped files.
+#include "support_modal.h"
+#include "support_ui.h"
+#include "support/scripted_messages.h"
+
+#include "settings/program_settings.h"
+#include "settings/settings_scope.h"
+#include "ui/about_dlg.h"
+#include "ui/main_frame.h"
+#include "ui/orvo_configure_app.h"
+#include "ui/orvo_configure_view.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QUrl>
+
+using namespace orvo;
+using namespace orvo::ui;
+using orvo::test::ScriptedFileDialogs;
+using orvo::test::ScriptedMessages;
+
+class TestMainFrame : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedMessages m_messages;
+    ScriptedFileDialogs m_files;
+    std::unique_ptr<COrvoConfigureApp> m_app;
+
+    bool Start(const QStringList& arguments)
+    {
+        m_app = std::make_unique<COrvoConfigureApp>();
+        m_app->SetMessages(&m_messages);
+        m_app->SetFileDialogs(&m_files);
+        return m_app->InitInstance(QStringList{"orvo-configure"} + arguments);
+    }
+    CMainFrame& Frame() { return *m_app->Frame(); }
+    QString Path(const QString& name) const { return m_dir->filePath(name); }
+
+    static QStringList MenuTexts(QMenu* menu)
+    {
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator()) texts << action->text();
+        return texts;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        auto settings = SettingsScope().Open();
+        settings->clear();
+        SaveProgramSettings(*settings, {0, "COM1", m_dir->path().toStdString()});
+        m_messages.Clear();
+        m_files = {};
+    }
+    void cleanup() { m_app.reset(); }
+
+    void startWithoutArguments()
+    {
+        QVERIFY(Start({}));
+        QVERIFY(Frame().isVisible());
+        QCOMPARE(Frame().windowTitle(), QString("Untitled - Orvo Configure"));
+        QCOMPARE(Frame().ConnectionText(), QString("Offline"));
+        QVERIFY(Frame().MessagePane()->isReadOnly());
+        QVERIFY(Frame().MessagePane()->font().fixedPitch()
+                || QFontInfo(Frame().MessagePane()->font()).fixedPitch());
+        QVERIFY(m_messages.Shown().empty());
+
+        QMenu* file = Frame().findChild<QMenu*>("fileMenu");
+        QMenu* help = Frame().findChild<QMenu*>("helpMenu");
+        QVERIFY(file && help);
+        QCOMPARE(file->title(), QString("&File"));
+        QCOMPARE(MenuTexts(file), QStringList{"E&xit"});
+        QCOMPARE(MenuTexts(help), QStringList{"&About Orvo Configure..."});
+
+        QStringList buttons;
+        for (auto* b : Frame().View().findChildren<QPushButton*>()) buttons << b->text();
+        QCOMPARE(buttons, (QStringList{"&Create New System...", "&Edit/Review Existing System...",
+                                       "&Program Settings...", "E&xit Program"}));
+    }
+
+    void acceleratorsArePresent_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("new") << "newAction" << QKeySequence("Ctrl+N");
+        QTest::newRow("open") << "openAction" << QKeySequence("Ctrl+O");
+        QTest::newRow("save") << "saveAction" << QKeySequence("Ctrl+S");
+        QTest::newRow("print") << "printAction" << QKeySequence("Ctrl+P");
+        QTest::newRow("next pane") << "nextPaneAction" << QKeySequence("F6");
+        QTest::newRow("previous pane") << "previousPaneAction" << QKeySequence("Shift+F6");
+    }
+    void acceleratorsArePresent()
+    {
+        QFETCH(QString, action);
+        QFETCH(QKeySequence, keys);
+        QVERIFY(Start({}));
+        auto* found = Frame().findChild<QAction*>(action);
+        QVERIFY(found);
+        QCOMPARE(found->shortcut(), keys);
+    }
+
+    void startWithFileOpensItWithoutTheEditDialog()
+    {
+        const QString path = test::WriteSystem(Path("Station 7.ocf"), "Station 7", 4);
+        bool editorShown = false;
+        QVERIFY(Start({path}));
+        Frame().View().SetSystemEditor([&] { editorShown = true; });
+        QCOMPARE(Frame().windowTitle(), QString("Station 7.ocf - Orvo Configure"));
+        QCOMPARE(m_app->Doc().m_strSystemName, std::string("Station 7"));
+        QCOMPARE(QString::fromStdString(m_app->Doc().GetPathName()), path);
+        QVERIFY(!m_app->Doc().IsModified());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(!editorShown);
+        QVERIFY(m_messages.Shown().empty());
+        // The file is the first of the recent files in the File menu.
+        QCOMPARE(MenuTexts(Frame().findChild<QMenu*>("fileMenu")),
+                 (QStringList{"&1 Station 7.ocf", "E&xit"}));
+    }
+
+    void startWithFileThatCannotBeOpenedEndsTheProgram()
+    {
+        QVERIFY(!Start({Path("missing.ocf")}));
+        QCOMPARE(m_app->Frame(), nullptr);
+        QCOMPARE(m_messages.Shown().size(), std::size_t(1));
+        QCOMPARE(m_messages.Shown()[0].icon, MessageIcon::Warning);
+    }
+
+    void unknownOptionEndsTheProgram() { QVERIFY(!Start({"--no-such-option"})); }
+
+    void demoOptionStartsNormally()
+    {
+        QVERIFY(Start({"--demo"}));
+        QVERIFY(m_app->DemoRequested());
+        QCOMPARE(Frame().windowTitle(), QString("Untitled - Orvo Configure"));
+    }
+
+    void appendMessageKeepsTheTextsOwnLineBreaks()
+    {
+        QVERIFY(Start({}));
+        QCOMPARE(Frame().AppendMessage("Serial Number: 1234\n"), 0);
+        QCOMPARE(Frame().AppendMessage("Retrieving"), 0);
+        QCOMPARE(Frame().AppendMessage("... done\r\n"), 0);
+        QCOMPARE(Frame().AppendMessage(QString()), 1);
+        QPlainTextEdit* pane = Frame().MessagePane();
+        QCOMPARE(pane->toPlainText(), QString("Serial Number: 1234\nRetrieving... done\n"));
+        // The caret sits after the last break, so the next message starts on a new line.
+        QCOMPARE(pane->textCursor().position(), pane->toPlainText().size());
+        QCOMPARE(pane->textCursor().block().text(), QString());
+    }
+
+    void linkStateShowsOnlineOnlyFor1125_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1125") << 1125 << "Online";
+        QTest::newRow("1124") << 1124 << "Offline";
+        QTest::newRow("0") << 0 << "Offline";
+        QTest::newRow("-1") << -1 << "Offline";
+    }
+    void linkStateShowsOnlineOnlyFor1125()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        QVERIFY(Start({}));
+        Frame().OnLinkState(kLinkStateOnline);
+        Frame().OnLinkState(state);
+        QCOMPARE(Frame().ConnectionText(), text);
+        auto* pane = Frame().findChild<QLabel*>("connectionPane");
+        QVERIFY(pane);
+        // The pane is as wide as its text needs, not wider than a generous margin.
+        const int needed = pane->fontMetrics().horizontalAdvance(text);
+        QVERIFY(pane->width() >= needed);
+        QVERIFY(pane->width() <= needed + 40);
+    }
+
+    void closingAModifiedSystemAsks_data()
+    {
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("cancel keeps the window") << MessageAnswer::Cancel << false << false;
+        QTest::newRow("no closes without saving") << MessageAnswer::No << true << false;
+        QTest::newRow("yes saves and closes") << MessageAnswer::Yes << true << true;
+    }
+    void closingAModifiedSystemAsks()
+    {
+        QFETCH(MessageAnswer, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, saved);
+        const QString path = test::WriteSystem(Path("Depot.ocf"), "Depot");
+        QVERIFY(Start({path}));
+        m_app->Doc().m_strTelephone = "555-0199";
+        m_app->Doc().SetModifiedFlag(true);
+        m_messages.Answer(answer);
+
+        QCOMPARE(Frame().close(), closed);
+        QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Save changes to Depot.ocf?"});
+        QCOMPARE(m_messages.Shown()[0].buttons, MessageButtons::YesNoCancel);
+        COrvoConfigureDoc reread;
+        QVERIFY(reread.OnOpenDocument(path.toStdString()).ok);
+        QCOMPARE(reread.m_strTelephone == "555-0199", saved);
+    }
+
+    void closingAnUnmodifiedSystemDoesNotAsk()
+    {
+        QVERIFY(Start({}));
+        QVERIFY(Frame().close());
+        QVERIFY(m_messages.Shown().empty());
+    }
+
+    void exitProgramButtonClosesTheWindow()
+    {
+        QVERIFY(Start({}));
+        Frame().findChild<QPushButton*>("exitButton")->click();
+        QTRY_VERIFY(!Frame().isVisible());
+    }
+
+    void droppedFileOpensLikeCtrlO()
+    {
+        const QString path = test::WriteSystem(Path("Dropped.ocf"), "Dropped");
+        QVERIFY(Start({}));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&Frame(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&Frame(), &drop);
+        QCOMPARE(m_app->Doc().m_strSystemName, std::string("Dropped"));
+        QCOMPARE(Frame().windowTitle(), QString("Dropped.ocf - Orvo Configure"));
+    }
+
+    void ctrlOOpensAndCtrlNClears()
+    {
+        const QString path = test::WriteSystem(Path("North.ocf"), "North");
+        QVERIFY(Start({}));
+        m_files.openAnswers.push_back(path);
+        Frame().findChild<QAction*>("openAction")->trigger();
+        QCOMPARE(m_files.calls.at(0).filter, QString("OrvoConf Files (*.ocf)"));
+        QCOMPARE(m_files.calls.at(0).start, m_dir->path());
+        QCOMPARE(m_app->Doc().m_strSystemName, std::string("North"));
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+
+        Frame().findChild<QAction*>("newAction")->trigger();
+        QCOMPARE(m_app->Doc().m_strSystemName, std::string());
+        QCOMPARE(Frame().windowTitle(), QString("Untitled - Orvo Configure"));
+    }
+
+    void ctrlSAsksForANameWhenTheSystemHasNone()
+    {
+        QVERIFY(Start({}));
+        m_app->Doc().m_strSystemName = "Fresh";
+        m_app->Doc().SetModifiedFlag(true);
+        const QString target = Path("fresh.ocf");
+        m_files.saveAnswers.push_back(target);
+        Frame().findChild<QAction*>("saveAction")->trigger();
+        QCOMPARE(m_files.calls.at(0).kind, QString("save"));
+        QVERIFY(QFile::exists(target));
+        QVERIFY(!m_app->Doc().IsModified());
+        QCOMPARE(Frame().windowTitle(), QString("fresh.ocf - Orvo Configure"));
+    }
+
+    void aboutBoxShowsTheVersion()
+    {
+        QVERIFY(Start({}));
+        QString caption;
+        QString text;
+        Frame().View().SetModalRunner([&](QDialog& dialog) {
+            caption = dialog.windowTitle();
+            text = dialog.findChild<QLabel*>("versionLabel")->text();
+            return int(QDialog::Accepted);
+        });
+        Frame().findChild<QAction*>("aboutAction")->trigger();
+        QCOMPARE(caption, QString("About Orvo Configure"));
+        QCOMPARE(text, QString("Orvo Configure Version 1.19"));
+    }
+
+    void recentFilesSurviveARestartAndKeepFour()
+    {
+        QVERIFY(Start({}));
+        for (int i = 1; i <= 5; ++i) {
+            const QString path = test::WriteSystem(Path(QString("S%1.ocf").arg(i)), "S");
+            QVERIFY(Frame().Commands().OpenDocument(path));
+        }
+        m_app.reset();
+        QVERIFY(Start({}));
+        QCOMPARE(MenuTexts(Frame().findChild<QMenu*>("fileMenu")),
+                 (QStringList{"&1 S5.ocf", "&2 S4.ocf", "&3 S3.ocf", "&4 S2.ocf", "E&xit"}));
+    }
+};
+
+ORVO_UI_TEST_MAIN(TestMainFrame)
+#include "test_main_frame.moc"
