@@ -1,0 +1,128 @@
+#include "ui/dialogs/passwords_dlg.h"
+
+#include "protocol/console_commands.h"
+#include "ui/dialogs/busy_command.h"
+#include "ui/dialogs/ms_mask.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvo::ui {
+
+struct CPasswordsDlg::PasswordPair {
+    CMSMask* entry;
+    CMSMask* confirm;
+    int (ConsoleConfig::*store)(std::string_view);
+    int (ConsoleCommands::*write)(Connection&);
+    const char* failure;
+    const char* success;
+};
+
+namespace {
+
+CMSMask* MakePasswordField(QWidget* parent, const char* name)
+{
+    // A blank prompt, so a field is complete only when four digits were typed.
+    auto* field = new CMSMask(QStringLiteral("####"), parent, QLatin1Char(' '));
+    field->setObjectName(QString::fromLatin1(name));
+    field->setEchoMode(QLineEdit::Password);
+    return field;
+}
+
+void AddRow(QGridLayout* grid, int row, const char* caption, QWidget* field)
+{
+    auto* label = new QLabel(QString::fromLatin1(caption), field->parentWidget());
+    label->setBuddy(field);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(field, row, 1);
+}
+
+}  // namespace
+
+CPasswordsDlg::CPasswordsDlg(COrvoConfigureDoc& doc, Messages& messages, ConnectionProvider connection,
+                             QWidget* parent)
+    : CConfigDialog(doc, messages, parent), m_connection(std::move(connection))
+{
+    setWindowTitle(QStringLiteral("Passwords"));
+    setObjectName(QStringLiteral("passwordsDialog"));
+
+    m_manager = MakePasswordField(this, "managerPasswordEdit");
+    m_managerConfirm = MakePasswordField(this, "managerConfirmEdit");
+    m_attendant = MakePasswordField(this, "attendantPasswordEdit");
+    m_attendantConfirm = MakePasswordField(this, "attendantConfirmEdit");
+    m_setManager = new QPushButton(QStringLiteral("Set Manager Password"), this);
+    m_setManager->setObjectName(QStringLiteral("setManagerButton"));
+    m_setManager->setDefault(true);
+    m_setAttendant = new QPushButton(QStringLiteral("Set Attendant Password"), this);
+    m_setAttendant->setObjectName(QStringLiteral("setAttendantButton"));
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setAutoDefault(false);
+
+    auto* grid = new QGridLayout;
+    AddRow(grid, 0, "New manager password:", m_manager);
+    AddRow(grid, 1, "Confirm new manager password:", m_managerConfirm);
+    grid->addWidget(m_setManager, 2, 1);
+    AddRow(grid, 3, "New attendant password:", m_attendant);
+    AddRow(grid, 4, "Confirm new attendant password:", m_attendantConfirm);
+    grid->addWidget(m_setAttendant, 5, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(bottom);
+
+    for (CMSMask* field : {m_manager, m_managerConfirm, m_attendant, m_attendantConfirm}) {
+        connect(field, &QLineEdit::textChanged, this, &CPasswordsDlg::UpdateButtons);
+    }
+    connect(m_setManager, &QPushButton::clicked, this, [this] {
+        SetPassword({m_manager, m_managerConfirm, &ConsoleConfig::SetManagerPassword,
+                     &ConsoleCommands::WriteManagerPassword,
+                     "Error! Unable to update the manager's password.",
+                     "Manager's password has been updated."});
+    });
+    connect(m_setAttendant, &QPushButton::clicked, this, [this] {
+        SetPassword({m_attendant, m_attendantConfirm, &ConsoleConfig::SetAttendantPassword,
+                     &ConsoleCommands::WriteAttendantPassword,
+                     "Error! Unable to update the attendant's password.",
+                     "Attendant's password has been updated."});
+    });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    UpdateButtons();
+}
+
+void CPasswordsDlg::UpdateButtons()
+{
+    m_setManager->setEnabled(m_manager->IsComplete() && m_managerConfirm->IsComplete());
+    m_setAttendant->setEnabled(m_attendant->IsComplete() && m_attendantConfirm->IsComplete());
+}
+
+void CPasswordsDlg::SetPassword(const PasswordPair& pair)
+{
+    Connection* connection = m_connection ? m_connection() : nullptr;
+    if (connection == nullptr) {
+        Msg().Error(kNotConnectedMessage);
+        return;
+    }
+    const QString digits = pair.entry->GetText();
+    if (digits != pair.confirm->GetText()) {
+        Msg().Error("Error! The new and confirm passwords do not match.");
+        return;
+    }
+    (Config().*pair.store)(digits.toStdString());
+    const int result = RunBusyCommand(this, [&] {
+        ConsoleCommands commands(Config());
+        return (commands.*pair.write)(*connection);
+    });
+    if (result != 0) {
+        Msg().Error(pair.failure);
+    } else {
+        Msg().Information(pair.success);
+    }
+}
+
+}  // namespace orvo::ui

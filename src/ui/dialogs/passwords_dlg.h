@@ -1,0 +1,34 @@
+#pragma once
+// "Passwords": sets the connected console's manager and attendant passwords at once.
+// Neither the file nor the document's flags change.
+
+#include "ui/dialogs/config_dialog.h"
+#include "ui/dialogs/console_link.h"
+
+class QPushButton;
+
+namespace orvo::ui {
+
+class CMSMask;
+
+class CPasswordsDlg : public CConfigDialog {
+    Q_OBJECT
+public:
+    CPasswordsDlg(COrvoConfigureDoc& doc, Messages& messages, ConnectionProvider connection,
+                  QWidget* parent = nullptr);
+
+private:
+    struct PasswordPair;
+    void SetPassword(const PasswordPair& pair);
+    void UpdateButtons();
+
+    ConnectionProvider m_connection;
+    CMSMask* m_manager = nullptr;
+    CMSMask* m_managerConfirm = nullptr;
+    CMSMask* m_attendant = nullptr;
+    CMSMask* m_attendantConfirm = nullptr;
+    QPushButton* m_setManager = nullptr;
+    QPushButton* m_setAttendant = nullptr;
+};
+
+}  // namespace orvo::ui
