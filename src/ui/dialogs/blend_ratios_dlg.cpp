@@ -1,0 +1,78 @@
+#include "ui/dialogs/blend_ratios_dlg.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstdint>
+
+namespace orvo::ui {
+
+CBlendRatiosDlg::CBlendRatiosDlg(COrvoConfigureDoc& doc, Messages& messages, QWidget* parent)
+    : CConfigDialog(doc, messages, parent)
+{
+    setWindowTitle(QStringLiteral("Blend Ratios - TOKHEIM ONLY"));
+
+    auto* grid = new QGridLayout;
+    for (int product = 0; product < kProductCount; ++product) {
+        const int number = product + 1;
+        auto* label = new QLabel(QStringLiteral("Product %1:").arg(number), this);
+        auto* box = new QComboBox(this);
+        box->setObjectName(QStringLiteral("blendBox%1").arg(number));
+        label->setBuddy(box);
+        grid->addWidget(label, product, 0);
+        grid->addWidget(box, product, 1);
+        m_ratio[static_cast<std::size_t>(product)] = box;
+    }
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_ok->setObjectName(QStringLiteral("okButton"));
+    m_ok->setDefault(true);
+    m_cancel = buttons->button(QDialogButtonBox::Cancel);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CBlendRatiosDlg::OnOK);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(buttons);
+
+    for (std::size_t i = 1; i < m_ratio.size(); ++i) setTabOrder(m_ratio[i - 1], m_ratio[i]);
+    setTabOrder(m_ratio.back(), m_ok);
+    setTabOrder(m_ok, m_cancel);
+
+    Load();
+}
+
+void CBlendRatiosDlg::Load()
+{
+    for (int product = 0; product < kProductCount; ++product) {
+        QComboBox* box = m_ratio[static_cast<std::size_t>(product)];
+        // The item data is the blend ratio the item stands for.
+        for (int percent = 0; percent <= kHighestPercent; ++percent) {
+            box->addItem(QStringLiteral("%1%").arg(percent), percent);
+        }
+        box->addItem(QString::fromLatin1(kNotUsedText), static_cast<int>(kBlendRatioNotUsed));
+
+        std::uint8_t ratio = kBlendRatioNotUsed;
+        Config().GetBlendRatio(static_cast<std::uint16_t>(product), ratio);
+        // Anything above 100 percent, 255 or not, is shown as not used.
+        box->setCurrentIndex(ratio > kHighestPercent ? box->count() - 1 : box->findData(static_cast<int>(ratio)));
+    }
+}
+
+void CBlendRatiosDlg::OnOK()
+{
+    for (int product = 0; product < kProductCount; ++product) {
+        const QComboBox* box = m_ratio[static_cast<std::size_t>(product)];
+        const int ratio = box->currentIndex() < 0 ? kBlendRatioNotUsed : box->currentData().toInt();
+        Config().SetBlendRatio(static_cast<std::uint16_t>(product), static_cast<std::uint8_t>(ratio));
+    }
+    Commit();
+}
+
+}  // namespace orvo::ui
