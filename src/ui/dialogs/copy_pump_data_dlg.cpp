@@ -1,0 +1,85 @@
+#include "ui/dialogs/copy_pump_data_dlg.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvo::ui {
+
+namespace {
+
+constexpr int kPumpsPerColumn = 8;
+
+}  // namespace
+
+CCopyPumpDataDlg::CCopyPumpDataDlg(int pumpOnScreen, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Copy Pump Data"));
+    setObjectName(QStringLiteral("copyPumpDataDialog"));
+
+    auto* prompt = new QLabel(QStringLiteral("Select the pumps to copy data to:"), this);
+
+    auto* grid = new QGridLayout;
+    for (int pump = 0; pump < kPumpCount; ++pump) {
+        auto* check = new QCheckBox(QStringLiteral("Pump %1").arg(pump + 1), this);
+        check->setObjectName(QStringLiteral("pump%1Check").arg(pump + 1));
+        check->setEnabled(pump != pumpOnScreen);
+        grid->addWidget(check, pump % kPumpsPerColumn, pump / kPumpsPerColumn);
+        m_pumpChecks[static_cast<std::size_t>(pump)] = check;
+    }
+
+    m_selectAllButton = new QPushButton(QString::fromLatin1(kSelectAllText), this);
+    m_selectAllButton->setObjectName(QStringLiteral("selectAllButton"));
+    m_selectAllButton->setAutoDefault(false);
+    auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setDefault(true);
+    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setAutoDefault(false);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    buttons->addSpacing(12);
+    buttons->addWidget(m_selectAllButton);
+    buttons->addStretch();
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(prompt);
+    left->addLayout(grid);
+    left->addStretch();
+
+    auto* top = new QHBoxLayout(this);
+    top->addLayout(left);
+    top->addLayout(buttons);
+
+    connect(m_selectAllButton, &QPushButton::clicked, this, &CCopyPumpDataDlg::ToggleAll);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CCopyPumpDataDlg::ToggleAll()
+{
+    // The caption says what the next press does.
+    const bool tick = m_selectAllButton->text() == QLatin1String(kSelectAllText);
+    m_selectAllButton->setText(QString::fromLatin1(tick ? kClearAllText : kSelectAllText));
+    for (QCheckBox* check : m_pumpChecks) {
+        if (check->isEnabled()) check->setChecked(tick);
+    }
+}
+
+std::vector<int> CCopyPumpDataDlg::SelectedPumps() const
+{
+    std::vector<int> pumps;
+    for (int pump = 0; pump < kPumpCount; ++pump) {
+        const QCheckBox* check = m_pumpChecks[static_cast<std::size_t>(pump)];
+        if (check->isEnabled() && check->isChecked()) pumps.push_back(pump);
+    }
+    return pumps;
+}
+
+}  // namespace orvo::ui
