@@ -1,0 +1,83 @@
+// orvoconf ports: the COM names of the port map and the devices behind them.
+#include "cli/command.h"
+#include "cli/exit_codes.h"
+#include "link/port_map.h"
+#include "settings/port_map_store.h"
+#include "settings/serial_port_discovery.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace orvo::cli {
+
+namespace {
+
+// A device path as the user may bind it: absolute, and one line of printable text.
+bool UsableDevicePath(const std::string& path)
+{
+    if (path.size() < 2 || path.front() != '/') return false;
+    return std::none_of(path.begin(), path.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+class PortsCommand : public Command {
+public:
+    std::string Name() const override { return "ports"; }
+    std::string Summary() const override { return "list the serial ports (COM names) and their devices"; }
+    std::string Usage() const override
+    {
+        return "Usage: orvoconf ports\n"
+               "       orvoconf ports --add DEVICE\n"
+               "Lists the COM names of the port map, one \"COMn<TAB>device\" per line. Serial\n"
+               "devices found on this machine get the lowest free COM number once and keep it.\n"
+               "--add binds the next free COM name to DEVICE, an absolute device path (for\n"
+               "example a pseudo-terminal, which is never found by itself), and prints it.\n";
+    }
+
+    int Run(const std::vector<std::string>& args, CliIo& io) override
+    {
+        if (args.size() == 2 && args[0] == "--add") return Add(args[1], io);
+        if (!args.empty()) {
+            io.err << "orvoconf ports: unexpected argument '" << args[0] << "'; see orvoconf ports --help\n";
+            return kExitUsage;
+        }
+        auto store = InstallPortMap(DiscoverSerialDevices());
+        std::vector<PortBinding> bindings;
+        if (!store->Load(bindings)) {
+            io.err << "orvoconf ports: the port map cannot be read\n";
+            return kExitFailure;
+        }
+        int result = EnumerateSerialPorts(*store, [&](const std::string& name) {
+            io.out << name << '\t' << ResolvePortName(name, store.get()) << '\n';
+            return static_cast<bool>(io.out);
+        });
+        if (result != 0) {
+            io.err << "orvoconf ports: the port list cannot be written\n";
+            return kExitFailure;
+        }
+        return kExitOk;
+    }
+
+private:
+    static int Add(const std::string& device, CliIo& io)
+    {
+        if (!UsableDevicePath(device)) {
+            io.err << "orvoconf ports: DEVICE must be an absolute device path\n";
+            return kExitUsage;
+        }
+        PortMapSettingsStore store;
+        const std::string name = AddPort(store, device);
+        if (name.empty()) {
+            io.err << "orvoconf ports: the port map cannot be written\n";
+            return kExitFailure;
+        }
+        io.out << name << '\t' << device << '\n';
+        return kExitOk;
+    }
+};
+
+}  // namespace
+
+ORVO_REGISTER_COMMAND(PortsCommand);
+
+}  // namespace orvo::cli

@@ -1,0 +1,109 @@
+// orvoconf ports over a settings file of its own.
+#include "cli/command.h"
+#include "cli/exit_codes.h"
+#include "settings/settings_scope.h"
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+namespace orvo::cli {
+namespace {
+
+// QSettings finds its folder once per process, so the folder is set before any test runs.
+struct PrivateConfigHome {
+    PrivateConfigHome()
+    {
+        char pattern[] = "/tmp/orvo-cli-ports-XXXXXX";
+        if (const char* made = ::mkdtemp(pattern)) {
+            dir = made;
+            ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+        }
+    }
+    ~PrivateConfigHome()
+    {
+        std::error_code ignored;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    }
+    std::string dir;
+};
+const PrivateConfigHome configHome;
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Outcome Orvoconf(const std::vector<std::string>& args)
+{
+    std::istringstream in;
+    std::ostringstream out, err;
+    CliIo io{in, out, err};
+    int code = RunCli(args, io);
+    return {code, out.str(), err.str()};
+}
+
+class PortsCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(configHome.dir.empty());
+        auto settings = SettingsScope().Open();
+        settings->remove("Ports");
+        settings->sync();
+    }
+};
+
+TEST_F(PortsCommandTest, ListsComNamesWithTheirDevicesInNumberOrder)
+{
+    {
+        auto settings = SettingsScope().Open();
+        settings->setValue("Ports/COM10", "/dev/serial/by-id/usb-Cable");
+        settings->setValue("Ports/COM2", "/dev/ttyS1");
+        settings->setValue("Ports/bench", "/dev/ttyS7");
+    }
+    Outcome r = Orvoconf({"ports"});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    const auto com2 = r.out.find("COM2\t/dev/ttyS1\n");
+    const auto com10 = r.out.find("COM10\t/dev/serial/by-id/usb-Cable\n");
+    ASSERT_NE(com2, std::string::npos) << r.out;
+    ASSERT_NE(com10, std::string::npos) << r.out;
+    EXPECT_LT(com2, com10);
+    EXPECT_EQ(r.out.find("bench"), std::string::npos);
+}
+
+TEST_F(PortsCommandTest, AddBindsTheNextFreeName)
+{
+    SettingsScope().Open()->setValue("Ports/COM1", "/dev/ttyS0");
+    Outcome added = Orvoconf({"ports", "--add", "/dev/pts/9"});
+    ASSERT_EQ(added.code, kExitOk) << added.err;
+    EXPECT_EQ(added.out, "COM2\t/dev/pts/9\n");
+    EXPECT_EQ(Orvoconf({"ports", "--add", "/dev/pts/9"}).out, "COM2\t/dev/pts/9\n");
+    EXPECT_NE(Orvoconf({"ports"}).out.find("COM2\t/dev/pts/9\n"), std::string::npos);
+}
+
+TEST_F(PortsCommandTest, UsageErrors)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"ports", "extra"},
+        {"ports", "--add"},
+        {"ports", "--add", "pts/9"},
+        {"ports", "--add", "/dev/x\nCOM9=/dev/y"},
+    };
+    for (const auto& args : cases) {
+        Outcome r = Orvoconf(args);
+        EXPECT_EQ(r.code, kExitUsage) << args.back();
+        EXPECT_FALSE(r.err.empty());
+    }
+    auto settings = SettingsScope().Open();
+    EXPECT_TRUE(settings->value("Ports/COM1").isNull());
+}
+
+}  // namespace
+}  // namespace orvo::cli
