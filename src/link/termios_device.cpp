@@ -239,7 +239,9 @@ public:
                 if (r.count == count || d.returnOnAny) return r;
                 continue;
             }
-            if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (got < 0 && (errno == EAGAIN || errno == EINTR) &&
+                (fds[0].revents & (POLLHUP | POLLERR)) == 0)
+                continue;
             // End of file or EIO on a tty: the other side hung up.
             r.status = IoStatus::kHangup;
             r.error = got < 0 ? errno : EIO;
