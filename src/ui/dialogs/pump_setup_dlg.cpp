@@ -150,7 +150,9 @@ CPumpSetupDlg::CPumpSetupDlg(COrvoConfigureDoc& doc, Messages& messages, QWidget
         hoses->addWidget(label, gridRow, kLabelColumn);
         hoses->addWidget(row.product, gridRow, kProductColumn);
         hoses->addWidget(row.firstTank, gridRow, kFirstTankColumn);
-        hoses->addWidget(new QLabel(QStringLiteral("/"), group), gridRow, kSlashColumn);
+        auto* slash = new QLabel(QStringLiteral("/"), group);
+        slash->setAlignment(Qt::AlignCenter);
+        hoses->addWidget(slash, gridRow, kSlashColumn);
         hoses->addWidget(row.secondTank, gridRow, kSecondTankColumn);
     }
     auto* separator = new QLabel(QString::fromLatin1(kTokheimOnlyText), group);
