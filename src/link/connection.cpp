@@ -259,7 +259,12 @@ int Connection::ProbeSettings()
 
 int Connection::Open()
 {
-    if (isOpen()) return kConnectionAlreadyOpen;
+    unsigned closesBefore = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_device) return kConnectionAlreadyOpen;
+        closesBefore = m_closeCount;
+    }
     std::shared_ptr<SerialDevice> dev;
     int error = AcquireHandle(dev);
     if (error != 0 || !dev) {
@@ -276,7 +281,15 @@ int Connection::Open()
     m_appliedTimeouts = m_timeouts;
     dev->Purge(kPurgeTxAbort | kPurgeRxAbort | kPurgeTxClear | kPurgeRxClear);
     m_lineCountersKnown = dev->ReadLineCounters(m_lineCounters) == 0;
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    if (m_closeCount != closesBefore) {
+        // Closed from another thread while opening (a cancelled connect): stay closed.
+        lock.unlock();
+        if (!m_savedState.bytes.empty()) dev->RestoreState(m_savedState);
+        ReleaseHandle(*dev);
+        SetLastSystemError(ECANCELED);
+        return kConnectionOpenFailed;
+    }
     m_device = std::move(dev);
     return kConnectionNoError;
 }
@@ -284,6 +297,7 @@ int Connection::Open()
 int Connection::Close()
 {
     std::unique_lock lock(m_mutex);
+    ++m_closeCount;
     if (!m_device) return kConnectionNoError;
     // Wake any Read or Write waiting in the device, and wait until it has left, so that the
     // device is never closed under a blocked call.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ public:
     int writeEndError = 0;
     std::size_t writeLimit = static_cast<std::size_t>(-1);  // bytes accepted before writeEnd
     bool dcd = true;
+    std::function<void()> onApply;  // runs inside ApplySettings, e.g. a Close from elsewhere
 
     // Observed.
     std::deque<std::uint8_t> input;
@@ -107,6 +109,7 @@ public:
     }
     int ApplySettings(const SerialSettings& s) override
     {
+        if (onApply) onApply();
         if (applyError != 0) return applyError;
         applied.push_back(s);
         current = s;

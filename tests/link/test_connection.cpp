@@ -218,6 +218,18 @@ TEST_F(ConnectionTest, DeviceFailuresOnOpenAndClose)
     EXPECT_EQ(conn->lastSystemError(), EIO);
 }
 
+TEST_F(ConnectionTest, CloseArrivingWhileOpeningLeavesItClosed)
+{
+    auto conn = Make();
+    fake->onApply = [&] { EXPECT_EQ(conn->Close(), 0); };  // the cancel of a connect
+    EXPECT_EQ(conn->Open(), 2);
+    EXPECT_EQ(conn->lastSystemError(), ECANCELED);
+    EXPECT_FALSE(conn->isOpen());
+    EXPECT_FALSE(fake->IsOpen());
+    fake->onApply = nullptr;
+    EXPECT_EQ(conn->Open(), 0);
+}
+
 TEST_F(ConnectionTest, ReadAndWriteResults)
 {
     auto conn = Make();
