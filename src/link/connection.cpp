@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <new>
 #include <system_error>
 
 namespace orvo {
@@ -547,7 +548,12 @@ int DirectConnection::ConfigurePort(const char* portName)
 {
     if (!portName) return kConnectionPortNameRequired;
     if (isOpen()) return kConnectionAlreadyOpen;
-    m_portName = portName;
+    try {
+        m_portName = portName;
+    } catch (const std::bad_alloc&) {
+        m_hasPortName = false;
+        return kConnectionOutOfMemory;
+    }
     m_hasPortName = true;
     return ProbeSettings();
 }
@@ -559,7 +565,12 @@ int DirectConnection::AcquireHandle(std::shared_ptr<SerialDevice>& device)
     std::shared_ptr<PortMapStore> store = CurrentPortMapStore();
     std::string path = ResolvePortName(m_portName, store.get());
     if (path.empty()) return ENOENT;
-    std::shared_ptr<SerialDevice> dev = m_factory ? m_factory() : nullptr;
+    std::shared_ptr<SerialDevice> dev;
+    try {
+        if (m_factory) dev = m_factory();
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
     if (!dev) return ENOMEM;
     int error = dev->Open(path);
     if (error != 0) return error;

@@ -123,6 +123,7 @@ public:
 
     // O_NOCTTY, exclusive against every other user of the same device.
     virtual int Open(const std::string& path) = 0;
+    // Never while another thread is inside a call: Cancel() first and let it leave.
     virtual int Close() = 0;
     virtual bool IsOpen() const = 0;
 
