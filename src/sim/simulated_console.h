@@ -7,6 +7,7 @@
 #include "sim/console_engine.h"
 #include "sim/pty_driver.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,8 @@ public:
     // The slave side, to be opened as a serial port; it changes after a line drop.
     std::string DevicePath() const { return m_driver.DevicePath(); }
     int LineDrops() const { return m_driver.HangUps(); }
+    // Called on the console's thread with the new device path after each line drop.
+    void SetReopenHook(std::function<void(const std::string&)> hook) { m_driver.SetReopenHook(std::move(hook)); }
 
     ConsoleConfig Config() const { return m_engine.Config(); }
     void SetConfig(const ConsoleConfig& config) { m_engine.SetConfig(config); }

@@ -1,0 +1,189 @@
+// orvo-sim: the simulated console on a pseudo-terminal, for training, demos and tests.
+
+#include "model/value_domains.h"
+#include "protocol/frame.h"
+#include "sim/console_file.h"
+#include "sim/simulated_console.h"
+
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <pthread.h>
+
+namespace {
+
+using namespace orvo;
+using namespace orvo::sim;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+const char* const kHelp =
+    "Usage: orvo-sim [OPTIONS]\n"
+    "Runs a simulated Orvo console on a pseudo-terminal and prints the device path to open as\n"
+    "its serial port. Every frame is logged in hex on standard error (password digits masked).\n"
+    "Stops cleanly on SIGTERM or SIGINT (Ctrl+C).\n"
+    "\n"
+    "Options:\n"
+    "  --link PATH        also keep a symlink PATH pointing at the device (never replaces a file)\n"
+    "  --config FILE.ocf  start from the configuration of this system file\n"
+    "  --save FILE.ocf    on exit, write the configuration the console holds into this file\n"
+    "  --maker NAME       pump maker: None, APS, Bennett, Gilbarco, Tokheim, Wayne (or 0..5)\n"
+    "  --firmware TEXT    firmware version it reports (up to 10 characters)\n"
+    "  --serial TEXT      serial number it reports (up to 15 characters)\n"
+    "  --faults SPEC      faults to inject, see below\n"
+    "  --pace             send and answer at the speed of a 9600 baud line\n"
+    "  --quiet            no frame log\n"
+    "  --help             this text\n"
+    "\n"
+    "Faults: comma-separated rules [CLASS/]CODE:KIND[:COUNT][@FIRST]\n"
+    "  CODE   command code in hex (0A console setup, 05 hoses, 01 firmware or tanks ...), or *\n"
+    "  CLASS  optional frame class in hex: 01 query, 11 read, 12 write, FF sign-off\n"
+    "  KIND   nak      answer NAK\n"
+    "         silence  no answer at all\n"
+    "         error    ACK, then an error reply (class 99) in place of the reply\n"
+    "         badsum   the reply goes out with a wrong checksum (COUNT counts transmissions)\n"
+    "         lateack  ACK only after 6 s, past the program's 5 s wait\n"
+    "         drop     hang up in the middle of the reply (a write: instead of its ACK)\n"
+    "         garbage  five bytes of line noise before the reply (a write: before its ACK)\n"
+    "         ignore   ACK without acting: a write is not stored, a read gets no reply\n"
+    "         dup      the reply (a write: its ACK) goes out twice\n"
+    "  COUNT  how many times it acts (default 1, * for always)\n"
+    "  FIRST  the matching frame it first acts on, from 1 (default 1)\n"
+    "  Example: --faults '0A:nak:3,11/05:silence:4@5,12/06:ignore'\n"
+    "  After a line drop the console offers a new device; its path is printed again.\n"
+    "\n"
+    "Exit status: 0 stopped by a signal, 1 the console could not start, 2 bad usage.\n";
+
+int Usage(const std::string& message)
+{
+    std::fprintf(stderr, "orvo-sim: %s\nTry 'orvo-sim --help'.\n", message.c_str());
+    return kExitUsage;
+}
+
+bool ParseMaker(std::string_view text, std::int32_t& maker)
+{
+    for (const auto& entry : PumpMakerTable()) {
+        std::string_view name = entry.text;
+        bool same = name.size() == text.size();
+        for (std::size_t i = 0; same && i < name.size(); ++i) {
+            same = std::tolower(static_cast<unsigned char>(name[i])) == std::tolower(static_cast<unsigned char>(text[i]));
+        }
+        if (same || text == std::to_string(entry.value)) {
+            maker = entry.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    SimulatedConsoleOptions options;
+    std::string configPath;
+    std::string savePath;
+    std::string makerText;
+    bool quiet = false;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kHelp, stdout);
+            return kExitOk;
+        } else if (arg == "--link") {
+            if (!value(options.linkPath)) return Usage("--link needs a path");
+        } else if (arg == "--config") {
+            if (!value(configPath)) return Usage("--config needs a file");
+        } else if (arg == "--save") {
+            if (!value(savePath)) return Usage("--save needs a file");
+        } else if (arg == "--maker") {
+            if (!value(makerText)) return Usage("--maker needs a name");
+        } else if (arg == "--firmware") {
+            if (!value(text)) return Usage("--firmware needs a text");
+            if (text.size() > item_length::kFirmwareVersion) return Usage("--firmware takes up to 10 characters");
+            options.console.firmwareVersion = text;
+        } else if (arg == "--serial") {
+            if (!value(text)) return Usage("--serial needs a text");
+            if (text.size() > item_length::kSerialNumber) return Usage("--serial takes up to 15 characters");
+            options.console.serialNumber = text;
+        } else if (arg == "--faults") {
+            if (!value(text)) return Usage("--faults needs a rule list");
+            std::string error;
+            auto rules = ParseFaultRules(text, &error);
+            if (!rules) return Usage(error);
+            options.console.faults = *rules;
+        } else if (arg == "--pace") {
+            options.console.pace = true;
+        } else if (arg == "--quiet") {
+            quiet = true;
+        } else {
+            return Usage("unknown option " + std::string(arg));
+        }
+    }
+
+    if (!configPath.empty()) {
+        std::string error;
+        if (!LoadConsoleFile(configPath, options.console.config, &error)) {
+            std::fprintf(stderr, "orvo-sim: %s: %s\n", configPath.c_str(), error.c_str());
+            return kExitFailure;
+        }
+    }
+    if (!makerText.empty() && !ParseMaker(makerText, options.console.config.pumpMaker)) {
+        return Usage("unknown pump maker " + makerText);
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    if (!quiet) {
+        options.console.log = [started](const std::string& line) {
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            std::fprintf(stderr, "%9.3f %s\n", seconds, line.c_str());
+        };
+    }
+
+    // Signals are taken by sigwait below, never by the console's thread.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    SimulatedConsole console(std::move(options));
+    if (int error = console.Start(); error != 0) {
+        std::fprintf(stderr, "orvo-sim: cannot start the console: %s\n", std::strerror(error));
+        return kExitFailure;
+    }
+    console.SetReopenHook([](const std::string& path) {
+        std::printf("%s\n", path.c_str());
+        std::fflush(stdout);
+    });
+    std::printf("%s\n", console.DevicePath().c_str());
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    const ConsoleConfig held = console.Config();
+    console.Stop();
+
+    if (!savePath.empty()) {
+        std::string error;
+        if (!SaveConsoleFile(savePath, held, &error)) {
+            std::fprintf(stderr, "orvo-sim: %s: %s\n", savePath.c_str(), error.c_str());
+            return kExitFailure;
+        }
+    }
+    return kExitOk;
+}

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# orvo-sim from the command line: prints its device, answers frames there and through its
+# symlink, logs them, stops cleanly on SIGTERM and saves what it was sent; a second run starts
+# from that file.
+set -euo pipefail
+sim="$1"
+work="$(mktemp -d)"
+cleanup() {
+  [ -n "${SIM_PID:-}" ] && kill "$SIM_PID" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && cat "$work/log" >&2; exit 1; }
+
+# Sends hex bytes to the device and prints the hex of the next n bytes it answers.
+exchange() {  # device request-hex n
+  local device="$1" request="$2" n="$3" escaped
+  escaped="$(printf '%s' "$request" | sed 's/ *\([0-9A-Fa-f][0-9A-Fa-f]\)/\\x\1/g')"
+  exec 3<>"$device"
+  printf "$escaped" >&3
+  timeout 10 head -c "$n" <&3 | od -An -tx1 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'
+  printf '\x06' >&3
+  exec 3>&-
+}
+
+start() {  # arguments for orvo-sim
+  coproc SIM { exec "$sim" "$@" 2>>"$work/log"; }
+  read -r -t 10 -u "${SIM[0]}" device || fail "no device path printed"
+  [ -c "$device" ] || fail "printed path $device is not a device"
+  stty -F "$device" raw -echo
+}
+
+stop() {
+  kill -TERM "$SIM_PID"
+  local status=0
+  wait "$SIM_PID" || status=$?
+  SIM_PID=
+  [ "$status" -eq 0 ] || fail "orvo-sim ended with status $status after SIGTERM"
+}
+
+"$sim" --help | grep -q -- "--faults" || fail "--help does not describe --faults"
+if "$sim" --faults "0A:explode" 2>/dev/null; then fail "a bad fault rule was accepted"; fi
+
+start --link "$work/console" --save "$work/saved.ocf" --maker Wayne --firmware "E2E 1.0"
+[ "$(readlink "$work/console")" = "$device" ] || fail "symlink does not point at $device"
+
+answer="$(exchange "$device" "02 01 01 00 00 FE" 17)"
+[ "$answer" = "06 02 01 01 00 0a 45 32 45 20 31 2e 30 00 00 00 89" ] || fail "firmware answer: $answer"
+answer="$(exchange "$work/console" "02 12 07 00 10 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 D4" 1)"
+[ "$answer" = "06" ] || fail "service types write answer: $answer"
+grep -q "rx 02 01 01 00 00 FE" "$work/log" || fail "frame not logged"
+
+stop
+[ ! -e "$work/console" ] || fail "symlink left behind"
+[ -s "$work/saved.ocf" ] || fail "configuration not saved"
+
+start --config "$work/saved.ocf"
+answer="$(exchange "$device" "02 11 07 00 00 E8" 23)"
+[ "$answer" = "06 02 11 07 00 10 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 d5" ] \
+  || fail "service types read after reload: $answer"
+answer="$(exchange "$device" "02 11 0A 00 00 E5" 24)"
+[ "${answer:0:23}" = "06 02 11 0a 00 11 08 05" ] || fail "pump maker not kept: $answer"
+stop
+echo "orvo-sim e2e: ok"
