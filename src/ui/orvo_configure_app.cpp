@@ -1,5 +1,8 @@
 #include "ui/orvo_configure_app.h"
 
+#include "settings/modem_list_store.h"
+#include "settings/port_map_store.h"
+#include "settings/serial_port_discovery.h"
 #include "ui/main_frame.h"
 #include "ui/orvo_configure_view.h"
 
@@ -37,6 +40,12 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
         m_settings = LoadProgramSettings(*settings);
     }
     m_recent = std::make_unique<RecentFileList>(m_scope);
+    if (m_portServices.ports == nullptr) {
+        // Devices found now keep their COM names; connections resolve names through this map.
+        m_portMap = InstallPortMap(DiscoverSerialDevices(), m_scope);
+        m_modemList = std::make_unique<ModemListSettingsStore>(m_scope, m_portMap);
+        m_portServices = {m_portMap.get(), m_modemList.get(), DiscoverSerialDevices};
+    }
     Messages& messages = m_messagesOverride != nullptr ? *m_messagesOverride : m_qtMessages;
     FileDialogs& fileDialogs =
         m_fileDialogsOverride != nullptr ? *m_fileDialogsOverride : m_qtFileDialogs;

@@ -48,6 +48,8 @@ private:
     Messages* m_messagesOverride = nullptr;
     FileDialogs* m_fileDialogsOverride = nullptr;
     PortServices m_portServices;
+    std::shared_ptr<PortMapStore> m_portMap;
+    std::unique_ptr<ModemListStore> m_modemList;
     std::unique_ptr<CMainFrame> m_frame;
     bool m_demo = false;
 };
