@@ -1,0 +1,93 @@
+#include "cli/command.h"
+#include "cli/console_session.h"
+#include "cli/exit_codes.h"
+#include "model/orvo_configure_doc.h"
+#include "protocol/console_commands.h"
+
+#include <charconv>
+#include <cstdio>
+#include <ostream>
+
+namespace orvo::cli {
+namespace {
+
+// "YYYY-MM-DD" into numbers; false when it is not of that shape.
+bool ParseDate(const std::string& text, int& year, int& month, int& day)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    const auto number = [&text](std::size_t at, std::size_t n, int& out) {
+        const char* begin = text.data() + at;
+        const auto [end, ec] = std::from_chars(begin, begin + n, out);
+        return ec == std::errc() && end == begin + n;
+    };
+    return number(0, 4, year) && number(5, 2, month) && number(8, 2, day);
+}
+
+class DateCommand : public Command {
+public:
+    std::string Name() const override { return "date"; }
+    std::string Summary() const override { return "read or set the console's date"; }
+    std::string Usage() const override
+    {
+        return "Usage: orvoconf date get|set [YYYY-MM-DD] [--port NAME] [--trace FILE]\n"
+               "get prints the console's date as YYYY-MM-DD; set gives it a date of the years\n"
+               "2000 to 2099 (today's when none is given).\n\n" +
+               ConsoleOptionsUsage();
+    }
+
+    int Run(const std::vector<std::string>& arguments, CliIo& io) override
+    {
+        std::vector<std::string> args = arguments;
+        ConsoleSessionOptions options;
+        if (int usage = ParseConsoleArgs(io, Name(), args, options); usage != 0) return usage;
+        const bool get = !args.empty() && args[0] == "get";
+        const bool set = !args.empty() && args[0] == "set";
+        if ((!get && !set) || (get && args.size() != 1) || args.size() > 2) {
+            return ConsoleUsageError(io, Name(), "give get, or set with a date YYYY-MM-DD");
+        }
+
+        COrvoConfigureDoc doc;
+        ConsoleConfig& config = doc.m_config;
+        if (set && args.size() == 2) {
+            int year = 0, month = 0, day = 0;
+            if (!ParseDate(args[1], year, month, day)) {
+                return ConsoleUsageError(io, Name(), "the date is written YYYY-MM-DD");
+            }
+            const auto yy = static_cast<std::uint16_t>(year >= 2000 && year <= 2099 ? year - 2000 : 100);
+            switch (config.SetDate(static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(day), yy)) {
+            case 0: break;
+            case 1: return ConsoleUsageError(io, Name(), "the month is 01 to 12");
+            case 2: return ConsoleUsageError(io, Name(), "the day is 01 to 31");
+            default: return ConsoleUsageError(io, Name(), "the console keeps years 2000 to 2099");
+            }
+        }
+        // Without a date, the record's own: today's, as a fresh record holds it.
+
+        ConsoleSession session(io, options);
+        if (int failed = session.Connect(doc); failed != 0) return failed;
+        ConsoleCommands commands(config);
+        commands.hooks() = session.hooks();
+        const int result = get ? commands.ReadDate(*session.connection())
+                               : commands.WriteDate(*session.connection());
+        session.End();
+        if (result != 0) {
+            io.err << (get ? "Error! Unable to retrieve the date from the Orvo." : "Error! Unable to modify the date.")
+                   << '\n';
+            return kExitFailure;
+        }
+        if (get) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d", 2000 + config.year % 100,
+                          config.month % 100, config.day % 100);
+            io.out << text << '\n';
+        } else {
+            io.err << "The date has been updated.\n";
+        }
+        return kExitOk;
+    }
+};
+
+ORVO_REGISTER_COMMAND(DateCommand);
+
+}  // namespace
+}  // namespace orvo::cli

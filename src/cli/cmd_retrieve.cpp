@@ -1,0 +1,75 @@
+#include "cli/command.h"
+#include "cli/console_session.h"
+#include "cli/exit_codes.h"
+#include "model/orvo_configure_doc.h"
+#include "protocol/console_messages.h"
+#include "protocol/sequences.h"
+
+#include <filesystem>
+#include <ostream>
+
+namespace orvo::cli {
+namespace {
+
+class RetrieveCommand : public Command {
+public:
+    std::string Name() const override { return "retrieve"; }
+    std::string Summary() const override
+    {
+        return "read the console's whole configuration into a system file";
+    }
+    std::string Usage() const override
+    {
+        return "Usage: orvoconf retrieve FILE [--port NAME] [--trace FILE]\n"
+               "Opens FILE (an empty system when it does not exist), logs in to the console,\n"
+               "reads every configuration item and saves FILE. On failure FILE is not written.\n\n" +
+               ConsoleOptionsUsage();
+    }
+
+    int Run(const std::vector<std::string>& arguments, CliIo& io) override
+    {
+        std::vector<std::string> args = arguments;
+        ConsoleSessionOptions options;
+        if (int usage = ParseConsoleArgs(io, Name(), args, options); usage != 0) return usage;
+        if (args.size() != 1) return ConsoleUsageError(io, Name(), "give one system file");
+        const std::string& path = args[0];
+
+        COrvoConfigureDoc doc;
+        std::error_code ec;
+        const bool exists = std::filesystem::exists(path, ec);
+        if (exists) {
+            const DocResult opened = doc.OnOpenDocument(path);
+            if (!opened.ok) {
+                io.err << "orvoconf: " << opened.message << '\n';
+                if (!opened.detail.empty()) io.err << "  " << opened.detail << '\n';
+                return kExitFailure;
+            }
+        } else {
+            doc.OnNewDocument();
+        }
+
+        ConsoleSession session(io, options);
+        if (int failed = session.Connect(doc, exists); failed != 0) return failed;
+        ConsoleMessages messages(io.in, io.err, io.interactive);
+        SequenceOptions sequence;
+        sequence.timings = session.timings();
+        sequence.hooks = session.hooks();
+        const int result = RetrieveAll(doc, session.connection(), messages, sequence);
+        session.End();
+        if (result != 0) {
+            return kExitFailure;
+        }
+        const DocResult saved = doc.OnSaveDocument(path);
+        if (!saved.ok) {
+            io.err << "Unable to save configuration to disk. Disk may be full or write protected.\n";
+            if (!saved.detail.empty()) io.err << "  " << saved.detail << '\n';
+            return kExitFailure;
+        }
+        return kExitOk;
+    }
+};
+
+ORVO_REGISTER_COMMAND(RetrieveCommand);
+
+}  // namespace
+}  // namespace orvo::cli

@@ -1,0 +1,309 @@
+#include "cli/console_session.h"
+
+#include "cli/exit_codes.h"
+#include "link/connection.h"
+#include "link/port_map.h"
+#include "model/orvo_configure_doc.h"
+#include "protocol/frame_trace.h"
+#include "settings/port_map_store.h"
+#include "settings/program_settings.h"
+#include "settings/serial_port_discovery.h"
+#include "settings/settings_scope.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <ostream>
+
+namespace orvo::cli {
+
+namespace {
+
+struct RegisteredOption {
+    bool takesValue = false;
+    std::string help;
+};
+
+struct Registry {
+    std::mutex mutex;
+    ModemConnector modem;
+    std::map<std::string, RegisteredOption> options;
+    Timings timings;
+};
+
+Registry& Shared()
+{
+    static Registry registry;
+    return registry;
+}
+
+// "--name VALUE" or "--name=VALUE"; true when args[i] is that option.
+bool TakeValue(std::vector<std::string>& args, std::size_t i, const std::string& name,
+               std::optional<std::string>& value, std::string& error)
+{
+    const std::string& arg = args[i];
+    if (arg == name) {
+        if (i + 1 >= args.size() || args[i + 1].empty()) {
+            error = name + " needs a value";
+            return true;
+        }
+        value = args[i + 1];
+        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+        return true;
+    }
+    if (arg.rfind(name + "=", 0) == 0) {
+        value = arg.substr(name.size() + 1);
+        if (value->empty()) {
+            error = name + " needs a value";
+        }
+        args.erase(args.begin() + static_cast<long>(i));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool TakeConsoleOptions(std::vector<std::string>& args, ConsoleSessionOptions& options,
+                        std::string& error)
+{
+    std::map<std::string, RegisteredOption> registered;
+    {
+        std::lock_guard lock(Shared().mutex);
+        registered = Shared().options;
+    }
+    error.clear();
+    for (std::size_t i = 0; i < args.size();) {
+        if (TakeValue(args, i, "--port", options.port, error) ||
+            TakeValue(args, i, "--trace", options.trace, error)) {
+            if (!error.empty()) return false;
+            continue;
+        }
+        bool taken = false;
+        for (const auto& [name, option] : registered) {
+            if (option.takesValue) {
+                std::optional<std::string> value;
+                if (TakeValue(args, i, name, value, error)) {
+                    if (!error.empty()) return false;
+                    options.extra[name] = *value;
+                    taken = true;
+                    break;
+                }
+            } else if (args[i] == name) {
+                options.extra[name] = "";
+                args.erase(args.begin() + static_cast<long>(i));
+                taken = true;
+                break;
+            }
+        }
+        if (!taken) ++i;
+    }
+    return true;
+}
+
+std::string ConsoleOptionsUsage()
+{
+    std::string text =
+        "  --port NAME    the console's serial port: a COM name of the port map or a device\n"
+        "                 path; without it, the system's own connection choice and the\n"
+        "                 configured serial port (settings \"SerialPort\", default COM1)\n"
+        "  --trace FILE   write every frame exchanged to FILE (password digits masked)\n";
+    std::lock_guard lock(Shared().mutex);
+    for (const auto& [name, option] : Shared().options) {
+        text += "  " + name + (option.takesValue ? " VALUE" : "") + "  " + option.help + "\n";
+    }
+    return text;
+}
+
+void SetModemConnector(ModemConnector connector)
+{
+    std::lock_guard lock(Shared().mutex);
+    Shared().modem = std::move(connector);
+}
+
+void RegisterConsoleOption(const std::string& name, bool takesValue, const std::string& help)
+{
+    std::lock_guard lock(Shared().mutex);
+    Shared().options[name] = {takesValue, help};
+}
+
+void SetConsoleTimings(const Timings& timings)
+{
+    std::lock_guard lock(Shared().mutex);
+    Shared().timings = timings;
+}
+
+Timings ConsoleTimings()
+{
+    std::lock_guard lock(Shared().mutex);
+    return Shared().timings;
+}
+
+int ConsoleUsageError(CliIo& io, const std::string& command, const std::string& message)
+{
+    io.err << "orvoconf " << command << ": " << message << "\nsee orvoconf " << command
+           << " --help\n";
+    return kExitUsage;
+}
+
+int ParseConsoleArgs(CliIo& io, const std::string& command, std::vector<std::string>& args,
+                     ConsoleSessionOptions& options, const std::vector<std::string>& allowed)
+{
+    std::string error;
+    if (!TakeConsoleOptions(args, options, error)) {
+        return ConsoleUsageError(io, command, error);
+    }
+    for (const std::string& arg : args) {
+        if (arg.size() > 2 && arg.rfind("--", 0) == 0) {
+            const std::string name = arg.substr(0, arg.find('='));
+            if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
+                return ConsoleUsageError(io, command, "unknown option " + arg);
+            }
+        }
+    }
+    return 0;
+}
+
+ConsoleSession::ConsoleSession(CliIo& io, ConsoleSessionOptions options)
+    : m_io(io), m_options(std::move(options)), m_timings(ConsoleTimings())
+{
+}
+
+ConsoleSession::~ConsoleSession()
+{
+    End();
+    if (m_traceFile != nullptr) {
+        std::fclose(m_traceFile);
+    }
+}
+
+void ConsoleSession::Trace(const std::string& line)
+{
+    if (m_traceFile != nullptr) {
+        std::fputs(line.c_str(), m_traceFile);
+        std::fputc('\n', m_traceFile);
+        std::fflush(m_traceFile);
+    }
+}
+
+SessionOptions ConsoleSession::sessionOptions() const
+{
+    SessionOptions options;
+    options.timings = m_timings;
+    options.hooks = m_hooks;
+    if (m_traceFile != nullptr) {
+        std::FILE* file = m_traceFile;
+        options.log = [file](const std::string& line) {
+            std::fprintf(file, "# %s\n", line.c_str());
+            std::fflush(file);
+        };
+    }
+    return options;
+}
+
+int ConsoleSession::OpenDirect(const std::string& port)
+{
+    // A COM name means the port map; a path stands for itself.
+    if (port.empty() || port[0] != '/') {
+        if (!CurrentPortMapStore()) {
+            InstallPortMap(DiscoverSerialDevices());
+        }
+        if (ResolvePortName(port, CurrentPortMapStore().get()).empty()) {
+            m_io.err << "orvoconf: the port " << port
+                     << " is not bound to a device; give a device path or bind it "
+                        "(orvoconf ports)\n";
+            return kExitFailure;
+        }
+    }
+    int result = 0;
+    auto connection = std::make_unique<DirectConnection>(port.c_str(), &result);
+    const auto timeout = static_cast<std::uint32_t>(m_timings.linkTimeout.count());
+    // The console link settings; the first refusal abandons the connection.
+    if (result == 0) result = connection->SetBaudRate(9600);
+    if (result == 0) result = connection->SetParity(0);
+    if (result == 0) result = connection->SetByteSize(8);
+    if (result == 0) result = connection->SetStopBits(0);
+    if (result == 0) result = connection->SetReadIntervalTimeout(0);
+    if (result == 0) result = connection->SetReadTotalTimeout(0, timeout);
+    if (result == 0) result = connection->SetWriteTotalTimeout(0, timeout);
+    if (result == 0) result = connection->Open();
+    if (result != 0) {
+        const char* text = Connection::ErrorText(result);
+        m_io.err << "orvoconf: " << port << ": " << (text != nullptr ? text : "Unable to open connection.")
+                 << '\n';
+        const std::string detail = OpenFailureDetail(connection->lastSystemError());
+        if (!detail.empty()) {
+            m_io.err << "  " << detail << '\n';
+        }
+        return kExitFailure;
+    }
+    m_connection = std::move(connection);
+    return 0;
+}
+
+int ConsoleSession::Connect(COrvoConfigureDoc& doc, bool systemFromFile)
+{
+    m_doc = &doc;
+    if (m_options.trace && m_traceFile == nullptr) {
+        m_traceFile = std::fopen(m_options.trace->c_str(), "w");
+        if (m_traceFile == nullptr) {
+            m_io.err << "orvoconf: cannot write the trace " << *m_options.trace << ": "
+                     << std::strerror(errno) << '\n';
+            return kExitFailure;
+        }
+        m_hooks = TraceHooks([this](const std::string& line) { Trace(line); });
+    }
+
+    int result = 0;
+    if (m_options.port) {
+        result = OpenDirect(*m_options.port);
+    } else {
+        // A system file that says "modem" is reached over the modem; anything else over the
+        // configured serial port.
+        const bool modem = systemFromFile && doc.m_bDirectConnection == 0;
+        if (modem) {
+            ModemConnector connector;
+            {
+                std::lock_guard lock(Shared().mutex);
+                connector = Shared().modem;
+            }
+            if (!connector) {
+                m_io.err << "orvoconf: this system is reached over a modem, which this tool "
+                            "cannot dial; give --port to use a serial port\n";
+                return kExitFailure;
+            }
+            std::string error;
+            m_connection = connector(ModemRequest{doc, m_options, m_io}, error);
+            if (!m_connection) {
+                m_io.err << "orvoconf: " << (error.empty() ? "Unable to establish a connection." : error)
+                         << '\n';
+                return kExitFailure;
+            }
+        } else {
+            auto settings = SettingsScope().Open();
+            result = OpenDirect(LoadProgramSettings(*settings).serialPort);
+        }
+    }
+    if (result != 0) {
+        return result;
+    }
+    if (LogIn(doc, *m_connection, sessionOptions()) != 0) {
+        m_io.err << "Unable to establish a connection.\n";
+        End();
+        return kExitFailure;
+    }
+    return 0;
+}
+
+int ConsoleSession::End()
+{
+    if (!m_connection) {
+        return 0;
+    }
+    ConsoleConfig scratch;
+    return EndConnection(m_doc != nullptr ? m_doc->m_config : scratch, std::move(m_connection),
+                         sessionOptions());
+}
+
+}  // namespace orvo::cli

@@ -1,0 +1,96 @@
+#pragma once
+// What every console command of orvoconf shares: its options (--port, --trace and those a
+// modem front end registers), opening the link, logging in and ending the connection.
+
+#include "cli/command.h"
+#include "protocol/message_transfer.h"
+#include "protocol/session.h"
+#include "protocol/timings.h"
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvo {
+class COrvoConfigureDoc;
+class Connection;
+}  // namespace orvo
+
+namespace orvo::cli {
+
+struct ConsoleSessionOptions {
+    std::optional<std::string> port;   // a COM name of the port map or a device path
+    std::optional<std::string> trace;  // file for the frame trace
+    std::map<std::string, std::string> extra;  // registered options ("" for a plain flag)
+};
+
+// Takes the console options out of args, leaving the command's own. False with a message
+// when one is malformed.
+bool TakeConsoleOptions(std::vector<std::string>& args, ConsoleSessionOptions& options,
+                        std::string& error);
+// The lines of --help that describe them.
+std::string ConsoleOptionsUsage();
+
+// A front end that reaches consoles over a modem registers its options and its connector.
+// The connector returns an open connection (the call is up) or null with a reason.
+struct ModemRequest {
+    const COrvoConfigureDoc& doc;
+    const ConsoleSessionOptions& options;
+    CliIo& io;
+};
+using ModemConnector =
+    std::function<std::unique_ptr<Connection>(const ModemRequest& request, std::string& error)>;
+void SetModemConnector(ModemConnector connector);
+void RegisterConsoleOption(const std::string& name, bool takesValue, const std::string& help);
+
+// The pauses and link time-outs console commands use: production values unless a test
+// changes them.
+void SetConsoleTimings(const Timings& timings);
+Timings ConsoleTimings();
+
+// Prints "orvoconf NAME: message" and where help is; returns the usage exit code.
+int ConsoleUsageError(CliIo& io, const std::string& command, const std::string& message);
+// Takes the console options; every other word starting with "--" is refused. Leaves the
+// positional arguments (and the flags in `allowed`) in args. 0, or the usage exit code.
+int ParseConsoleArgs(CliIo& io, const std::string& command, std::vector<std::string>& args,
+                     ConsoleSessionOptions& options, const std::vector<std::string>& allowed = {});
+
+class ConsoleSession {
+public:
+    ConsoleSession(CliIo& io, ConsoleSessionOptions options);
+    ~ConsoleSession();  // ends the connection when still open
+    ConsoleSession(const ConsoleSession&) = delete;
+    ConsoleSession& operator=(const ConsoleSession&) = delete;
+
+    // Opens the link and logs in: the console's identification and pump maker go into doc's
+    // record. The link is --port; else, for a system read from its file, the system's own
+    // choice (the modem of a modem system); else the configured serial port.
+    // 0, or an exit code after printing why.
+    int Connect(COrvoConfigureDoc& doc, bool systemFromFile = false);
+    // Sign-off frame and close; 0, or the result of Close. Safe to call twice.
+    int End();
+
+    Connection* connection() const { return m_connection.get(); }
+    // To be installed on every command engine of this session (the trace).
+    const MessageTransfer::Hooks& hooks() const { return m_hooks; }
+    SessionOptions sessionOptions() const;
+    const Timings& timings() const { return m_timings; }
+
+private:
+    int OpenDirect(const std::string& port);
+    void Trace(const std::string& line);
+
+    CliIo& m_io;
+    ConsoleSessionOptions m_options;
+    Timings m_timings;
+    MessageTransfer::Hooks m_hooks;
+    std::unique_ptr<Connection> m_connection;
+    COrvoConfigureDoc* m_doc = nullptr;
+    std::FILE* m_traceFile = nullptr;
+};
+
+}  // namespace orvo::cli
