@@ -59,6 +59,7 @@ private slots:
     void init();
 
     void showsTheListsAndCaptions();
+    void tabOrderFollowsTheColumns();
     void consoleType_data();
     void consoleType();
     void presetIsShownRightAlignedAndStoredBack_data();
@@ -124,6 +125,23 @@ void TestConsoleSetupDlg::showsTheListsAndCaptions()
         QCOMPARE(Child<QCheckBox>(dialog, kCheckNames[i])->text(), captions[i]);
     }
     QVERIFY(Child<QPushButton>(dialog, "okButton")->isDefault());
+}
+
+void TestConsoleSetupDlg::tabOrderFollowsTheColumns()
+{
+    CConsoleSetupDlg dialog(m_doc, m_messages, nullptr);
+    QStringList order;
+    QWidget* start = Child<QComboBox>(dialog, "consoleTypeCombo");
+    QWidget* widget = start;
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus) order << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != start && order.size() < 40);
+    QCOMPARE(order, (QStringList{"consoleTypeCombo", "pumpMakerCombo", "maxPresetEdit", "audioCollectCombo",
+                                 "audioCallCombo", "cardReaderBaudCombo", "autoPrintCheck", "prepayOnlyCheck",
+                                 "forcePaymentSelectionCheck", "debitSalesCheck", "stackedSalesCheck",
+                                 "discountCheck", "autoAuthorizeCheck", "useKestrelPrinterCheck", "okButton",
+                                 "cancelButton"}));
 }
 
 void TestConsoleSetupDlg::consoleType_data()

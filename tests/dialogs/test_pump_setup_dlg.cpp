@@ -108,6 +108,7 @@ private slots:
     void init();
 
     void showsTheListsAndCaptions();
+    void tabOrderRunsAlongTheHoseRows();
     void productItems_data();
     void productItems();
     void tankItems();
@@ -176,6 +177,28 @@ void TestPumpSetupDlg::showsTheListsAndCaptions()
         QCOMPARE(HoseBox(dialog, hose, "SecondTank")->accessibleName(), QStringLiteral("Hose %1 second tank").arg(letter));
     }
     for (auto* box : dialog.findChildren<QComboBox*>()) QVERIFY2(!box->isEditable(), qPrintable(box->objectName()));
+}
+
+void TestPumpSetupDlg::tabOrderRunsAlongTheHoseRows()
+{
+    CPumpSetupDlg dialog(m_doc, m_messages, nullptr);
+    QStringList expected{"pumpNumberCombo", "serviceTypeCombo", "selectTypeCombo", "tokheimPumpTypeCombo",
+                         "cardReaderCheck"};
+    for (int hose = 0; hose < kHoseCount; ++hose) {
+        for (const char* role : {"Product", "FirstTank", "SecondTank"}) {
+            expected << QStringLiteral("hose%1%2Combo").arg(QChar(u'A' + hose)).arg(QLatin1String(role));
+        }
+    }
+    expected << "okButton" << "cancelButton" << "copyPumpDataButton";
+
+    QStringList order;
+    QWidget* start = Box(dialog, "pumpNumberCombo");
+    QWidget* widget = start;
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus) order << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != start && order.size() < 60);
+    QCOMPARE(order, expected);
 }
 
 void TestPumpSetupDlg::productItems_data()
