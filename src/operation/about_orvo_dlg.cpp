@@ -1,0 +1,61 @@
+#include "operation/about_orvo_dlg.h"
+
+#include "model/console_config.h"
+#include "model/cp1252.h"
+#include "model/value_domains.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvo {
+
+namespace {
+QString IdentificationText(std::string_view bytes)
+{
+    return QString::fromStdString(Cp1252ToUtf8(bytes));
+}
+}  // namespace
+
+CAboutOrvoDlg::CAboutOrvoDlg(const ConsoleConfig& config, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("About Orvo"));
+    setObjectName(QStringLiteral("aboutOrvoDialog"));
+
+    // Shown exactly as received, trailing blanks included.
+    auto* firmware = new QLabel(IdentificationText(FieldText(config.firmwareVersion)), this);
+    firmware->setObjectName(QStringLiteral("firmwareVersionLabel"));
+    firmware->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    auto* serial = new QLabel(IdentificationText(FieldText(config.serialNumber)), this);
+    serial->setObjectName(QStringLiteral("serialNumberLabel"));
+    serial->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    auto* makers = new QListWidget(this);
+    makers->setObjectName(QStringLiteral("pumpMakerList"));
+    for (const DomainEntry& entry : PumpMakerTable()) makers->addItem(QString::fromLatin1(entry.text));
+    if (config.pumpMaker >= 0 && config.pumpMaker < makers->count()) makers->setCurrentRow(config.pumpMaker);
+    makers->setEnabled(false);
+
+    auto* form = new QFormLayout;
+    auto* firmwareLabel = new QLabel(QStringLiteral("Firmware version:"), this);
+    firmwareLabel->setBuddy(firmware);
+    auto* serialLabel = new QLabel(QStringLiteral("Serial number:"), this);
+    serialLabel->setBuddy(serial);
+    auto* makerLabel = new QLabel(QStringLiteral("Pump manufacturer:"), this);
+    makerLabel->setBuddy(makers);
+    form->addRow(firmwareLabel, firmware);
+    form->addRow(serialLabel, serial);
+    form->addRow(makerLabel, makers);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+}  // namespace orvo

@@ -1,0 +1,362 @@
+#include "operation/link_controller.h"
+
+#include "link/connection.h"
+#include "model/orvo_configure_doc.h"
+#include "operation/about_orvo_dlg.h"
+#include "operation/modem_connection_factory.h"
+#include "protocol/messages.h"
+#include "protocol/sequences.h"
+#include "protocol/session.h"
+
+#include <QDialog>
+
+#include <chrono>
+#include <system_error>
+
+namespace orvo {
+
+namespace {
+
+// Between two answer attempts that failed without a call (no modem, a device error), so a
+// broken line is not retried in a tight loop.
+constexpr std::chrono::milliseconds kAnswerRetryPause{1000};
+
+}  // namespace
+
+std::unique_ptr<Connection> MakeConnection(const LinkRequest& request, int& result)
+{
+    if (!request.direct) return MakeModemConnection(request, result);
+    auto connection = std::make_unique<DirectConnection>(request.serialPort.c_str());
+    result = connection->SetBaudRate(9600);
+    return connection;
+}
+
+LinkController::LinkController(COrvoConfigureDoc& doc, Messages& messages, OperationLog& log,
+                               QWidget* dialogParent)
+    : m_doc(doc),
+      m_messages(messages),
+      m_log(log),
+      m_factory(&MakeConnection),
+      m_runModal([](QDialog& dialog) { return dialog.exec(); }),
+      m_connectingDlg(new CConnectingDlg(dialogParent)),
+      m_autoAnswerDlg(new CAutoAnswerDlg(dialogParent)),
+      m_communicatingDlg(new CCommunicatingDlg(dialogParent))
+{
+}
+
+LinkController::~LinkController()
+{
+    m_stopAnswering = true;
+    m_cancelEvent.Cancel();
+    EndConnection();
+    if (m_answerThread.joinable()) m_answerThread.join();
+}
+
+void LinkController::SetSettings(const ProgramSettings& settings)
+{
+    m_settings = settings;
+}
+
+bool LinkController::IsConnected() const
+{
+    std::lock_guard lock(m_linkLock);
+    return m_connection != nullptr && m_connection->isOpen();
+}
+
+Connection* LinkController::connection() const
+{
+    std::lock_guard lock(m_linkLock);
+    return m_connection != nullptr && m_connection->isOpen() ? m_connection.get() : nullptr;
+}
+
+LinkRequest LinkController::Request(bool answer) const
+{
+    LinkRequest request;
+    request.direct = !answer && m_doc.m_bDirectConnection != 0;
+    request.answer = answer;
+    request.serialPort = m_settings.serialPort;
+    request.modemIndex = m_settings.modemIndex;
+    request.telephone = m_doc.m_strTelephone;
+    return request;
+}
+
+bool LinkController::Cancelled() const
+{
+    return m_cancelEvent.Cancelled() || m_stopAnswering.load();
+}
+
+bool LinkController::Adopt(std::unique_ptr<Connection> connection, Connection*& adopted)
+{
+    std::lock_guard lock(m_linkLock);
+    // A cancel that came before the connection existed found nothing to close.
+    if (Cancelled()) return false;
+    m_connection = std::move(connection);
+    adopted = m_connection.get();
+    return true;
+}
+
+int LinkController::ApplyLinkSettings(Connection& connection) const
+{
+    const auto timeout = static_cast<std::uint32_t>(m_timings.linkTimeout.count());
+    int result = connection.SetParity(0);
+    if (result == 0) result = connection.SetByteSize(8);
+    if (result == 0) result = connection.SetStopBits(0);
+    if (result == 0) result = connection.SetReadIntervalTimeout(0);
+    if (result == 0) result = connection.SetReadTotalTimeout(0, timeout);
+    if (result == 0) result = connection.SetWriteTotalTimeout(0, timeout);
+    return result;
+}
+
+int LinkController::LogIn(Connection& connection)
+{
+    SessionOptions options;
+    options.timings = m_timings;
+    options.cancel = &m_cancelEvent;
+    options.log = [this](const std::string& text) { m_log.WriteLog(text); };
+    return orvo::LogIn(m_doc, connection, options);
+}
+
+int LinkController::ConnectBody()
+{
+    const LinkRequest request = Request(false);
+    if (request.direct) {
+        m_log.WriteLog("Preparing to use a direct connection...");
+    } else {
+        m_log.WriteLog("Preparing to use a TAPI connection...");
+    }
+    int result = 0;
+    std::unique_ptr<Connection> made = m_factory(request, result);
+    if (!made) {
+        m_log.WriteLog(request.direct ? "Unable to allocate a direct connection object. Out of memory!"
+                                      : "Unable to allocate a TAPI connection object. Out of memory!");
+        return 1;
+    }
+    Connection* connection = nullptr;
+    if (!Adopt(std::move(made), connection)) return 1;
+    if (result == 0) result = ApplyLinkSettings(*connection);
+    if (result == 0) result = connection->Open();
+    // Opened after the user gave up: do not stay connected behind the user's back.
+    if (result == 0 && Cancelled()) result = 1;
+    if (result == 0) result = LogIn(*connection);
+    if (result == 0 && !Cancelled()) {
+        emit linkStateChanged(kLinkStateOnlineMessage);
+        return 0;
+    }
+    EndConnection();
+    return 1;
+}
+
+int LinkController::AnswerBody()
+{
+    for (;;) {
+        m_log.WriteLog("Preparing to use a TAPI connection...");
+        int result = 0;
+        std::unique_ptr<Connection> made = m_factory(Request(true), result);
+        if (!made) m_log.WriteLog("Unable to allocate a TAPI connection object. Out of memory!");
+        m_log.WriteLog("Waiting for an incoming call...");
+        Connection* connection = nullptr;
+        if (made && Adopt(std::move(made), connection)) {
+            const auto started = std::chrono::steady_clock::now();
+            if (result == 0) result = ApplyLinkSettings(*connection);
+            if (result == 0) result = connection->Open();
+            if (result == 0) result = LogIn(*connection);
+            if (result == 0 && !Cancelled()) {
+                m_log.WriteLog("Incoming connection established.");
+                // The indicator follows every established link, answered ones too.
+                emit linkStateChanged(kLinkStateOnlineMessage);
+                return 0;
+            }
+            EndConnection();
+            if (!m_stopAnswering && std::chrono::steady_clock::now() - started < kAnswerRetryPause) {
+                m_cancelEvent.WaitFor(kAnswerRetryPause);
+            }
+        } else if (!m_stopAnswering) {
+            m_cancelEvent.WaitFor(kAnswerRetryPause);
+        }
+        if (m_stopAnswering) {
+            m_log.WriteLog("Auto-answer mode canceled by user.");
+            return 0;
+        }
+    }
+}
+
+int LinkController::EndConnection()
+{
+    std::unique_ptr<Connection> detached;
+    {
+        std::lock_guard lock(m_linkLock);
+        detached = std::move(m_connection);
+    }
+    if (!detached) return 0;
+    SessionOptions options;
+    options.timings = m_timings;
+    const int result = orvo::EndConnection(m_doc.m_config, std::move(detached), options);
+    if (result == 0) emit linkStateChanged(kLinkStateOfflineMessage);
+    return result;
+}
+
+void LinkController::CancelConnection()
+{
+    m_cancelEvent.Cancel();
+    std::lock_guard lock(m_linkLock);
+    if (m_connection) m_connection->Close();
+}
+
+int LinkController::Connect()
+{
+    m_cancelEvent.Reset();
+    const CProgressDlg::Run run = m_connectingDlg->Prepare();
+    m_log.WriteLog("Running ConnectThread()...");
+    std::thread worker;
+    try {
+        worker = std::thread([this, run] {
+            m_connectingDlg->WaitUntilShown();
+            if (m_cancelEvent.Cancelled()) {
+                m_connectingDlg->Finish(run, kWorkerSucceeded);
+                return;
+            }
+            const int body = ConnectBody();
+            m_connectingDlg->Finish(run, body == 0 ? kWorkerSucceeded : kWorkerFailed);
+        });
+    } catch (const std::system_error&) {
+        m_messages.Error("Error! Connection thread could not be started.");
+        return 0;
+    }
+    const int result = m_connectingDlg->exec();
+    switch (result) {
+    case kWorkerSucceeded: {
+        m_messages.Information("Connection established.");
+        CAboutOrvoDlg about(m_doc.m_config);
+        m_runModal(about);
+        break;
+    }
+    case kWorkerFailed:
+        m_messages.Error("Unable to establish a connection.");
+        break;
+    default:
+        // Release the worker first, so it is not left dialling while the box is up.
+        CancelConnection();
+        m_connectingDlg->Release();
+        m_messages.Error(result == kDialogCancelled ? "Operation terminated by user."
+                                                    : "Unknown error! Operation terminated.");
+        break;
+    }
+    m_log.WriteLog("Waiting for ConnectThread() to finish...");
+    worker.join();
+    m_log.WriteLog("ConnectThread() is now finished.");
+    return 0;
+}
+
+int LinkController::StartAutoAnswer()
+{
+    m_cancelEvent.Reset();
+    if (m_answerThread.joinable()) m_answerThread.join();
+    m_stopAnswering = false;
+    const CProgressDlg::Run run = m_autoAnswerDlg->Prepare();
+    m_log.WriteLog("Running WaitForCallThread()...");
+    try {
+        m_answerThread = std::thread([this, run] {
+            AnswerBody();
+            m_autoAnswerDlg->Finish(run, kWorkerSucceeded);
+        });
+    } catch (const std::system_error&) {
+        m_messages.Error("Error! Unable to start auto-answer mode.");
+        return 0;
+    }
+    const int result = m_autoAnswerDlg->exec();
+    if (result == kWorkerSucceeded) {
+        m_messages.Information("A connection has been established.");
+    } else {
+        m_stopAnswering = true;
+        CancelConnection();
+        m_messages.Error(result == kDialogCancelled ? "Auto answer mode terminated by user."
+                                                    : "Unknown error! Operation terminated.");
+    }
+    m_log.WriteLog("Waiting for WaitForCallThread() to finish.");
+    m_answerThread.join();
+    m_log.WriteLog("WaitForCallThread() is now finished.");
+    return 0;
+}
+
+int LinkController::Transfer(int textId, const char* name, const std::function<int(Connection*)>& body)
+{
+    const std::string thread = std::string(name) + "()";
+    m_communicatingDlg->ResetCancel();
+    m_communicatingDlg->SetMessage(textId);
+    const CProgressDlg::Run run = m_communicatingDlg->Prepare();
+    m_log.WriteLog("Running " + thread + "...");
+    std::thread worker;
+    try {
+        worker = std::thread([this, run, &body] {
+            m_communicatingDlg->WaitUntilShown();
+            Connection* connection = nullptr;
+            {
+                std::lock_guard lock(m_linkLock);
+                connection = m_connection.get();
+            }
+            const int result = body(connection);
+            m_communicatingDlg->Finish(run, result == 0 ? kWorkerSucceeded : kWorkerFailed);
+        });
+    } catch (const std::system_error&) {
+        return -1;
+    }
+    const int result = m_communicatingDlg->exec();
+    m_log.WriteLog("Waiting for " + thread + " to finish...");
+    worker.join();
+    m_log.WriteLog(thread + " is finished.");
+    return result == kWorkerSucceeded ? 0 : 2;
+}
+
+int LinkController::RetrieveFromOrvo()
+{
+    if (!IsConnected()) return 1;
+    SequenceOptions options;
+    options.timings = m_timings;
+    options.progress = [this](const SequenceProgress& progress) {
+        m_communicatingDlg->ShowProgress(progress.step, progress.steps,
+                                         QString::fromStdString(progress.Text()));
+    };
+    const int result = Transfer(CCommunicatingDlg::kRetrievingText, "ReadFromOrvoThread",
+                                [&](Connection* connection) {
+                                    return RetrieveAll(m_doc, connection, m_messages, options);
+                                });
+    if (result < 0) {
+        m_messages.Error("Error! Could not start a thread to retrieve the Orvo's current configuration.");
+        return 2;
+    }
+    return result;
+}
+
+int LinkController::SendToOrvo()
+{
+    if (!IsConnected()) return 1;
+    SequenceOptions options;
+    options.timings = m_timings;
+    options.progress = [this](const SequenceProgress& progress) {
+        m_communicatingDlg->ShowProgress(progress.step, progress.steps,
+                                         QString::fromStdString(progress.Text()));
+    };
+    const int result = Transfer(CCommunicatingDlg::kSendingText, "WriteToOrvoThread",
+                                [&](Connection* connection) {
+                                    return UpdateAll(m_doc, connection, m_messages, options);
+                                });
+    if (result < 0) {
+        m_messages.Error("Error! Could not start a thread to update the Orvo's configuration.");
+        return 2;
+    }
+    return result;
+}
+
+int LinkController::Disconnect()
+{
+    if (!IsConnected()) return 0;
+    const int result = Transfer(CCommunicatingDlg::kDisconnectingText, "DisconnectThread",
+                                [this](Connection*) {
+                                    EndConnection();
+                                    return 0;
+                                });
+    if (result < 0) m_messages.Error("Error! Disconnection thread could not be started.");
+    return 0;
+}
+
+}  // namespace orvo

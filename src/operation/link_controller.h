@@ -1,0 +1,119 @@
+#pragma once
+// The console link of the main view: at most one connection, the five launchers that run a
+// worker thread behind a modal progress dialog (Connect, StartAutoAnswer, RetrieveFromOrvo,
+// SendToOrvo, Disconnect), and the operation log lines of every step. Launchers run on the GUI
+// thread and return once their worker has ended; the window keeps painting meanwhile.
+
+#include "operation/operation_log.h"
+#include "operation/progress_dialogs.h"
+#include "protocol/timings.h"
+#include "settings/program_settings.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class QDialog;
+
+namespace orvo {
+
+class COrvoConfigureDoc;
+class Connection;
+class Messages;
+
+// Values of the link-state notification to the main window.
+inline constexpr int kLinkStateOfflineMessage = 1124;
+inline constexpr int kLinkStateOnlineMessage = 1125;
+
+// What the connect and answer bodies ask for; the factory makes the connection.
+struct LinkRequest {
+    bool direct = true;
+    bool answer = false;      // wait for the console's call instead of dialling
+    std::string serialPort;   // direct: COM name of the port map, or a device path
+    int modemIndex = 0;       // modem: position in the modem list
+    std::string telephone;    // modem, dialling
+};
+
+// Makes the connection for a request with its settings applied up to the baud rate (direct)
+// or the telephone number (dialling); `result` receives the first nonzero code. nullptr when
+// the connection cannot be made at all.
+using ConnectionFactory = std::function<std::unique_ptr<Connection>(const LinkRequest&, int& result)>;
+
+// The program's own factory: DirectConnection at 9600 baud, or the modem connection.
+std::unique_ptr<Connection> MakeConnection(const LinkRequest& request, int& result);
+
+class LinkController : public QObject {
+    Q_OBJECT
+public:
+    // The dialogs are owned by dialogParent (the main window).
+    LinkController(COrvoConfigureDoc& doc, Messages& messages, OperationLog& log,
+                   QWidget* dialogParent);
+    ~LinkController() override;
+
+    void SetSettings(const ProgramSettings& settings);
+    void SetConnectionFactory(ConnectionFactory factory) { m_factory = std::move(factory); }
+    void SetTimings(const Timings& timings) { m_timings = timings; }
+    // How the About Orvo dialog is run (tests close it at once).
+    void SetModalRunner(std::function<int(QDialog&)> runner) { m_runModal = std::move(runner); }
+
+    // Launchers (GUI thread).
+    int Connect();            // 0; callers test IsConnected() afterwards
+    int StartAutoAnswer();    // 0
+    int RetrieveFromOrvo();   // 0 success, 1 not connected, 2 failed
+    int SendToOrvo();         // 0 success, 1 not connected, 2 failed
+    int Disconnect();         // 0
+
+    bool IsConnected() const;
+    // The open connection for commands run on the GUI thread while no worker runs; or null.
+    Connection* connection() const;
+
+    CConnectingDlg& connectingDlg() { return *m_connectingDlg; }
+    CAutoAnswerDlg& autoAnswerDlg() { return *m_autoAnswerDlg; }
+    CCommunicatingDlg& communicatingDlg() { return *m_communicatingDlg; }
+    OperationLog& log() { return m_log; }
+
+signals:
+    // kLinkStateOnlineMessage or kLinkStateOfflineMessage; emitted from the worker threads.
+    void linkStateChanged(int state);
+
+private:
+    // Worker bodies.
+    int ConnectBody();
+    int AnswerBody();
+    int EndConnection();
+
+    // Stores the new connection; false (and the connection dropped) when a cancel came first.
+    bool Adopt(std::unique_ptr<Connection> connection, Connection*& adopted);
+    int ApplyLinkSettings(Connection& connection) const;
+    int LogIn(Connection& connection);
+    bool Cancelled() const;
+    // The cancel path of Connect and StartAutoAnswer: the worker's pending wait fails.
+    void CancelConnection();
+    int Transfer(int textId, const char* name, const std::function<int(Connection*)>& body);
+    LinkRequest Request(bool answer) const;
+
+    COrvoConfigureDoc& m_doc;
+    Messages& m_messages;
+    OperationLog& m_log;
+    ProgramSettings m_settings;
+    Timings m_timings;
+    ConnectionFactory m_factory;
+    std::function<int(QDialog&)> m_runModal;
+
+    mutable std::mutex m_linkLock;
+    std::unique_ptr<Connection> m_connection;
+    CancelToken m_cancelEvent;
+    std::atomic<bool> m_stopAnswering{false};
+    std::thread m_answerThread;
+
+    CConnectingDlg* m_connectingDlg;
+    CAutoAnswerDlg* m_autoAnswerDlg;
+    CCommunicatingDlg* m_communicatingDlg;
+};
+
+}  // namespace orvo

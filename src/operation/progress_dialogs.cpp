@@ -1,0 +1,214 @@
+#include "operation/progress_dialogs.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orvo {
+
+CProgressDlg::CProgressDlg(QWidget* parent) : QDialog(parent)
+{
+    setModal(true);
+}
+
+CProgressDlg::Run CProgressDlg::Prepare()
+{
+    std::lock_guard lock(m_mutex);
+    m_shown = false;
+    m_pending.reset();
+    return ++m_run;
+}
+
+void CProgressDlg::Finish(Run run, int result)
+{
+    QPointer<CProgressDlg> self(this);
+    QMetaObject::invokeMethod(
+        this, [self, run, result] {
+            if (self) self->FinishHere(run, result);
+        },
+        Qt::QueuedConnection);
+}
+
+void CProgressDlg::FinishHere(Run run, int result)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (run != m_run) return;
+        if (!isVisible()) {
+            m_pending = result;
+            return;
+        }
+    }
+    done(result);
+}
+
+void CProgressDlg::WaitUntilShown()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_shown; });
+}
+
+void CProgressDlg::Release()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_shown = true;
+    }
+    m_changed.notify_all();
+}
+
+void CProgressDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    std::optional<int> pending;
+    {
+        std::lock_guard lock(m_mutex);
+        m_shown = true;
+        pending = m_pending;
+        m_pending.reset();
+    }
+    m_changed.notify_all();
+    if (pending) {
+        const int result = *pending;
+        QTimer::singleShot(0, this, [this, result] { done(result); });
+    }
+}
+
+CCancellableProgressDlg::CCancellableProgressDlg(const char* caption, const char* text,
+                                                 const char* objectName, QWidget* parent)
+    : CProgressDlg(parent)
+{
+    setWindowTitle(QString::fromLatin1(caption));
+    setObjectName(QString::fromLatin1(objectName));
+    auto* label = new QLabel(QString::fromLatin1(text), this);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancel, &QPushButton::clicked, this, &CCancellableProgressDlg::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addLayout(buttons);
+}
+
+void CCancellableProgressDlg::reject()
+{
+    done(kDialogCancelled);
+}
+
+CConnectingDlg::CConnectingDlg(QWidget* parent)
+    : CCancellableProgressDlg("Connecting", "Connecting, please wait...", "connectingDialog", parent)
+{
+}
+
+CAutoAnswerDlg::CAutoAnswerDlg(QWidget* parent)
+    : CCancellableProgressDlg("Auto Answer", "Waiting for connection...", "autoAnswerDialog", parent)
+{
+}
+
+namespace {
+const char* CommunicatingText(int id)
+{
+    switch (id) {
+    case CCommunicatingDlg::kSendingText:
+        return "Sending updated configuration to the Orvo. Please wait...";
+    case CCommunicatingDlg::kRetrievingText:
+        return "Retrieving current configuration from the Orvo. Please wait...";
+    case CCommunicatingDlg::kDisconnectingText:
+        return "Disconnecting from the Orvo. Please wait...";
+    default:
+        return nullptr;
+    }
+}
+}  // namespace
+
+CCommunicatingDlg::CCommunicatingDlg(QWidget* parent) : CProgressDlg(parent)
+{
+    setWindowTitle(QStringLiteral("Communicating with Orvo"));
+    setObjectName(QStringLiteral("communicatingDialog"));
+    // No system menu and no close box: the transfer cannot be interrupted halfway.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    m_message = new QLabel(QStringLiteral("Temp string"), this);
+    m_message->setObjectName(QStringLiteral("messageLabel"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_step = new QLabel(this);
+    m_step->setObjectName(QStringLiteral("stepLabel"));
+    m_step->setAlignment(Qt::AlignCenter);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("progressBar"));
+    m_bar->setTextVisible(false);
+    m_bar->setAccessibleName(QStringLiteral("Transfer progress"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_message);
+    layout->addWidget(m_step);
+    layout->addWidget(m_bar);
+    ShowProgressHere(0, 0, QString());
+}
+
+void CCommunicatingDlg::ResetCancel()
+{
+    std::lock_guard lock(m_cancelLock);
+    m_cancelled = false;
+}
+
+bool CCommunicatingDlg::IsCancelled() const
+{
+    std::lock_guard lock(m_cancelLock);
+    return m_cancelled;
+}
+
+void CCommunicatingDlg::SetCancelled()
+{
+    std::lock_guard lock(m_cancelLock);
+    m_cancelled = true;
+}
+
+int CCommunicatingDlg::SetMessage(int id)
+{
+    m_messageId = id;
+    const char* text = CommunicatingText(id);
+    m_message->setText(text != nullptr ? QString::fromLatin1(text) : QString());
+    ShowProgressHere(0, 0, QString());
+    return text != nullptr ? 0 : 1;
+}
+
+QString CCommunicatingDlg::MessageText() const
+{
+    return m_message->text();
+}
+
+void CCommunicatingDlg::ShowProgress(int step, int steps, const QString& text)
+{
+    QPointer<CCommunicatingDlg> self(this);
+    QMetaObject::invokeMethod(
+        this, [self, step, steps, text] {
+            if (self) self->ShowProgressHere(step, steps, text);
+        },
+        Qt::QueuedConnection);
+}
+
+void CCommunicatingDlg::ShowProgressHere(int step, int steps, const QString& text)
+{
+    m_bar->setVisible(steps > 0);
+    m_step->setVisible(steps > 0);
+    if (steps <= 0) return;
+    m_bar->setRange(0, steps);
+    m_bar->setValue(step);
+    m_step->setText(text);
+}
+
+void CCommunicatingDlg::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+}
+
+}  // namespace orvo
