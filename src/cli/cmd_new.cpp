@@ -1,0 +1,134 @@
+// orvoconf new: a new system file, as Create New System makes it.
+#include "cli/cli_document.h"
+#include "cli/command.h"
+#include "cli/config_json.h"
+#include "cli/exit_codes.h"
+#include "model/cp1252.h"
+#include "model/identity_checks.h"
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+namespace orvo::cli {
+
+namespace {
+
+class NewCommand : public Command {
+public:
+    std::string Name() const override { return "new"; }
+    std::string Summary() const override { return "create a new system file"; }
+    std::string Usage() const override
+    {
+        return "Usage: orvoconf new FILE --name NAME [--location TEXT] [--telephone NUMBER]\n"
+               "                    [--direct] [--force]\n"
+               "Creates the system file FILE with the given identity and every configuration\n"
+               "item at its defaults, marked as needing synchronisation. Leading white space of\n"
+               "each text is removed. The name must not be empty nor contain \\ / : * ? \" < > | ^;\n"
+               "location and telephone must not contain ^; line breaks in the location become\n"
+               "CR LF. --direct: the console is reached over a serial cable (default: modem).\n"
+               "An existing FILE is replaced only with --force.\n";
+    }
+
+    int Run(const std::vector<std::string>& args, CliIo& io) override
+    {
+        std::string file;
+        std::optional<std::string> name;
+        std::string location;
+        std::string telephone;
+        bool direct = false;
+        bool force = false;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& arg = args[i];
+            if (arg == "--name" || arg == "--location" || arg == "--telephone") {
+                if (i + 1 >= args.size()) {
+                    return UsageError(io, arg + " needs a value");
+                }
+                const std::string& value = args[++i];
+                if (arg == "--name") {
+                    name = value;
+                } else if (arg == "--location") {
+                    location = value;
+                } else {
+                    telephone = value;
+                }
+            } else if (arg == "--direct") {
+                direct = true;
+            } else if (arg == "--force") {
+                force = true;
+            } else if (arg.size() > 1 && arg[0] == '-') {
+                return UsageError(io, "unknown option '" + arg + "'");
+            } else if (file.empty()) {
+                file = arg;
+            } else {
+                return UsageError(io, "unexpected argument '" + arg + "'");
+            }
+        }
+        if (file.empty()) {
+            return UsageError(io, "expected FILE");
+        }
+        if (!name) {
+            return UsageError(io, "--name is required");
+        }
+
+        std::optional<std::string> nameBytes = Utf8ToCp1252(TrimLeadingWhiteSpace(*name));
+        std::optional<std::string> locationBytes = Utf8ToCp1252(TrimLeadingWhiteSpace(location));
+        std::optional<std::string> telephoneBytes = Utf8ToCp1252(TrimLeadingWhiteSpace(telephone));
+        if (!nameBytes || !locationBytes || !telephoneBytes) {
+            return Fail(io, "the texts may hold only characters of the Western European (Windows-1252) set");
+        }
+        *locationBytes = WithCrLf(*locationBytes);
+        for (const std::string& message :
+             {ValidateSystemName(*nameBytes), ValidateLocation(*locationBytes), ValidateTelephone(*telephoneBytes)}) {
+            if (!message.empty()) {
+                return Fail(io, message);
+            }
+        }
+        // A line break or NUL would shift the values of the system file.
+        for (const std::string* text : {&*nameBytes, &*telephoneBytes}) {
+            if (text->find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+                return Fail(io, "the system name and the telephone number must be single lines");
+            }
+        }
+        if (locationBytes->find('\0') != std::string::npos) {
+            return Fail(io, "the location must not contain a NUL character");
+        }
+        std::error_code error;
+        if (!force && std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+            return Fail(io, file + " already exists; use --force to replace it");
+        }
+
+        COrvoConfigureDoc doc;
+        doc.OnNewDocument();
+        doc.m_strSystemName = *nameBytes;
+        doc.m_strLocation = *locationBytes;
+        doc.m_strTelephone = *telephoneBytes;
+        doc.m_bDirectConnection = direct ? 1 : 0;
+        doc.SetModifiedFlag();
+        doc.SetPathName(file, false);
+        doc.m_bNeedsSync = 1;
+        if (!SaveSystem(Name(), file, doc, io.err,
+                        "Unable to save the new configuration to disk. Disk may be full or write protected.")) {
+            return kExitFailure;
+        }
+        return kExitOk;
+    }
+
+private:
+    static int UsageError(CliIo& io, const std::string& problem)
+    {
+        io.err << "orvoconf new: " << problem << "; see orvoconf new --help\n";
+        return kExitUsage;
+    }
+    static int Fail(CliIo& io, const std::string& message)
+    {
+        io.err << "orvoconf new: " << message << '\n';
+        return kExitFailure;
+    }
+};
+
+}  // namespace
+
+ORVO_REGISTER_COMMAND(NewCommand);
+
+}  // namespace orvo::cli
