@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace orvo::ui {
@@ -61,19 +63,21 @@ QLabel* MakeLabel(QWidget* parent, const char* caption, QWidget* buddy)
     return label;
 }
 
-}  // namespace
-
-bool CPumpSetupDlg::EditsTokheimFields(int pumpMaker)
+// Hose H and the Tokheim pump type mean something only to these makers.
+bool EditsTokheimFields(int pumpMaker)
 {
     return pumpMaker == static_cast<int>(PumpMaker::None) ||
            pumpMaker == static_cast<int>(PumpMaker::Tokheim);
 }
 
-std::string CPumpSetupDlg::HoseRuleBroken(int product, int firstTank, int secondTank)
+// Empty when the hose is acceptable, else the message that refuses it.
+std::string HoseRuleBroken(int product, int firstTank, int secondTank)
 {
-    if (product != 0) return firstTank == 0 ? kProductWithoutTankMessage : "";
-    return firstTank != 0 || secondTank != 0 ? kTankWithoutProductMessage : "";
+    if (product != 0) return firstTank == 0 ? CPumpSetupDlg::kProductWithoutTankMessage : "";
+    return firstTank != 0 || secondTank != 0 ? CPumpSetupDlg::kTankWithoutProductMessage : "";
 }
+
+}  // namespace
 
 CPumpSetupDlg::CPumpSetupDlg(COrvoConfigureDoc& doc, Messages& messages, QWidget* parent)
     : CConfigDialog(doc, messages, parent)
@@ -198,9 +202,7 @@ CPumpSetupDlg::CPumpSetupDlg(COrvoConfigureDoc& doc, Messages& messages, QWidget
     if (!EditsTokheimFields(config.pumpMaker)) {
         // Still shown and saved from the working copy; only editing is closed.
         const HoseRow& h = m_hoses[kHoseH];
-        for (QWidget* box : {static_cast<QWidget*>(h.product), static_cast<QWidget*>(h.firstTank),
-                             static_cast<QWidget*>(h.secondTank),
-                             static_cast<QWidget*>(m_tokheimPumpType)}) {
+        for (QWidget* box : std::initializer_list<QWidget*>{h.product, h.firstTank, h.secondTank, m_tokheimPumpType}) {
             box->setEnabled(false);
         }
     }

@@ -8,7 +8,6 @@
 #include "ui/dialogs/config_dialog.h"
 
 #include <array>
-#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -33,12 +32,6 @@ public:
         "--------------------------------------------------";
 
     CPumpSetupDlg(COrvoConfigureDoc& doc, Messages& messages, QWidget* parent);
-
-    // Hose H and the Tokheim pump type mean something only to these makers.
-    static bool EditsTokheimFields(int pumpMaker);
-
-    // The hose rules on their own: empty when the hose is acceptable, else the message.
-    static std::string HoseRuleBroken(int product, int firstTank, int secondTank);
 
 private:
     struct HoseRow {
