@@ -1,0 +1,337 @@
+// orvoconf's console commands in-process against the simulated console on a pseudo-terminal.
+#include "cli/command.h"
+#include "cli/console_session.h"
+#include "cli/exit_codes.h"
+#include "model/orvo_configure_doc.h"
+#include "protocol/console_commands.h"
+#include "settings/settings_scope.h"
+#include "sim/simulated_console.h"
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace orvo::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+// QSettings finds its folder once per process, so the folder is set before any test runs.
+struct PrivateConfigHome {
+    PrivateConfigHome()
+    {
+        char pattern[] = "/tmp/orvo-cli-console-XXXXXX";
+        if (const char* made = ::mkdtemp(pattern)) {
+            dir = made;
+            ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+        }
+    }
+    ~PrivateConfigHome()
+    {
+        std::error_code ignored;
+        if (!dir.empty()) fs::remove_all(dir, ignored);
+    }
+    std::string dir;
+};
+const PrivateConfigHome configHome;
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Every item as the console's layouts carry it.
+std::vector<std::vector<std::uint8_t>> Items(const ConsoleConfig& c)
+{
+    std::vector<std::vector<std::uint8_t>> items = {
+        item_data::ConsoleSetup(c),   item_data::ProductList(c),    item_data::TankAssignment(c),
+        item_data::PriceAssignment(c), item_data::ReceiptHeader(c), item_data::ServiceTypes(c),
+        item_data::SelectTypes(c),    item_data::TokheimPumpTypes(c), item_data::CardReaderFlags(c),
+        item_data::KeypadSetup(c),    item_data::BlendRatios(c),
+    };
+    for (int p = 0; p < kPumpCount; ++p) items.push_back(item_data::TokheimHoseSetup(c, p));
+    return items;
+}
+
+ConsoleConfig Sample(int maker)
+{
+    ConsoleConfig c;
+    c.pumpMaker = maker;
+    c.consoleType = 16;
+    c.maxPreset = 750;
+    c.SetProduct(2, "DSL", "Diesel");
+    c.SetTank(0, 3, 20000000);
+    c.SetPrices(2, 3199, 3299, 3399);
+    c.SetReceiptLine(0, "Corner Fuel");
+    c.SetServiceType(7, 1);
+    c.SetCardReader(1, 1);
+    c.SetTokheimPumpType(3, 2);
+    c.SetHose(0, 0, 3, 1, 0, 0);
+    c.SetHose(15, 7, 3, 1, 2, 0);
+    c.SetKeyCode(5, 77);
+    c.SetBlendRatio(0, 25);
+    return c;
+}
+
+class ConsoleCommandsCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(configHome.dir.empty());
+        char pattern[] = "/tmp/orvo-cli-work-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        work = pattern;
+        Timings fast;
+        fast.linkTimeout = milliseconds(300);
+        fast.updatePause = milliseconds(0);
+        SetConsoleTimings(fast);
+        sim::ConsoleOptions options;
+        options.config = Sample(4);
+        console = std::make_unique<sim::SimulatedConsole>(options);
+        ASSERT_EQ(console->Start(), 0);
+        port = console->DevicePath();
+    }
+    void TearDown() override
+    {
+        console->Stop();
+        SetConsoleTimings(Timings{});
+        std::error_code ignored;
+        fs::remove_all(work, ignored);
+    }
+
+    Outcome Run(std::vector<std::string> args, const std::string& input = "", bool interactive = false)
+    {
+        std::istringstream in(input);
+        std::ostringstream out, err;
+        CliIo io{in, out, err, interactive};
+        const int code = RunCli(args, io);
+        return {code, out.str(), err.str()};
+    }
+
+    void Faults(const std::string& text)
+    {
+        std::string error;
+        ASSERT_TRUE(console->SetFaults(text, &error)) << error;
+    }
+
+    fs::path work;
+    std::string port;
+    std::unique_ptr<sim::SimulatedConsole> console;
+};
+
+TEST_F(ConsoleCommandsCli, IdentifyPrintsTheConsoleAndSignsOff)
+{
+    const Outcome r = Run({"identify", "--port", port});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_EQ(r.out, "Firmware version: ORV 4.12\nSerial number: SIM-0000001\nPump manufacturer: Tokheim\n");
+    EXPECT_EQ(console->engine().SignOffs(), 1);
+}
+
+TEST_F(ConsoleCommandsCli, WithoutPortTheConfiguredSerialPortIsUsed)
+{
+    {
+        auto settings = SettingsScope().Open();
+        settings->setValue("Settings/SerialPort", QString::fromStdString(port));
+        settings->sync();
+    }
+    const Outcome r = Run({"identify"});
+    EXPECT_EQ(r.code, kExitOk) << r.err;
+    auto settings = SettingsScope().Open();
+    settings->remove("Settings/SerialPort");
+}
+
+TEST_F(ConsoleCommandsCli, RetrieveWritesTheConsoleIntoANewFile)
+{
+    const fs::path file = work / "station.ocf";
+    const Outcome r = Run({"retrieve", file.string(), "--port=" + port});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_NE(r.err.find("Orvo configuration retrieved successfully!"), std::string::npos);
+    COrvoConfigureDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(file.string()).ok);
+    EXPECT_EQ(Items(doc.m_config), Items(console->Config()));
+    EXPECT_EQ(console->engine().SignOffs(), 1);
+}
+
+TEST_F(ConsoleCommandsCli, FailedRetrieveLeavesTheFileAlone)
+{
+    Faults("11/04:error:*");
+    const fs::path missing = work / "new.ocf";
+    Outcome r = Run({"retrieve", missing.string(), "--port", port});
+    EXPECT_EQ(r.code, kExitFailure);
+    EXPECT_NE(r.err.find("Unable to retrieve the price assignment."), std::string::npos);
+    EXPECT_FALSE(fs::exists(missing));
+
+    COrvoConfigureDoc doc;
+    doc.m_bDirectConnection = 1;
+    ASSERT_TRUE(doc.OnSaveDocument((work / "old.ocf").string()).ok);
+    const std::string before = Slurp(work / "old.ocf");
+    r = Run({"retrieve", (work / "old.ocf").string(), "--port", port});
+    EXPECT_EQ(r.code, kExitFailure);
+    EXPECT_EQ(Slurp(work / "old.ocf"), before);
+    EXPECT_EQ(console->engine().SignOffs(), 2);  // signed off after the failure too
+}
+
+TEST_F(ConsoleCommandsCli, SendPutsTheFileOnTheConsoleAndRecordsTheSync)
+{
+    COrvoConfigureDoc doc;
+    doc.m_bDirectConnection = 1;
+    doc.m_bKeypadSetup = 1;
+    doc.m_bNeedsSync = 1;
+    doc.m_config = Sample(4);
+    doc.m_config.SetProduct(0, "SUP", "Super Unleaded");
+    doc.m_config.SetHose(9, 4, 2, 2, 0, 0);
+    const fs::path file = work / "send.ocf";
+    ASSERT_TRUE(doc.OnSaveDocument(file.string()).ok);
+
+    const Outcome r = Run({"send", file.string(), "--port", port, "--yes", "--pause-ms", "0"});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    COrvoConfigureDoc after;
+    ASSERT_TRUE(after.OnOpenDocument(file.string()).ok);
+    EXPECT_EQ(Items(console->Config()), Items(after.m_config));
+    EXPECT_EQ(after.m_bNeedsSync, 0);
+    EXPECT_NE(after.m_strLastSync, "Never");
+}
+
+TEST_F(ConsoleCommandsCli, SendRefusesOrStopsWithoutConfirmation)
+{
+    COrvoConfigureDoc doc;
+    doc.m_bDirectConnection = 1;
+    const fs::path file = work / "s.ocf";
+    ASSERT_TRUE(doc.OnSaveDocument(file.string()).ok);
+    const std::string before = Slurp(file);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> extra;
+        std::string input;
+        bool interactive;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"no terminal, no --yes", {}, "", false, kExitUsage},
+        {"answered no", {}, "n\n", true, kExitFailure},
+        {"end of input", {}, "", true, kExitFailure},
+        {"pause out of range", {"--yes", "--pause-ms", "70000"}, "", false, kExitUsage},
+        {"pause not a number", {"--yes", "--pause-ms=soon"}, "", false, kExitUsage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"send", file.string(), "--port", port};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const Outcome r = Run(args, c.input, c.interactive);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(console->engine().WritesStored(item_code::kConfigVersion), 0);
+        EXPECT_EQ(Slurp(file), before);
+    }
+}
+
+TEST_F(ConsoleCommandsCli, PasswordTravelsEncodedAndNeverInTheTrace)
+{
+    const fs::path trace = work / "trace.txt";
+    Outcome r = Run({"password", "attendant", "--port", port, "--trace", trace.string()}, "4711\n");
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    ASSERT_EQ(console->ReceivedPasswords().size(), 1u);
+    EXPECT_EQ(console->ReceivedPasswords()[0].code, item_code::kAttendantPassword);
+    EXPECT_EQ(console->ReceivedPasswords()[0].digits, "4711");
+    const std::string text = Slurp(trace);
+    const auto line = text.find("> 02 12 10 00 09");
+    ASSERT_NE(line, std::string::npos);
+    EXPECT_EQ(text.substr(line + 20, 2 + 3 * 0), "**");  // the first digit, masked
+    EXPECT_EQ(std::count(text.begin() + static_cast<long>(line),
+                         text.begin() + static_cast<long>(text.find('\n', line)), '*'),
+              10);
+
+    for (const std::string bad : {"12a4", "123", "12345"}) {
+        r = Run({"password", "manager", bad, "--port", port});
+        EXPECT_EQ(r.code, kExitUsage) << bad;
+    }
+    EXPECT_EQ(console->ReceivedPasswords().size(), 1u);
+}
+
+TEST_F(ConsoleCommandsCli, DateAndTimeGetAndSet)
+{
+    Outcome r = Run({"date", "set", "2031-07-04", "--port", port});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_EQ(console->Config().month, 7);
+    EXPECT_EQ(console->Config().day, 4);
+    EXPECT_EQ(console->Config().year, 31);
+    r = Run({"date", "get", "--port", port});
+    EXPECT_EQ(r.out, "2031-07-04\n");
+
+    r = Run({"time", "set", "18:45", "--port", port});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_EQ(console->Config().hour, 18);
+    EXPECT_EQ(console->Config().twelveHour, 0);
+
+    // A console on the 12-hour clock is read as 24-hour time.
+    struct Reading {
+        int hour, pm;
+        const char* printed;
+    };
+    for (const Reading& reading : {Reading{1, 1, "13:05:09\n"}, Reading{12, 0, "00:05:09\n"},
+                                   Reading{12, 1, "12:05:09\n"}, Reading{9, 0, "09:05:09\n"}}) {
+        ConsoleConfig c = console->Config();
+        c.hour = static_cast<std::uint16_t>(reading.hour);
+        c.minute = 5;
+        c.second = 9;
+        c.twelveHour = 1;
+        c.pm = static_cast<std::uint8_t>(reading.pm);
+        console->SetConfig(c);
+        r = Run({"time", "get", "--port", port});
+        EXPECT_EQ(r.out, reading.printed);
+    }
+
+    const int frames = console->FramesReceived();
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"date", "set", "2100-01-01"}, {"date", "set", "2031-13-01"},
+          {"date", "set", "2031-01-32"}, {"date", "set", "31-01-01"}, {"time", "set", "24:00"},
+          {"time", "set", "12:60"}, {"time", "set", "7pm"}, {"date", "now"}}) {
+        std::vector<std::string> args = bad;
+        args.insert(args.end(), {"--port", port});
+        r = Run(args);
+        EXPECT_EQ(r.code, kExitUsage) << bad[2 % bad.size()];
+    }
+    EXPECT_EQ(console->FramesReceived(), frames);  // refused before connecting
+}
+
+TEST_F(ConsoleCommandsCli, LogInFailureEndsTheConnectionAndFails)
+{
+    Faults("01/01:nak:*");
+    const Outcome r = Run({"identify", "--port", port});
+    EXPECT_EQ(r.code, kExitFailure);
+    EXPECT_NE(r.err.find("Unable to establish a connection."), std::string::npos);
+    EXPECT_EQ(console->engine().SignOffs(), 1);
+}
+
+TEST_F(ConsoleCommandsCli, BadPortsAndOptionsAreRefused)
+{
+    Outcome r = Run({"identify", "--port", (work / "no-such-device").string()});
+    EXPECT_EQ(r.code, kExitFailure);
+    EXPECT_NE(r.err.find("Unable to open connection."), std::string::npos);
+    r = Run({"identify", "--port", "COM77"});
+    EXPECT_EQ(r.code, kExitFailure);
+    EXPECT_NE(r.err.find("not bound"), std::string::npos);
+    r = Run({"identify", "--port"});
+    EXPECT_EQ(r.code, kExitUsage);
+    r = Run({"identify", "--bogus", "--port", port});
+    EXPECT_EQ(r.code, kExitUsage);
+    r = Run({"retrieve", "--port", port});
+    EXPECT_EQ(r.code, kExitUsage);
+}
+
+}  // namespace
+}  // namespace orvo::cli
