@@ -1,0 +1,264 @@
+// The launchers against the simulated console: outcomes, messages, flags, the operation log,
+// cancelling, and a window that keeps turning while a worker talks to the console.
+
+#include "link/connection.h"
+#include "model/orvo_configure_doc.h"
+#include "operation/link_controller.h"
+#include "sim/simulated_console.h"
+#include "support/scripted_messages.h"
+
+#include <QDialog>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using namespace std::chrono_literals;
+using orvo::COrvoConfigureDoc;
+using orvo::LinkController;
+using orvo::MessageIcon;
+using orvo::OperationLog;
+using orvo::test::ScriptedMessages;
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+orvo::Timings ShortTimings()
+{
+    orvo::Timings timings;
+    timings.linkTimeout = 200ms;
+    timings.updatePause = 0ms;
+    timings.modemWait = 10ms;
+    timings.wakeUpPause = 10ms;
+    return timings;
+}
+
+}  // namespace
+
+class TestLinkController : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void productionTimings();
+    void connectRetrieveSendAndDisconnect();
+    void transfersNeedAConnection();
+    void silentConsoleIsNoConnection();
+    void cancellingConnectReleasesTheWorker();
+    void logHoldsLauncherLinesInOrderAndStartsAnew();
+    void windowKeepsPaintingDuringRetrieve();
+
+private:
+    std::unique_ptr<LinkController> MakeController()
+    {
+        auto link = std::make_unique<LinkController>(m_doc, m_messages, m_log, nullptr);
+        orvo::ProgramSettings settings;
+        settings.serialPort = m_sim->DevicePath();
+        link->SetSettings(settings);
+        link->SetTimings(ShortTimings());
+        link->SetModalRunner([this](QDialog& dialog) {
+            m_modalShown.push_back(dialog.objectName());
+            return 0;
+        });
+        QObject::connect(link.get(), &LinkController::linkStateChanged, link.get(),
+                         [this](int state) { m_linkStates.push_back(state); });
+        return link;
+    }
+
+    QTemporaryDir m_dir;
+    COrvoConfigureDoc m_doc;
+    ScriptedMessages m_messages;
+    OperationLog m_log;
+    std::unique_ptr<orvo::sim::SimulatedConsole> m_sim;
+    QStringList m_modalShown;
+    std::vector<int> m_linkStates;
+};
+
+void TestLinkController::init()
+{
+    QVERIFY(m_dir.isValid());
+    m_doc.DeleteContents();
+    m_doc.SetModifiedFlag(false);
+    m_doc.m_bDirectConnection = 1;
+    m_messages.Clear();
+    m_modalShown.clear();
+    m_linkStates.clear();
+    QVERIFY(m_log.Open(m_dir.path().toStdString()));
+    orvo::sim::ConsoleOptions options;
+    options.config.pumpMaker = static_cast<int>(orvo::PumpMaker::Tokheim);
+    options.config.SetPrices(2, 1999, 2049, 2099);
+    options.config.SetProduct(0, "UNL ", "Unleaded");
+    m_sim = std::make_unique<orvo::sim::SimulatedConsole>(options);
+    QCOMPARE(m_sim->Start(), 0);
+}
+
+void TestLinkController::cleanup()
+{
+    m_sim.reset();
+    m_log.Close();
+}
+
+void TestLinkController::productionTimings()
+{
+    const orvo::Timings timings;
+    QCOMPARE(timings.linkTimeout, 5000ms);
+    QCOMPARE(timings.updatePause, 1000ms);
+    QCOMPARE(timings.modemWait, 15000ms);
+    QCOMPARE(timings.wakeUpPause, 1000ms);
+}
+
+void TestLinkController::connectRetrieveSendAndDisconnect()
+{
+    auto link = MakeController();
+    QCOMPARE(link->Connect(), 0);
+    QVERIFY(link->IsConnected());
+    QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Connection established."});
+    QCOMPARE(m_messages.Shown().front().icon, MessageIcon::Information);
+    QCOMPARE(m_modalShown, QStringList{QStringLiteral("aboutOrvoDialog")});
+    // Log-in learns the console's identity and maker, nothing else.
+    QCOMPARE(m_doc.m_config.pumpMaker, static_cast<int>(orvo::PumpMaker::Tokheim));
+    QCOMPARE(std::string(orvo::FieldText(m_doc.m_config.firmwareVersion)).substr(0, 8), std::string("ORV 4.12"));
+    std::uint16_t self = 1, mini = 1, full = 1;
+    m_doc.m_config.GetPrices(2, self, mini, full);
+    QCOMPARE(self, std::uint16_t{0});
+    QTRY_COMPARE(m_linkStates, std::vector<int>{orvo::kLinkStateOnlineMessage});
+
+    m_messages.Clear();
+    QCOMPARE(link->RetrieveFromOrvo(), 0);
+    QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Orvo configuration retrieved successfully!"});
+    QVERIFY(m_doc.IsModified());
+    m_doc.m_config.GetPrices(2, self, mini, full);
+    QCOMPARE(self, std::uint16_t{1999});
+    QCOMPARE(m_doc.m_strLastSync, std::string("Never"));
+
+    // Send back a changed price; the console holds it afterwards.
+    m_doc.SetModifiedFlag(false);
+    m_doc.m_bNeedsSync = 1;
+    m_doc.m_config.SetPrices(2, 2222, 2049, 2099);
+    m_messages.Clear();
+    QCOMPARE(link->SendToOrvo(), 0);
+    QCOMPARE(m_doc.m_bNeedsSync, 0);
+    QVERIFY(m_doc.m_strLastSync != "Never");
+    QVERIFY(!m_doc.IsModified());
+    m_sim->Config().GetPrices(2, self, mini, full);
+    QCOMPARE(self, std::uint16_t{2222});
+
+    QCOMPARE(link->Disconnect(), 0);
+    QVERIFY(!link->IsConnected());
+    QTRY_COMPARE(m_linkStates.back(), orvo::kLinkStateOfflineMessage);
+}
+
+void TestLinkController::transfersNeedAConnection()
+{
+    auto link = MakeController();
+    QCOMPARE(link->RetrieveFromOrvo(), 1);
+    QCOMPARE(link->SendToOrvo(), 1);
+    QCOMPARE(link->Disconnect(), 0);
+    QVERIFY(m_messages.Shown().empty());
+    QCOMPARE(m_sim->FramesReceived(), 0);
+    // No thread ran: the log has no launcher line.
+    QVERIFY(ReadFile(m_log.Path()).find("Running") == std::string::npos);
+}
+
+void TestLinkController::silentConsoleIsNoConnection()
+{
+    std::string error;
+    QVERIFY(m_sim->SetFaults("*:silence:*", &error));
+    auto link = MakeController();
+    QCOMPARE(link->Connect(), 0);
+    QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Unable to establish a connection."});
+    QCOMPARE(m_messages.Shown().front().icon, MessageIcon::Error);
+    QVERIFY(!link->IsConnected());
+    QVERIFY(link->connection() == nullptr);
+    QVERIFY(m_modalShown.isEmpty());
+}
+
+void TestLinkController::cancellingConnectReleasesTheWorker()
+{
+    std::string error;
+    QVERIFY(m_sim->SetFaults("*:silence:*", &error));
+    auto link = MakeController();
+    orvo::Timings slow = ShortTimings();
+    slow.linkTimeout = 5000ms;  // without the cancel this would take a minute
+    link->SetTimings(slow);
+    QTimer::singleShot(150, link.get(), [&] { link->connectingDlg().reject(); });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(link->Connect(), 0);
+    QVERIFY2(clock.elapsed() < 4000, "the worker was not released by the cancel");
+    QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Operation terminated by user."});
+    QVERIFY(!link->IsConnected());
+}
+
+void TestLinkController::logHoldsLauncherLinesInOrderAndStartsAnew()
+{
+    {
+        auto link = MakeController();
+        link->Connect();
+        link->RetrieveFromOrvo();
+        link->Disconnect();
+    }
+    const std::string log = ReadFile(m_log.Path());
+    const std::vector<std::string> expected = {
+        "Running ConnectThread()...", "Preparing to use a direct connection...", "Running LogIn()...",
+        "Waiting for ConnectThread() to finish...", "ConnectThread() is now finished.",
+        "Running ReadFromOrvoThread()...", "Waiting for ReadFromOrvoThread() to finish...",
+        "ReadFromOrvoThread() is finished.", "Running DisconnectThread()...",
+        "Waiting for DisconnectThread() to finish...", "DisconnectThread() is finished."};
+    std::size_t at = 0;
+    for (const std::string& line : expected) {
+        const std::size_t found = log.find(line, at);
+        QVERIFY2(found != std::string::npos, line.c_str());
+        // Each entry: an empty line, the stamp "MM-DD-YY HH:MM:SS ", the text.
+        QCOMPARE(log.substr(found - 19, 1), std::string("\n"));
+        QCOMPARE(log.substr(found - 1, 1), std::string(" "));
+        at = found + line.size();
+    }
+    // A new start rewrites the log.
+    QVERIFY(m_log.Open(m_dir.path().toStdString()));
+    m_log.WriteLog("second run");
+    m_log.Close();
+    const std::string second = ReadFile(m_dir.filePath(QStringLiteral("OrvoConfigure.log")).toStdString());
+    QVERIFY(second.find("ConnectThread") == std::string::npos);
+    QVERIFY(second.find("second run") != std::string::npos);
+}
+
+void TestLinkController::windowKeepsPaintingDuringRetrieve()
+{
+    auto link = MakeController();
+    link->Connect();
+    QVERIFY(link->IsConnected());
+    m_sim->SetPace(true);
+    QWidget window;
+    window.show();
+    QVector<qint64> ticks;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ticks.push_back(clock.elapsed());
+        window.update();
+    });
+    timer.start(50);
+    QCOMPARE(link->RetrieveFromOrvo(), 0);
+    timer.stop();
+    QVERIFY2(ticks.size() >= 4, "the retrieve was too quick to observe");
+    qint64 widest = ticks.front();
+    for (int i = 1; i < ticks.size(); ++i) widest = std::max(widest, ticks[i] - ticks[i - 1]);
+    QVERIFY2(widest < 1000, qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(widest)));
+}
+
+QTEST_MAIN(TestLinkController)
+#include "test_link_controller.moc"
