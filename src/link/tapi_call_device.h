@@ -1,0 +1,49 @@
+#pragma once
+// The modem's device as a connected call uses it: everything goes straight to the device,
+// but a read fails as a hang-up once the carrier is lost, whether the modem says so in the
+// data ("NO CARRIER"), drops carrier detect, or the device itself goes away.
+
+#include "link/serial_device.h"
+
+#include <memory>
+#include <string>
+
+namespace orvo {
+
+class TapiCallDevice final : public SerialDevice {
+public:
+    // Carrier detect is watched only when it is up as the call starts: a cable or a device
+    // without the line must not look like a lost call.
+    explicit TapiCallDevice(std::shared_ptr<SerialDevice> device);
+
+    int Open(const std::string& path) override { return m_device->Open(path); }
+    int Close() override { return m_device->Close(); }
+    bool IsOpen() const override { return m_device->IsOpen(); }
+    int ReadCapabilities(SerialCapabilities& caps) override { return m_device->ReadCapabilities(caps); }
+    int ReadSettings(SerialSettings& settings) override { return m_device->ReadSettings(settings); }
+    int SaveState(DeviceState& state) override { return m_device->SaveState(state); }
+    int RestoreState(const DeviceState& state) override { return m_device->RestoreState(state); }
+    int ApplySettings(const SerialSettings& settings) override { return m_device->ApplySettings(settings); }
+    IoResult Read(std::uint8_t* buffer, std::size_t count, const ReadDeadline& deadline) override;
+    IoResult Write(const std::uint8_t* bytes, std::size_t count, int totalMs) override
+    {
+        return m_device->Write(bytes, count, totalMs);
+    }
+    int Purge(unsigned flags) override { return m_device->Purge(flags); }
+    int ReadLineCounters(LineCounters& counters) override { return m_device->ReadLineCounters(counters); }
+    int ClearBreak() override { return m_device->ClearBreak(); }
+    int SetDtr(bool on) override { return m_device->SetDtr(on); }
+    int ReadDcd(bool& on) override { return m_device->ReadDcd(on); }
+    void Cancel() override { m_device->Cancel(); }
+    void ResetCancel() override { m_device->ResetCancel(); }
+
+private:
+    bool CarrierLost();
+    bool SawNoCarrier(const std::uint8_t* bytes, std::size_t count);
+
+    std::shared_ptr<SerialDevice> m_device;
+    bool m_watchCarrier = false;
+    std::string m_tail;  // the last bytes read, for a code split across two reads
+};
+
+}  // namespace orvo

@@ -1,0 +1,525 @@
+#include "link/tapi_line.h"
+
+#include "link/connection.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+namespace orvo {
+
+namespace {
+using Clock = HayesChat::Clock;
+using std::chrono::milliseconds;
+
+// Every call of the modem is the same call: the modem has one line.
+constexpr std::uint32_t kModemCall = 1;
+
+// The modem's serial device as the chat sees it.
+class SerialHayesPort final : public HayesPort {
+public:
+    explicit SerialHayesPort(std::shared_ptr<SerialDevice> device) : m_device(std::move(device)) {}
+
+    PortStatus Write(const std::uint8_t* data, std::size_t count, int timeoutMs) override
+    {
+        const IoResult r = m_device->Write(data, count, timeoutMs);
+        if (r.status == IoStatus::kOk) return r.count == count ? PortStatus::Ok : PortStatus::Timeout;
+        return Map(r.status);
+    }
+    PortStatus ReadSome(std::uint8_t* buffer, std::size_t capacity, std::size_t& received, int timeoutMs) override
+    {
+        ReadDeadline deadline;
+        deadline.totalMs = timeoutMs;
+        deadline.returnOnAny = true;
+        const IoResult r = m_device->Read(buffer, capacity, deadline);
+        received = r.count;
+        if (r.status == IoStatus::kTimedOut && r.count > 0) return PortStatus::Ok;
+        return Map(r.status);
+    }
+    bool SetDtr(bool on) override { return m_device->SetDtr(on) == 0; }
+    std::optional<bool> CarrierDetect() override
+    {
+        bool on = false;
+        if (m_device->ReadDcd(on) != 0) return std::nullopt;
+        return on;
+    }
+
+private:
+    static PortStatus Map(IoStatus status)
+    {
+        switch (status) {
+        case IoStatus::kOk: return PortStatus::Ok;
+        case IoStatus::kTimedOut: return PortStatus::Timeout;
+        case IoStatus::kCancelled: return PortStatus::Cancelled;
+        case IoStatus::kHangup:
+        case IoStatus::kError: break;
+        }
+        return PortStatus::Failed;
+    }
+
+    std::shared_ptr<SerialDevice> m_device;
+};
+
+milliseconds Remaining(Clock::time_point deadline)
+{
+    return std::max(std::chrono::duration_cast<milliseconds>(deadline - Clock::now()), milliseconds(0));
+}
+
+std::string Seconds(milliseconds wait)
+{
+    const auto whole = wait.count() / 1000;
+    const auto tenths = (wait.count() % 1000) / 100;
+    return std::to_string(whole) + (tenths != 0 ? "." + std::to_string(tenths) : std::string()) + " s";
+}
+
+// Characters a modem dials: digits, *, #, and the dial modifiers for pause (,), wait for dial
+// tone (W), pulse and tone (P, T), flash (!) and wait for quiet (@).
+bool Dialable(char c)
+{
+    return (c >= '0' && c <= '9') || std::string_view("*#,WwPpTt!@").find(c) != std::string_view::npos;
+}
+
+bool Formatting(char c) { return std::string_view(" -().\t").find(c) != std::string_view::npos; }
+
+constexpr std::size_t kMaxDialString = 40;
+}  // namespace
+
+TapiLine::TapiLine(TapiEnvironment environment) : m_environment(std::move(environment)) {}
+
+TapiLine::~TapiLine()
+{
+    Shutdown();
+}
+
+void TapiLine::SetFailure(std::string detail, int systemError)
+{
+    std::lock_guard lock(m_detailMutex);
+    m_failureDetail = std::move(detail);
+    m_lastSystemError = systemError;
+}
+
+std::string TapiLine::FailureDetail() const
+{
+    std::lock_guard lock(m_detailMutex);
+    return m_failureDetail;
+}
+
+TapiResult TapiLine::Initialize()
+{
+    if (m_initialised) return 0;
+    ModemList modems;
+    if (m_environment.loadModems && !m_environment.loadModems(modems)) {
+        SetFailure("The modem list cannot be read.");
+        return kTapiResourceUnavailable;
+    }
+    m_modems = std::move(modems);
+    m_deviceCount = static_cast<std::uint32_t>(m_modems.Count());
+    m_initialised = true;
+    return 0;
+}
+
+TapiResult TapiLine::SelectLine(std::uint32_t id)
+{
+    if (!m_initialised) return kTapiUninitialised;
+    if (lineOpen()) return kTapiLineBusy;
+    if (id >= m_deviceCount) {
+        SetFailure("There is no modem " + std::to_string(id) + "; the modem list has " +
+                   std::to_string(m_deviceCount) + (m_deviceCount == 1 ? " entry." : " entries."));
+        return kTapiBadDevice;
+    }
+    m_lineDevice = id;
+    return 0;
+}
+
+TapiResult TapiLine::OpenLine()
+{
+    if (lineOpen()) return 0;
+    if (!m_initialised) return kTapiUninitialised;
+    const ModemEntry* entry = m_modems.At(m_lineDevice);
+    if (entry == nullptr) return kTapiBadDevice;
+    if (const std::string why = CheckModemEntry(*entry); !why.empty()) {
+        SetFailure(why);
+        return kTapiResourceUnavailable;
+    }
+    std::shared_ptr<SerialDevice> device = m_environment.makeDevice ? m_environment.makeDevice() : MakeTermiosDevice();
+    if (!device) return kTapiNoMemory;
+    if (const int error = device->Open(entry->device); error != 0) {
+        SetFailure(entry->device + ": " + OpenFailureDetail(error), error);
+        return kTapiResourceUnavailable;
+    }
+    DeviceState original;
+    int error = device->SaveState(original);
+    if (error == 0) {
+        SerialSettings settings;
+        settings.baudRate = static_cast<std::uint32_t>(entry->rate);
+        settings.byteSize = 8;
+        error = device->ApplySettings(settings);
+    }
+    if (error != 0) {
+        if (!original.bytes.empty()) device->RestoreState(original);
+        device->Close();
+        SetFailure(entry->device + ": the modem port cannot be set to " + std::to_string(entry->rate) +
+                       " baud: " + OpenFailureDetail(error),
+                   error);
+        return kTapiResourceUnavailable;
+    }
+    device->Purge(kPurgeTxAbort | kPurgeRxAbort | kPurgeTxClear | kPurgeRxClear);
+    m_originalState = std::move(original);
+    m_port = std::make_unique<SerialHayesPort>(device);
+    m_chat = std::make_unique<HayesChat>(*m_port);
+    {
+        std::lock_guard lock(m_abortMutex);
+        m_device = device;
+        if (m_aborted) device->Cancel();
+    }
+    m_port->SetDtr(true);  // a modem with &D2 stays on hook while DTR is low
+    m_events.clear();
+
+    for (const std::string& command : SplitInitString(entry->initString)) {
+        const ChatResult reply = m_chat->Command(command, m_environment.timings.command);
+        if (reply.IsOk()) continue;
+        TapiResult result = kTapiAborted;
+        switch (reply.status) {
+        case ChatStatus::Code:
+            SetFailure("The modem answered " + m_chat->LastLine() + " to " + command + ".");
+            break;
+        case ChatStatus::Timeout:
+            SetFailure("The modem did not answer " + command + " with OK within " +
+                       Seconds(m_environment.timings.command) + ".");
+            break;
+        case ChatStatus::Cancelled:
+            SetFailure("Cancelled.");
+            break;
+        case ChatStatus::Failed:
+            SetFailure(entry->device + ": the modem device failed.");
+            result = kTapiWaitFailed;
+            break;
+        }
+        CloseDevice();
+        return result;
+    }
+    return 0;
+}
+
+void TapiLine::CloseDevice()
+{
+    std::shared_ptr<SerialDevice> device;
+    {
+        std::lock_guard lock(m_abortMutex);
+        device = std::move(m_device);
+        m_device.reset();
+    }
+    m_chat.reset();
+    m_port.reset();
+    m_events.clear();
+    if (!device) return;
+    device->ResetCancel();
+    if (!m_originalState.bytes.empty()) device->RestoreState(m_originalState);
+    device->Close();
+    m_originalState = {};
+}
+
+TapiResult TapiLine::TranslateAddress(const std::string& number, std::string& dialable)
+{
+    dialable.clear();
+    const ModemEntry* entry = m_initialised ? m_modems.At(m_lineDevice) : nullptr;
+    const std::string full = (entry != nullptr ? entry->dialPrefix : std::string()) + number;
+    for (char c : full) {
+        if (Formatting(c)) continue;
+        if (!Dialable(c)) {
+            const auto byte = static_cast<unsigned char>(c);
+            const std::string shown = byte >= 0x20 && byte < 0x7F ? "'" + std::string(1, c) + "'"
+                                                                  : "a control character";
+            SetFailure("The telephone number \"" + number + "\" holds " + shown +
+                       ", which a modem cannot dial. Nothing was dialled.");
+            return kTapiInvalidAddress;
+        }
+        dialable.push_back(c);
+    }
+    if (dialable.find_first_of("0123456789*#") == std::string::npos) {
+        SetFailure("There is no telephone number to dial.");
+        dialable.clear();
+        return kTapiInvalidAddress;
+    }
+    if (dialable.size() > kMaxDialString) {
+        SetFailure("The telephone number is longer than a modem dials (" + std::to_string(kMaxDialString) +
+                   " characters).");
+        dialable.clear();
+        return kTapiInvalidAddress;
+    }
+    return 0;
+}
+
+void TapiLine::QueueMessage(const LineMessage& message)
+{
+    m_events.push_back(message);
+}
+
+void TapiLine::QueueCode(const HayesResultCode& code)
+{
+    switch (code.state) {
+    case HayesCallState::Connected:
+        m_connected = true;
+        m_dialling = false;
+        QueueMessage({m_callHandle, kLineCallState, 0, kCallStateConnected, 0, 0});
+        break;
+    case HayesCallState::Idle:
+        m_callIdle = true;
+        m_connected = false;
+        m_dialling = false;
+        QueueMessage({m_callHandle != 0 ? m_callHandle : kModemCall, kLineCallState, 0, kCallStateIdle, 0, 0});
+        break;
+    case HayesCallState::Offering:
+        QueueMessage({kModemCall, kLineCallState, 0, kCallStateOffering, 0, 0});
+        break;
+    case HayesCallState::None:
+        break;  // an OK belongs to a command, not to the call
+    }
+}
+
+TapiResult TapiLine::WaitForLineEvent(std::uint32_t message, LineMessage& event, Deadline deadline)
+{
+    for (;;) {
+        const auto found = std::find_if(m_events.begin(), m_events.end(),
+                                        [message](const LineMessage& m) { return m.message == message; });
+        if (found != m_events.end()) {
+            event = *found;
+            // The same event queued more than once is consumed by this one wait.
+            m_events.erase(std::remove(m_events.begin(), m_events.end(), event), m_events.end());
+            return 0;
+        }
+        if (Aborted() || !m_chat) return kTapiAborted;
+        const ChatResult result = m_chat->WaitForCode(deadline);
+        switch (result.status) {
+        case ChatStatus::Code:
+            QueueCode(*result.code);
+            // Codes that came in the same read are queued before anything is looked at.
+            for (ChatResult more = m_chat->WaitForCode(Clock::now()); more.status == ChatStatus::Code;
+                 more = m_chat->WaitForCode(Clock::now())) {
+                QueueCode(*more.code);
+            }
+            continue;
+        case ChatStatus::Failed:
+            SetFailure("The modem device failed.");
+            return kTapiWaitFailed;
+        case ChatStatus::Timeout:
+        case ChatStatus::Cancelled:
+            break;
+        }
+        return kTapiAborted;
+    }
+}
+
+TapiResult TapiLine::WaitForCallState(std::uint32_t state, LineMessage& event, Deadline deadline)
+{
+    for (;;) {
+        const TapiResult result = WaitForLineEvent(kLineCallState, event, deadline);
+        if (result != 0) return result;
+        if (event.param1 == state) return 0;
+        if (event.param1 == kCallStateIdle) return 1;
+    }
+}
+
+TapiResult TapiLine::WaitForReply(Deadline deadline)
+{
+    LineMessage event;
+    const TapiResult result = WaitForLineEvent(kLineReply, event, deadline);
+    if (result != 0) return result;
+    return static_cast<TapiResult>(event.param2);
+}
+
+TapiResult TapiLine::SendRequest(const std::string& command)
+{
+    if (!m_chat) return kTapiNoLine;
+    if (Aborted()) return kTapiAborted;
+    switch (m_chat->Send(command, m_environment.timings.write)) {
+    case ChatStatus::Code: break;
+    case ChatStatus::Failed:
+        SetFailure("The modem device failed.");
+        return kTapiWaitFailed;
+    case ChatStatus::Timeout:
+        SetFailure("The modem does not take commands.");
+        return kTapiAborted;
+    case ChatStatus::Cancelled:
+        return kTapiAborted;
+    }
+    // The modem has taken the request; the result codes that follow are the call's states.
+    QueueMessage({m_callHandle, kLineReply, 0, m_nextRequest++, 0, 0});
+    return 0;
+}
+
+TapiResult TapiLine::Dial(const std::optional<std::string>& number, Deadline deadline)
+{
+    if (!number) return 0;
+    if (!m_chat) return kTapiNoLine;
+    std::string dialable;
+    if (const TapiResult refused = TranslateAddress(*number, dialable); refused != 0) return refused;
+
+    m_events.clear();
+    m_chat->DiscardInput();  // a RING or a late code of an earlier call is not this call's
+    m_callHandle = kModemCall;
+    m_connected = false;
+    m_callIdle = false;
+    if (const TapiResult sent = SendRequest("ATDT" + dialable); sent != 0) {
+        m_callHandle = 0;
+        return sent;
+    }
+    m_dialling = true;  // from here nothing is sent until a result code arrives
+    LineMessage event;
+    TapiResult result = WaitForReply(deadline);
+    if (result == 0) result = WaitForCallState(kCallStateConnected, event, deadline);
+    if (result == 0) return 0;
+    const std::string reported = m_chat->LastLine();
+    DropCall(m_environment.timings.drop);
+    // Said after the hang-up, which may have troubles of its own: the user needs this one.
+    if (result == 1) {
+        SetFailure("The modem reported " + reported + ".");
+    } else if (result == kTapiAborted && !Aborted()) {
+        SetFailure("No connection within " + Seconds(m_environment.timings.call) + ".");
+    }
+    return result;
+}
+
+TapiResult TapiLine::Answer(Deadline offered)
+{
+    if (!m_chat) return kTapiNoLine;
+    m_connected = false;
+    m_callIdle = false;
+    m_dialling = false;
+    LineMessage event;
+    TapiResult result = WaitForCallState(kCallStateOffering, event, offered);
+    if (result != 0) return result;
+
+    m_callHandle = event.device;
+    if (const TapiResult sent = SendRequest("ATA"); sent != 0) return sent;
+    m_dialling = true;  // answering: any character would end it
+    const Deadline deadline = HayesChat::After(m_environment.timings.call);
+    result = WaitForReply(deadline);
+    if (result == 0) result = WaitForCallState(kCallStateConnected, event, deadline);
+    if (result == 0) return 0;
+    const std::string reported = m_chat->LastLine();
+    DropCall(m_environment.timings.drop);
+    if (result == 1) {
+        SetFailure("The caller hung up (" + reported + ").");
+    } else if (result == kTapiAborted && !Aborted()) {
+        SetFailure("No connection within " + Seconds(m_environment.timings.call) + " of answering.");
+    }
+    return result;
+}
+
+TapiResult TapiLine::DropCall(std::chrono::milliseconds limit)
+{
+    TapiResult result = 0;
+    if (m_callHandle != 0) {
+        if (!m_callIdle && m_chat) {
+            m_events.clear();
+            result = HangUp(Clock::now() + limit);
+        }
+        m_callHandle = 0;
+        m_connected = false;
+        m_callIdle = false;
+        m_dialling = false;
+    }
+    return result;
+}
+
+TapiResult TapiLine::HangUp(Clock::time_point deadline)
+{
+    std::shared_ptr<SerialDevice> device = LineDevice();
+    if (!device) return 0;
+    // A cancel that ended the wait must not end the hang-up: a modem left off hook keeps the
+    // telephone line busy.
+    device->ResetCancel();
+    HayesChat& chat = *m_chat;
+    const TapiTimings& t = m_environment.timings;
+    const auto until = [deadline](milliseconds wait) { return std::min(deadline, Clock::now() + wait); };
+    // Reads until the time, noting whether the modem reported the end of the call.
+    const auto pause = [&chat](Clock::time_point time) {
+        bool ended = false;
+        for (ChatResult r = chat.WaitForCode(time); r.status == ChatStatus::Code; r = chat.WaitForCode(time)) {
+            ended = ended || r.code->state == HayesCallState::Idle;
+        }
+        return ended;
+    };
+
+    if (m_dialling) {
+        // Any character ends a dial or an answer in progress; the modem then reports the end.
+        chat.SendRaw("\r", t.write);
+        m_dialling = false;
+        for (ChatResult r = chat.WaitForCode(until(t.command)); r.status == ChatStatus::Code;
+             r = chat.WaitForCode(until(t.command))) {
+            if (r.code->state == HayesCallState::Idle || r.code->state == HayesCallState::None) return 0;
+            if (r.code->state == HayesCallState::Connected) break;  // it connected just now
+        }
+    }
+
+    if (m_port->SetDtr(false)) {
+        const bool ended = pause(until(t.dtrLow));
+        m_port->SetDtr(true);
+        const std::optional<bool> carrier = m_port->CarrierDetect();
+        if (ended || (carrier && !*carrier)) return 0;
+        if (chat.Command("AT", std::min(t.guard, Remaining(deadline))).IsOk()) return 0;
+    }
+
+    // Still online: escape to command mode with silence on both sides of "+++", then hang up.
+    if (pause(until(t.guard))) return 0;
+    if (Clock::now() >= deadline) {
+        SetFailure("The modem did not hang up within " + Seconds(t.drop) + ".");
+        return kTapiAborted;
+    }
+    chat.SendRaw("+++", t.write);
+    pause(until(t.guard + t.guard));
+    if (chat.Command("ATH0", Remaining(deadline)).IsOk()) return 0;
+    SetFailure("The modem did not hang up within " + Seconds(t.drop) + ".");
+    return kTapiAborted;
+}
+
+TapiResult TapiLine::CloseLine()
+{
+    if (!lineOpen()) return 0;
+    DropCall(m_environment.timings.drop);
+    CloseDevice();
+    std::lock_guard lock(m_abortMutex);
+    m_aborted = true;  // whoever still waits on the line gives up
+    return 0;
+}
+
+TapiResult TapiLine::Shutdown()
+{
+    std::lock_guard lock(m_lock);
+    if (!m_initialised) return 0;
+    CloseLine();
+    m_initialised = false;
+    m_deviceCount = 0;
+    m_lineDevice = 0;
+    m_modems = ModemList();
+    return 0;
+}
+
+void TapiLine::Abort()
+{
+    std::lock_guard lock(m_abortMutex);
+    m_aborted = true;
+    if (m_device) m_device->Cancel();
+}
+
+void TapiLine::ResetAbort()
+{
+    std::lock_guard lock(m_abortMutex);
+    m_aborted = false;
+    if (m_device) m_device->ResetCancel();
+}
+
+bool TapiLine::Aborted() const
+{
+    std::lock_guard lock(m_abortMutex);
+    return m_aborted;
+}
+
+std::shared_ptr<SerialDevice> TapiLine::LineDevice() const
+{
+    std::lock_guard lock(m_abortMutex);
+    return m_device;
+}
+
+}  // namespace orvo

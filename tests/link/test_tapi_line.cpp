@@ -1,0 +1,267 @@
+// The modem line against a scripted modem device: its steps, its event queue, its refusals,
+// cancelling a wait from another thread, and how it hangs up.
+
+#include "link/tapi_connection.h"
+#include "link/tapi_line.h"
+#include "scripted_modem_device.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace orvo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ScriptedModemDevice;
+
+constexpr const char* kOk = "\r\nOK\r\n";
+
+TapiTimings ShortTimings()
+{
+    TapiTimings t;
+    t.call = 500ms;
+    t.drop = 1000ms;
+    t.command = 300ms;
+    t.guard = 20ms;
+    t.dtrLow = 10ms;
+    t.write = 300ms;
+    return t;
+}
+
+// One modem entry on a scripted device that answers the default init string.
+struct LineFixture : ::testing::Test {
+    std::shared_ptr<ScriptedModemDevice> device = std::make_shared<ScriptedModemDevice>();
+    ModemEntry entry;
+
+    LineFixture()
+    {
+        entry.name = "Bench modem";
+        entry.device = "/dev/ttyBENCH";
+        device->Reply("ATZ", kOk);
+        device->Reply("ATE0V1X4&C1&D2S0=0", kOk);
+        device->Reply("ATH0", kOk);
+    }
+
+    TapiEnvironment Environment(std::size_t modems = 1)
+    {
+        TapiEnvironment env;
+        env.loadModems = [this, modems](ModemList& list) {
+            list = ModemList(std::vector<ModemEntry>(modems, entry));
+            return true;
+        };
+        env.makeDevice = [this] { return device; };
+        env.timings = ShortTimings();
+        return env;
+    }
+
+    // A line that is open and initialised.
+    std::unique_ptr<TapiLine> OpenLine()
+    {
+        auto line = std::make_unique<TapiLine>(Environment());
+        EXPECT_EQ(line->Initialize(), 0);
+        EXPECT_EQ(line->SelectLine(0), 0);
+        EXPECT_EQ(line->OpenLine(), 0);
+        return line;
+    }
+};
+
+TEST_F(LineFixture, OpenLineSendsTheInitCommandsAndCloseLineLetsGo)
+{
+    auto line = OpenLine();
+    EXPECT_EQ(device->Written(), "ATZ\rATE0V1X4&C1&D2S0=0\r");
+    EXPECT_TRUE(device->IsOpen());
+    EXPECT_EQ(line->SelectLine(0), kTapiLineBusy);
+    EXPECT_EQ(line->Shutdown(), 0);
+    EXPECT_FALSE(device->IsOpen());
+    EXPECT_FALSE(line->initialised());
+    EXPECT_EQ(line->deviceCount(), 0u);
+}
+
+TEST_F(LineFixture, InitRefusedOrUnansweredClosesTheDevice)
+{
+    struct Case {
+        const char* atzReply;  // nullptr: no answer at all
+        const char* detail;
+    };
+    for (const Case& c : {Case{"\r\nERROR\r\n", "answered ERROR to ATZ"}, Case{nullptr, "did not answer ATZ"}}) {
+        device = std::make_shared<ScriptedModemDevice>();
+        if (c.atzReply != nullptr) device->Reply("ATZ", c.atzReply);
+        TapiLine line(Environment());
+        ASSERT_EQ(line.Initialize(), 0);
+        ASSERT_EQ(line.SelectLine(0), 0);
+        EXPECT_EQ(line.OpenLine(), kTapiAborted);
+        EXPECT_FALSE(device->IsOpen());
+        EXPECT_FALSE(line.lineOpen());
+        EXPECT_NE(line.FailureDetail().find(c.detail), std::string::npos) << line.FailureDetail();
+    }
+}
+
+TEST_F(LineFixture, StepsOutOfOrderAreRefused)
+{
+    TapiLine line(Environment(2));
+    EXPECT_EQ(line.SelectLine(0), kTapiUninitialised);
+    ASSERT_EQ(line.Initialize(), 0);
+    EXPECT_EQ(line.deviceCount(), 2u);
+    EXPECT_EQ(line.SelectLine(2), kTapiBadDevice);
+    EXPECT_EQ(line.Answer(std::nullopt), kTapiNoLine);
+    EXPECT_EQ(line.apiVersion(), 0x00010004u);
+    EXPECT_EQ(line.mediaMode(), 0x10u);
+}
+
+TEST_F(LineFixture, DeviceIndexNotBelowTheCountFailsSelectAndOpen)
+{
+    TapiResult selected = 0;
+    TapiConnection connection(1, Environment(1), &selected);
+    EXPECT_EQ(selected, kTapiBadDevice);
+    EXPECT_EQ(connection.Open(), kConnectionOpenFailed);
+    EXPECT_FALSE(connection.isOpen());
+    EXPECT_FALSE(device->IsOpen());
+    EXPECT_EQ(device->Opens(), 0);
+    // Without a probe the settings are zero: the first console link setting is refused.
+    EXPECT_EQ(connection.SetByteSize(8), kConnectionInvalidByteSize);
+}
+
+TEST_F(LineFixture, NumbersAreTranslatedOrRefused)
+{
+    struct Case {
+        const char* prefix;
+        const char* number;
+        const char* dialable;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"", "(555) 123-4567", "5551234567"},
+        {"9,", "555.1234", "9,5551234"},
+        {"", "*70W555#", "*70W555#"},
+        {"", "+1 555 1234", nullptr},
+        {"", "5551234;", nullptr},
+        {"", "555\r1234", nullptr},
+        {"", "CALL ME", nullptr},
+        {"", "  - ", nullptr},
+        {"", "1234567890123456789012345678901234567890123", nullptr},
+    };
+    for (const Case& c : cases) {
+        entry.dialPrefix = c.prefix;
+        TapiLine line(Environment());
+        ASSERT_EQ(line.Initialize(), 0);
+        ASSERT_EQ(line.SelectLine(0), 0);
+        std::string dialable;
+        const TapiResult result = line.TranslateAddress(c.number, dialable);
+        SCOPED_TRACE(c.number);
+        if (c.dialable == nullptr) {
+            EXPECT_EQ(result, kTapiInvalidAddress);
+            EXPECT_FALSE(line.FailureDetail().empty());
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(dialable, c.dialable);
+        }
+    }
+}
+
+TEST_F(LineFixture, RefusedNumberIsNeverSent)
+{
+    auto line = OpenLine();
+    EXPECT_EQ(line->Dial(std::string("+44 20 7946 0000"), HayesChat::After(1s)), kTapiInvalidAddress);
+    EXPECT_EQ(device->Written().find("ATD"), std::string::npos);
+    EXPECT_NE(line->FailureDetail().find("'+'"), std::string::npos);
+}
+
+TEST_F(LineFixture, IdenticalEventsQueuedTwiceAreConsumedByOneWait)
+{
+    auto line = OpenLine();
+    const LineMessage offering{1, kLineCallState, 0, kCallStateOffering, 0, 0};
+    line->QueueMessage(offering);
+    line->QueueMessage(offering);
+    line->QueueMessage({1, kLineCallState, 0, kCallStateConnected, 0, 0});
+    LineMessage event;
+    EXPECT_EQ(line->WaitForCallState(kCallStateOffering, event, HayesChat::After(1s)), 0);
+    EXPECT_EQ(event, offering);
+    EXPECT_EQ(line->WaitForLineEvent(kLineCallState, event, HayesChat::After(1s)), 0);
+    EXPECT_EQ(event.param1, kCallStateConnected);
+    // Nothing is left: the next wait runs into its deadline.
+    EXPECT_EQ(line->WaitForLineEvent(kLineCallState, event, HayesChat::After(20ms)), kTapiAborted);
+}
+
+TEST_F(LineFixture, RingsInOneReadAnswerOnce)
+{
+    auto line = OpenLine();
+    device->Reply("ATA", "\r\nCONNECT 9600\r\n");
+    device->Inject("\r\nRING\r\n\r\nRING\r\n");
+    EXPECT_EQ(line->Answer(HayesChat::After(1s)), 0);
+    EXPECT_TRUE(line->CallConnected());
+    const std::string written = device->Written();
+    EXPECT_EQ(written.find("ATA"), written.rfind("ATA"));
+}
+
+TEST_F(LineFixture, ResultCodesEndTheDialAsIdle)
+{
+    for (const char* code : {"BUSY", "NO ANSWER", "NO CARRIER", "NO DIALTONE", "ERROR"}) {
+        device = std::make_shared<ScriptedModemDevice>();
+        device->Reply("ATZ", kOk);
+        device->Reply("ATE0V1X4&C1&D2S0=0", kOk);
+        device->Reply("ATDT5551234", std::string("\r\n") + code + "\r\n");
+        auto line = OpenLine();
+        EXPECT_EQ(line->Dial(std::string("555-1234"), HayesChat::After(1s)), 1) << code;
+        EXPECT_EQ(line->callHandle(), 0u);
+        EXPECT_NE(line->FailureDetail().find(code), std::string::npos) << line->FailureDetail();
+        // The call was over already: no escape and no hang-up command follow.
+        EXPECT_EQ(device->Written().find("ATH"), std::string::npos) << code;
+    }
+}
+
+TEST_F(LineFixture, UnansweredDialIsAbortedByACharacter)
+{
+    device->Reply("", "\r\nNO CARRIER\r\n");  // the aborting CR ends an empty line
+    auto line = OpenLine();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(line->Dial(std::string("5551234"), HayesChat::After(100ms)), kTapiAborted);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    const std::string written = device->Written();
+    EXPECT_NE(written.find("ATDT5551234\r\r"), std::string::npos) << written;
+    EXPECT_EQ(written.find("+++"), std::string::npos);
+    EXPECT_NE(line->FailureDetail().find("No connection within 0.5 s"), std::string::npos) << line->FailureDetail();
+}
+
+TEST_F(LineFixture, OnlineCallHangsUpByEscapeWithoutModemLines)
+{
+    device->Reply("ATDT1", "\r\nCONNECT\r\n");
+    device->Reply("ATH0", kOk);
+    auto line = OpenLine();
+    ASSERT_EQ(line->Dial(std::string("1"), HayesChat::After(1s)), 0);
+    EXPECT_EQ(line->DropCall(1000ms), 0);
+    const std::string written = device->Written();
+    const auto escape = written.find("+++");
+    ASSERT_NE(escape, std::string::npos) << written;
+    EXPECT_NE(written.find("ATH0\r", escape), std::string::npos) << written;
+    EXPECT_EQ(line->callHandle(), 0u);
+}
+
+TEST_F(LineFixture, OnlineCallHangsUpByDtrWhenCarrierDrops)
+{
+    device->hasModemLines = true;
+    device->Reply("ATDT1", "\r\nCONNECT\r\n");
+    auto line = OpenLine();
+    ASSERT_EQ(line->Dial(std::string("1"), HayesChat::After(1s)), 0);
+    device->dcd = false;  // the modem has let go of the line
+    EXPECT_EQ(line->DropCall(1000ms), 0);
+    EXPECT_EQ(device->DtrChanges(), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(device->Written().find("+++"), std::string::npos);
+}
+
+TEST_F(LineFixture, AbortFromAnotherThreadEndsAnUnlimitedAnswerAtOnce)
+{
+    auto line = OpenLine();
+    auto answer = std::async(std::launch::async, [&line] { return line->Answer(std::nullopt); });
+    EXPECT_EQ(answer.wait_for(50ms), std::future_status::timeout);  // waiting for a call
+    const auto abortedAt = std::chrono::steady_clock::now();
+    line->Abort();
+    ASSERT_EQ(answer.wait_for(5s), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - abortedAt, 1s);
+    EXPECT_EQ(answer.get(), kTapiAborted);
+}
+
+}  // namespace
+}  // namespace orvo
