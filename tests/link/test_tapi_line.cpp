@@ -3,7 +3,7 @@
 
 #include "link/tapi_connection.h"
 #include "link/tapi_line.h"
-#include "scripted_modem_device.h"
+#include "test_modem_scripted_device.h"
 
 #include <gtest/gtest.h>
 
