@@ -51,7 +51,8 @@ start --config "$work/seed.ocf" --maker Tokheim --save "$work/first.ocf"
 stop
 [ -z "$(config_diff "$work/got.ocf" "$work/first.ocf")" ] \
   || fail "retrieved file differs from the console: $(config_diff "$work/got.ocf" "$work/first.ocf")"
-"$orvoconf" dump "$work/got.ocf" | grep -q '"pumpMaker": 4' || fail "pump maker not retrieved"
+dump="$("$orvoconf" dump "$work/got.ocf")"
+grep -q '"pumpMaker": 4' <<<"$dump" || fail "pump maker not retrieved"
 
 # Send it to a fresh console.
 "$orvoconf" apply "$work/got.ocf" - <<<'{"keypadSetup": 1}' || fail "keypad setup not enabled"
@@ -61,8 +62,9 @@ start --maker Tokheim --save "$work/second.ocf"
 stop
 [ -z "$(config_diff "$work/got.ocf" "$work/second.ocf")" ] \
   || fail "console differs from the sent file: $(config_diff "$work/got.ocf" "$work/second.ocf")"
-"$orvoconf" dump "$work/got.ocf" | grep -q '"needsSync": 0' || fail "needsSync not cleared"
-if "$orvoconf" dump "$work/got.ocf" | grep -q '"lastSync": "Never"'; then fail "lastSync not set"; fi
+dump="$("$orvoconf" dump "$work/got.ocf")"
+grep -q '"needsSync": 0' <<<"$dump" || fail "needsSync not cleared"
+if grep -q '"lastSync": "Never"' <<<"$dump"; then fail "lastSync not set"; fi
 
 # Without a terminal and without --yes nothing is sent.
 start --maker Wayne
