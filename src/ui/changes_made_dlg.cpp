@@ -1,0 +1,87 @@
+#include "ui/changes_made_dlg.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvo::ui {
+
+CChangesMadeDlg::CChangesMadeDlg(const SystemEditServices& services, QWidget* parent)
+    : QDialog(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("changesMadeDialog"));
+    setWindowTitle(QString());
+
+    auto* text = new QLabel(QStringLiteral("Changes have been made. What do you wish to do?"));
+    m_updateLocal = new QCheckBox(QStringLiteral("&Update local copy"));
+    m_updateLocal->setObjectName(QStringLiteral("updateLocalCheck"));
+    m_sendToConsole = new QCheckBox(QStringLiteral("&Send to Orvo Console"));
+    m_sendToConsole->setObjectName(QStringLiteral("sendToConsoleCheck"));
+
+    auto* buttons = new QDialogButtonBox;
+    m_continue = buttons->addButton(QStringLiteral("C&ontinue"), QDialogButtonBox::AcceptRole);
+    m_continue->setObjectName(QStringLiteral("continueButton"));
+    m_continue->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(m_continue, &QPushButton::clicked, this, &CChangesMadeDlg::OnContinue);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(text);
+    layout->addWidget(m_updateLocal);
+    layout->addWidget(m_sendToConsole);
+    layout->addWidget(buttons);
+
+    const COrvoConfigureDoc& doc = m_services.doc;
+    m_updateLocal->setChecked(doc.IsModified());
+    m_sendToConsole->setChecked(doc.m_bNeedsSync == 1);
+}
+
+bool CChangesMadeDlg::Save()
+{
+    COrvoConfigureDoc& doc = m_services.doc;
+    const DocResult saved = doc.OnSaveDocument(doc.GetPathName());
+    if (!saved.ok) m_services.messages.Warning(saved.message, saved.detail);
+    return saved.ok;
+}
+
+void CChangesMadeDlg::OnContinue()
+{
+    COrvoConfigureDoc& doc = m_services.doc;
+    SystemEditLink& link = m_services.link;
+    setEnabled(false);
+    bool failed = false;
+
+    const bool updateLocal = m_updateLocal->isChecked();
+    if (updateLocal) {
+        if (!Save()) {
+            m_services.messages.Error(kUnableToSaveConfigurationMessage);
+            failed = true;
+        }
+    } else {
+        doc.SetModifiedFlag(false);
+    }
+
+    if (m_sendToConsole->isChecked()) {
+        bool connected = link.IsConnected() || ConnectBySystem(link, doc, this);
+        if (!connected) {
+            failed = true;
+        } else {
+            const bool sent = link.SendToOrvo() == 0;
+            link.Disconnect();
+            if (!sent) failed = true;
+            // The new last-synchronisation text and the cleared flag belong in the file too.
+            else if (updateLocal) Save();
+        }
+    }
+
+    setEnabled(true);
+    if (failed) return;
+    if (m_services.postNewDocument) m_services.postNewDocument();
+    accept();
+}
+
+}  // namespace orvo::ui

@@ -1,0 +1,80 @@
+#pragma once
+// The hub for one system: its identity, the nine configuration dialogs, the console link,
+// Save As, the report, and the two ways out. Finish (through the changes dialog) and a
+// confirmed Cancel both close any connection and have the document cleared afterwards.
+
+#include "ui/system_edit_link.h"
+
+#include <QDialog>
+
+#include <array>
+#include <optional>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace orvo::ui {
+
+inline constexpr const char* kNeedsSyncText = "System needs synchronizing.";
+inline constexpr const char* kDiscardChangesQuestion = "All changes will be discarded. Continue?";
+inline constexpr const char* kUnableToSaveNewFileMessage =
+    "Unable to save the new file to disk. Disk may be full or write protected.";
+inline constexpr const char* kSaveSystemTitle = "Save Orvo Configuration";
+
+class CSystemEditDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kFinishResult = 1028;
+    static constexpr int kConfigButtonCount = 9;
+
+    CSystemEditDlg(const SystemEditServices& services, QWidget* parent = nullptr);
+
+    // 0 when the identity fields were valid and are now in the document; 1 after the message
+    // of the first check that failed.
+    int CommitIdentity();
+
+    void OnConnect();
+    void OnDisconnect();
+    void OnUpdateOrvo();
+    void OnSaveAs();
+    void OnViewAll();
+    void OnFinish();
+    // Cancel, Escape and the close box.
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Identity {
+        std::string name;
+        std::string location;
+        std::string telephone;
+    };
+    // The three texts as record bytes without leading white space, checked; the focus goes to
+    // the name field on a failed check when moveFocus is set.
+    std::optional<Identity> CheckedIdentity(bool moveFocus);
+    void OpenConfigDialog(int index);
+    void ShowNeedsSync();
+    // Connect or Disconnect enabled by the connection state.
+    void UpdateLinkButtons();
+    // Connect steps 2 and 3.
+    void ConnectAndUpdateButtons();
+
+    SystemEditServices m_services;
+    QLineEdit* m_name = nullptr;
+    QPlainTextEdit* m_location = nullptr;
+    QLineEdit* m_telephone = nullptr;
+    QCheckBox* m_direct = nullptr;
+    QCheckBox* m_keypadEnabled = nullptr;
+    QLabel* m_needsSync = nullptr;
+    std::array<QPushButton*, kConfigButtonCount> m_configButtons{};
+    QPushButton* m_connect = nullptr;
+    QPushButton* m_disconnect = nullptr;
+};
+
+}  // namespace orvo::ui
