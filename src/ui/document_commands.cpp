@@ -20,6 +20,9 @@ DocumentCommands::DocumentCommands(COrvoConfigureDoc& doc, Messages& messages,
     });
 }
 
+// The document outlives the window.
+DocumentCommands::~DocumentCommands() { m_doc.SetRecentFileHook({}); }
+
 bool DocumentCommands::SaveModified()
 {
     if (!m_doc.IsModified()) return true;

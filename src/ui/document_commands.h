@@ -26,6 +26,7 @@ public:
     DocumentCommands(COrvoConfigureDoc& doc, Messages& messages, FileDialogs& fileDialogs,
                      const ProgramSettings& settings, RecentFileList& recent,
                      QObject* parent = nullptr);
+    ~DocumentCommands() override;
 
     void SetWindow(QWidget* window) { m_window = window; }
 

@@ -7,10 +7,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <deque>
 
 namespace orvo::test {
@@ -57,6 +59,23 @@ private:
         return answer;
     }
 };
+
+// Names of the input controls of a dialog that no label names (QLabel::setBuddy), so a
+// screen reader or a keyboard mnemonic cannot reach them.
+inline QStringList ControlsWithoutLabel(QWidget& dialog)
+{
+    QStringList missing;
+    const auto labels = dialog.findChildren<QLabel*>();
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        if (!w->inherits("QLineEdit") && !w->inherits("QComboBox") && !w->inherits("QPlainTextEdit"))
+            continue;
+        if (w->parentWidget() != nullptr && w->parentWidget()->inherits("QComboBox")) continue;
+        const bool named = std::any_of(labels.begin(), labels.end(),
+                                       [w](QLabel* l) { return l->buddy() == w; });
+        if (!named) missing << w->objectName();
+    }
+    return missing;
+}
 
 // A system file with the given identity, written through the document itself.
 inline QString WriteSystem(const QString& path, const std::string& name, int pumpMaker = 0)

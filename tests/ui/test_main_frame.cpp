@@ -108,6 +108,16 @@ private slots:
         QCOMPARE(found->shortcut(), keys);
     }
 
+    void f6MovesBetweenTheMenuAndTheMessages()
+    {
+        QVERIFY(Start({}));
+        QVERIFY(QTest::qWaitForWindowActive(&Frame()));
+        Frame().findChild<QAction*>("nextPaneAction")->trigger();
+        QCOMPARE(QApplication::focusWidget(), Frame().MessagePane());
+        Frame().findChild<QAction*>("previousPaneAction")->trigger();
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("createSystemButton"));
+    }
+
     void startWithFileOpensItWithoutTheEditDialog()
     {
         const QString path = test::WriteSystem(Path("Station 7.ocf"), "Station 7", 4);

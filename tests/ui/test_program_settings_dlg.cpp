@@ -119,6 +119,12 @@ private slots:
         QCOMPARE(dialog->findChild<QLabel*>("portDeviceLabel")->text(), device);
     }
 
+    void everyFieldHasItsLabel()
+    {
+        auto dialog = Dialog();
+        QCOMPARE(test::ControlsWithoutLabel(*dialog), QStringList());
+    }
+
     void nameThatIsNoComNameIsNotListed()
     {
         m_ports.bindings.push_back({"ttyACM0", "/dev/ttyACM0"});

@@ -151,6 +151,19 @@ private slots:
         QCOMPARE(dialog->findChild<QLineEdit*>("systemNameEdit")->text(), name);
     }
 
+    void everyFieldHasItsLabel()
+    {
+        auto dialog = CreateDialog();
+        QCOMPARE(test::ControlsWithoutLabel(*dialog), QStringList());
+        QCOMPARE(dialog->focusWidget()->objectName(), QString("systemNameEdit"));
+    }
+
+    void programSettingsButtonOpensTheDialog()
+    {
+        View().findChild<QPushButton*>("programSettingsButton")->click();
+        QCOMPARE(m_modalSeen, QStringList{"programSettingsDialog"});
+    }
+
     void cancellingTheSaveDialogKeepsTheTexts()
     {
         auto dialog = CreateDialog();
