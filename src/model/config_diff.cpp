@@ -100,6 +100,9 @@ void DiffPumps(Differ& d, const ConsoleConfig& a, const ConsoleConfig& b)
     for (std::size_t p = 0; p < static_cast<std::size_t>(kPumpCount); ++p) {
         const PumpSetup& x = a.pumpSetup[p];
         const PumpSetup& y = b.pumpSetup[p];
+        if (x == y) {
+            continue;
+        }
         const std::string path = Indexed("pumps", p);
         const std::string item = "Pump " + std::to_string(p + 1);
         d.Number(path + ".serviceType", item, "Service type", x.serviceType, y.serviceType);
@@ -109,6 +112,9 @@ void DiffPumps(Differ& d, const ConsoleConfig& a, const ConsoleConfig& b)
         for (std::size_t h = 0; h < static_cast<std::size_t>(kHoseCount); ++h) {
             const HoseSetup& u = x.hoses[h];
             const HoseSetup& v = y.hoses[h];
+            if (u == v) {
+                continue;
+            }
             const std::string hosePath = path + "." + Indexed("hoses", h);
             const std::string hoseItem = item + ", hose " + static_cast<char>('A' + h);
             d.Number(hosePath + ".product", hoseItem, "Product", u.product, v.product);

@@ -34,6 +34,7 @@ inline constexpr std::uint8_t kBlendRatioNotUsed = 255;
 struct TankAssignment {
     std::uint8_t product = 0;  // 0 unassigned, else product 1..8
     std::uint32_t volume = 0;  // thousandths of the volume unit
+    bool operator==(const TankAssignment&) const = default;
 };
 
 // PriceAssignment entry of one product, thousandths of the currency unit.
@@ -41,6 +42,7 @@ struct PriceAssignment {
     std::uint16_t selfPrice = 0;
     std::uint16_t miniPrice = 0;
     std::uint16_t fullPrice = 0;
+    bool operator==(const PriceAssignment&) const = default;
 };
 
 // HoseSetup entry of one hose A..H.
@@ -49,6 +51,7 @@ struct HoseSetup {
     std::uint8_t firstTank = 0;   // 0 unassigned, else 1..8
     std::uint8_t secondTank = 0;  // 0 unassigned, else 1..8
     std::uint8_t percent = 0;     // 0..100
+    bool operator==(const HoseSetup&) const = default;
 };
 
 // PumpSetup entry of one pump 1..16.
@@ -58,6 +61,7 @@ struct PumpSetup {
     std::uint8_t tokheimPumpType = 0;  // TokheimPumpType
     std::uint8_t hasCardReader = 0;    // flag
     std::array<HoseSetup, kHoseCount> hoses{};
+    bool operator==(const PumpSetup&) const = default;
 };
 
 template <int Width>
