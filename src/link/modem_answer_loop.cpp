@@ -1,0 +1,43 @@
+#include "link/modem_answer_loop.h"
+
+namespace orvo {
+
+int ApplyConsoleLinkSettings(Connection& connection, std::uint32_t timeoutMs)
+{
+    int result = connection.SetParity(0);
+    if (result == 0) result = connection.SetByteSize(8);
+    if (result == 0) result = connection.SetStopBits(0);
+    if (result == 0) result = connection.SetReadIntervalTimeout(0);
+    if (result == 0) result = connection.SetReadTotalTimeout(0, timeoutMs);
+    if (result == 0) result = connection.SetWriteTotalTimeout(0, timeoutMs);
+    return result;
+}
+
+bool RunAnswerLoop(const AnswerLoopSteps& steps)
+{
+    const auto log = [&steps](const std::string& text) {
+        if (steps.log) steps.log(text);
+    };
+    for (;;) {
+        log("Preparing to use a TAPI connection...");
+        Connection* connection = steps.createConnection ? steps.createConnection() : nullptr;
+        if (connection == nullptr) log("Unable to allocate a TAPI connection object. Out of memory!");
+        log("Waiting for an incoming call...");
+        if (connection != nullptr && ApplyConsoleLinkSettings(*connection, steps.linkTimeoutMs) == 0 &&
+            connection->Open() == kConnectionNoError && steps.logIn && steps.logIn(*connection) == 0) {
+            log("Incoming connection established.");
+            return true;
+        }
+        if (connection != nullptr && steps.endConnection) steps.endConnection();
+        if (steps.stopRequested && steps.stopRequested()) {
+            log("Auto-answer mode canceled by user.");
+            return false;
+        }
+        if (steps.pause && !steps.pause(steps.retryPause)) {
+            log("Auto-answer mode canceled by user.");
+            return false;
+        }
+    }
+}
+
+}  // namespace orvo

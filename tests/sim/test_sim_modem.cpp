@@ -1,0 +1,474 @@
+// The simulated modem on its own (a made-up clock), and the modem connection against it on a
+// real pseudo-terminal: dialling, answering, the failures of a call, cancelling, the log-in
+// with its wake-up sequence, and the answer loop.
+
+#include "link/modem_answer_loop.h"
+#include "link/tapi_connection.h"
+#include "model/orvo_configure_doc.h"
+#include "protocol/session.h"
+#include "protocol/timings.h"
+#include "protocol/wire_constants.h"
+#include "sim/sim_modem.h"
+#include "sim/sim_modem_console.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace orvo::sim {
+namespace {
+
+using namespace std::chrono_literals;
+
+// ---------------------------------------------------------------------------------------------
+// The modem alone.
+
+struct ModemHarness {
+    explicit ModemHarness(SimModemOptions options = {}) : modem(console, std::move(options)) {}
+
+    void Send(const std::string& text)
+    {
+        modem.Receive(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), now);
+    }
+    std::string Drain()
+    {
+        SimOutput out = modem.TakeDue(now);
+        return std::string(out.bytes.begin(), out.bytes.end());
+    }
+    void Advance(SimClock::duration by) { now += by; }
+
+    ConsoleEngine console;
+    SimModem modem;
+    SimTime now = SimClock::now();
+};
+
+TEST(SimModem, AnswersCommandsWithEchoUntilEchoIsOff)
+{
+    ModemHarness h;
+    h.Send("ATZ\r");
+    EXPECT_EQ(h.Drain(), "ATZ\r\r\nOK\r\n");
+    h.Send("ATE0V1X4&C1&D2S0=0\r");
+    EXPECT_EQ(h.Drain(), "ATE0V1X4&C1&D2S0=0\r\r\nOK\r\n");
+    h.Send("AT\r");
+    EXPECT_EQ(h.Drain(), "\r\nOK\r\n");
+    h.Send("HELLO\r");  // no AT: no answer
+    EXPECT_EQ(h.Drain(), "");
+}
+
+TEST(SimModem, DialReportsItsOutcomeAfterTheDelay)
+{
+    struct Case {
+        SimDialOutcome outcome;
+        const char* said;
+        SimModemState after;
+    };
+    const Case cases[] = {
+        {SimDialOutcome::Connect, "\r\nCONNECT 33600\r\n", SimModemState::Online},
+        {SimDialOutcome::Busy, "\r\nBUSY\r\n", SimModemState::Command},
+        {SimDialOutcome::NoAnswer, "\r\nNO ANSWER\r\n", SimModemState::Command},
+        {SimDialOutcome::NoCarrier, "\r\nNO CARRIER\r\n", SimModemState::Command},
+        {SimDialOutcome::NoDialtone, "\r\nNO DIALTONE\r\n", SimModemState::Command},
+        {SimDialOutcome::Silent, "", SimModemState::Dialling},
+    };
+    for (const Case& c : cases) {
+        SimModemOptions options;
+        options.dialOutcome = c.outcome;
+        options.connectDelay = 500ms;
+        ModemHarness h(options);
+        h.Send("ATE0\r");
+        h.Drain();
+        h.Send("ATDT555-1234\r");
+        h.Advance(499ms);
+        EXPECT_EQ(h.Drain(), "");
+        h.Advance(1ms);
+        EXPECT_EQ(h.Drain(), c.said);
+        EXPECT_EQ(h.modem.State(), c.after);
+        EXPECT_EQ(h.modem.DialledNumbers(), std::vector<std::string>{"555-1234"});
+    }
+}
+
+TEST(SimModem, AnyCharacterAbortsADial)
+{
+    ModemHarness h;
+    h.Send("ATE0\rATDT1\r");
+    h.Drain();
+    h.Send("\r");
+    EXPECT_EQ(h.Drain(), "\r\nNO CARRIER\r\n");
+    EXPECT_EQ(h.modem.State(), SimModemState::Command);
+}
+
+TEST(SimModem, EscapeNeedsItsGuardTimesThenAthHangsUp)
+{
+    SimModemOptions options;
+    options.connectDelay = 0ms;
+    options.guardTime = 100ms;
+    ModemHarness h(options);
+    h.Send("ATE0\rATDT1\r");
+    h.Drain();
+    ASSERT_EQ(h.modem.State(), SimModemState::Online);
+
+    // Pluses right after other data are data.
+    h.Advance(200ms);
+    h.Send("x+++");
+    h.Advance(200ms);
+    EXPECT_EQ(h.Drain(), "");
+    EXPECT_EQ(h.modem.State(), SimModemState::Online);
+
+    h.Advance(200ms);
+    h.Send("+++");
+    h.Advance(99ms);
+    EXPECT_EQ(h.Drain(), "");
+    h.Advance(1ms);
+    EXPECT_EQ(h.Drain(), "\r\nOK\r\n");
+    EXPECT_EQ(h.modem.State(), SimModemState::OnlineCommand);
+    h.Send("ATH0\r");
+    EXPECT_EQ(h.Drain(), "\r\nOK\r\n");
+    EXPECT_EQ(h.modem.State(), SimModemState::Command);
+    EXPECT_EQ(h.modem.HangUps(), 1);
+}
+
+TEST(SimModem, RingsUntilAnsweredAndTheCallerMayGiveUp)
+{
+    for (bool callerHangsUp : {false, true}) {
+        SimModemOptions options;
+        options.ringing = true;
+        options.ringDelay = 500ms;
+        options.ringInterval = 1s;
+        options.connectDelay = 100ms;
+        options.callerHangsUp = callerHangsUp;
+        ModemHarness h(options);
+        h.Advance(500ms);
+        EXPECT_EQ(h.Drain(), "\r\nRING\r\n");
+        h.Advance(1s);
+        EXPECT_EQ(h.Drain(), "\r\nRING\r\n");
+        h.Send("ATA\r");
+        EXPECT_EQ(h.Drain(), "ATA\r");  // the echo; the result comes after the delay
+        h.Advance(100ms);
+        EXPECT_EQ(h.Drain(), callerHangsUp ? "\r\nNO CARRIER\r\n" : "\r\nCONNECT 33600\r\n");
+        EXPECT_EQ(h.modem.State(), callerHangsUp ? SimModemState::Command : SimModemState::Online);
+    }
+}
+
+TEST(SimModem, DtrDropAndLineResetEndTheCall)
+{
+    SimModemOptions options;
+    options.connectDelay = 0ms;
+    ModemHarness h(options);
+    h.Send("ATE0\rATDT1\r");
+    h.Drain();
+    h.modem.DtrDropped(h.now);
+    EXPECT_EQ(h.Drain(), "\r\nNO CARRIER\r\n");
+    EXPECT_EQ(h.modem.State(), SimModemState::Command);
+    h.Send("ATDT1\r");
+    h.Drain();
+    h.modem.LineReset();
+    EXPECT_EQ(h.modem.State(), SimModemState::Command);
+    EXPECT_EQ(h.modem.HangUps(), 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The modem connection against the simulated modem on a pseudo-terminal.
+
+TapiTimings ShortTapiTimings()
+{
+    TapiTimings t;
+    t.call = 2s;
+    t.drop = 3s;
+    t.command = 1s;
+    t.guard = 60ms;
+    t.dtrLow = 10ms;
+    t.write = 1s;
+    return t;
+}
+
+SessionOptions ShortSession()
+{
+    SessionOptions options;
+    options.timings.modemWait = 10ms;
+    options.timings.wakeUpPause = 10ms;
+    return options;
+}
+
+int OpenDescriptors()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+struct ModemCall : ::testing::Test {
+    std::unique_ptr<SimModemConsole> sim;
+
+    void StartSim(SimModemOptions modem, std::vector<FaultRule> faults = {})
+    {
+        SimModemConsoleOptions options;
+        options.console.firmwareVersion = "SIM 7.01";
+        options.console.serialNumber = "MODEM-0042";
+        options.console.faults = std::move(faults);
+        modem.guardTime = 20ms;
+        options.modem = std::move(modem);
+        sim = std::make_unique<SimModemConsole>(std::move(options));
+        ASSERT_EQ(sim->Start(), 0);
+    }
+
+    TapiEnvironment Environment()
+    {
+        ModemEntry entry;
+        entry.name = "Simulated modem";
+        entry.device = sim->DevicePath();
+        TapiEnvironment env;
+        env.loadModems = [entry](ModemList& list) {
+            list = ModemList({entry});
+            return true;
+        };
+        env.timings = ShortTapiTimings();
+        return env;
+    }
+
+    // A modem connection with the console link settings, short read time-outs.
+    std::unique_ptr<TapiConnection> Connect(bool answer, const char* number = "555-1234")
+    {
+        int selected = -1;
+        auto connection = std::make_unique<TapiConnection>(0, Environment(), &selected);
+        EXPECT_EQ(selected, 0) << connection->FailureDetail();
+        if (answer) {
+            connection->SetAnswerMode(true);
+        } else {
+            connection->SetPhoneNumber(number);
+        }
+        EXPECT_EQ(ApplyConsoleLinkSettings(*connection, 300), 0);
+        return connection;
+    }
+};
+
+TEST_F(ModemCall, DialsLogsInAndHangsUp)
+{
+    SimModemOptions modem;
+    modem.connectDelay = 50ms;
+    StartSim(modem);
+    auto connection = Connect(false);
+    ASSERT_EQ(connection->Open(), kConnectionNoError) << connection->FailureDetail();
+    EXPECT_EQ(sim->modem().DialledNumbers(), std::vector<std::string>{"5551234"});
+    EXPECT_EQ(connection->kind(), kConnectionModem);
+
+    COrvoConfigureDoc doc;
+    ASSERT_EQ(LogIn(doc, *connection, ShortSession()), 0);
+    EXPECT_STREQ(doc.m_config.firmwareVersion.data(), "SIM 7.01");
+    EXPECT_STREQ(doc.m_config.serialNumber.data(), "MODEM-0042");
+
+    EXPECT_EQ(EndConnection(doc.m_config, std::move(connection), ShortSession()), 0);
+    EXPECT_EQ(sim->modem().State(), SimModemState::Command);
+    EXPECT_EQ(sim->modem().HangUps(), 1);
+    EXPECT_EQ(sim->engine().SignOffs(), 1);
+}
+
+TEST_F(ModemCall, FailedCallsEndOpenWithTwoAndLeaveNothingOpen)
+{
+    struct Case {
+        SimDialOutcome outcome;
+        std::chrono::milliseconds connectDelay;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {SimDialOutcome::Busy, 10ms, "BUSY"},
+        {SimDialOutcome::NoAnswer, 10ms, "NO ANSWER"},
+        {SimDialOutcome::Silent, 10ms, "No connection within 2 s"},
+        {SimDialOutcome::Connect, 5s, "No connection within 2 s"},  // later than the limit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.detail);
+        SimModemOptions modem;
+        modem.dialOutcome = c.outcome;
+        modem.connectDelay = c.connectDelay;
+        StartSim(modem);
+        const int before = OpenDescriptors();
+        auto connection = Connect(false);
+        EXPECT_EQ(connection->Open(), kConnectionOpenFailed);
+        EXPECT_FALSE(connection->isOpen());
+        EXPECT_FALSE(connection->tapi().lineOpen());
+        EXPECT_FALSE(connection->tapi().initialised());
+        EXPECT_NE(connection->FailureDetail().find(c.detail), std::string::npos) << connection->FailureDetail();
+        EXPECT_EQ(OpenDescriptors(), before);
+        EXPECT_EQ(sim->modem().State(), SimModemState::Command);  // hung up, also the silent one
+        connection.reset();
+        sim.reset();
+    }
+}
+
+TEST_F(ModemCall, AnswerWithoutACallWaitsUntilClosedFromAnotherThread)
+{
+    StartSim({});  // no call ever rings
+    std::promise<TapiConnection*> made;
+    std::promise<void> mayOpen;
+    auto worker = std::async(std::launch::async, [&] {
+        auto connection = Connect(true);
+        made.set_value(connection.get());
+        mayOpen.get_future().wait();
+        const int opened = connection->Open();
+        return std::make_pair(opened, std::chrono::steady_clock::now());
+    });
+    TapiConnection* connection = made.get_future().get();
+    mayOpen.set_value();
+    // The worker waits for a RING: nothing comes within a while.
+    ASSERT_EQ(worker.wait_for(300ms), std::future_status::timeout);
+    const auto closedAt = std::chrono::steady_clock::now();
+    EXPECT_EQ(connection->Close(), kConnectionNoError);
+    ASSERT_EQ(worker.wait_for(10s), std::future_status::ready);
+    const auto [opened, returnedAt] = worker.get();
+    EXPECT_EQ(opened, kConnectionOpenFailed);
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    constexpr auto kLimit = 1000ms;  // instrumented builds run slower
+#else
+    constexpr auto kLimit = 100ms;
+#endif
+    EXPECT_LT(returnedAt - closedAt, kLimit);
+}
+
+TEST_F(ModemCall, AnswersARingingCallAndLogsIn)
+{
+    SimModemOptions modem;
+    modem.ringing = true;
+    modem.ringDelay = 0ms;
+    modem.ringInterval = 100ms;
+    modem.connectDelay = 20ms;
+    StartSim(modem);
+    auto connection = Connect(true);
+    ASSERT_EQ(connection->Open(), kConnectionNoError) << connection->FailureDetail();
+    COrvoConfigureDoc doc;
+    EXPECT_EQ(LogIn(doc, *connection, ShortSession()), 0);
+    EXPECT_EQ(sim->modem().Calls(), 1);
+}
+
+TEST_F(ModemCall, CallerHangingUpWhileAnsweredFailsOpen)
+{
+    SimModemOptions modem;
+    modem.ringing = true;
+    modem.ringDelay = 0ms;
+    modem.ringInterval = 100ms;
+    modem.connectDelay = 20ms;
+    modem.callerHangsUp = true;
+    StartSim(modem);
+    auto connection = Connect(true);
+    EXPECT_EQ(connection->Open(), kConnectionOpenFailed);
+    EXPECT_NE(connection->FailureDetail().find("caller hung up"), std::string::npos) << connection->FailureDetail();
+    EXPECT_FALSE(connection->tapi().lineOpen());
+}
+
+TEST_F(ModemCall, WakeUpGoesOutBeforeEveryLogInAttempt)
+{
+    SimModemOptions modem;
+    modem.connectDelay = 10ms;
+    // The first attempt's firmware query goes unanswered in all its transmissions.
+    StartSim(modem, {FaultRule{0x01, 0x01, FaultKind::kSilence, 4, 1}});
+    auto connection = Connect(false);
+    ASSERT_EQ(connection->Open(), kConnectionNoError) << connection->FailureDetail();
+    std::FILE* trace = std::tmpfile();
+    ASSERT_NE(trace, nullptr);
+    connection->AttachTrace(trace);
+    COrvoConfigureDoc doc;
+    ASSERT_EQ(LogIn(doc, *connection, ShortSession()), 0);
+
+    std::fflush(trace);
+    std::rewind(trace);
+    std::string text;
+    char chunk[512];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, trace)) > 0;) text.append(chunk, n);
+    std::string wakeUp = "\n*";
+    for (std::uint8_t byte : kModemWakeUp) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02x ", byte);
+        wakeUp += hex;
+    }
+    wakeUp += "\n";
+    int wakeUps = 0;
+    for (auto at = text.find(wakeUp); at != std::string::npos; at = text.find(wakeUp, at + 1)) ++wakeUps;
+    EXPECT_EQ(wakeUps, 2) << text;
+    EXPECT_EQ(text.find(wakeUp), 0u) << text;  // the first bytes of the log-in
+}
+
+TEST_F(ModemCall, AnswerLoopKeepsAnsweringUntilACallLogsIn)
+{
+    SimModemOptions modem;
+    modem.ringing = true;
+    modem.ringDelay = 0ms;
+    modem.ringInterval = 100ms;
+    modem.connectDelay = 10ms;
+    // Every transmission of the first call's three attempts goes unanswered.
+    StartSim(modem, {FaultRule{0x01, 0x01, FaultKind::kSilence, 12, 1}});
+    COrvoConfigureDoc doc;
+    std::unique_ptr<TapiConnection> current;
+    std::vector<std::string> log;
+    AnswerLoopSteps steps;
+    steps.createConnection = [&] {
+        current = std::make_unique<TapiConnection>(0, Environment());
+        current->SetAnswerMode(true);
+        return current.get();
+    };
+    steps.logIn = [&doc](Connection& connection) { return LogIn(doc, connection, ShortSession()); };
+    steps.endConnection = [&] { EndConnection(doc.m_config, std::move(current), ShortSession()); };
+    steps.stopRequested = [] { return false; };
+    steps.log = [&log](const std::string& line) { log.push_back(line); };
+    steps.linkTimeoutMs = 200;
+
+    EXPECT_TRUE(RunAnswerLoop(steps));
+    ASSERT_NE(current, nullptr);
+    EXPECT_TRUE(current->isOpen());
+    EXPECT_EQ(sim->modem().Calls(), 2);
+    EXPECT_EQ(sim->modem().HangUps(), 1);
+    EXPECT_STREQ(doc.m_config.serialNumber.data(), "MODEM-0042");
+    const std::vector<std::string> expected = {
+        "Preparing to use a TAPI connection...", "Waiting for an incoming call...",
+        "Preparing to use a TAPI connection...", "Waiting for an incoming call...",
+        "Incoming connection established."};
+    EXPECT_EQ(log, expected);
+}
+
+TEST(AnswerLoop, StopEndsItAndAFailingModemIsNotRetriedInATightLoop)
+{
+    int attempts = 0;
+    std::vector<std::chrono::milliseconds> pauses;
+    AnswerLoopSteps steps;
+    steps.createConnection = [&attempts]() -> Connection* {
+        ++attempts;
+        return nullptr;  // cannot be made
+    };
+    steps.stopRequested = [&attempts] { return attempts == 3; };
+    steps.pause = [&pauses](std::chrono::milliseconds wait) {
+        pauses.push_back(wait);
+        return true;
+    };
+    std::vector<std::string> log;
+    steps.log = [&log](const std::string& line) { log.push_back(line); };
+    EXPECT_FALSE(RunAnswerLoop(steps));
+    EXPECT_EQ(attempts, 3);
+    EXPECT_EQ(pauses, (std::vector<std::chrono::milliseconds>{1000ms, 1000ms}));
+    EXPECT_EQ(log.back(), "Auto-answer mode canceled by user.");
+    EXPECT_EQ(log[1], "Unable to allocate a TAPI connection object. Out of memory!");
+}
+
+TEST(ModemTimings, ProductionValues)
+{
+    const TapiTimings modem;
+    EXPECT_EQ(modem.call, 60000ms);
+    EXPECT_EQ(modem.drop, 10000ms);
+    EXPECT_EQ(modem.command, 5000ms);
+    EXPECT_EQ(modem.guard, 1000ms);
+    const Timings session;
+    EXPECT_EQ(session.modemWait, 15000ms);
+    EXPECT_EQ(session.wakeUpPause, 1000ms);
+    const AnswerLoopSteps loop;
+    EXPECT_EQ(loop.retryPause, 1000ms);
+    EXPECT_EQ(loop.linkTimeoutMs, 5000u);
+    const SimModemOptions sim;
+    EXPECT_EQ(sim.guardTime, 1000ms);
+}
+
+}  // namespace
+}  // namespace orvo::sim
