@@ -62,7 +62,9 @@ CCreateSystemDlg::CCreateSystemDlg(COrvoConfigureDoc& doc, Messages& messages,
     m_location->setObjectName(QStringLiteral("locationEdit"));
     m_location->setTabChangesFocus(true);
     m_location->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_location->setMinimumHeight(m_location->fontMetrics().lineSpacing() * 4);
+    // Room for a four-line address.
+    m_location->setFixedHeight(m_location->fontMetrics().lineSpacing() * 4
+                               + 2 * (m_location->frameWidth() + 4));
     m_telephone = new QLineEdit;
     m_telephone->setObjectName(QStringLiteral("telephoneEdit"));
     m_direct = new QCheckBox(QStringLiteral("&Direct Connection"));

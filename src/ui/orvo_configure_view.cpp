@@ -85,6 +85,8 @@ COrvoConfigureDoc& COrvoConfigureView::Doc() { return m_commands.Doc(); }
 
 void COrvoConfigureView::OnCreateNewSystem()
 {
+    // Creating clears the document, so unsaved changes are offered for saving first.
+    if (!m_commands.SaveModified()) return;
     CCreateSystemDlg dialog(Doc(), m_messages, m_fileDialogs, m_settings, window());
     const int result = RunModal(dialog);
     m_commands.NotifyChanged();

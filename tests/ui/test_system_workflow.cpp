@@ -246,6 +246,17 @@ private slots:
         QCOMPARE(Frame().windowTitle(), QString("Depot.ocf - Orvo Configure"));
     }
 
+    void createOffersToSaveUnsavedChangesFirst()
+    {
+        Doc().m_strSystemName = "Unsaved";
+        Doc().SetModifiedFlag(true);
+        m_messages.Answer(MessageAnswer::Cancel);
+        View().OnCreateNewSystem();
+        QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Save changes to Untitled?"});
+        QVERIFY(m_modalSeen.isEmpty());
+        QCOMPARE(Doc().m_strSystemName, std::string("Unsaved"));
+    }
+
     void cancelledCreateGoesNoFurther()
     {
         m_modal.push_back([](QDialog& dialog) {
