@@ -139,7 +139,7 @@ int LinkController::ConnectBody()
     if (result == 0 && Cancelled()) result = 1;
     if (result == 0) result = LogIn(*connection);
     if (result == 0 && !Cancelled()) {
-        emit linkStateChanged(kLinkStateOnlineMessage);
+        PostLinkState(kLinkStateOnlineMessage);
         return 0;
     }
     EndConnection();
@@ -163,7 +163,7 @@ int LinkController::AnswerBody()
             if (result == 0 && !Cancelled()) {
                 m_log.WriteLog("Incoming connection established.");
                 // The indicator follows every established link, answered ones too.
-                emit linkStateChanged(kLinkStateOnlineMessage);
+                PostLinkState(kLinkStateOnlineMessage);
                 return 0;
             }
             EndConnection();
@@ -191,8 +191,13 @@ int LinkController::EndConnection()
     SessionOptions options;
     options.timings = m_timings;
     const int result = orvo::EndConnection(m_doc.m_config, std::move(detached), options);
-    if (result == 0) emit linkStateChanged(kLinkStateOfflineMessage);
+    if (result == 0) PostLinkState(kLinkStateOfflineMessage);
     return result;
+}
+
+void LinkController::PostLinkState(int state)
+{
+    m_gui.Post([this, state] { emit linkStateChanged(state); });
 }
 
 void LinkController::CancelConnection()
@@ -313,8 +318,7 @@ int LinkController::RetrieveFromOrvo()
     SequenceOptions options;
     options.timings = m_timings;
     options.progress = [this](const SequenceProgress& progress) {
-        m_communicatingDlg->ShowProgress(progress.step, progress.steps,
-                                         QString::fromStdString(progress.Text()));
+        m_communicatingDlg->ShowProgress(progress.step, progress.steps, progress.Text());
     };
     const int result = Transfer(CCommunicatingDlg::kRetrievingText, "ReadFromOrvoThread",
                                 [&](Connection* connection) {
@@ -333,8 +337,7 @@ int LinkController::SendToOrvo()
     SequenceOptions options;
     options.timings = m_timings;
     options.progress = [this](const SequenceProgress& progress) {
-        m_communicatingDlg->ShowProgress(progress.step, progress.steps,
-                                         QString::fromStdString(progress.Text()));
+        m_communicatingDlg->ShowProgress(progress.step, progress.steps, progress.Text());
     };
     const int result = Transfer(CCommunicatingDlg::kSendingText, "WriteToOrvoThread",
                                 [&](Connection* connection) {

@@ -4,6 +4,7 @@
 // SendToOrvo, Disconnect), and the operation log lines of every step. Launchers run on the GUI
 // thread and return once their worker has ended; the window keeps painting meanwhile.
 
+#include "operation/gui_queue.h"
 #include "operation/operation_log.h"
 #include "operation/progress_dialogs.h"
 #include "protocol/timings.h"
@@ -78,7 +79,7 @@ public:
     OperationLog& log() { return m_log; }
 
 signals:
-    // kLinkStateOnlineMessage or kLinkStateOfflineMessage; emitted from the worker threads.
+    // kLinkStateOnlineMessage or kLinkStateOfflineMessage, on the GUI thread.
     void linkStateChanged(int state);
 
 private:
@@ -92,6 +93,8 @@ private:
     int ApplyLinkSettings(Connection& connection) const;
     int LogIn(Connection& connection);
     bool Cancelled() const;
+    // Any thread: the indicator change reaches the GUI thread in order with the results.
+    void PostLinkState(int state);
     // The cancel path of Connect and StartAutoAnswer: the worker's pending wait fails.
     void CancelConnection();
     int Transfer(int textId, const char* name, const std::function<int(Connection*)>& body);
@@ -111,6 +114,7 @@ private:
     std::atomic<bool> m_stopAnswering{false};
     std::thread m_answerThread;
 
+    GuiQueue m_gui;
     CConnectingDlg* m_connectingDlg;
     CAutoAnswerDlg* m_autoAnswerDlg;
     CCommunicatingDlg* m_communicatingDlg;

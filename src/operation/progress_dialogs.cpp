@@ -27,12 +27,8 @@ CProgressDlg::Run CProgressDlg::Prepare()
 
 void CProgressDlg::Finish(Run run, int result)
 {
-    QPointer<CProgressDlg> self(this);
-    QMetaObject::invokeMethod(
-        this, [self, run, result] {
-            if (self) self->FinishHere(run, result);
-        },
-        Qt::QueuedConnection);
+    // The queue belongs to the dialog and dies with it, so no work outlives the dialog.
+    m_gui.Post([this, run, result] { FinishHere(run, result); });
 }
 
 void CProgressDlg::FinishHere(Run run, int result)
@@ -186,14 +182,10 @@ QString CCommunicatingDlg::MessageText() const
     return m_message->text();
 }
 
-void CCommunicatingDlg::ShowProgress(int step, int steps, const QString& text)
+void CCommunicatingDlg::ShowProgress(int step, int steps, const std::string& text)
 {
-    QPointer<CCommunicatingDlg> self(this);
-    QMetaObject::invokeMethod(
-        this, [self, step, steps, text] {
-            if (self) self->ShowProgressHere(step, steps, text);
-        },
-        Qt::QueuedConnection);
+    // Plain data across the thread boundary; the QString is made on the GUI thread.
+    m_gui.Post([this, step, steps, text] { ShowProgressHere(step, steps, QString::fromStdString(text)); });
 }
 
 void CCommunicatingDlg::ShowProgressHere(int step, int steps, const QString& text)

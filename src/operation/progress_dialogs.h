@@ -5,12 +5,15 @@
 // before the window appears is kept and ends the dialog as soon as it shows; one of an
 // earlier run is ignored.
 
+#include "operation/gui_queue.h"
+
 #include <QDialog>
 
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 
 class QLabel;
 class QProgressBar;
@@ -44,6 +47,10 @@ protected:
 private:
     void FinishHere(Run run, int result);
 
+protected:
+    GuiQueue m_gui;
+
+private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_shown = false;
@@ -90,7 +97,7 @@ public:
     int SetMessage(int id);
     QString MessageText() const;
     // Any thread: the step now running; steps 0 hides the bar.
-    void ShowProgress(int step, int steps, const QString& text);
+    void ShowProgress(int step, int steps, const std::string& text);
 
     void reject() override {}
 
