@@ -4,6 +4,9 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include <future>
+#include <memory>
+
 namespace orvo {
 
 namespace {
@@ -57,11 +60,19 @@ QtMessages::QtMessages(QWidget* owner) : m_owner(owner) {}
 MessageAnswer QtMessages::Show(const Message& message)
 {
     if (QThread::currentThread() == thread()) return ShowHere(message);
-    MessageAnswer answer = MessageAnswer::Cancel;
+    // The worker waits on a promise rather than a blocking queued call: the wait is visible to
+    // the thread checkers, and a call the GUI thread drops (it is shutting down) breaks the
+    // promise and answers Cancel instead of blocking for ever.
+    auto answer = std::make_shared<std::promise<MessageAnswer>>();
+    std::future<MessageAnswer> result = answer->get_future();
     QMetaObject::invokeMethod(
-        this, [this, &message] { return ShowHere(message); }, Qt::BlockingQueuedConnection,
-        &answer);
-    return answer;
+        this, [this, message, answer] { answer->set_value(ShowHere(message)); },
+        Qt::QueuedConnection);
+    try {
+        return result.get();
+    } catch (const std::future_error&) {
+        return MessageAnswer::Cancel;
+    }
 }
 
 MessageAnswer QtMessages::ShowHere(const Message& message)

@@ -1,7 +1,7 @@
 #pragma once
 // The messages service of the desktop program. On the GUI thread the box is shown at once;
-// a worker thread hands the message to the GUI thread with a blocking queued call and gets the
-// user's answer back, so a worker never touches a widget. The box is owned by the dialog that
+// a worker thread hands the message to the GUI thread with a queued call and waits for the
+// user's answer, so a worker never touches a widget. The box is owned by the dialog that
 // is showing (or the main window), so it stays on top of the work it belongs to.
 
 #include "protocol/messages.h"
