@@ -2,12 +2,24 @@
 
 #include <cstdio>
 #include <ctime>
+#include <mutex>
+#include <string>
 
 namespace orvo {
 
 namespace {
 
-constexpr const char* kDefaultPassword = "8642";
+struct DefaultPasswords {
+    std::mutex lock;
+    std::string manager = kFactoryPassword;
+    std::string attendant = kFactoryPassword;
+};
+
+DefaultPasswords& Defaults()
+{
+    static DefaultPasswords defaults;
+    return defaults;
+}
 
 bool IsDigits(std::string_view text)
 {
@@ -43,6 +55,18 @@ void Replace(T& field, bool valid, U fallback, int& replaced)
 }
 
 }  // namespace
+
+int SetDefaultPasswords(std::string_view manager, std::string_view attendant)
+{
+    if (!IsDigits(manager) || !IsDigits(attendant)) {
+        return 1;
+    }
+    DefaultPasswords& defaults = Defaults();
+    const std::lock_guard<std::mutex> guard(defaults.lock);
+    defaults.manager = manager;
+    defaults.attendant = attendant;
+    return 0;
+}
 
 ConsoleConfig::ConsoleConfig() { ResetAll(); }
 
@@ -432,8 +456,12 @@ void ConsoleConfig::ResetConsoleSetup()
     autoPrint = prepayOnly = stackedSales = discount = 0;
     forcePaymentSelection = autoAuthorize = debitSales = useKestrelPrinter = 0;
     maxPreset = 500;
-    StoreFixedText<kPasswordWidth>(managerPassword, kDefaultPassword);
-    StoreFixedText<kPasswordWidth>(attendantPassword, kDefaultPassword);
+    {
+        DefaultPasswords& defaults = Defaults();
+        const std::lock_guard<std::mutex> guard(defaults.lock);
+        StoreFixedText<kPasswordWidth>(managerPassword, defaults.manager);
+        StoreFixedText<kPasswordWidth>(attendantPassword, defaults.attendant);
+    }
     cardReaderBaud = static_cast<std::int32_t>(CardReaderBaud::Baud9600);
 }
 

@@ -218,6 +218,12 @@ private:
     std::minstd_rand m_random;
 };
 
+// The passwords every record starts with (ResetConsoleSetup). They come from the program
+// settings, so no password is fixed in the program; "8642" until the settings say otherwise.
+// 1: either is not exactly four digits; nothing changes then.
+inline constexpr const char* kFactoryPassword = "8642";
+int SetDefaultPasswords(std::string_view manager, std::string_view attendant);
+
 // Copies text into a fixed-width field: padded with blanks or cut, NUL after it.
 template <int Width>
 void StoreFixedText(FixedText<Width>& field, std::string_view text)

@@ -72,6 +72,18 @@ TEST(ConsoleConfigDefaults, EveryItemStartsAtItsDefault)
     }
 }
 
+TEST(ConsoleConfigDefaults, DefaultPasswordsComeFromTheSettings)
+{
+    EXPECT_STREQ(kFactoryPassword, "8642");
+    EXPECT_EQ(SetDefaultPasswords("12a4", "0000"), 1);
+    EXPECT_EQ(FieldText(ConsoleConfig().managerPassword), "8642");
+    ASSERT_EQ(SetDefaultPasswords("1357", "2468"), 0);
+    const ConsoleConfig c;
+    EXPECT_EQ(FieldText(c.managerPassword), "1357");
+    EXPECT_EQ(FieldText(c.attendantPassword), "2468");
+    ASSERT_EQ(SetDefaultPasswords(kFactoryPassword, kFactoryPassword), 0);
+}
+
 TEST(ConsoleConfigDefaults, DateIsTodayInUtc)
 {
     const std::time_t before = std::time(nullptr);
