@@ -71,6 +71,9 @@ CProgramSettingsDlg::CProgramSettingsDlg(ProgramSettings& settings, SettingsScop
     m_device = new QLabel;
     m_device->setObjectName(QStringLiteral("portDeviceLabel"));
     m_device->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A by-id device name is long; it must not widen the dialog (the tooltip has it whole).
+    m_device->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_device->setAccessibleName(QStringLiteral("Serial port device"));
     auto* addPort = new QPushButton(QStringLiteral("&Add Port..."));
     addPort->setObjectName(QStringLiteral("addPortButton"));
     m_directory = new QLineEdit;
@@ -103,7 +106,7 @@ CProgramSettingsDlg::CProgramSettingsDlg(ProgramSettings& settings, SettingsScop
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
-    setMinimumWidth(520);
+    setMinimumWidth(560);
 
     // Devices found since the last run get their COM names before the list is shown.
     if (m_services.ports != nullptr && m_services.discoverDevices)
@@ -150,6 +153,7 @@ void CProgramSettingsDlg::ShowSelectedDevice()
     const std::string device =
         ResolvePortName(m_port->currentText().toStdString(), m_services.ports);
     m_device->setText(QString::fromStdString(device));
+    m_device->setToolTip(m_device->text());
 }
 
 void CProgramSettingsDlg::OnBrowse()
