@@ -1,0 +1,452 @@
+// Every fault the simulated console injects against every class of command, over a real
+// pseudo-terminal: the result code, what the user is told, and what the record, the console
+// and the document's flags hold afterwards. One row of the table per cell.
+
+#include "link/connection.h"
+#include "model/orvo_configure_doc.h"
+#include "protocol/console_commands.h"
+#include "protocol/sequences.h"
+#include "protocol/session.h"
+#include "sim/simulated_console.h"
+#include "support/scripted_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace orvo {
+namespace {
+
+using namespace std::chrono_literals;
+using Texts = std::vector<std::string>;
+
+// Short link time-outs keep the matrix to seconds. The late ACK lands in the middle of the
+// second wait, a full time-out away from both ends.
+constexpr std::uint32_t kLinkTimeoutMs = 200;
+constexpr auto kLateAck = 300ms;
+constexpr auto kHangUpDelay = 40ms;
+
+constexpr int kWayne = 5;
+constexpr int kFaultPump = 5;  // the per-pump faults hit this pump's frame
+constexpr int kPumps = 16;
+
+constexpr int kDeviceError = kConnectionErrorBase + kConnectionDeviceError;    // 259
+constexpr int kTimedOut = kConnectionErrorBase + kConnectionReceiveTimeout;    // 278
+constexpr int kTornReply = 2 * kConnectionErrorBase + kConnectionDeviceError;  // 515: receive step
+
+enum class Target { kSystemQuery, kRead, kWrite, kPumpRead, kPumpWrite, kSignOff };
+
+// Where the transfer stands after the cell, for the item the fault hit.
+enum class Outcome {
+    kTransferred,  // everything went across
+    kItemLost,     // the faulted item (pump) did not; the line carried the rest
+    kLineLost,     // the line went down: the faulted item (pump) and all after it did not
+};
+
+struct Cell {
+    Target target;
+    const char* fault;  // kind[:count], applied to the target's frame
+    int result;
+    Outcome outcome;
+    Texts shown;  // message boxes of the sequence; for single commands the last status text
+};
+
+const char* const kQuestion =
+    "This action will overwrite the Orvo's current configuration. Are you sure you want to do this?";
+const char* const kRetrieved = "Orvo configuration retrieved successfully!";
+const char* const kUpdated = "Orvo configuration updated successfully!";
+const char* const kUpdateFailed = "Error! Some or all configuration items failed to update.";
+const char* const kNoProducts = "Unable to retrieve the product list.";
+const char* const kNoHoses = "Unable to retrieve the hose assignment.";
+const char* const kPricesNotSent = "\r\nUnable to update the price assignment.\r\n";
+const char* const kHosesNotSent = "\r\nUnable to update the hose assignment.\r\n";
+const char* const kSetupNotSent = "\r\nUnable to update the console setup.\r\n";
+
+const Texts kUpdateOk{kQuestion, kUpdated};
+const Texts kPricesFailed{kQuestion, kPricesNotSent, kUpdateFailed};
+// A dead line fails every later step too, each with its own box.
+const Texts kPricesLineLost{kQuestion, kPricesNotSent, kSetupNotSent, kUpdateFailed};
+const Texts kHosesFailed{kQuestion, kHosesNotSent, kUpdateFailed};
+const Texts kHosesLineLost{kQuestion,
+                           kHosesNotSent,
+                           "\r\nUnable to update the receipt header.\r\n",
+                           "\r\nUnable to update the pump service type.\r\n",
+                           "\r\nUnable to update the pump select type.\r\n",
+                           "\r\nUnable to update the pump card reader exist flag.\r\n",
+                           kPricesNotSent,
+                           kSetupNotSent,
+                           kUpdateFailed};
+
+const char* const kAcked = "ACK received.";
+const char* const kVerified = "Sending ACK.";
+const char* const kSendFailed = "Send failed. Message likely corrupted during transmission.";
+const char* const kNoAnswer = "Sending message...";  // four silent waits end without a text
+const char* const kDeviceErrorText = "Connection device error.";
+
+constexpr auto T = Outcome::kTransferred;
+constexpr auto I = Outcome::kItemLost;
+constexpr auto L = Outcome::kLineLost;
+
+// clang-format off
+const std::vector<Cell> kMatrix = {
+    // System query: ReadSerialNumber
+    {Target::kSystemQuery, "nak",       0,                T, {kVerified}},
+    {Target::kSystemQuery, "nak:2",     0,                T, {kVerified}},
+    {Target::kSystemQuery, "nak:3",     0,                T, {kVerified}},
+    {Target::kSystemQuery, "nak:4",     4,                I, {kSendFailed}},
+    {Target::kSystemQuery, "silence:4", kTimedOut,        I, {kNoAnswer}},
+    {Target::kSystemQuery, "error",     kConsoleErrorReply, I, {kVerified}},
+    {Target::kSystemQuery, "badsum",    0,                T, {kVerified}},
+    {Target::kSystemQuery, "lateack",   0,                T, {kVerified}},
+    {Target::kSystemQuery, "drop",      kTornReply,       L, {kDeviceErrorText}},
+    {Target::kSystemQuery, "garbage",   0,                T, {kVerified}},
+    {Target::kSystemQuery, "dup",       0,                T, {kVerified}},
+
+    // Read: RetrieveAll, the fault on its second step (product list)
+    {Target::kRead, "nak",       0,                  T, {kRetrieved}},
+    {Target::kRead, "nak:2",     0,                  T, {kRetrieved}},
+    {Target::kRead, "nak:3",     0,                  T, {kRetrieved}},
+    {Target::kRead, "nak:4",     4,                  I, {kNoProducts}},
+    {Target::kRead, "silence:4", kTimedOut,          I, {kNoProducts}},
+    {Target::kRead, "error",     kConsoleErrorReply, I, {kNoProducts}},
+    {Target::kRead, "badsum",    0,                  T, {kRetrieved}},
+    {Target::kRead, "lateack",   0,                  T, {kRetrieved}},
+    {Target::kRead, "drop",      kTornReply,         L, {kNoProducts}},
+    {Target::kRead, "garbage",   0,                  T, {kRetrieved}},
+    {Target::kRead, "dup",       0,                  T, {kRetrieved}},
+
+    // Write: UpdateAll, the fault on the price assignment (step 9)
+    {Target::kWrite, "nak",       0,           T, kUpdateOk},
+    {Target::kWrite, "nak:2",     0,           T, kUpdateOk},
+    {Target::kWrite, "nak:3",     0,           T, kUpdateOk},
+    {Target::kWrite, "nak:4",     4,           I, kPricesFailed},
+    {Target::kWrite, "silence:4", kTimedOut,   I, kPricesFailed},
+    // A write is answered by ACK alone, so a refusal sent after the ACK cannot reach the
+    // result: the update reports success and the console keeps its old prices.
+    {Target::kWrite, "error",     0,           I, kUpdateOk},
+    {Target::kWrite, "badsum",    0,           T, kUpdateOk},  // no reply to spoil
+    {Target::kWrite, "lateack",   0,           T, kUpdateOk},
+    {Target::kWrite, "drop",      kDeviceError, L, kPricesLineLost},
+    {Target::kWrite, "garbage",   0,           T, kUpdateOk},
+    {Target::kWrite, "dup",       0,           T, kUpdateOk},
+
+    // Per-pump read: RetrieveAll, the fault on pump 5's hose frame
+    {Target::kPumpRead, "nak",       0,                  T, {kRetrieved}},
+    {Target::kPumpRead, "nak:2",     0,                  T, {kRetrieved}},
+    {Target::kPumpRead, "nak:3",     0,                  T, {kRetrieved}},
+    {Target::kPumpRead, "nak:4",     4,                  I, {kNoHoses}},
+    {Target::kPumpRead, "silence:4", kTimedOut,          I, {kNoHoses}},
+    {Target::kPumpRead, "error",     kConsoleErrorReply, I, {kNoHoses}},
+    {Target::kPumpRead, "badsum",    0,                  T, {kRetrieved}},
+    {Target::kPumpRead, "lateack",   0,                  T, {kRetrieved}},
+    {Target::kPumpRead, "drop",      kTornReply,         L, {kNoHoses}},
+    {Target::kPumpRead, "garbage",   0,                  T, {kRetrieved}},
+    {Target::kPumpRead, "dup",       0,                  T, {kRetrieved}},
+
+    // Per-pump write: UpdateAll, the fault on pump 5's hose frame
+    {Target::kPumpWrite, "nak",       0,            T, kUpdateOk},
+    {Target::kPumpWrite, "nak:2",     0,            T, kUpdateOk},
+    {Target::kPumpWrite, "nak:3",     0,            T, kUpdateOk},
+    {Target::kPumpWrite, "nak:4",     4,            I, kHosesFailed},
+    {Target::kPumpWrite, "silence:4", kTimedOut,    I, kHosesFailed},
+    {Target::kPumpWrite, "error",     0,            I, kUpdateOk},  // as for any write
+    {Target::kPumpWrite, "badsum",    0,            T, kUpdateOk},
+    {Target::kPumpWrite, "lateack",   0,            T, kUpdateOk},
+    {Target::kPumpWrite, "drop",      kDeviceError, L, kHosesLineLost},
+    {Target::kPumpWrite, "garbage",   0,            T, kUpdateOk},
+    {Target::kPumpWrite, "dup",       0,            T, kUpdateOk},
+
+    // Sign-off: EndSession
+    {Target::kSignOff, "nak",       0,            T, {kAcked}},
+    {Target::kSignOff, "nak:2",     0,            T, {kAcked}},
+    {Target::kSignOff, "nak:3",     0,            T, {kAcked}},
+    {Target::kSignOff, "nak:4",     4,            I, {kSendFailed}},
+    {Target::kSignOff, "silence:4", kTimedOut,    I, {kNoAnswer}},
+    {Target::kSignOff, "error",     0,            I, {kAcked}},
+    {Target::kSignOff, "badsum",    0,            T, {kAcked}},
+    {Target::kSignOff, "lateack",   0,            T, {kAcked}},
+    {Target::kSignOff, "drop",      kDeviceError, L, {kDeviceErrorText}},
+    {Target::kSignOff, "garbage",   0,            T, {kAcked}},
+    {Target::kSignOff, "dup",       0,            T, {kAcked}},
+};
+// clang-format on
+
+// The class and code the fault rule names, and the frame it starts on.
+std::string Rule(const Cell& cell)
+{
+    const std::string kind = cell.fault;
+    const std::string pumpFrame = "@" + std::to_string(kFaultPump);
+    switch (cell.target) {
+    case Target::kSystemQuery: return "01/02:" + kind;
+    case Target::kRead: return "11/03:" + kind;
+    case Target::kWrite: return "12/04:" + kind;
+    case Target::kPumpRead: return "11/05:" + kind + pumpFrame;
+    case Target::kPumpWrite: return "12/05:" + kind + pumpFrame;
+    case Target::kSignOff: return "FF/FF:" + kind;
+    }
+    return {};
+}
+
+void PrintTo(const Cell& cell, std::ostream* out) { *out << Rule(cell); }
+
+std::string CellName(const ::testing::TestParamInfo<Cell>& info)
+{
+    static const char* const targets[] = {"SystemQuery", "Read", "Write", "PumpRead", "PumpWrite", "SignOff"};
+    std::string name = std::string(targets[static_cast<int>(info.param.target)]) + "_";
+    for (const char* p = info.param.fault; *p != '\0'; ++p) {
+        if (*p != ':') name += *p;
+    }
+    return name;
+}
+
+// Two configurations that differ in every value the cells look at.
+ConsoleConfig HeldByConsole()
+{
+    ConsoleConfig c;
+    c.pumpMaker = kWayne;
+    c.SetMaxPreset(1250);
+    c.SetProduct(0, "UNL", "Console unleaded");
+    c.SetTank(0, 1, 41000000);
+    c.SetPrices(0, 1899, 1999, 2099);
+    for (std::uint16_t pump = 0; pump < kPumps; ++pump) c.SetHose(pump, 0, 1, 1, 2, 0);
+    c.SetReceiptLine(0, "Console header");
+    return c;
+}
+
+ConsoleConfig HeldByDocument()
+{
+    ConsoleConfig c;
+    c.pumpMaker = kWayne;
+    c.SetMaxPreset(700);
+    c.SetProduct(0, "PRM", "Document premium");
+    c.SetTank(0, 2, 12000000);
+    c.SetPrices(0, 1111, 2222, 3333);
+    for (std::uint16_t pump = 0; pump < kPumps; ++pump) c.SetHose(pump, 0, 2, 3, 4, 0);
+    c.SetReceiptLine(0, "Document header");
+    return c;
+}
+
+// Values of the items a cell checks, from one record.
+struct Items {
+    int maxPreset;
+    std::string productName;
+    std::uint32_t tankVolume;
+    int fullPrice;
+    std::vector<int> secondTank;  // hose A of pumps 1..16
+    std::string receiptLine;
+
+    explicit Items(const ConsoleConfig& c)
+        : maxPreset(c.maxPreset),
+          productName(FieldText(c.productName[0])),
+          tankVolume(c.tankAssignment[0].volume),
+          fullPrice(c.priceAssignment[0].fullPrice),
+          receiptLine(FieldText(c.receiptLine[0]))
+    {
+        for (const PumpSetup& pump : c.pumpSetup) secondTank.push_back(pump.hoses[0].secondTank);
+    }
+};
+
+class FaultMatrixTest : public ::testing::TestWithParam<Cell> {
+protected:
+    void SetUp() override
+    {
+        sim::ConsoleOptions options;
+        options.config = HeldByConsole();
+        options.timing.lateAckDelay = kLateAck;
+        options.timing.hangUpDelay = kHangUpDelay;
+        m_sim = std::make_unique<sim::SimulatedConsole>(std::move(options));
+        ASSERT_EQ(m_sim->Start(), 0);
+        int probe = -1;
+        m_link = std::make_unique<DirectConnection>(m_sim->DevicePath().c_str(), &probe);
+        ASSERT_EQ(probe, 0);
+        ASSERT_EQ(m_link->SetReadIntervalTimeout(0), 0);
+        ASSERT_EQ(m_link->SetReadTotalTimeout(0, kLinkTimeoutMs), 0);
+        ASSERT_EQ(m_link->SetWriteTotalTimeout(0, kLinkTimeoutMs), 0);
+        ASSERT_EQ(m_link->Open(), 0);
+
+        m_doc.m_config = HeldByDocument();
+        m_doc.m_bNeedsSync = 1;
+        m_doc.m_bKeypadSetup = 0;
+        m_hooks.statusText.function = [this](const char* text, std::uint32_t) { m_status = text; };
+        m_options.wait = [](std::chrono::milliseconds) { return true; };  // no update pauses
+        m_options.clock = [] { return std::time_t{1700000000}; };
+        m_options.hooks = m_hooks;
+
+        std::string error;
+        ASSERT_TRUE(m_sim->SetFaults(Rule(GetParam()), &error)) << error;
+    }
+
+    void TearDown() override
+    {
+        if (m_link) m_link->Close();
+    }
+
+    // Runs the cell; returns its result and fills `shown`.
+    int Run(Texts& shown)
+    {
+        const Cell& cell = GetParam();
+        switch (cell.target) {
+        case Target::kSystemQuery:
+        case Target::kSignOff: {
+            ConsoleCommands commands(m_doc.m_config);
+            commands.hooks() = m_hooks;
+            const int result = cell.target == Target::kSystemQuery ? commands.ReadSerialNumber(*m_link)
+                                                                   : commands.EndSession(*m_link);
+            shown = {m_status};
+            return result;
+        }
+        case Target::kRead:
+        case Target::kPumpRead: {
+            const int result = RetrieveAll(m_doc, m_link.get(), m_messages, m_options);
+            shown = m_messages.Texts();
+            return result;
+        }
+        case Target::kWrite:
+        case Target::kPumpWrite: {
+            const int result = UpdateAll(m_doc, m_link.get(), m_messages, m_options);
+            shown = m_messages.Texts();
+            return result;
+        }
+        }
+        return -1;
+    }
+
+    // The record, the console and the flags after the cell.
+    void CheckState(Outcome outcome)
+    {
+        const Cell& cell = GetParam();
+        const Items console(HeldByConsole());
+        const Items document(HeldByDocument());
+        const Items record(m_doc.m_config);
+        const Items held(m_sim->Config());
+        const bool done = outcome == Outcome::kTransferred;
+
+        switch (cell.target) {
+        case Target::kSystemQuery:
+            EXPECT_EQ(FieldText(m_doc.m_config.serialNumber), done ? "SIM-0000001" : "")
+                << "the serial number changes only after a successful reply";
+            break;
+        case Target::kSignOff:
+            // Noise in place of the ACK makes the program send the sign-off once more.
+            EXPECT_EQ(m_sim->engine().SignOffs(), done ? (std::string(cell.fault) == "garbage" ? 2 : 1) : 0);
+            break;
+        case Target::kRead:
+            // Step 1 came in before the fault; a failed step ends the retrieve there.
+            EXPECT_EQ(record.maxPreset, console.maxPreset);
+            EXPECT_EQ(record.productName, done ? console.productName : document.productName);
+            EXPECT_EQ(record.tankVolume, done ? console.tankVolume : document.tankVolume);
+            EXPECT_EQ(record.receiptLine, done ? console.receiptLine : document.receiptLine);
+            EXPECT_EQ(m_doc.IsModified(), done);
+            break;
+        case Target::kPumpRead:
+            EXPECT_EQ(record.productName, console.productName);
+            EXPECT_EQ(record.tankVolume, console.tankVolume);
+            for (int pump = 1; pump <= kPumps; ++pump) {
+                const bool lost = outcome == Outcome::kItemLost ? pump == kFaultPump
+                                  : outcome == Outcome::kLineLost ? pump >= kFaultPump
+                                                                  : false;
+                const auto index = static_cast<std::size_t>(pump - 1);
+                EXPECT_EQ(record.secondTank[index], lost ? document.secondTank[index] : console.secondTank[index])
+                    << "pump " << pump;
+            }
+            EXPECT_EQ(record.receiptLine, done ? console.receiptLine : document.receiptLine);
+            EXPECT_EQ(m_doc.IsModified(), done);
+            break;
+        case Target::kWrite:
+            EXPECT_EQ(held.productName, document.productName);
+            EXPECT_EQ(held.fullPrice, done ? document.fullPrice : console.fullPrice);
+            // The console setup goes last; only a dead line keeps it from the console.
+            EXPECT_EQ(held.maxPreset, outcome == Outcome::kLineLost ? console.maxPreset : document.maxPreset);
+            CheckSyncFlags();
+            break;
+        case Target::kPumpWrite:
+            for (int pump = 1; pump <= kPumps; ++pump) {
+                const bool lost = outcome == Outcome::kItemLost ? pump == kFaultPump
+                                  : outcome == Outcome::kLineLost ? pump >= kFaultPump
+                                                                  : false;
+                const auto index = static_cast<std::size_t>(pump - 1);
+                EXPECT_EQ(held.secondTank[index], lost ? console.secondTank[index] : document.secondTank[index])
+                    << "pump " << pump;
+            }
+            EXPECT_EQ(held.fullPrice, outcome == Outcome::kLineLost ? console.fullPrice : document.fullPrice);
+            CheckSyncFlags();
+            break;
+        }
+        if (cell.target != Target::kRead && cell.target != Target::kPumpRead) {
+            EXPECT_FALSE(m_doc.IsModified()) << "only a retrieve marks the document modified";
+        }
+        if (cell.target == Target::kWrite || cell.target == Target::kPumpWrite) {
+            const Items unchanged(m_doc.m_config);
+            EXPECT_EQ(unchanged.fullPrice, document.fullPrice) << "writes never change the record";
+        }
+    }
+
+    // The document counts as synchronised exactly when the update reported no failure.
+    void CheckSyncFlags()
+    {
+        const bool failed = GetParam().result != 0;
+        EXPECT_EQ(m_doc.m_bNeedsSync, failed ? 1 : 0);
+        EXPECT_EQ(m_doc.m_strLastSync,
+                  failed ? std::string(kNeverSynchronized) : COrvoConfigureDoc::FormatLastSync(1700000000));
+    }
+
+    std::unique_ptr<sim::SimulatedConsole> m_sim;
+    std::unique_ptr<DirectConnection> m_link;
+    COrvoConfigureDoc m_doc;
+    test::ScriptedMessages m_messages;
+    MessageTransfer::Hooks m_hooks;
+    SequenceOptions m_options;
+    std::string m_status;
+};
+
+TEST_P(FaultMatrixTest, ResultMessageAndState)
+{
+    const Cell& cell = GetParam();
+    SCOPED_TRACE(Rule(cell));
+    Texts shown;
+    EXPECT_EQ(Run(shown), cell.result);
+    EXPECT_EQ(shown, cell.shown);
+    CheckState(cell.outcome);
+
+    if (cell.outcome != Outcome::kLineLost) {
+        // Whatever the fault left on the line, the next command goes through.
+        m_sim->SetFaults(std::vector<sim::FaultRule>{});
+        ConsoleConfig scratch;
+        ConsoleCommands next(scratch);
+        EXPECT_EQ(next.ReadFirmwareVersion(*m_link), 0);
+        EXPECT_EQ(FieldText(scratch.firmwareVersion), "ORV 4.12");
+    } else {
+        EXPECT_EQ(m_sim->LineDrops(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFaultEveryCommand, FaultMatrixTest, ::testing::ValuesIn(kMatrix), CellName);
+
+// The sign-off's own result does not hold up the close: the connection is closed and gone
+// whatever the console made of the sign-off frame.
+TEST(FaultMatrixSignOff, EndConnectionClosesWhateverTheSignOffGot)
+{
+    for (const char* fault : {"FF/FF:nak:*", "FF/FF:drop"}) {
+        SCOPED_TRACE(fault);
+        sim::ConsoleOptions options;
+        options.timing.hangUpDelay = kHangUpDelay;
+        sim::SimulatedConsole console(std::move(options));
+        ASSERT_EQ(console.Start(), 0);
+        ASSERT_TRUE(console.SetFaults(fault));
+        int probe = -1;
+        auto link = std::make_unique<DirectConnection>(console.DevicePath().c_str(), &probe);
+        ASSERT_EQ(probe, 0);
+        ASSERT_EQ(link->SetReadTotalTimeout(0, kLinkTimeoutMs), 0);
+        ASSERT_EQ(link->Open(), 0);
+        ConsoleConfig config;
+        EXPECT_EQ(EndConnection(config, std::move(link)), 0);
+        EXPECT_EQ(console.engine().SignOffs(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace orvo
