@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -52,6 +53,7 @@ void CChangesMadeDlg::OnContinue()
 {
     COrvoConfigureDoc& doc = m_services.doc;
     SystemEditLink& link = m_services.link;
+    const QPointer<QWidget> focus = focusWidget();
     setEnabled(false);
     bool failed = false;
 
@@ -79,6 +81,7 @@ void CChangesMadeDlg::OnContinue()
     }
 
     setEnabled(true);
+    if (focus) focus->setFocus();
     if (failed) return;
     if (m_services.postNewDocument) m_services.postNewDocument();
     accept();

@@ -67,19 +67,29 @@ QLabel* Buddy(const QString& text, QWidget* field)
     return label;
 }
 
-// The whole dialog is disabled while a command runs and enabled again when it ends.
-class Busy {
+}  // namespace
+
+// The whole dialog is disabled while a command runs and enabled again when it ends; the focus
+// then returns where it was, or to the field a failed check points at.
+class CSystemEditDlg::Busy {
 public:
-    explicit Busy(QWidget& widget) : m_widget(widget) { m_widget.setEnabled(false); }
-    ~Busy() { m_widget.setEnabled(true); }
+    explicit Busy(CSystemEditDlg& dialog) : m_dialog(dialog)
+    {
+        m_dialog.m_refocus = m_dialog.focusWidget();
+        m_dialog.setEnabled(false);
+    }
+    ~Busy()
+    {
+        m_dialog.setEnabled(true);
+        if (m_dialog.m_refocus) m_dialog.m_refocus->setFocus();
+        m_dialog.m_refocus = nullptr;
+    }
     Busy(const Busy&) = delete;
     Busy& operator=(const Busy&) = delete;
 
 private:
-    QWidget& m_widget;
+    CSystemEditDlg& m_dialog;
 };
-
-}  // namespace
 
 CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* parent)
     : QDialog(parent), m_services(services)
@@ -195,17 +205,23 @@ std::optional<CSystemEditDlg::Identity> CSystemEditDlg::CheckedIdentity(bool mov
         const std::optional<std::string> bytes = ToRecord(fields[i].second);
         if (!bytes) {
             messages.Error(kNotWindows1252Message);
-            if (moveFocus) fields[i].first->setFocus();
+            if (moveFocus) FocusField(fields[i].first);
             return std::nullopt;
         }
         texts[i] = std::string(TrimLeadingWhiteSpace(*bytes));
     }
     if (ValidateSystemName(messages, texts[0]) != 0 || ValidateLocation(messages, texts[1]) != 0
         || ValidateTelephone(messages, texts[2]) != 0) {
-        if (moveFocus) m_name->setFocus();
+        if (moveFocus) FocusField(m_name);
         return std::nullopt;
     }
     return Identity{texts[0], texts[1], texts[2]};
+}
+
+void CSystemEditDlg::FocusField(QWidget* field)
+{
+    m_refocus = field;
+    field->setFocus();
 }
 
 int CSystemEditDlg::CommitIdentity()

@@ -6,6 +6,7 @@
 #include "ui/system_edit_link.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <array>
 #include <optional>
@@ -50,6 +51,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    class Busy;
     struct Identity {
         std::string name;
         std::string location;
@@ -58,6 +60,7 @@ private:
     // The three texts as record bytes without leading white space, checked; the focus goes to
     // the name field on a failed check when moveFocus is set.
     std::optional<Identity> CheckedIdentity(bool moveFocus);
+    void FocusField(QWidget* field);
     void OpenConfigDialog(int index);
     void ShowNeedsSync();
     // Connect or Disconnect enabled by the connection state.
@@ -75,6 +78,8 @@ private:
     std::array<QPushButton*, kConfigButtonCount> m_configButtons{};
     QPushButton* m_connect = nullptr;
     QPushButton* m_disconnect = nullptr;
+    // Where the focus goes when the dialog is enabled again after a command.
+    QPointer<QWidget> m_refocus;
 };
 
 }  // namespace orvo::ui
