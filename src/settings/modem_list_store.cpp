@@ -69,4 +69,12 @@ std::vector<PortBinding> ModemListSettingsStore::Ports()
     return bindings;
 }
 
+std::function<bool(ModemList&)> ModemListLoader(SettingsScope scope, std::shared_ptr<PortMapStore> ports)
+{
+    return [scope = std::move(scope), ports = std::move(ports)](ModemList& list) {
+        ModemListSettingsStore store(scope, ports);
+        return LoadModemList(store, list);
+    };
+}
+
 }  // namespace orvo

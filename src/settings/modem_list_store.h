@@ -9,6 +9,7 @@
 
 #include <QSettings>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,5 +34,9 @@ private:
     SettingsScope m_scope;
     std::shared_ptr<PortMapStore> m_ports;
 };
+
+// What a modem connection loads its list with: the settings read afresh on every call, so a
+// change applies to the next connection. Safe on any thread.
+std::function<bool(ModemList&)> ModemListLoader(SettingsScope scope, std::shared_ptr<PortMapStore> ports);
 
 }  // namespace orvo

@@ -1,0 +1,238 @@
+// orvoconf over a modem, in-process against the simulated modem on a pseudo-terminal: the
+// modem list, a modem system dialling its own number, answering the console's call, the
+// interrupt that ends a wait, and the refusals of malformed modem options.
+#include "cli/command.h"
+#include "cli/console_session.h"
+#include "cli/exit_codes.h"
+#include "cli/modem_options.h"
+#include "link/connection.h"
+#include "model/orvo_configure_doc.h"
+#include "settings/modem_list_store.h"
+#include "settings/program_settings.h"
+#include "settings/settings_scope.h"
+#include "sim/sim_modem_console.h"
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <pthread.h>
+#include <signal.h>
+
+namespace orvo::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// QSettings finds its folder once per process, so the folder is set before any test runs.
+struct PrivateConfigHome {
+    PrivateConfigHome()
+    {
+        char pattern[] = "/tmp/orvo-cli-modem-XXXXXX";
+        if (const char* made = ::mkdtemp(pattern)) {
+            dir = made;
+            ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+        }
+    }
+    ~PrivateConfigHome()
+    {
+        std::error_code ignored;
+        if (!dir.empty()) fs::remove_all(dir, ignored);
+    }
+    std::string dir;
+};
+const PrivateConfigHome configHome;
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+class ModemCommandsCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/orvo-cli-modem-work-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        work = pattern;
+        Timings fast;
+        fast.linkTimeout = 300ms;
+        fast.modemWait = 10ms;
+        fast.wakeUpPause = 10ms;
+        SetConsoleTimings(fast);
+        TapiTimings modem;
+        modem.call = 3s;
+        modem.drop = 3s;
+        modem.command = 1s;
+        modem.guard = 60ms;
+        SetCliModemTimings(modem);
+        auto settings = SettingsScope().Open();
+        settings->clear();
+    }
+    void TearDown() override
+    {
+        sim.reset();
+        SetConsoleTimings(Timings{});
+        SetCliModemTimings(TapiTimings{});
+        std::error_code ignored;
+        fs::remove_all(work, ignored);
+    }
+
+    void StartSim(sim::SimModemOptions modem)
+    {
+        sim::SimModemConsoleOptions options;
+        options.console.firmwareVersion = "MDM 2.00";
+        options.console.serialNumber = "DIALED-7";
+        modem.guardTime = 20ms;
+        modem.connectDelay = 20ms;
+        options.modem = modem;
+        sim = std::make_unique<sim::SimModemConsole>(options);
+        ASSERT_EQ(sim->Start(), 0);
+    }
+
+    Outcome Run(std::vector<std::string> args)
+    {
+        std::istringstream in;
+        std::ostringstream out, err;
+        CliIo io{in, out, err, false};
+        const int code = RunCli(args, io);
+        return {code, out.str(), err.str()};
+    }
+
+    std::string NewModemSystem(const std::string& telephone)
+    {
+        const std::string file = work + "/station.ocf";
+        const Outcome made = Run({"new", file, "--name", "Corner Fuel", "--telephone", telephone, "--force"});
+        EXPECT_EQ(made.code, kExitOk) << made.err;
+        return file;
+    }
+
+    std::string work;
+    std::unique_ptr<sim::SimModemConsole> sim;
+};
+
+TEST_F(ModemCommandsCli, ModemsListsTheEntriesAndMarksTheChosenOne)
+{
+    ModemEntry usb;
+    usb.name = "USB modem";
+    usb.device = "/dev/ttyACM0";
+    ModemEntry bench;
+    bench.name = "Bench modem";
+    bench.device = "/dev/ttyS1";
+    WriteModemEntries(*SettingsScope().Open(), {usb, bench});
+    SaveProgramSettings(*SettingsScope().Open(), {1, "COM1", work});
+
+    const Outcome listed = Run({"modems"});
+    EXPECT_EQ(listed.code, kExitOk) << listed.err;
+    EXPECT_EQ(listed.out, "0\tUSB modem\t/dev/ttyACM0\n1*\tBench modem\t/dev/ttyS1\n");
+    EXPECT_EQ(Run({"modems", "extra"}).code, kExitUsage);
+}
+
+TEST_F(ModemCommandsCli, ModemSystemDialsItsOwnNumberOnTheChosenModem)
+{
+    StartSim({});
+    ModemEntry entry;
+    entry.name = "Simulated modem";
+    entry.device = sim->DevicePath();
+    WriteModemEntries(*SettingsScope().Open(), {entry});
+    const std::string file = NewModemSystem("(555) 123-4567");
+
+    // No modem option: the system's own number on the modem of the program settings.
+    const Outcome retrieved = Run({"retrieve", file});
+    EXPECT_EQ(retrieved.code, kExitOk) << retrieved.err;
+    EXPECT_EQ(sim->modem().DialledNumbers(), std::vector<std::string>{"5551234567"});
+    EXPECT_EQ(sim->modem().HangUps(), 1);
+
+    // --modem DEVICE and --dial override both.
+    const Outcome dialled = Run({"retrieve", file, "--modem", sim->DevicePath(), "--dial", "9,777"});
+    EXPECT_EQ(dialled.code, kExitOk) << dialled.err;
+    EXPECT_EQ(sim->modem().DialledNumbers().back(), "9,777");
+}
+
+TEST_F(ModemCommandsCli, FailedCallSaysWhy)
+{
+    sim::SimModemOptions modem;
+    modem.dialOutcome = sim::SimDialOutcome::Busy;
+    StartSim(modem);
+    const std::string file = NewModemSystem("5551234");
+    const Outcome busy = Run({"retrieve", file, "--modem", sim->DevicePath()});
+    EXPECT_EQ(busy.code, kExitFailure);
+    EXPECT_NE(busy.err.find("Unable to open connection."), std::string::npos) << busy.err;
+    EXPECT_NE(busy.err.find("BUSY"), std::string::npos) << busy.err;
+}
+
+TEST_F(ModemCommandsCli, MalformedModemOptionsAreRefusedBeforeAnythingIsDialled)
+{
+    StartSim({});
+    const std::string file = NewModemSystem("5551234");
+    struct Case {
+        std::vector<std::string> options;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--modem", "first"}, "--modem takes a modem number"},
+        {{"--modem", "99"}, "there is no modem 99"},
+        {{"--modem", sim->DevicePath(), "--dial", "1", "--answer"}, "cannot be used together"},
+        {{"--modem", sim->DevicePath(), "--dial", "+1 555"}, "which a modem cannot dial"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"retrieve", file};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome refused = Run(args);
+        EXPECT_EQ(refused.code, kExitFailure) << c.message;
+        EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+    }
+    EXPECT_TRUE(sim->modem().DialledNumbers().empty());
+}
+
+TEST_F(ModemCommandsCli, AnswerWaitsForTheCallAndAnInterruptEndsTheWait)
+{
+    sim::SimModemOptions modem;  // nobody calls at first
+    StartSim(modem);
+    COrvoConfigureDoc doc;
+    ConsoleSessionOptions options;
+    options.extra["--modem"] = sim->DevicePath();
+    options.extra["--answer"] = "";
+    std::istringstream in;
+    std::ostringstream out, err;
+    CliIo io{in, out, err, false};
+
+    // Ctrl+C while waiting: the signal goes to the waiting thread only.
+    std::promise<pthread_t> waiting;
+    auto interrupter = std::async(std::launch::async, [&] {
+        const pthread_t target = waiting.get_future().get();
+        std::this_thread::sleep_for(200ms);  // the wait is under way; the outcome does not depend on it
+        pthread_kill(target, SIGINT);
+    });
+    waiting.set_value(pthread_self());
+    std::string error;
+    EXPECT_EQ(ConnectModem(ModemRequest{doc, options, io}, error), nullptr);
+    EXPECT_EQ(error, "Auto answer mode terminated by user.");
+    interrupter.get();
+    EXPECT_NE(err.str().find("Waiting for the console's call"), std::string::npos);
+
+    // Now the console calls: it is answered.
+    modem.ringing = true;
+    modem.ringDelay = 0ms;
+    modem.ringInterval = 100ms;
+    modem.guardTime = 20ms;
+    modem.connectDelay = 20ms;
+    sim->modem().SetOptions(modem);
+    auto connection = ConnectModem(ModemRequest{doc, options, io}, error);
+    ASSERT_NE(connection, nullptr) << error;
+    EXPECT_EQ(sim->modem().Calls(), 1);
+    EXPECT_EQ(connection->kind(), kConnectionModem);
+}
+
+}  // namespace
+}  // namespace orvo::cli
