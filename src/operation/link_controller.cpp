@@ -1,6 +1,7 @@
 #include "operation/link_controller.h"
 
 #include "link/connection.h"
+#include "link/modem_answer_loop.h"
 #include "model/orvo_configure_doc.h"
 #include "operation/about_orvo_dlg.h"
 #include "operation/modem_connection_factory.h"
@@ -17,8 +18,7 @@ namespace orvo {
 
 namespace {
 
-// Between two answer attempts that failed without a call (no modem, a device error), so a
-// broken line is not retried in a tight loop.
+// Between two answer attempts that failed, so a broken line is not retried in a tight loop.
 constexpr std::chrono::milliseconds kAnswerRetryPause{1000};
 
 }  // namespace
@@ -95,18 +95,6 @@ bool LinkController::Adopt(std::unique_ptr<Connection> connection, Connection*& 
     return true;
 }
 
-int LinkController::ApplyLinkSettings(Connection& connection) const
-{
-    const auto timeout = static_cast<std::uint32_t>(m_timings.linkTimeout.count());
-    int result = connection.SetParity(0);
-    if (result == 0) result = connection.SetByteSize(8);
-    if (result == 0) result = connection.SetStopBits(0);
-    if (result == 0) result = connection.SetReadIntervalTimeout(0);
-    if (result == 0) result = connection.SetReadTotalTimeout(0, timeout);
-    if (result == 0) result = connection.SetWriteTotalTimeout(0, timeout);
-    return result;
-}
-
 int LinkController::LogIn(Connection& connection)
 {
     SessionOptions options;
@@ -133,7 +121,9 @@ int LinkController::ConnectBody()
     }
     Connection* connection = nullptr;
     if (!Adopt(std::move(made), connection)) return 1;
-    if (result == 0) result = ApplyLinkSettings(*connection);
+    if (result == 0) {
+        result = ApplyConsoleLinkSettings(*connection, static_cast<std::uint32_t>(m_timings.linkTimeout.count()));
+    }
     if (result == 0) result = connection->Open();
     // Opened after the user gave up: do not stay connected behind the user's back.
     if (result == 0 && Cancelled()) result = 1;
@@ -148,36 +138,27 @@ int LinkController::ConnectBody()
 
 int LinkController::AnswerBody()
 {
-    for (;;) {
-        m_log.WriteLog("Preparing to use a TAPI connection...");
-        int result = 0;
-        std::unique_ptr<Connection> made = m_factory(Request(true), result);
-        if (!made) m_log.WriteLog("Unable to allocate a TAPI connection object. Out of memory!");
-        m_log.WriteLog("Waiting for an incoming call...");
-        Connection* connection = nullptr;
-        if (made && Adopt(std::move(made), connection)) {
-            const auto started = std::chrono::steady_clock::now();
-            if (result == 0) result = ApplyLinkSettings(*connection);
-            if (result == 0) result = connection->Open();
-            if (result == 0) result = LogIn(*connection);
-            if (result == 0 && !Cancelled()) {
-                m_log.WriteLog("Incoming connection established.");
-                // The indicator follows every established link, answered ones too.
-                PostLinkState(kLinkStateOnlineMessage);
-                return 0;
-            }
-            EndConnection();
-            if (!m_stopAnswering && std::chrono::steady_clock::now() - started < kAnswerRetryPause) {
-                m_cancelEvent.WaitFor(kAnswerRetryPause);
-            }
-        } else if (!m_stopAnswering) {
-            m_cancelEvent.WaitFor(kAnswerRetryPause);
-        }
-        if (m_stopAnswering) {
-            m_log.WriteLog("Auto-answer mode canceled by user.");
-            return 0;
-        }
-    }
+    AnswerLoopSteps steps;
+    steps.createConnection = [this]() -> Connection* {
+        int ignored = 0;
+        Connection* adopted = nullptr;
+        std::unique_ptr<Connection> made = m_factory(Request(true), ignored);
+        if (!made || !Adopt(std::move(made), adopted)) return nullptr;
+        return adopted;
+    };
+    steps.logIn = [this](Connection& connection) { return Cancelled() ? 1 : LogIn(connection); };
+    steps.endConnection = [this] { EndConnection(); };
+    steps.stopRequested = [this] { return m_stopAnswering.load(); };
+    steps.pause = [this](std::chrono::milliseconds pause) {
+        return m_cancelEvent.WaitFor(pause) && !m_stopAnswering;
+    };
+    steps.log = [this](const std::string& text) { m_log.WriteLog(text); };
+    steps.retryPause = kAnswerRetryPause;
+    steps.linkTimeoutMs = static_cast<std::uint32_t>(m_timings.linkTimeout.count());
+    if (!RunAnswerLoop(steps)) return 1;
+    // The indicator follows every established link, answered ones too.
+    PostLinkState(kLinkStateOnlineMessage);
+    return 0;
 }
 
 int LinkController::EndConnection()

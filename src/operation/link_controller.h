@@ -90,7 +90,6 @@ private:
 
     // Stores the new connection; false (and the connection dropped) when a cancel came first.
     bool Adopt(std::unique_ptr<Connection> connection, Connection*& adopted);
-    int ApplyLinkSettings(Connection& connection) const;
     int LogIn(Connection& connection);
     bool Cancelled() const;
     // Any thread: the indicator change reaches the GUI thread in order with the results.

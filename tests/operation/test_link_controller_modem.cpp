@@ -1,0 +1,198 @@
+// The launchers over the simulated modem: dialling, cancelling a dial, auto answer that keeps
+// answering after a failed call, and cancelling auto answer.
+
+#include "link/connection.h"
+#include "link/modem_list.h"
+#include "link/tapi_line.h"
+#include "model/orvo_configure_doc.h"
+#include "operation/connect_choice_dlg.h"
+#include "operation/link_controller.h"
+#include "operation/modem_connection_factory.h"
+#include "sim/sim_modem_console.h"
+#include "support/scripted_messages.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using orvo::COrvoConfigureDoc;
+using orvo::LinkController;
+using orvo::test::ScriptedMessages;
+
+class TestLinkControllerModem : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void dialsTheSystemsNumberAndLogsIn();
+    void cancellingADialReleasesTheWorker();
+    void autoAnswerKeepsAnsweringAfterAFailedCall();
+    void cancellingAutoAnswerStopsIt();
+    void connectChoiceRunsTheChosenMode();
+
+private:
+    void StartSim(orvo::sim::SimModemOptions modem, std::vector<orvo::sim::FaultRule> faults = {})
+    {
+        orvo::sim::SimModemConsoleOptions options;
+        options.console.faults = std::move(faults);
+        modem.guardTime = 20ms;
+        options.modem = modem;
+        m_sim = std::make_unique<orvo::sim::SimModemConsole>(std::move(options));
+        QCOMPARE(m_sim->Start(), 0);
+    }
+
+    std::unique_ptr<LinkController> MakeController()
+    {
+        auto link = std::make_unique<LinkController>(m_doc, m_messages, m_log, nullptr);
+        orvo::Timings timings;
+        timings.linkTimeout = 200ms;
+        timings.modemWait = 10ms;
+        timings.wakeUpPause = 10ms;
+        timings.updatePause = 0ms;
+        link->SetTimings(timings);
+        link->SetModalRunner([](QDialog&) { return 0; });
+        orvo::ModemEntry entry;
+        entry.name = "Simulated modem";
+        entry.device = m_sim->DevicePath();
+        orvo::TapiEnvironment environment;
+        environment.loadModems = [entry](orvo::ModemList& list) {
+            list = orvo::ModemList({entry});
+            return true;
+        };
+        environment.timings.call = 3s;
+        environment.timings.drop = 2s;
+        environment.timings.command = 1s;
+        environment.timings.guard = 60ms;
+        environment.timings.dtrLow = 10ms;
+        environment.timings.write = 1s;
+        link->SetConnectionFactory([environment](const orvo::LinkRequest& request, int& result) {
+            return orvo::MakeModemConnection(request, result, environment);
+        });
+        QObject::connect(link.get(), &LinkController::linkStateChanged, link.get(),
+                         [this](int state) { m_linkStates.push_back(state); });
+        return link;
+    }
+
+    QTemporaryDir m_dir;
+    COrvoConfigureDoc m_doc;
+    ScriptedMessages m_messages;
+    orvo::OperationLog m_log;
+    std::unique_ptr<orvo::sim::SimModemConsole> m_sim;
+    std::vector<int> m_linkStates;
+};
+
+void TestLinkControllerModem::init()
+{
+    m_doc.DeleteContents();
+    m_doc.m_bDirectConnection = 0;
+    m_doc.m_strTelephone = "555-1234";
+    m_messages.Clear();
+    m_linkStates.clear();
+    QVERIFY(m_log.Open(m_dir.path().toStdString()));
+}
+
+void TestLinkControllerModem::cleanup()
+{
+    m_sim.reset();
+    m_log.Close();
+}
+
+void TestLinkControllerModem::dialsTheSystemsNumberAndLogsIn()
+{
+    orvo::sim::SimModemOptions modem;
+    modem.connectDelay = 20ms;
+    StartSim(modem);
+    auto link = MakeController();
+    QCOMPARE(link->Connect(), 0);
+    QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Connection established."});
+    QVERIFY(link->IsConnected());
+    QCOMPARE(m_sim->modem().DialledNumbers().size(), std::size_t{1});
+    QCOMPARE(m_sim->modem().DialledNumbers().front(), std::string("5551234"));
+    QTRY_COMPARE(m_linkStates, std::vector<int>{orvo::kLinkStateOnlineMessage});
+    QCOMPARE(link->Disconnect(), 0);
+    QVERIFY(!link->IsConnected());
+    QTRY_COMPARE(m_sim->modem().HangUps(), 1);
+}
+
+void TestLinkControllerModem::cancellingADialReleasesTheWorker()
+{
+    orvo::sim::SimModemOptions modem;
+    modem.connectDelay = 30s;  // the dial would wait for its whole limit
+    StartSim(modem);
+    auto link = MakeController();
+    QTimer::singleShot(300, link.get(), [&] { link->connectingDlg().reject(); });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(link->Connect(), 0);
+    QVERIFY2(clock.elapsed() < 2500, "the dial was not cut short by the cancel");
+    QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Operation terminated by user."});
+    QVERIFY(!link->IsConnected());
+    QVERIFY(link->connection() == nullptr);
+}
+
+void TestLinkControllerModem::autoAnswerKeepsAnsweringAfterAFailedCall()
+{
+    orvo::sim::SimModemOptions modem;
+    modem.ringing = true;
+    modem.ringDelay = 0ms;
+    modem.ringInterval = 100ms;
+    modem.connectDelay = 10ms;
+    // The first call's three log-in attempts go unanswered.
+    StartSim(modem, {orvo::sim::FaultRule{0x01, 0x01, orvo::sim::FaultKind::kSilence, 12, 1}});
+    auto link = MakeController();
+    QCOMPARE(link->StartAutoAnswer(), 0);
+    QCOMPARE(m_messages.Texts(), std::vector<std::string>{"A connection has been established."});
+    QVERIFY(link->IsConnected());
+    QCOMPARE(m_sim->modem().Calls(), 2);
+    // An answered link shows "Online" like a dialled one.
+    QTRY_VERIFY(!m_linkStates.empty() && m_linkStates.back() == orvo::kLinkStateOnlineMessage);
+}
+
+void TestLinkControllerModem::cancellingAutoAnswerStopsIt()
+{
+    StartSim({});  // nobody calls
+    auto link = MakeController();
+    QTimer::singleShot(300, link.get(), [&] { link->autoAnswerDlg().reject(); });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(link->StartAutoAnswer(), 0);
+    QVERIFY2(clock.elapsed() < 2500, "the answer wait was not ended by the cancel");
+    QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Auto answer mode terminated by user."});
+    QVERIFY(!link->IsConnected());
+}
+
+void TestLinkControllerModem::connectChoiceRunsTheChosenMode()
+{
+    orvo::sim::SimModemOptions modem;
+    modem.connectDelay = 20ms;
+    StartSim(modem);
+    auto link = MakeController();
+    {
+        orvo::CConnectChoiceDlg choice(*link);
+        QTimer::singleShot(0, &choice, [&] {
+            choice.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+        });
+        QCOMPARE(choice.exec(), orvo::CConnectChoiceDlg::kCancelled);
+        QVERIFY(!link->IsConnected());
+    }
+    orvo::CConnectChoiceDlg choice(*link);
+    QCOMPARE(choice.method(), orvo::CConnectChoiceDlg::kDial);
+    QTimer::singleShot(0, &choice, [&] {
+        choice.findChild<QPushButton*>(QStringLiteral("continueButton"))->click();
+    });
+    QCOMPARE(choice.exec(), orvo::CConnectChoiceDlg::kContinued);
+    QVERIFY(link->IsConnected());
+    QVERIFY(choice.isEnabled());
+}
+
+QTEST_MAIN(TestLinkControllerModem)
+#include "test_link_controller_modem.moc"
