@@ -130,6 +130,27 @@ TEST_F(DocumentTest, FailingToOpenLeavesTheDocumentAsItWas)
     ::close(holder);
 }
 
+TEST_F(DocumentTest, AReadFailureAfterClearingLeavesTheClearedDocument)
+{
+    // Reading a process's own memory file from its start fails with EIO.
+    const char* failing = "/proc/self/mem";
+    if (::access(failing, R_OK) != 0) {
+        GTEST_SKIP() << "no " << failing;
+    }
+    COrvoConfigureDoc doc = MakeFullSystem(3);
+    doc.SetPathName(m_dir.File("current.ocf"), false);
+    doc.SetModifiedFlag();
+    const DocResult result = doc.OnOpenDocument(failing);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, "Failed to open document.");
+    EXPECT_EQ(result.systemError, EIO);
+    EXPECT_EQ(doc.m_strSystemName, "");
+    EXPECT_TRUE(DiffConfigs(doc.m_config, ConsoleConfig()).empty());
+    EXPECT_EQ(doc.GetPathName(), "");
+    EXPECT_EQ(doc.GetTitle(), "Untitled");
+    EXPECT_FALSE(doc.IsModified());
+}
+
 TEST_F(DocumentTest, AWriteThatFailsMidwayLeavesThePreviousFileByteIdentical)
 {
     const std::string path = m_dir.File("station.ocf");
