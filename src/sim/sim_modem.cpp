@@ -50,6 +50,7 @@ void SimModem::SetOptions(const SimModemOptions& options)
 
 void SimModem::Say(const std::string& text, SimTime at)
 {
+    if (m_options.log) m_options.log("modem > " + text);
     std::vector<std::uint8_t> bytes{'\r', '\n'};
     bytes.insert(bytes.end(), text.begin(), text.end());
     bytes.push_back('\r');
@@ -126,6 +127,7 @@ void SimModem::CheckEscape(SimTime now)
 
 void SimModem::OnCommandLine(const std::string& line, SimTime now)
 {
+    if (m_options.log && !line.empty()) m_options.log("modem < " + line);
     if (m_commands.size() >= kMaxKeptCommands) m_commands.erase(m_commands.begin());
     m_commands.push_back(line);
     std::string upper = Upper(line);

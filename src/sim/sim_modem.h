@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ struct SimModemOptions {
     // The caller gives up while being answered: NO CARRIER instead of CONNECT after ATA.
     bool callerHangsUp = false;
     std::chrono::milliseconds guardTime{1000};     // silence around "+++"
+    // One line per command received and result code sent. Called with the modem's lock held:
+    // it must not call back into the modem.
+    std::function<void(const std::string&)> log;
 };
 
 enum class SimModemState { Command, Dialling, Answering, Online, OnlineCommand };

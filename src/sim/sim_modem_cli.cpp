@@ -1,0 +1,100 @@
+#include "sim/sim_modem_cli.h"
+
+#include "sim/console_file.h"
+#include "sim/sim_modem_console.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace orvo::sim {
+
+const char* const kSimModemHelp =
+    "\n"
+    "Modem (the console is reached through a simulated Hayes modem):\n"
+    "  --modem                put the modem in front of the console; it answers AT commands,\n"
+    "                         and the console expects the modem wake-up sequence after CONNECT\n"
+    "  --dial-result RESULT   what a dial ends in: connect (default), busy, noanswer,\n"
+    "                         nocarrier, nodialtone, silent (no result code at all)\n"
+    "  --connect-delay MS     from ATD or ATA to the result (default 1000)\n"
+    "  --ring                 a call rings in (RING every 2 s) until the program answers it\n"
+    "  --caller-hangs-up      the ringing caller gives up while being answered (NO CARRIER)\n"
+    "  The modem hangs up on ATH after the \"+++\" escape (1 s guard time on each side). A\n"
+    "  pseudo-terminal carries no DTR, so dropping DTR is not seen as a hang-up.\n";
+
+namespace {
+bool ParseMs(std::string_view text, std::chrono::milliseconds& value)
+{
+    unsigned ms = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+    if (error != std::errc() || end != text.data() + text.size() || ms > 600000) return false;
+    value = std::chrono::milliseconds(ms);
+    return true;
+}
+}  // namespace
+
+int TakeSimModemArgument(int argc, char** argv, int& i, SimModemCli& cli, std::string& error)
+{
+    const std::string_view arg = argv[i];
+    const auto value = [&](std::string_view& out) {
+        if (i + 1 >= argc) return false;
+        out = argv[++i];
+        return true;
+    };
+    std::string_view text;
+    if (arg == "--modem") {
+        cli.enabled = true;
+    } else if (arg == "--dial-result") {
+        const auto outcome = value(text) ? ParseDialOutcome(std::string(text)) : std::nullopt;
+        if (!outcome) {
+            error = "--dial-result takes connect, busy, noanswer, nocarrier, nodialtone or silent";
+            return -1;
+        }
+        cli.modem.dialOutcome = *outcome;
+    } else if (arg == "--connect-delay") {
+        if (!value(text) || !ParseMs(text, cli.modem.connectDelay)) {
+            error = "--connect-delay takes milliseconds (0 to 600000)";
+            return -1;
+        }
+    } else if (arg == "--ring") {
+        cli.modem.ringing = true;
+    } else if (arg == "--caller-hangs-up") {
+        cli.modem.callerHangsUp = true;
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+int RunSimModemConsole(ConsoleOptions console, const std::string& linkPath, const SimModemCli& cli,
+                       const sigset_t& stopSignals, const std::string& savePath)
+{
+    SimModemConsoleOptions options;
+    options.modem = cli.modem;
+    options.modem.log = console.log;  // the modem's lines go with the frame log
+    options.console = std::move(console);
+    options.linkPath = linkPath;
+    SimModemConsole sim(std::move(options));
+    if (int error = sim.Start(); error != 0) {
+        std::fprintf(stderr, "orvo-sim: cannot start the modem: %s\n", std::strerror(error));
+        return 1;
+    }
+    std::printf("%s\n", sim.DevicePath().c_str());
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    const ConsoleConfig held = sim.engine().Config();
+    sim.Stop();
+    if (!savePath.empty()) {
+        std::string error;
+        if (!SaveConsoleFile(savePath, held, &error)) {
+            std::fprintf(stderr, "orvo-sim: %s: %s\n", savePath.c_str(), error.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace orvo::sim

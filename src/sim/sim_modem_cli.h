@@ -1,0 +1,31 @@
+#pragma once
+// orvo-sim's modem options: --modem puts the simulated modem in front of the console.
+
+#include "sim/console_engine.h"
+#include "sim/sim_modem.h"
+
+#include <string>
+
+#include <signal.h>
+
+namespace orvo::sim {
+
+struct SimModemCli {
+    bool enabled = false;
+    SimModemOptions modem;
+};
+
+// The lines of orvo-sim --help about the modem.
+extern const char* const kSimModemHelp;
+
+// When argv[i] is a modem option, takes it (and its value) and returns 1; -1 with the reason
+// when it is malformed; 0 when it is none.
+int TakeSimModemArgument(int argc, char** argv, int& i, SimModemCli& cli, std::string& error);
+
+// Runs the console behind the modem on a pseudo-terminal, prints the device path, and stops
+// on one of the signals (blocked by the caller). savePath: when not empty, the configuration
+// the console holds is written there on exit. Returns the exit status.
+int RunSimModemConsole(ConsoleOptions console, const std::string& linkPath, const SimModemCli& cli,
+                       const sigset_t& stopSignals, const std::string& savePath);
+
+}  // namespace orvo::sim
