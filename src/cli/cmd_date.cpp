@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 #include <ostream>
 
 namespace orvo::cli {
@@ -48,10 +49,22 @@ public:
 
         COrvoConfigureDoc doc;
         ConsoleConfig& config = doc.m_config;
-        if (set && args.size() == 2) {
+        if (set) {
             int year = 0, month = 0, day = 0;
-            if (!ParseDate(args[1], year, month, day)) {
-                return ConsoleUsageError(io, Name(), "the date is written YYYY-MM-DD");
+            if (args.size() == 2) {
+                if (!ParseDate(args[1], year, month, day)) {
+                    return ConsoleUsageError(io, Name(), "the date is written YYYY-MM-DD");
+                }
+            } else {
+                // Today on the local calendar, as the console's clock shows local time.
+                const std::time_t now = std::time(nullptr);
+                std::tm local{};
+                if (localtime_r(&now, &local) == nullptr) {
+                    return ConsoleUsageError(io, Name(), "the local date is not known; give YYYY-MM-DD");
+                }
+                year = local.tm_year + 1900;
+                month = local.tm_mon + 1;
+                day = local.tm_mday;
             }
             const auto yy = static_cast<std::uint16_t>(year >= 2000 && year <= 2099 ? year - 2000 : 100);
             switch (config.SetDate(static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(day), yy)) {
@@ -61,8 +74,6 @@ public:
             default: return ConsoleUsageError(io, Name(), "the console keeps years 2000 to 2099");
             }
         }
-        // Without a date, the record's own: today's, as a fresh record holds it.
-
         ConsoleSession session(io, options);
         if (int failed = session.Connect(doc); failed != 0) return failed;
         ConsoleCommands commands(config);

@@ -12,6 +12,8 @@
 #include <QSettings>
 
 #include <cstdlib>
+#include <ctime>
+#include <tuple>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -271,6 +273,20 @@ TEST_F(ConsoleCommandsCli, DateAndTimeGetAndSet)
     EXPECT_EQ(console->Config().year, 31);
     r = Run({"date", "get", "--port", port});
     EXPECT_EQ(r.out, "2031-07-04\n");
+
+    // Without a date: today on the local calendar.
+    const auto today = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        return std::make_tuple(local.tm_mon + 1, local.tm_mday, local.tm_year - 100);
+    };
+    const auto before = today();
+    r = Run({"date", "set", "--port", port});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    const auto set = std::make_tuple(int{console->Config().month}, int{console->Config().day},
+                                     int{console->Config().year});
+    EXPECT_TRUE(set == before || set == today());
 
     r = Run({"time", "set", "18:45", "--port", port});
     ASSERT_EQ(r.code, kExitOk) << r.err;
