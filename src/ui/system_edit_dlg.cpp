@@ -14,6 +14,7 @@
 #include "ui/dialogs/tank_assignment_dlg.h"
 #include "ui/document_commands.h"
 #include "ui/identity_validation.h"
+#include "ui/orvo_configure_view.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -375,6 +376,23 @@ void CSystemEditDlg::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+std::function<void()> MakeSystemEditor(COrvoConfigureView& view, SystemEditLink& link,
+                                       Messages& messages, FileDialogs& fileDialogs,
+                                       TextViewer& viewer)
+{
+    return [&view, &link, &messages, &fileDialogs, &viewer] {
+        const SystemEditServices services{view.Doc(),
+                                          messages,
+                                          fileDialogs,
+                                          link,
+                                          viewer,
+                                          [&view] { view.PostNewDocument(); },
+                                          [&view](QDialog& dialog) { return view.RunModal(dialog); }};
+        CSystemEditDlg dialog(services, view.window());
+        view.RunModal(dialog);
+    };
 }
 
 }  // namespace orvo::ui

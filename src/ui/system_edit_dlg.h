@@ -26,6 +26,8 @@ inline constexpr const char* kUnableToSaveNewFileMessage =
     "Unable to save the new file to disk. Disk may be full or write protected.";
 inline constexpr const char* kSaveSystemTitle = "Save Orvo Configuration";
 
+class COrvoConfigureView;
+
 class CSystemEditDlg : public QDialog {
     Q_OBJECT
 public:
@@ -81,5 +83,11 @@ private:
     // Where the focus goes when the dialog is enabled again after a command.
     QPointer<QWidget> m_refocus;
 };
+
+// The main menu's system editor: the dialog over the view's document, run the way the view
+// runs its modal dialogs, clearing the document through the view.
+std::function<void()> MakeSystemEditor(COrvoConfigureView& view, SystemEditLink& link,
+                                       Messages& messages, FileDialogs& fileDialogs,
+                                       TextViewer& viewer);
 
 }  // namespace orvo::ui
