@@ -161,7 +161,7 @@ TEST(CrashSafeSave, KilledAtRandomPointsTheFileIsAlwaysOneCompleteVersion)
             if (::write(ready[1], &go, 1) != 1) ::_exit(2);
             for (int i = 0;; ++i) {
                 shared->saving.store(1);
-                { int f = ::open(path.c_str(), O_WRONLY | O_TRUNC); const std::string b = WriteSystemFile(doc[i % 2]); for (std::size_t o = 0; o < b.size(); o += 97) { if (::write(f, b.data() + o, std::min<std::size_t>(97, b.size() - o)) < 0) ::_exit(3); } ::close(f); }
+                if (!doc[i % 2].OnSaveDocument(path).ok) ::_exit(3);
                 shared->saving.store(0);
                 shared->saves.fetch_add(1);
             }
