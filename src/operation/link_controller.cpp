@@ -4,7 +4,6 @@
 #include "link/modem_answer_loop.h"
 #include "model/orvo_configure_doc.h"
 #include "operation/about_orvo_dlg.h"
-#include "operation/modem_connection_factory.h"
 #include "protocol/messages.h"
 #include "protocol/sequences.h"
 #include "protocol/session.h"
@@ -23,20 +22,12 @@ constexpr std::chrono::milliseconds kAnswerRetryPause{1000};
 
 }  // namespace
 
-std::unique_ptr<Connection> MakeConnection(const LinkRequest& request, int& result)
-{
-    if (!request.direct) return MakeModemConnection(request, result);
-    auto connection = std::make_unique<DirectConnection>(request.serialPort.c_str());
-    result = connection->SetBaudRate(9600);
-    return connection;
-}
-
 LinkController::LinkController(COrvoConfigureDoc& doc, Messages& messages, OperationLog& log,
                                QWidget* dialogParent)
     : m_doc(doc),
       m_messages(messages),
       m_log(log),
-      m_factory(&MakeConnection),
+      m_factory(MakeConnectionFactory()),
       m_runModal([](QDialog& dialog) { return dialog.exec(); }),
       m_connectingDlg(new CConnectingDlg(dialogParent)),
       m_autoAnswerDlg(new CAutoAnswerDlg(dialogParent)),

@@ -5,6 +5,7 @@
 // thread and return once their worker has ended; the window keeps painting meanwhile.
 
 #include "operation/gui_queue.h"
+#include "operation/modem_connection_factory.h"
 #include "operation/operation_log.h"
 #include "operation/progress_dialogs.h"
 #include "protocol/timings.h"
@@ -40,13 +41,6 @@ struct LinkRequest {
     std::string telephone;    // modem, dialling
 };
 
-// Makes the connection for a request with its settings applied up to the baud rate (direct)
-// or the telephone number (dialling); `result` receives the first nonzero code. nullptr when
-// the connection cannot be made at all.
-using ConnectionFactory = std::function<std::unique_ptr<Connection>(const LinkRequest&, int& result)>;
-
-// The program's own factory: DirectConnection at 9600 baud, or the modem connection.
-std::unique_ptr<Connection> MakeConnection(const LinkRequest& request, int& result);
 
 class LinkController : public QObject {
     Q_OBJECT
@@ -57,6 +51,8 @@ public:
     ~LinkController() override;
 
     void SetSettings(const ProgramSettings& settings);
+    // Makes the connection for a request with its settings applied up to the baud rate
+    // (direct) or the telephone number (dialling); `result` receives the first nonzero code.
     void SetConnectionFactory(ConnectionFactory factory) { m_factory = std::move(factory); }
     void SetTimings(const Timings& timings) { m_timings = timings; }
     // How the About Orvo dialog is run (tests close it at once).

@@ -4,9 +4,18 @@
 #include "link/tapi_connection.h"
 #include "operation/link_controller.h"
 #include "settings/modem_list_store.h"
-#include "settings/settings_scope.h"
 
 namespace orvo {
+
+TapiEnvironment SettingsModemEnvironment(SettingsScope scope)
+{
+    TapiEnvironment environment;
+    environment.loadModems = [scope](ModemList& list) {
+        ModemListSettingsStore store(scope, CurrentPortMapStore());
+        return LoadModemList(store, list);
+    };
+    return environment;
+}
 
 std::unique_ptr<Connection> MakeModemConnection(const LinkRequest& request, int& result,
                                                 const TapiEnvironment& environment)
@@ -23,14 +32,14 @@ std::unique_ptr<Connection> MakeModemConnection(const LinkRequest& request, int&
     return connection;
 }
 
-std::unique_ptr<Connection> MakeModemConnection(const LinkRequest& request, int& result)
+ConnectionFactory MakeConnectionFactory(SettingsScope scope)
 {
-    TapiEnvironment environment;
-    environment.loadModems = [](ModemList& list) {
-        ModemListSettingsStore store(SettingsScope(), CurrentPortMapStore());
-        return LoadModemList(store, list);
+    return [scope](const LinkRequest& request, int& result) -> std::unique_ptr<Connection> {
+        if (!request.direct) return MakeModemConnection(request, result, SettingsModemEnvironment(scope));
+        auto connection = std::make_unique<DirectConnection>(request.serialPort.c_str());
+        result = connection->SetBaudRate(9600);
+        return connection;
     };
-    return MakeModemConnection(request, result, environment);
 }
 
 }  // namespace orvo

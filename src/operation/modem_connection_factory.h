@@ -1,7 +1,11 @@
 #pragma once
-// The modem side of the connection factory: a connection over the modem at a position of
-// the modem list, dialling the request's number or set to answer.
+// The connection factory of the program: a DirectConnection at 9600 baud for a direct system,
+// or a connection over the modem at a position of the modem list, dialling the request's
+// number or set to answer. The modem list comes from the settings of the given scope.
 
+#include "settings/settings_scope.h"
+
+#include <functional>
 #include <memory>
 
 namespace orvo {
@@ -10,9 +14,11 @@ class Connection;
 struct LinkRequest;
 struct TapiEnvironment;
 
-// The modem list is read from the program's settings (group "Modems", else the port map).
-std::unique_ptr<Connection> MakeModemConnection(const LinkRequest& request, int& result);
-// The same over a given environment (demo mode, tests).
+using ConnectionFactory = std::function<std::unique_ptr<Connection>(const LinkRequest&, int& result)>;
+
+ConnectionFactory MakeConnectionFactory(SettingsScope scope = SettingsScope());
+// The modem list of the scope's group "Modems", else one modem per port of the port map.
+TapiEnvironment SettingsModemEnvironment(SettingsScope scope);
 std::unique_ptr<Connection> MakeModemConnection(const LinkRequest& request, int& result,
                                                 const TapiEnvironment& environment);
 
