@@ -487,6 +487,24 @@ private slots:
         QVERIFY(dialog->isEnabled());
     }
 
+    void finishAfterASuccessfulUpdateOffersNothing()
+    {
+        m_doc.m_bNeedsSync = 1;
+        m_link.connected = true;
+        auto dialog = Open();
+        Click(*dialog, "updateOrvoButton");
+        QCOMPARE(m_doc.m_bNeedsSync, 0);
+        bool update = true;
+        bool send = true;
+        m_modal.push_back(ContinueChanges(&update, &send));
+        Click(*dialog, "finishButton");
+        QVERIFY(!update);
+        QVERIFY(!send);
+        // Unless asked for, the new synchronisation time stays out of the file.
+        QCOMPARE(Reread(MainPath()).m_strLastSync, std::string("Never"));
+        QCOMPARE(dialog->result(), CSystemEditDlg::kFinishResult);
+    }
+
     void saveAsWritesANewFile()
     {
         m_doc.m_bNeedsSync = 0;
