@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <ostream>
+#include <utility>
 
 namespace orvo::cli {
 
@@ -116,10 +117,10 @@ std::string ConsoleOptionsUsage()
     return text;
 }
 
-void SetModemConnector(ModemConnector connector)
+ModemConnector SetModemConnector(ModemConnector connector)
 {
     std::lock_guard lock(Shared().mutex);
-    Shared().modem = std::move(connector);
+    return std::exchange(Shared().modem, std::move(connector));
 }
 
 void RegisterConsoleOption(const std::string& name, bool takesValue, const std::string& help)
@@ -256,12 +257,16 @@ int ConsoleSession::Connect(COrvoConfigureDoc& doc, bool systemFromFile)
     }
 
     int result = 0;
+    if (m_options.port && !m_options.extra.empty()) {
+        m_io.err << "orvoconf: give either --port or the modem options, not both\n";
+        return kExitUsage;
+    }
     if (m_options.port) {
         result = OpenDirect(*m_options.port);
     } else {
-        // A system file that says "modem" is reached over the modem; anything else over the
-        // configured serial port.
-        const bool modem = systemFromFile && doc.m_bDirectConnection == 0;
+        // The modem front end's own options, or a system file that says "modem", mean the
+        // modem; anything else the configured serial port.
+        const bool modem = !m_options.extra.empty() || (systemFromFile && doc.m_bDirectConnection == 0);
         if (modem) {
             ModemConnector connector;
             {

@@ -44,7 +44,8 @@ struct ModemRequest {
 };
 using ModemConnector =
     std::function<std::unique_ptr<Connection>(const ModemRequest& request, std::string& error)>;
-void SetModemConnector(ModemConnector connector);
+// Returns the connector it replaces.
+ModemConnector SetModemConnector(ModemConnector connector);
 void RegisterConsoleOption(const std::string& name, bool takesValue, const std::string& help);
 
 // The pauses and link time-outs console commands use: production values unless a test
@@ -67,8 +68,8 @@ public:
     ConsoleSession& operator=(const ConsoleSession&) = delete;
 
     // Opens the link and logs in: the console's identification and pump maker go into doc's
-    // record. The link is --port; else, for a system read from its file, the system's own
-    // choice (the modem of a modem system); else the configured serial port.
+    // record. The link is --port; else the modem when a registered (modem) option is given or
+    // a system read from its file says "modem"; else the configured serial port.
     // 0, or an exit code after printing why.
     int Connect(COrvoConfigureDoc& doc, bool systemFromFile = false);
     // Sign-off frame and close; 0, or the result of Close. Safe to call twice.

@@ -2,6 +2,7 @@
 #include "cli/command.h"
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
+#include "link/connection.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_commands.h"
 #include "settings/settings_scope.h"
@@ -331,6 +332,37 @@ TEST_F(ConsoleCommandsCli, LogInFailureEndsTheConnectionAndFails)
     EXPECT_EQ(r.code, kExitFailure);
     EXPECT_NE(r.err.find("Unable to establish a connection."), std::string::npos);
     EXPECT_EQ(console->engine().SignOffs(), 1);
+}
+
+TEST_F(ConsoleCommandsCli, ModemFrontEndIsReachedThroughItsOptionsAndModemSystems)
+{
+    RegisterConsoleOption("--test-line", true, "a line for the tests");
+    std::vector<std::string> seen;
+    const ModemConnector previous = SetModemConnector(
+        [this, &seen](const ModemRequest& request, std::string& error) -> std::unique_ptr<Connection> {
+            const auto it = request.options.extra.find("--test-line");
+            seen.push_back(it != request.options.extra.end() ? it->second : "(system)");
+            if (it != request.options.extra.end() && it->second == "busy") {
+                error = "BUSY";
+                return nullptr;
+            }
+            auto connection = std::make_unique<DirectConnection>(port.c_str());
+            connection->SetReadTotalTimeout(0, 300);
+            connection->SetWriteTotalTimeout(0, 300);
+            return connection->Open() == 0 ? std::move(connection) : nullptr;
+        });
+
+    EXPECT_EQ(Run({"identify", "--test-line", "1"}).code, kExitOk);
+    const Outcome busy = Run({"identify", "--test-line=busy"});
+    EXPECT_EQ(busy.code, kExitFailure);
+    EXPECT_NE(busy.err.find("BUSY"), std::string::npos);
+    EXPECT_EQ(Run({"identify", "--test-line", "1", "--port", port}).code, kExitUsage);
+
+    COrvoConfigureDoc doc;  // a modem system
+    ASSERT_TRUE(doc.OnSaveDocument((work / "modem.ocf").string()).ok);
+    EXPECT_EQ(Run({"retrieve", (work / "modem.ocf").string()}).code, kExitOk);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "busy", "(system)"}));
+    SetModemConnector(previous);
 }
 
 TEST_F(ConsoleCommandsCli, BadPortsAndOptionsAreRefused)
