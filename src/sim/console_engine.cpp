@@ -128,6 +128,7 @@ void ConsoleEngine::OnFrameComplete(SimTime now)
         return;
     }
     m_frames.push_back(frame);
+    m_frameArrived.notify_all();
     HandleFrame(frame, answerAt);
 }
 
@@ -248,6 +249,10 @@ bool ConsoleEngine::Store(const std::vector<std::uint8_t>& frame, bool dryRun)
         ConsoleConfig& target = dryRun ? scratch : m_config;
         if (!ApplyItem(target, code, data)) return false;
         if (dryRun) return true;
+        if (code == item_code::kDate) m_dateSet = DateSet{m_config.month, m_config.day, m_config.year};
+        if (code == item_code::kTime) {
+            m_timeSet = TimeSet{m_config.hour, m_config.minute, m_config.second, m_config.twelveHour, m_config.pm};
+        }
     }
     ++m_writesStored[code];
     return true;
@@ -420,6 +425,24 @@ int ConsoleEngine::FramesReceived() const
 {
     std::lock_guard lock(m_mutex);
     return static_cast<int>(m_frames.size());
+}
+
+bool ConsoleEngine::WaitForFrames(int count, std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_frameArrived.wait_for(lock, limit, [&] { return static_cast<int>(m_frames.size()) >= count; });
+}
+
+std::optional<DateSet> ConsoleEngine::LastDateSet() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_dateSet;
+}
+
+std::optional<TimeSet> ConsoleEngine::LastTimeSet() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_timeSet;
 }
 
 int ConsoleEngine::SignOffs() const

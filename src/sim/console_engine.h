@@ -9,6 +9,7 @@
 #include "sim/fault_plan.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -60,6 +61,15 @@ struct ReceivedPassword {
     std::string digits;
 };
 
+// The date and the time as the program last set them.
+struct DateSet {
+    std::uint16_t month = 0, day = 0, year = 0;
+};
+struct TimeSet {
+    std::uint16_t hour = 0, minute = 0, second = 0;
+    std::uint8_t twelveHour = 0, pm = 0;
+};
+
 // Something that sits on the far end of a byte stream: the console, or a modem in front of it.
 class SimPeer {
 public:
@@ -100,6 +110,10 @@ public:
     std::optional<std::uint16_t> ConfigVersion() const;  // last version written, if any
     std::vector<std::vector<std::uint8_t>> ReceivedFrames() const;  // verified frames, in order
     int FramesReceived() const;  // verified frames so far
+    // Waits until at least count verified frames have come in; false after limit.
+    bool WaitForFrames(int count, std::chrono::milliseconds limit) const;
+    std::optional<DateSet> LastDateSet() const;
+    std::optional<TimeSet> LastTimeSet() const;
     int SignOffs() const;
     int WritesStored(std::uint8_t code) const;  // writes of code acted on
 
@@ -125,6 +139,7 @@ private:
     };
 
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_frameArrived;
     ConsoleConfig m_config;
     ConsoleOptions m_options;  // identity, pacing, timing, log (config and faults live apart)
     FaultPlan m_faults;
@@ -147,6 +162,8 @@ private:
 
     std::vector<ReceivedPassword> m_passwords;
     std::optional<std::uint16_t> m_configVersion;
+    std::optional<DateSet> m_dateSet;
+    std::optional<TimeSet> m_timeSet;
     std::vector<std::vector<std::uint8_t>> m_frames;
     int m_signOffs = 0;
     std::vector<int> m_writesStored = std::vector<int>(256, 0);

@@ -3,6 +3,7 @@
 #include "model/value_domains.h"
 #include "protocol/frame.h"
 #include "sim/console_file.h"
+#include "sim/sim_modem_cli.h"
 #include "sim/simulated_console.h"
 
 #include <cctype>
@@ -28,7 +29,7 @@ const char* const kHelp =
     "Usage: orvo-sim [OPTIONS]\n"
     "Runs a simulated Orvo console on a pseudo-terminal and prints the device path to open as\n"
     "its serial port. Every frame is logged in hex on standard error (password digits masked).\n"
-    "Stops cleanly on SIGTERM or SIGINT (Ctrl+C).\n"
+    "Stops cleanly on SIGTERM, SIGINT (Ctrl+C) or SIGHUP.\n"
     "\n"
     "Options:\n"
     "  --link PATH        also keep a symlink PATH pointing at the device (never replaces a file)\n"
@@ -57,7 +58,9 @@ const char* const kHelp =
     "  COUNT  how many times it acts (default 1, * for always)\n"
     "  FIRST  the matching frame it first acts on, from 1 (default 1)\n"
     "  Example: --faults '0A:nak:3,11/05:silence:4@5,12/06:ignore'\n"
-    "  After a line drop the console offers a new device; its path is printed again.\n"
+    "  After a line drop the console offers a new device; its path is printed again.\n";
+
+const char* const kHelpExit =
     "\n"
     "Exit status: 0 stopped by a signal, 1 the console could not start, 2 bad usage.\n";
 
@@ -92,6 +95,7 @@ int main(int argc, char** argv)
     std::string savePath;
     std::string makerText;
     bool quiet = false;
+    SimModemCli modemCli;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -103,6 +107,8 @@ int main(int argc, char** argv)
         std::string text;
         if (arg == "--help" || arg == "-h") {
             std::fputs(kHelp, stdout);
+            std::fputs(kSimModemHelp, stdout);
+            std::fputs(kHelpExit, stdout);
             return kExitOk;
         } else if (arg == "--link") {
             if (!value(options.linkPath)) return Usage("--link needs a path");
@@ -131,7 +137,10 @@ int main(int argc, char** argv)
         } else if (arg == "--quiet") {
             quiet = true;
         } else {
-            return Usage("unknown option " + std::string(arg));
+            std::string error;
+            const int taken = TakeSimModemArgument(argc, argv, i, modemCli, error);
+            if (taken < 0) return Usage(error);
+            if (taken == 0) return Usage("unknown option " + std::string(arg));
         }
     }
 
@@ -159,7 +168,12 @@ int main(int argc, char** argv)
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    if (modemCli.enabled) {
+        return RunSimModemConsole(std::move(options.console), options.linkPath, modemCli, stopSignals, savePath);
+    }
 
     SimulatedConsole console(std::move(options));
     if (int error = console.Start(); error != 0) {

@@ -122,8 +122,19 @@ TEST_F(AgainstProgramTest, RetrievesAndSendsAWholeConfiguration)
     ASSERT_EQ(commands.WriteTokheimHoseSetup(*link), 0);
     ASSERT_EQ(commands.WriteConsoleSetup(*link), 0);
     ASSERT_EQ(commands.WriteManagerPassword(*link), 0);
+    EXPECT_FALSE(sim->LastDateSet().has_value());
     ASSERT_EQ(commands.WriteDate(*link), 0);
+    ASSERT_EQ(record.SetTime(11, 5, 0, 1, 1), 0);
+    ASSERT_EQ(commands.WriteTime(*link), 0);
     ASSERT_EQ(commands.EndSession(*link), 0);
+    EXPECT_TRUE(sim->WaitForFrames(sim->FramesReceived(), 1ms));
+    EXPECT_FALSE(sim->WaitForFrames(sim->FramesReceived() + 1, 10ms));
+
+    ASSERT_TRUE(sim->LastDateSet().has_value());
+    EXPECT_EQ(sim->LastDateSet()->year, 28);
+    ASSERT_TRUE(sim->LastTimeSet().has_value());
+    EXPECT_EQ(sim->LastTimeSet()->hour, 11);
+    EXPECT_EQ(sim->LastTimeSet()->pm, 1);
 
     const ConsoleConfig held = sim->Config();
     EXPECT_EQ(held.priceAssignment[0].miniPrice, 2222);

@@ -117,9 +117,9 @@ TEST(SimulatedConsoleTest, LineDropHangsUpAndOffersAFreshLine)
         EXPECT_EQ(got.size(), 1u + 23u / 2u);  // the ACK and half the reply
     }
     EXPECT_EQ(sim.LineDrops(), 1);
+    // A fresh pair; the system may give it the old number once the old one is gone.
     const std::string second = sim.DevicePath();
     ASSERT_FALSE(second.empty());
-    EXPECT_NE(second, first);
     Port port(second);
     ASSERT_TRUE(port.ok());
     port.Write(kSetupRequest);
