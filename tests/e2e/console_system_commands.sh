@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# orvoconf's identify, password, date and time against orvo-sim as separate programs; the
+# password reaches the console and shows up in no trace or log.
+set -euo pipefail
+sim="$1"
+orvoconf="$2"
+work="$(mktemp -d)"
+export XDG_CONFIG_HOME="$work/config"
+SIM_PID=
+cleanup() {
+  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && tail -40 "$work/log" >&2; exit 1; }
+
+coproc SIM { exec "$sim" --maker Bennett --serial "E2E-42" 2>>"$work/log"; }
+read -r -t 10 -u "${SIM[0]}" device || fail "no device path printed"
+
+out="$("$orvoconf" identify --port "$device" --trace "$work/identify.trace")" || fail "identify failed"
+expected=$'Firmware version: ORV 4.12\nSerial number: E2E-42\nPump manufacturer: Bennett'
+[ "$out" = "$expected" ] || fail "identify printed: $out"
+grep -q '^> 02 FF FF 00 00 02$' "$work/identify.trace" || fail "no sign-off in the trace"
+
+printf '9753\n' | "$orvoconf" password manager --port "$device" --trace "$work/password.trace" \
+  2>>"$work/cli.err" || fail "password failed"
+line="$(grep '^> 02 12 0C 00 09' "$work/password.trace")" || fail "no password frame in the trace"
+[ "$(grep -o '\*\*' <<<"$line" | wc -l)" -eq 5 ] || fail "password frame not masked: $line"
+if grep -q '9753' "$work/password.trace" "$work/log" "$work/cli.err"; then fail "password in the clear"; fi
+
+"$orvoconf" date set 2032-02-29 --port "$device" 2>>"$work/cli.err" || fail "date set failed"
+[ "$("$orvoconf" date get --port "$device")" = "2032-02-29" ] || fail "date get"
+"$orvoconf" time set 07:08 --port "$device" 2>>"$work/cli.err" || fail "time set failed"
+[ "$("$orvoconf" time get --port "$device")" = "07:08:00" ] || fail "time get"
+if "$orvoconf" time set 7:8 --port "$device" 2>/dev/null; then fail "a malformed time was accepted"; fi
+
+kill -TERM "$SIM_PID"
+wait "$SIM_PID" || fail "orvo-sim did not stop cleanly"
+SIM_PID=
+echo "ok"
