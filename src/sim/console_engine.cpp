@@ -60,6 +60,8 @@ void ConsoleEngine::Feed(std::uint8_t byte, SimTime now)
         m_state = State::kIdle;  // the rest of that frame never came
     }
     m_lastByte = now;
+    // Paced, every byte the program sends holds the incoming line for one byte time.
+    if (m_options.pace) m_rxLineFreeAt = std::max(now, m_rxLineFreeAt) + m_options.timing.byteTime;
     switch (m_state) {
     case State::kAwaitAnswer:
         if (byte == ACK) {
@@ -82,7 +84,6 @@ void ConsoleEngine::Feed(std::uint8_t byte, SimTime now)
     case State::kIdle:
         if (byte != STX) return;  // stray answer bytes and noise
         m_rx.assign(1, byte);
-        m_frameStart = now;
         m_state = State::kFrame;
         return;
     case State::kFrame:
@@ -113,11 +114,8 @@ void ConsoleEngine::OnFrameComplete(SimTime now)
     std::vector<std::uint8_t> frame;
     frame.swap(m_rx);
     m_state = State::kIdle;
-    SimTime answerAt = now;
-    if (m_options.pace) {
-        // The frame is answered only once it could have crossed a real line.
-        answerAt = std::max(now, m_frameStart + m_options.timing.byteTime * static_cast<int>(frame.size()));
-    }
+    // Paced, the frame is answered only once it could have crossed a real line.
+    const SimTime answerAt = m_options.pace ? std::max(now, m_rxLineFreeAt) : now;
     Log("rx", frame);
     if (!VerifyFrame(frame.data(), frame.size())) {
         Schedule(std::array<std::uint8_t, 1>{NAK}, answerAt);
@@ -324,6 +322,7 @@ void ConsoleEngine::ClearLine()
 {
     m_out.clear();
     m_lineFreeAt = {};
+    m_rxLineFreeAt = {};
     m_busyUntil = {};
     m_state = State::kIdle;
     m_rx.clear();

@@ -146,7 +146,7 @@ private:
 
     State m_state = State::kIdle;
     std::vector<std::uint8_t> m_rx;
-    SimTime m_frameStart{};
+    SimTime m_rxLineFreeAt{};  // paced: when the bytes received so far have crossed the line
     SimTime m_lastByte{};
     SimTime m_busyUntil{};  // input is lost until then (a late ACK pending)
     bool m_expectWakeUp = false;

@@ -313,6 +313,15 @@ TEST(ConsoleEngineTest, PacedAnswersTakeTheirWireTime)
     EXPECT_EQ(h.engine.TakeDue(h.now + 30 * byte).bytes.size(), 1u);
     EXPECT_FALSE(h.engine.NextDue().has_value());
 
+    // The program's ACK of the reply holds the incoming line too: a request right behind it
+    // is answered one byte time later.
+    h.now += 30 * byte;
+    h.Send(Ack());
+    h.Send(request);
+    EXPECT_TRUE(h.engine.TakeDue(h.now + 8 * byte - 1us).bytes.empty());
+    EXPECT_EQ(h.engine.TakeDue(h.now + 8 * byte).bytes, Ack());
+    h.Drain();
+
     h.engine.SetPace(false);
     h.now += 1s;
     h.Exchange(Ack());
