@@ -148,25 +148,35 @@ void COrvoConfigureView::ShowSystemSummary()
         QStringLiteral("Last date of synchronization: %1\n").arg(FromRecord(doc.m_strLastSync)));
 }
 
+bool COrvoConfigureView::IsConnected() const
+{
+    return m_session.isConnected && m_session.isConnected();
+}
+
 int COrvoConfigureView::Connect()
 {
+    if (m_session.connect) return m_session.connect();
     m_messages.Error(kNoConsoleMessage);
     return 1;
 }
 
 int COrvoConfigureView::ConnectChoice()
 {
+    if (m_session.connectChoice) return m_session.connectChoice();
     m_messages.Error(kNoConsoleMessage);
     return 1;
 }
 
 int COrvoConfigureView::RetrieveFromOrvo()
 {
-    if (!IsConnected()) {
-        m_messages.Error(kNoConsoleMessage);
-        return 1;
-    }
+    if (m_session.retrieveFromOrvo) return m_session.retrieveFromOrvo();
+    m_messages.Error(kNoConsoleMessage);
     return 1;
+}
+
+void COrvoConfigureView::Disconnect()
+{
+    if (m_session.disconnect) m_session.disconnect();
 }
 
 void COrvoConfigureView::PostNewDocument()

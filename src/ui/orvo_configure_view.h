@@ -42,12 +42,21 @@ public:
     void ShowSystemSummary();
 
     // Console session. Connect is the direct connection, ConnectChoice the modem's dial or
-    // answer; both return 0 when connected.
-    virtual bool IsConnected() const { return false; }
+    // answer; both return 0 when connected. Without a session attached there is no console.
+    struct ConsoleSession {
+        std::function<bool()> isConnected;
+        std::function<int()> connect;
+        std::function<int()> connectChoice;
+        std::function<int()> retrieveFromOrvo;
+        std::function<void()> disconnect;
+    };
+    void SetConsoleSession(ConsoleSession session) { m_session = std::move(session); }
+
+    virtual bool IsConnected() const;
     virtual int Connect();
     virtual int ConnectChoice();
     virtual int RetrieveFromOrvo();
-    virtual void Disconnect() {}
+    virtual void Disconnect();
 
     // Replaces the open system by an empty document once the current modal step has ended.
     void PostNewDocument();
@@ -73,6 +82,7 @@ private:
     std::function<int(QDialog&)> m_runModal;
     std::function<void()> m_systemEditor;
     std::function<QDialog*(QWidget*)> m_settingsDialog;
+    ConsoleSession m_session;
 };
 
 }  // namespace orvo::ui

@@ -289,6 +289,47 @@ private slots:
         QCOMPARE(dialog.result(), CRetrieveOrEditDlg::kEditResult);
     }
 
+    void retrieveConnectsTheWayTheSystemIsReached_data()
+    {
+        QTest::addColumn<int>("direct");
+        QTest::addColumn<int>("retrieveResult");
+        QTest::addColumn<QString>("expectedCalls");
+        QTest::addColumn<int>("result");
+        QTest::newRow("direct, retrieved")
+            << 1 << 0 << "connect retrieve" << CRetrieveOrEditDlg::kEditResult;
+        QTest::newRow("modem, retrieved")
+            << 0 << 0 << "choice retrieve" << CRetrieveOrEditDlg::kEditResult;
+        QTest::newRow("direct, retrieve failed") << 1 << 2 << "connect retrieve" << 0;
+    }
+    void retrieveConnectsTheWayTheSystemIsReached()
+    {
+        QFETCH(int, direct);
+        QFETCH(int, retrieveResult);
+        QFETCH(QString, expectedCalls);
+        QFETCH(int, result);
+        QStringList calls;
+        bool connected = false;
+        View().SetConsoleSession({[&] { return connected; },
+                                  [&] { calls << "connect"; connected = true; return 0; },
+                                  [&] { calls << "choice"; connected = true; return 0; },
+                                  [&] { calls << "retrieve"; return retrieveResult; },
+                                  [&] { calls << "disconnect"; connected = false; }});
+        Doc().m_bDirectConnection = direct;
+        CRetrieveOrEditDlg dialog(View(), &Frame());
+        dialog.show();
+        Click(dialog, "retrieveButton");
+        QCOMPARE(calls.join(' '), expectedCalls);
+        QCOMPARE(dialog.result(), result);
+        QCOMPARE(dialog.isVisible(), result == 0);
+        // Connected already: no second connect.
+        if (result == 0) {
+            Click(dialog, "retrieveButton");
+            QCOMPARE(calls.join(' '), expectedCalls + " retrieve");
+            Click(dialog, "cancelButton");
+            QCOMPARE(calls.last(), QString("disconnect"));
+        }
+    }
+
     void cancellingTheChoiceLeavesTheFileAndAnEmptyDocument()
     {
         const QString path = test::WriteSystem(Path("Kept.ocf"), "Kept");
