@@ -125,7 +125,10 @@ void ConsoleEngine::OnFrameComplete(SimTime now)
         if (m_options.log) m_options.log("   ignored: no wake-up sequence yet");
         return;
     }
+    // A long demo must not grow without bound: only the latest frames are kept.
+    if (m_frames.size() == kKeptFrames) m_frames.pop_front();
     m_frames.push_back(frame);
+    ++m_frameCount;
     m_frameArrived.notify_all();
     HandleFrame(frame, answerAt);
 }
@@ -417,19 +420,19 @@ std::optional<std::uint16_t> ConsoleEngine::ConfigVersion() const
 std::vector<std::vector<std::uint8_t>> ConsoleEngine::ReceivedFrames() const
 {
     std::lock_guard lock(m_mutex);
-    return m_frames;
+    return {m_frames.begin(), m_frames.end()};
 }
 
 int ConsoleEngine::FramesReceived() const
 {
     std::lock_guard lock(m_mutex);
-    return static_cast<int>(m_frames.size());
+    return m_frameCount;
 }
 
 bool ConsoleEngine::WaitForFrames(int count, std::chrono::milliseconds limit) const
 {
     std::unique_lock lock(m_mutex);
-    return m_frameArrived.wait_for(lock, limit, [&] { return static_cast<int>(m_frames.size()) >= count; });
+    return m_frameArrived.wait_for(lock, limit, [&] { return m_frameCount >= count; });
 }
 
 std::optional<DateSet> ConsoleEngine::LastDateSet() const

@@ -108,7 +108,8 @@ public:
     // What the console was sent, for tests.
     std::vector<ReceivedPassword> ReceivedPasswords() const;
     std::optional<std::uint16_t> ConfigVersion() const;  // last version written, if any
-    std::vector<std::vector<std::uint8_t>> ReceivedFrames() const;  // verified frames, in order
+    // Verified frames in order, the latest 4096 of them.
+    std::vector<std::vector<std::uint8_t>> ReceivedFrames() const;
     int FramesReceived() const;  // verified frames so far
     // Waits until at least count verified frames have come in; false after limit.
     bool WaitForFrames(int count, std::chrono::milliseconds limit) const;
@@ -164,7 +165,9 @@ private:
     std::optional<std::uint16_t> m_configVersion;
     std::optional<DateSet> m_dateSet;
     std::optional<TimeSet> m_timeSet;
-    std::vector<std::vector<std::uint8_t>> m_frames;
+    static constexpr std::size_t kKeptFrames = 4096;
+    std::deque<std::vector<std::uint8_t>> m_frames;
+    int m_frameCount = 0;
     int m_signOffs = 0;
     std::vector<int> m_writesStored = std::vector<int>(256, 0);
 };

@@ -329,6 +329,19 @@ TEST(ConsoleEngineTest, PacedAnswersTakeTheirWireTime)
     EXPECT_EQ(h.engine.TakeDue(h.now).bytes.size(), 24u);
 }
 
+TEST(ConsoleEngineTest, KeepsTheLatestFramesAndCountsThemAll)
+{
+    EngineHarness h;
+    h.Exchange(BuildFrame(0x11, 0x30));  // refused, but a verified frame all the same
+    h.Exchange(Hex("02 11 0A 00 00 E6"));  // fails its checksum: not counted
+    for (int i = 0; i < 4100; ++i) h.Send(Hex("02 FF FF 00 00 02"));
+    EXPECT_EQ(h.engine.FramesReceived(), 4101);
+    EXPECT_EQ(h.engine.SignOffs(), 4100);
+    const auto frames = h.engine.ReceivedFrames();
+    ASSERT_EQ(frames.size(), 4096u);
+    EXPECT_EQ(frames.back(), Hex("02 FF FF 00 00 02"));
+}
+
 TEST(ConsoleEngineTest, ProductionTimings)
 {
     const ConsoleTiming timing;
