@@ -31,11 +31,42 @@ bool TapiCallDevice::SawNoCarrier(const std::uint8_t* bytes, std::size_t count)
     return seen;
 }
 
+// How much of the code's start ends the bytes read so far ("\r\nNO C"); 0 below three bytes,
+// which ordinary data ends with too often.
+std::size_t TapiCallDevice::PartialNoCarrier() const
+{
+    for (std::size_t k = kNoCarrier.size() - 1; k >= 3; --k) {
+        if (m_tail.size() >= k && m_tail.compare(m_tail.size() - k, k, kNoCarrier.substr(0, k)) == 0) return k;
+    }
+    return 0;
+}
+
 IoResult TapiCallDevice::Read(std::uint8_t* buffer, std::size_t count, const ReadDeadline& deadline)
 {
     if (CarrierLost()) return {0, IoStatus::kHangup, EIO};
-    IoResult result = m_device->Read(buffer, count, deadline);
-    if (result.count > 0 && SawNoCarrier(buffer, result.count)) return {result.count, IoStatus::kHangup, EIO};
+    std::size_t handed = 0;
+    while (handed < count && !m_pending.empty()) {
+        buffer[handed++] = static_cast<std::uint8_t>(m_pending.front());
+        m_pending.erase(0, 1);
+    }
+    IoResult result{handed, IoStatus::kOk, 0};
+    if (handed < count && !(handed > 0 && deadline.returnOnAny)) {
+        const IoResult more = m_device->Read(buffer + handed, count - handed, deadline);
+        result = {handed + more.count, more.status, more.error};
+        bool lost = more.count > 0 && SawNoCarrier(buffer + handed, more.count);
+        if (!lost) {
+            if (const std::size_t partial = PartialNoCarrier(); partial != 0) {
+                // The data ends with the start of the code: fetch the rest before deciding.
+                std::uint8_t rest[kNoCarrier.size()];
+                ReadDeadline shortly;
+                shortly.totalMs = kCodeRestMs;
+                const IoResult tail = m_device->Read(rest, kNoCarrier.size() - partial, shortly);
+                m_pending.append(reinterpret_cast<const char*>(rest), tail.count);
+                lost = tail.count > 0 && SawNoCarrier(rest, tail.count);
+            }
+        }
+        if (lost) return {result.count, IoStatus::kHangup, EIO};
+    }
     if (result.status == IoStatus::kTimedOut && CarrierLost()) return {result.count, IoStatus::kHangup, EIO};
     return result;
 }

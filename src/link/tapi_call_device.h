@@ -5,6 +5,7 @@
 
 #include "link/serial_device.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,9 @@ public:
     // Carrier detect is watched only when it is up as the call starts: a cable or a device
     // without the line must not look like a lost call.
     explicit TapiCallDevice(std::shared_ptr<SerialDevice> device);
+
+    // How long a read waits for the rest of a code whose start ended the data.
+    static constexpr int kCodeRestMs = 200;
 
     int Open(const std::string& path) override { return m_device->Open(path); }
     int Close() override { return m_device->Close(); }
@@ -40,10 +44,12 @@ public:
 private:
     bool CarrierLost();
     bool SawNoCarrier(const std::uint8_t* bytes, std::size_t count);
+    std::size_t PartialNoCarrier() const;
 
     std::shared_ptr<SerialDevice> m_device;
     bool m_watchCarrier = false;
-    std::string m_tail;  // the last bytes read, for a code split across two reads
+    std::string m_tail;     // the last bytes read, for a code split across two reads
+    std::string m_pending;  // read ahead to finish a code, not yet handed out
 };
 
 }  // namespace orvo

@@ -210,6 +210,7 @@ void SimModem::EndCall(SimTime now, const char* code)
     const bool wasCall = m_state != SimModemState::Command;
     m_state = SimModemState::Command;
     m_resultAt.reset();
+    m_carrierLossAt.reset();
     m_pluses = 0;
     if (wasCall) {
         ++m_hangUps;
@@ -222,6 +223,7 @@ void SimModem::GoOnline(SimTime now)
 {
     m_state = SimModemState::Online;
     ++m_calls;
+    if (m_options.carrierLossAfter) m_carrierLossAt = now + *m_options.carrierLossAfter;
     m_pluses = 0;
     m_lastRx = now;
     m_console.LineReset();  // the console waits for the wake-up sequence again
@@ -254,6 +256,7 @@ SimOutput SimModem::TakeDue(SimTime now)
             }
         }
     }
+    if (m_carrierLossAt && now >= *m_carrierLossAt) EndCall(now, "NO CARRIER");
     if (m_state == SimModemState::Command && m_nextRing && now >= *m_nextRing) {
         Say("RING", now);
         m_nextRing = now + m_options.ringInterval;
@@ -280,6 +283,7 @@ std::optional<SimTime> SimModem::NextDue() const
     };
     if (!m_out.empty()) consider(m_out.front().first);
     consider(m_resultAt);
+    consider(m_carrierLossAt);
     if (m_state == SimModemState::Command) consider(m_nextRing);
     if (m_state == SimModemState::Online && m_pluses == 3) consider(m_lastPlus + m_options.guardTime);
     if (m_state == SimModemState::Online) consider(m_console.NextDue());
@@ -295,6 +299,7 @@ void SimModem::LineReset()
     m_line.clear();
     m_out.clear();
     m_resultAt.reset();
+    m_carrierLossAt.reset();
     m_pluses = 0;
     m_console.LineReset();
     m_nextRing.reset();

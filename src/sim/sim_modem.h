@@ -31,6 +31,8 @@ struct SimModemOptions {
     // The caller gives up while being answered: NO CARRIER instead of CONNECT after ATA.
     bool callerHangsUp = false;
     std::chrono::milliseconds guardTime{1000};     // silence around "+++"
+    // The far end goes away this long after CONNECT (NO CARRIER); nothing: never.
+    std::optional<std::chrono::milliseconds> carrierLossAfter;
     // One line per command received and result code sent. Called with the modem's lock held:
     // it must not call back into the modem.
     std::function<void(const std::string&)> log;
@@ -80,6 +82,7 @@ private:
     std::deque<std::pair<SimTime, std::vector<std::uint8_t>>> m_out;
     std::optional<SimTime> m_resultAt;   // when a pending dial or answer reports
     std::optional<SimTime> m_nextRing;
+    std::optional<SimTime> m_carrierLossAt;
     // "+++" escape: the pluses seen after a guard time of silence, and when the last came.
     SimTime m_lastRx{};
     int m_pluses = 0;

@@ -1,6 +1,7 @@
 // The modem line against a scripted modem device: its steps, its event queue, its refusals,
 // cancelling a wait from another thread, and how it hangs up.
 
+#include "link/tapi_call_device.h"
 #include "link/tapi_connection.h"
 #include "link/tapi_line.h"
 #include "test_modem_scripted_device.h"
@@ -261,6 +262,56 @@ TEST_F(LineFixture, AbortFromAnotherThreadEndsAnUnlimitedAnswerAtOnce)
     ASSERT_EQ(answer.wait_for(5s), std::future_status::ready);
     EXPECT_LT(std::chrono::steady_clock::now() - abortedAt, 1s);
     EXPECT_EQ(answer.get(), kTapiAborted);
+}
+
+}  // namespace
+}  // namespace orvo
+
+namespace orvo {
+namespace {
+
+TEST(TapiCallDevice, NoCarrierInTheDataIsAHangUpAndOtherDataPassesIntact)
+{
+    struct Case {
+        const char* first;   // what is there when the read starts
+        const char* second;  // what comes while it looks at the end of the first
+        bool hangUp;
+        const char* data;    // what the reads hand out, without a hang-up
+    };
+    const Case cases[] = {
+        {"\x02\x11\r\nNO CARRIER\r\n", "", true, ""},
+        {"\r\nNO C", "ARRIER\r\n", true, ""},
+        {"ab\r\nNO", "T A CODE", false, "ab\r\nNOT A CODE"},
+        {"\r\n", "NO CARRIER\r\n", true, ""},  // caught by the read that gets the rest
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        auto inner = std::make_shared<test::ScriptedModemDevice>();
+        TapiCallDevice device(inner);
+        inner->Inject(c.first);
+        std::string handed;
+        bool hungUp = false;
+        std::uint8_t buffer[64];
+        ReadDeadline deadline;
+        deadline.totalMs = 50;
+        deadline.returnOnAny = true;
+        for (int read = 0; read < 3 && !hungUp; ++read) {
+            if (read == 0) {
+                const IoResult r = device.Read(buffer, sizeof buffer, deadline);
+                hungUp = r.status == IoStatus::kHangup;
+                handed.append(reinterpret_cast<char*>(buffer), r.count);
+                inner->Inject(c.second);
+                continue;
+            }
+            const IoResult r = device.Read(buffer, sizeof buffer, deadline);
+            hungUp = r.status == IoStatus::kHangup;
+            if (!hungUp) handed.append(reinterpret_cast<char*>(buffer), r.count);
+        }
+        EXPECT_EQ(hungUp, c.hangUp);
+        if (!c.hangUp) {
+            EXPECT_EQ(handed, c.data);
+        }
+    }
 }
 
 }  // namespace

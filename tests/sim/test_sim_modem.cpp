@@ -331,6 +331,52 @@ TEST_F(ModemCall, AnswerWithoutACallWaitsUntilClosedFromAnotherThread)
     EXPECT_LT(returnedAt - closedAt, kLimit);
 }
 
+TEST_F(ModemCall, LostCarrierFailsThePendingReadAsADeviceError)
+{
+    SimModemOptions modem;
+    modem.connectDelay = 10ms;
+    modem.carrierLossAfter = 200ms;
+    StartSim(modem);
+    auto connection = Connect(false);
+    connection->SetReadTotalTimeout(0, 5000);
+    ASSERT_EQ(connection->Open(), kConnectionNoError) << connection->FailureDetail();
+    std::uint8_t buffer[8];  // shorter than the code: its start alone is no proof
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(connection->Read(buffer, sizeof buffer), kConnectionDeviceError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);  // not the read's time-out
+}
+
+TEST_F(ModemCall, CancelDuringTheCallEndsTheReadAndTheOwnerStillHangsUp)
+{
+    SimModemOptions modem;
+    modem.connectDelay = 10ms;
+    StartSim(modem);
+    std::promise<TapiConnection*> opened;
+    std::promise<void> cancelled;
+    auto worker = std::async(std::launch::async, [&] {
+        auto connection = Connect(false);
+        connection->SetReadTotalTimeout(0, 5000);
+        EXPECT_EQ(connection->Open(), kConnectionNoError) << connection->FailureDetail();
+        opened.set_value(connection.get());
+        std::uint8_t buffer[8];
+        const int read = connection->Read(buffer, sizeof buffer);  // nothing comes: waits
+        cancelled.get_future().wait();
+        const int closed = connection->Close();  // the worker's own clean-up
+        return std::make_pair(read, closed);
+    });
+    TapiConnection* connection = opened.get_future().get();
+    ASSERT_EQ(worker.wait_for(100ms), std::future_status::timeout);
+    EXPECT_EQ(connection->Close(), kConnectionNoError);  // from this thread: a cancel
+    EXPECT_EQ(sim->modem().HangUps(), 0);  // the hang-up is left to the worker
+    cancelled.set_value();
+    ASSERT_EQ(worker.wait_for(10s), std::future_status::ready);
+    const auto [read, closed] = worker.get();
+    EXPECT_EQ(read, kConnectionBadHandle);
+    EXPECT_EQ(closed, kConnectionNoError);
+    EXPECT_EQ(sim->modem().State(), SimModemState::Command);
+    EXPECT_EQ(sim->modem().HangUps(), 1);
+}
+
 TEST_F(ModemCall, AnswersARingingCallAndLogsIn)
 {
     SimModemOptions modem;

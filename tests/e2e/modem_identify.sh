@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# orvoconf over a modem against orvo-sim --modem, as separate programs with the production
+# waits: identify by dialling, identify by answering the console's call, and Ctrl+C ending an
+# answer wait for a call that never comes.
+set -euo pipefail
+sim="$1"
+orvoconf="$2"
+work="$(mktemp -d)"
+export XDG_CONFIG_HOME="$work/config"
+SIM_PID=
+WAITER=
+cleanup() {
+  [ -n "$WAITER" ] && kill "$WAITER" 2>/dev/null || true
+  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && tail -40 "$work/log" >&2; exit 1; }
+
+start() {  # arguments for orvo-sim; sets device
+  coproc SIM { exec "$sim" --modem --firmware "MDM 3.10" --serial "E2E-MODEM-1" "$@" 2>>"$work/log"; }
+  read -r -t 10 -u "${SIM[0]}" device || fail "no device path printed"
+}
+stop() {
+  kill -TERM "$SIM_PID"
+  wait "$SIM_PID" || fail "orvo-sim did not stop cleanly"
+  SIM_PID=
+}
+expect_identity() {
+  grep -qx 'Firmware version: MDM 3.10' <<<"$1" || fail "no firmware version in: $1"
+  grep -qx 'Serial number: E2E-MODEM-1' <<<"$1" || fail "no serial number in: $1"
+}
+
+# Dial.
+start --connect-delay 200
+out="$("$orvoconf" identify --modem "$device" --dial 555-1234 2>>"$work/log")" || fail "identify by dialling failed"
+expect_identity "$out"
+grep -q 'modem < ATDT5551234' "$work/log" || fail "the number was not dialled as 5551234"
+grep -q 'modem < ATH0' "$work/log" || fail "the call was not hung up"
+stop
+
+# Answer the console's call.
+start --ring --connect-delay 200
+out="$("$orvoconf" identify --modem "$device" --answer 2>>"$work/log")" || fail "identify by answering failed"
+expect_identity "$out"
+grep -q 'modem < ATA' "$work/log" || fail "the call was not answered"
+stop
+
+# No call comes: Ctrl+C ends the wait cleanly.
+start
+"$orvoconf" identify --modem "$device" --answer >"$work/answer.out" 2>"$work/answer.err" &
+WAITER=$!
+for _ in $(seq 1 100); do
+  grep -q "Waiting for the console's call" "$work/answer.err" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q "Waiting for the console's call" "$work/answer.err" || fail "orvoconf is not waiting for a call"
+kill -INT "$WAITER"
+status=0
+wait "$WAITER" || status=$?
+WAITER=
+[ "$status" -eq 1 ] || fail "interrupted answer wait ended with $status, not 1"
+grep -q 'Auto answer mode terminated by user.' "$work/answer.err" || fail "no message: $(cat "$work/answer.err")"
+stop
+echo "modem end-to-end: ok"
