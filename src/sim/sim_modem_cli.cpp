@@ -20,6 +20,7 @@ const char* const kSimModemHelp =
     "  --connect-delay MS     from ATD or ATA to the result (default 1000)\n"
     "  --ring                 a call rings in (RING every 2 s) until the program answers it\n"
     "  --caller-hangs-up      the ringing caller gives up while being answered (NO CARRIER)\n"
+    "  --carrier-loss MS      the far end goes away this long after CONNECT (NO CARRIER)\n"
     "  The modem hangs up on ATH after the \"+++\" escape (1 s guard time on each side). A\n"
     "  pseudo-terminal carries no DTR, so dropping DTR is not seen as a hang-up.\n";
 
@@ -59,6 +60,13 @@ int TakeSimModemArgument(int argc, char** argv, int& i, SimModemCli& cli, std::s
         }
     } else if (arg == "--ring") {
         cli.modem.ringing = true;
+    } else if (arg == "--carrier-loss") {
+        std::chrono::milliseconds after{};
+        if (!value(text) || !ParseMs(text, after)) {
+            error = "--carrier-loss takes milliseconds (0 to 600000)";
+            return -1;
+        }
+        cli.modem.carrierLossAfter = after;
     } else if (arg == "--caller-hangs-up") {
         cli.modem.callerHangsUp = true;
     } else {
