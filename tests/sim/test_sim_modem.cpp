@@ -9,6 +9,7 @@
 #include "protocol/timings.h"
 #include "protocol/wire_constants.h"
 #include "sim/sim_modem.h"
+#include "sim/sim_modem_cli.h"
 #include "sim/sim_modem_console.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,49 @@ TEST(SimModem, DtrDropAndLineResetEndTheCall)
     h.modem.LineReset();
     EXPECT_EQ(h.modem.State(), SimModemState::Command);
     EXPECT_EQ(h.modem.HangUps(), 2);
+}
+
+TEST(SimModemCli, TakesItsOptionsAndRefusesBadValues)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int taken;  // of the first argument: 1 taken, 0 not ours, -1 refused
+    };
+    const Case cases[] = {
+        {{"--modem"}, 1},
+        {{"--dial-result", "busy"}, 1},
+        {{"--dial-result", "maybe"}, -1},
+        {{"--dial-result"}, -1},
+        {{"--connect-delay", "250"}, 1},
+        {{"--connect-delay", "-5"}, -1},
+        {{"--carrier-loss", "900"}, 1},
+        {{"--ring"}, 1},
+        {{"--caller-hangs-up"}, 1},
+        {{"--pace"}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words = {"orvo-sim"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        SimModemCli cli;
+        std::string error;
+        int i = 1;
+        EXPECT_EQ(TakeSimModemArgument(static_cast<int>(argv.size()), argv.data(), i, cli, error), c.taken)
+            << c.args[0];
+        if (c.taken < 0) {
+            EXPECT_FALSE(error.empty());
+        } else if (c.taken > 0) {
+            EXPECT_EQ(i, static_cast<int>(argv.size()) - 1) << c.args[0];  // its value taken too
+        }
+    }
+    SimModemCli cli;
+    std::string error;
+    std::string a = "orvo-sim", b = "--dial-result", v = "noanswer";
+    char* argv[] = {a.data(), b.data(), v.data()};
+    int i = 1;
+    ASSERT_EQ(TakeSimModemArgument(3, argv, i, cli, error), 1);
+    EXPECT_EQ(cli.modem.dialOutcome, SimDialOutcome::NoAnswer);
 }
 
 // ---------------------------------------------------------------------------------------------
