@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 namespace orvo::sim::test {
 namespace {
@@ -273,6 +274,29 @@ TEST(ConsoleEngineTest, FindsFramesAmongNoise)
     h.Send(Hex("02 11 0A"));
     h.now += ConsoleTiming{}.interByteLimit + 1ms;
     EXPECT_EQ(h.Exchange(request).size(), 24u);
+}
+
+TEST(ConsoleEngineTest, LineNoiseNeverWedgesTheConsole)
+{
+    EngineHarness h;
+    std::minstd_rand random(20261220);
+    for (int round = 0; round < 200; ++round) {
+        Bytes noise(static_cast<std::size_t>(random() % 300));
+        for (auto& b : noise) {
+            // Plenty of STX, ACK and NAK among the noise, so headers and answers start often.
+            const auto r = random() % 8;
+            b = r == 0 ? STX : r == 1 ? ACK : r == 2 ? NAK : static_cast<std::uint8_t>(random());
+        }
+        h.Send(noise);
+        h.Drain();
+        h.now += ConsoleTiming{}.interByteLimit + 1ms;
+        const Bytes answer = h.Exchange(Hex("02 01 02 00 00 FD"));
+        ASSERT_GE(answer.size(), 22u) << "round " << round;
+        EXPECT_EQ(Bytes(answer.end() - 22, answer.end()),
+                  Cat(Ack(), BuildFrame(0x01, 0x02, Bytes{'S', 'I', 'M', '-', '0', '0', '0', '0', '0', '0', '1', 0, 0, 0, 0})))
+            << "round " << round;
+        h.Exchange(Ack());
+    }
 }
 
 TEST(ConsoleEngineTest, WakeUpSequence)
