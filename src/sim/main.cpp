@@ -96,6 +96,8 @@ int main(int argc, char** argv)
     std::string makerText;
     bool quiet = false;
     SimModemCli modemCli;
+    std::vector<FaultRule> faultRules;
+    bool pace = false;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -132,8 +134,10 @@ int main(int argc, char** argv)
             auto rules = ParseFaultRules(text, &error);
             if (!rules) return Usage(error);
             options.console.faults = *rules;
+            faultRules = *rules;
         } else if (arg == "--pace") {
             options.console.pace = true;
+            pace = true;
         } else if (arg == "--quiet") {
             quiet = true;
         } else {
@@ -163,6 +167,8 @@ int main(int argc, char** argv)
         };
     }
 
+    // A closed standard output must not end the console when it prints a new device path.
+    std::signal(SIGPIPE, SIG_IGN);
     // Signals are taken by sigwait below, never by the console's thread.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -186,6 +192,13 @@ int main(int argc, char** argv)
     });
     std::printf("%s\n", console.DevicePath().c_str());
     std::fflush(stdout);
+    if (!quiet) {
+        const ConsoleConfig held = console.Config();
+        const std::string faults = FormatFaultRules(faultRules);
+        std::fprintf(stderr, "orvo-sim: console on %s, pump maker %s%s%s%s\n", console.DevicePath().c_str(),
+                     DomainText(PumpMakerTable(), held.pumpMaker), pace ? ", paced" : "",
+                     faults.empty() ? "" : ", faults ", faults.c_str());
+    }
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
