@@ -468,7 +468,12 @@ TapiResult TapiLine::HangUp(Clock::time_point deadline)
         return kTapiAborted;
     }
     chat.SendRaw("+++", t.write);
-    pause(until(t.guard + t.guard));
+    // The modem answers OK once the guard time after the escape has passed.
+    for (ChatResult r = chat.WaitForCode(until(t.guard + t.guard)); r.status == ChatStatus::Code;
+         r = chat.WaitForCode(until(t.guard + t.guard))) {
+        if (r.code->state == HayesCallState::Idle) return 0;  // the call ended meanwhile
+        if (r.code->state == HayesCallState::None) break;
+    }
     if (chat.Command("ATH0", Remaining(deadline)).IsOk()) return 0;
     SetFailure("The modem did not hang up within " + Seconds(t.drop) + ".");
     return kTapiAborted;
