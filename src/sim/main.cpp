@@ -38,7 +38,7 @@ const char* const kHelp =
     "  --maker NAME       pump maker: None, APS, Bennett, Gilbarco, Tokheim, Wayne (or 0..5)\n"
     "  --firmware TEXT    firmware version it reports (up to 10 characters)\n"
     "  --serial TEXT      serial number it reports (up to 15 characters)\n"
-    "  --faults SPEC      faults to inject, see below\n"
+    "  --faults RULES     faults to inject, see below\n"
     "  --pace             send and answer at the speed of a 9600 baud line\n"
     "  --quiet            no frame log\n"
     "  --help             this text\n"
