@@ -35,6 +35,10 @@ public:
             io.err << "orvoconf modems: the modem list cannot be read\n";
             return kExitFailure;
         }
+        if (modems.Count() == 0) {
+            io.err << "orvoconf modems: no modems: add entries to [Modems] of the settings file, or bind "
+                      "the modem's port (orvoconf ports --add DEVICE)\n";
+        }
         const int chosen = LoadProgramSettings(*SettingsScope().Open()).modemIndex;
         for (std::size_t i = 0; i < modems.Count(); ++i) {
             const ModemEntry& entry = *modems.At(i);
