@@ -126,6 +126,32 @@ TEST_F(LineFixture, DeviceIndexNotBelowTheCountFailsSelectAndOpen)
     EXPECT_EQ(connection.SetByteSize(8), kConnectionInvalidByteSize);
 }
 
+TEST_F(LineFixture, CancelBeforeOpenIsNotLost)
+{
+    TapiResult selected = -1;
+    TapiConnection connection(0, Environment(), &selected);
+    ASSERT_EQ(selected, 0);
+    connection.SetPhoneNumber("5551234");
+    // The user cancels from another thread before the worker has begun to dial.
+    std::thread([&connection] { EXPECT_EQ(connection.Close(), kConnectionNoError); }).join();
+    EXPECT_EQ(connection.Open(), kConnectionOpenFailed);
+    EXPECT_EQ(device->Written().find("ATD"), std::string::npos);
+    EXPECT_FALSE(device->IsOpen());
+}
+
+TEST_F(LineFixture, CloseOnTheOwningThreadAllowsAnotherOpen)
+{
+    device->Reply("ATDT1", "\r\nCONNECT\r\n");
+    TapiConnection connection(0, Environment());
+    connection.SetPhoneNumber("1");
+    ASSERT_EQ(connection.Open(), kConnectionNoError) << connection.FailureDetail();
+    EXPECT_EQ(connection.Open(), kConnectionAlreadyOpen);
+    EXPECT_EQ(connection.Close(), kConnectionNoError);
+    EXPECT_FALSE(device->IsOpen());
+    ASSERT_EQ(connection.Open(), kConnectionNoError) << connection.FailureDetail();
+    EXPECT_TRUE(connection.isOpen());
+}
+
 TEST_F(LineFixture, NumbersAreTranslatedOrRefused)
 {
     struct Case {
