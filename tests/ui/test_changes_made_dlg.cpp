@@ -28,21 +28,23 @@ public:
     int sendResult = 0;
     COrvoConfigureDoc* doc = nullptr;
     QStringList calls;
+    QWidget* observed = nullptr;
+    QList<bool> enabledDuringCalls;
 
     bool IsConnected() const override { return connected; }
     void Connect() override
     {
-        calls << "Connect";
+        Record("Connect");
         connected = connects;
     }
     void ConnectChoice(QWidget*) override
     {
-        calls << "ConnectChoice";
+        Record("ConnectChoice");
         connected = connects;
     }
     int SendToOrvo() override
     {
-        calls << "Send";
+        Record("Send");
         if (sendResult == 0 && doc != nullptr) {
             doc->m_bNeedsSync = 0;
             doc->m_strLastSync = "12/20/26 11:59 PM";
@@ -51,10 +53,17 @@ public:
     }
     void Disconnect() override
     {
-        calls << "Disconnect";
+        Record("Disconnect");
         connected = false;
     }
     Connection* connection() const override { return nullptr; }
+
+private:
+    void Record(const QString& call)
+    {
+        calls << call;
+        if (observed != nullptr) enabledDuringCalls << observed->isEnabled();
+    }
 };
 
 class NoViewer : public TextViewer {
@@ -205,9 +214,11 @@ private slots:
         Box(*dialog, "updateLocalCheck")->setChecked(update);
         Box(*dialog, "sendToConsoleCheck")->setChecked(send);
 
+        m_link.observed = dialog.get();
         dialog->findChild<QPushButton*>("continueButton")->click();
 
         QCOMPARE(m_link.calls, calls);
+        QVERIFY(!m_link.enabledDuringCalls.contains(true));
         QCOMPARE(dialog->isVisible(), !closes);
         QCOMPARE(dialog->result(), closes ? int(QDialog::Accepted) : int(QDialog::Rejected));
         QVERIFY(dialog->isEnabled());

@@ -37,21 +37,24 @@ public:
     int sendResult = 0;
     COrvoConfigureDoc* doc = nullptr;
     QStringList calls;
+    // Whether this widget was enabled at each call.
+    QWidget* observed = nullptr;
+    QList<bool> enabledDuringCalls;
 
     bool IsConnected() const override { return connected; }
     void Connect() override
     {
-        calls << "Connect";
+        Record("Connect");
         connected = connectSucceeds;
     }
     void ConnectChoice(QWidget*) override
     {
-        calls << "ConnectChoice";
+        Record("ConnectChoice");
         connected = choiceSucceeds;
     }
     int SendToOrvo() override
     {
-        calls << "Send";
+        Record("Send");
         if (!connected) return 1;
         if (sendResult == 0 && doc != nullptr) {
             doc->m_bNeedsSync = 0;
@@ -61,10 +64,17 @@ public:
     }
     void Disconnect() override
     {
-        calls << "Disconnect";
+        Record("Disconnect");
         connected = false;
     }
     Connection* connection() const override { return nullptr; }
+
+private:
+    void Record(const QString& call)
+    {
+        calls << call;
+        if (observed != nullptr) enabledDuringCalls << observed->isEnabled();
+    }
 };
 
 class RecordingViewer : public TextViewer {
@@ -434,6 +444,7 @@ private slots:
     void connectAndDisconnect()
     {
         auto dialog = Open();
+        m_link.observed = dialog.get();
         auto* connectButton = dialog->findChild<QPushButton*>("connectButton");
         auto* disconnectButton = dialog->findChild<QPushButton*>("disconnectButton");
 
@@ -455,6 +466,9 @@ private slots:
         QCOMPARE(m_link.calls.last(), QString("Disconnect"));
         QVERIFY(connectButton->isEnabled());
         QVERIFY(!disconnectButton->isEnabled());
+        // The dialog is disabled while each step runs, and usable again afterwards.
+        QCOMPARE(m_link.enabledDuringCalls, QList<bool>({false, false, false}));
+        QVERIFY(dialog->isEnabled());
     }
 
     void updateOrvo_data()
@@ -477,7 +491,9 @@ private slots:
         m_link.connectSucceeds = connects;
         auto dialog = Open();
         const QByteArray before = Bytes(MainPath());
+        m_link.observed = dialog.get();
         Click(*dialog, "updateOrvoButton");
+        QVERIFY(!m_link.enabledDuringCalls.contains(true));
         QCOMPARE(m_link.calls, calls);
         // The connection stays open and nothing is saved.
         QCOMPARE(m_link.connected, connected || connects);
@@ -599,8 +615,10 @@ private slots:
         bool update = true;
         bool send = true;
         m_modal.push_back(ContinueChanges(&update, &send));
+        m_link.observed = dialog.get();
         Click(*dialog, "finishButton");
 
+        QCOMPARE(m_link.enabledDuringCalls, QList<bool>({false}));
         QCOMPARE(m_modalSeen, QStringList({"changesMadeDialog"}));
         QVERIFY(!update);
         QVERIFY(!send);
@@ -670,7 +688,9 @@ private slots:
         m_link.connected = true;
         auto dialog = Open();
         m_messages.Answer(answerYes ? MessageAnswer::Yes : MessageAnswer::No);
+        m_link.observed = dialog.get();
         QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        QVERIFY(!m_link.enabledDuringCalls.contains(true));
 
         if (modified) {
             const auto shown = m_messages.Shown();
