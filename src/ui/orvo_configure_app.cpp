@@ -5,6 +5,7 @@
 #include "settings/serial_port_discovery.h"
 #include "ui/main_frame.h"
 #include "ui/orvo_configure_view.h"
+#include "ui/system_edit_dlg.h"
 
 #include <QCommandLineParser>
 #include <QStatusBar>
@@ -34,6 +35,7 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
         return false;
     }
     m_demo = parser.isSet(demo);
+    const bool demoStarted = m_demo && StartDemo();
 
     {
         auto settings = m_scope.Open();
@@ -42,10 +44,17 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
     m_recent = std::make_unique<RecentFileList>(m_scope);
     if (m_portServices.ports == nullptr) {
         // Devices found now keep their COM names; connections resolve names through this map.
-        m_portMap = InstallPortMap(DiscoverSerialDevices(), m_scope);
+        // A demo run lists only its simulated consoles.
+        m_portMap = InstallPortMap(demoStarted ? std::vector<std::string>() : DiscoverSerialDevices(),
+                                   m_scope);
         m_modemList = std::make_unique<ModemListSettingsStore>(m_scope, m_portMap);
-        m_portServices = {m_portMap.get(), m_modemList.get(), DiscoverSerialDevices};
+        m_portServices = {m_portMap.get(), m_modemList.get(),
+                          demoStarted ? std::function<std::vector<std::string>()>()
+                                      : std::function<std::vector<std::string>()>(DiscoverSerialDevices)};
     }
+    // Rewritten at every start; without a writable folder logging is off.
+    m_log.Open(m_settings.defaultDirectory);
+    m_viewer = std::make_unique<DesktopTextViewer>(m_scope);
     Messages& messages = m_messagesOverride != nullptr ? *m_messagesOverride : m_qtMessages;
     FileDialogs& fileDialogs =
         m_fileDialogsOverride != nullptr ? *m_fileDialogsOverride : m_qtFileDialogs;
@@ -55,12 +64,20 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
     m_qtMessages.SetOwner(m_frame.get());
     m_frame->View().SetProgramSettingsDialog(
         [this, &messages, &fileDialogs](QWidget* parent) -> QDialog* {
-            return new CProgramSettingsDlg(m_settings, m_scope, m_portServices, messages,
-                                           fileDialogs, parent);
+            auto* dialog = new CProgramSettingsDlg(m_settings, m_scope, m_portServices, messages,
+                                                   fileDialogs, parent);
+            // The next connection uses the new port and modem.
+            QObject::connect(dialog, &QDialog::accepted, dialog, [this] {
+                if (m_link) m_link->SetSettings(m_settings);
+            });
+            return dialog;
         });
+    AttachConsoleLink(messages, fileDialogs);
 
     if (!parser.positionalArguments().isEmpty()) {
         if (!m_frame->Commands().OpenDocument(parser.positionalArguments().constFirst(), false)) {
+            m_editLink.reset();
+            m_link.reset();
             m_frame.reset();
             return false;
         }
@@ -69,8 +86,48 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
     m_frame->show();
     if (m_demo)
         m_frame->statusBar()->showMessage(
-            QStringLiteral("Demo mode is not available yet: no simulated console attached."));
+            demoStarted ? QString::fromLatin1(DemoConsole::StatusText())
+                        : QStringLiteral("Demo mode: the simulated consoles could not be started."));
     return true;
+}
+
+bool COrvoConfigureApp::StartDemo()
+{
+    auto console = std::make_unique<DemoConsole>();
+    if (console->Start() != 0) return false;
+    m_demoConsole = std::move(console);
+    m_scope = DemoConsole::Scope();
+    return true;
+}
+
+void COrvoConfigureApp::AttachConsoleLink(Messages& messages, FileDialogs& fileDialogs)
+{
+    COrvoConfigureView& view = m_frame->View();
+    m_link = std::make_unique<LinkController>(m_doc, messages, m_log, m_frame.get());
+    m_link->SetSettings(m_settings);
+    m_link->SetConnectionFactory(MakeConnectionFactory(m_scope));
+    m_link->SetModalRunner([&view](QDialog& dialog) { return view.RunModal(dialog); });
+    QObject::connect(m_link.get(), &LinkController::linkStateChanged, m_frame.get(),
+                     &CMainFrame::OnLinkState);
+    m_editLink = std::make_unique<LinkControllerEditLink>(*m_link);
+
+    LinkController& link = *m_link;
+    LinkControllerEditLink& editLink = *m_editLink;
+    CMainFrame& frame = *m_frame;
+    view.SetConsoleSession({
+        [&link] { return link.IsConnected(); },
+        [&link] {
+            link.Connect();
+            return link.IsConnected() ? 0 : 1;
+        },
+        [&link, &editLink, &frame] {
+            editLink.ConnectChoice(&frame);
+            return link.IsConnected() ? 0 : 1;
+        },
+        [&link] { return link.RetrieveFromOrvo(); },
+        [&link] { link.Disconnect(); },
+    });
+    view.SetSystemEditor(MakeSystemEditor(view, editLink, messages, fileDialogs, *m_viewer));
 }
 
 }  // namespace orvo::ui

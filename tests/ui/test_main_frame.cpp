@@ -3,6 +3,7 @@
 #include "support_ui.h"
 #include "support/scripted_messages.h"
 
+#include "operation/demo_console.h"
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
 #include "ui/about_dlg.h"
@@ -16,6 +17,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QUrl>
 
@@ -146,11 +148,38 @@ private slots:
 
     void unknownOptionEndsTheProgram() { QVERIFY(!Start({"--no-such-option"})); }
 
-    void demoOptionStartsNormally()
+    void demoKeepsTheUsersSettingsApart()
     {
+        SaveProgramSettings(*SettingsScope().Open(), {3, "COM4", m_dir->path().toStdString()});
         QVERIFY(Start({"--demo"}));
         QVERIFY(m_app->DemoRequested());
         QCOMPARE(Frame().windowTitle(), QString("Untitled - Orvo Configure"));
+        QVERIFY(m_app->Scope().Application() != SettingsScope().Application());
+        QCOMPARE(m_app->Settings().serialPort, std::string("COM1"));
+        QCOMPARE(m_app->Settings().modemIndex, 0);
+        QVERIFY(Frame().statusBar()->currentMessage().startsWith("Demo mode"));
+        const ProgramSettings users = LoadProgramSettings(*SettingsScope().Open());
+        QCOMPARE(users.serialPort, std::string("COM4"));
+        QCOMPARE(users.modemIndex, 3);
+        m_app.reset();
+        DemoConsole::Scope().Open()->clear();
+    }
+
+    void startOpensTheOperationLogInTheDefaultFolder()
+    {
+        QVERIFY(Start({}));
+        QVERIFY(m_app->Log().IsOpen());
+        QCOMPARE(QString::fromStdString(m_app->Log().Path()), Path("OrvoConfigure.log"));
+    }
+
+    void linkStateOfTheConsoleLinkReachesTheStatusBar()
+    {
+        QVERIFY(Start({}));
+        QVERIFY(m_app->Link() != nullptr);
+        emit m_app->Link()->linkStateChanged(kLinkStateOnline);
+        QCOMPARE(Frame().ConnectionText(), QString("Online"));
+        emit m_app->Link()->linkStateChanged(kLinkStateOffline);
+        QCOMPARE(Frame().ConnectionText(), QString("Offline"));
     }
 
     void appendMessageKeepsTheTextsOwnLineBreaks()

@@ -98,6 +98,8 @@ private slots:
             return step(dialog);
         });
         View().SetSystemEditor([this] { ++m_editorRuns; });
+        // No console unless a test attaches one.
+        View().SetConsoleSession({});
     }
     void cleanup()
     {
