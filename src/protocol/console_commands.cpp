@@ -68,6 +68,17 @@ void GetText(const MessageBuffer& reply, std::size_t k, std::array<char, N>& fie
     field[width] = '\0';
 }
 
+// Texts that go into the system file, where a line break would split the line and shift every
+// field after it: a CR or LF from the console becomes a blank.
+template <std::size_t N>
+void GetLineText(const MessageBuffer& reply, std::size_t k, std::array<char, N>& field, std::size_t width)
+{
+    GetText(reply, k, field, width);
+    for (std::size_t i = 0; i < width; ++i) {
+        if (field[i] == '\r' || field[i] == '\n') field[i] = ' ';
+    }
+}
+
 constexpr std::size_t kProductRecord = 21;
 constexpr std::size_t kTankRecord = 5;
 constexpr std::size_t kPriceRecord = 7;
@@ -431,8 +442,8 @@ int ConsoleCommands::ReadProductList(Connection& connection)
             continue;  // names no product: skipped, the other records still count
         }
         const std::size_t p = product - 1u;
-        GetText(reply, k + 1, m_config.productCode[p], kProductCodeWidth);
-        GetText(reply, k + 1 + kProductCodeWidth, m_config.productName[p], kProductNameWidth);
+        GetLineText(reply, k + 1, m_config.productCode[p], kProductCodeWidth);
+        GetLineText(reply, k + 1 + kProductCodeWidth, m_config.productName[p], kProductNameWidth);
     }
     return 0;
 }
@@ -504,7 +515,7 @@ int ConsoleCommands::ReadReceiptHeader(Connection& connection)
     }
     m_config.BlankReceiptHeader();
     for (std::size_t line = 0; line < static_cast<std::size_t>(kReceiptLineCount); ++line) {
-        GetText(reply, line * kReceiptLineWidth, m_config.receiptLine[line], kReceiptLineWidth);
+        GetLineText(reply, line * kReceiptLineWidth, m_config.receiptLine[line], kReceiptLineWidth);
     }
     return 0;
 }

@@ -287,6 +287,27 @@ TEST_F(ConsoleCommandsTest, ProductAndPriceRecordsGoWhereTheirNumberSays)
     EXPECT_EQ(self + mini + full, 0);  // cleared first
 }
 
+TEST_F(ConsoleCommandsTest, LineBreaksFromTheConsoleBecomeBlanksInFileTexts)
+{
+    Bytes products(item_length::kProductList, ' ');
+    products[0] = 1;
+    const std::string name = "AB\r\nCD\rEF\nGH    ";
+    std::copy(name.begin(), name.end(), products.begin() + 5);
+    console.FaultFor(0x11, 0x03).replyData = products;
+    ASSERT_EQ(commands.ReadProductList(*connection), 0);
+    std::string_view code, stored;
+    config.GetProduct(0, code, stored);
+    EXPECT_EQ(stored, "AB  CD EF GH    ");
+
+    Bytes header(item_length::kReceiptHeader, ' ');
+    header[3] = '\n';
+    console.FaultFor(0x11, 0x06).replyData = header;
+    ASSERT_EQ(commands.ReadReceiptHeader(*connection), 0);
+    std::string_view line;
+    config.GetReceiptLine(0, line);
+    EXPECT_EQ(line, std::string(20, ' '));
+}
+
 TEST_F(ConsoleCommandsTest, ShortRepliesReadAsZerosAndEmptyOnesChangeNothing)
 {
     config.keyCodes.fill(7);
