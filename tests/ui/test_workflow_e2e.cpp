@@ -5,14 +5,12 @@
 
 #include "model/console_config.h"
 #include "operation/link_controller.h"
-#include "operation/operation_log.h"
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
 #include "sim/simulated_console.h"
 #include "ui/main_frame.h"
 #include "ui/orvo_configure_app.h"
 #include "ui/orvo_configure_view.h"
-#include "ui/system_edit_dlg.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -21,7 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
+#include <map>
 
 using namespace std::chrono_literals;
 using namespace orvo;
@@ -30,33 +28,6 @@ using orvo::test::ScriptedFileDialogs;
 using orvo::test::ScriptedMessages;
 
 namespace {
-
-// The main menu with its console session on a link controller.
-class LinkedView : public COrvoConfigureView {
-public:
-    LinkedView(CMainFrame& frame, Messages& messages, FileDialogs& files,
-               ProgramSettings& settings, LinkController& link)
-        : COrvoConfigureView(frame, frame.Commands(), messages, files, settings), m_link(link)
-    {
-    }
-    bool IsConnected() const override { return m_link.IsConnected(); }
-    int Connect() override
-    {
-        m_link.Connect();
-        return IsConnected() ? 0 : 1;
-    }
-    int ConnectChoice() override { return 1; }
-    int RetrieveFromOrvo() override { return m_link.RetrieveFromOrvo(); }
-    void Disconnect() override { m_link.Disconnect(); }
-
-private:
-    LinkController& m_link;
-};
-
-class NoViewer : public TextViewer {
-public:
-    bool Show(const QString&) override { return false; }
-};
 
 std::string ReceiptLine(const ConsoleConfig& config, int index)
 {
@@ -77,11 +48,6 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        {
-            auto settings = SettingsScope().Open();
-            settings->clear();
-            SaveProgramSettings(*settings, {0, "COM1", dir.path().toStdString()});
-        }
         sim::ConsoleOptions options;
         options.config.pumpMaker = static_cast<int>(PumpMaker::Tokheim);
         options.config.SetProduct(0, "UNL ", "Unleaded");
@@ -89,6 +55,12 @@ private slots:
         options.config.SetReceiptLine(0, "OLD HEADER");
         sim::SimulatedConsole console(options);
         QCOMPARE(console.Start(), 0);
+        {
+            auto settings = SettingsScope().Open();
+            settings->clear();
+            // A port name that is a path opens that path.
+            SaveProgramSettings(*settings, {0, console.DevicePath(), dir.path().toStdString()});
+        }
 
         ScriptedMessages messages;
         ScriptedFileDialogs files;
@@ -96,71 +68,65 @@ private slots:
         app.SetMessages(&messages);
         app.SetFileDialogs(&files);
         QVERIFY(app.InitInstance({"orvo-configure"}));
-        CMainFrame& frame = *app.Frame();
-
-        OperationLog log;
-        QVERIFY(log.Open(dir.path().toStdString()));
-        LinkController link(app.Doc(), messages, log, &frame);
-        ProgramSettings linkSettings = app.Settings();
-        linkSettings.serialPort = console.DevicePath();
-        link.SetSettings(linkSettings);
+        COrvoConfigureView& view = app.Frame()->View();
+        LinkController& link = *app.Link();
         Timings timings;
         timings.linkTimeout = 2000ms;
         timings.updatePause = 0ms;
         link.SetTimings(timings);
-        link.SetModalRunner([](QDialog&) { return 0; });
-
-        LinkedView view(frame, messages, files, app.Settings(), link);
-        LinkControllerEditLink editLink(link);
-        NoViewer viewer;
-        view.SetSystemEditor(MakeSystemEditor(view, editLink, messages, files, viewer));
 
         const QString path = dir.filePath("Depot 7.ocf");
         files.saveAnswers.push_back(path);
         bool updateChecked = false;
         bool sendChecked = false;
-        std::deque<std::function<int(QDialog&)>> steps{
-            [](QDialog& create) {
-                create.findChild<QLineEdit*>("systemNameEdit")->setText("Depot 7");
-                create.findChild<QPlainTextEdit*>("locationEdit")->setPlainText("Quay 3");
-                create.findChild<QCheckBox*>("directConnectionCheck")->setChecked(true);
-                create.findChild<QPushButton*>("continueButton")->click();
-                return create.result();
-            },
-            [](QDialog& choice) {
-                choice.findChild<QPushButton*>("retrieveButton")->click();
-                return choice.result();
-            },
-            [](QDialog& editor) {
-                editor.findChild<QPushButton*>("receiptHeaderButton")->click();
-                editor.findChild<QPushButton*>("finishButton")->click();
-                return editor.result();
-            },
-            [](QDialog& header) {
-                header.findChild<QLineEdit*>("line1Edit")->setText("WELCOME TO DEPOT 7");
-                header.findChild<QPushButton*>("okButton")->click();
-                return header.result();
-            },
-            [&](QDialog& changes) {
-                updateChecked = changes.findChild<QCheckBox*>("updateLocalCheck")->isChecked();
-                sendChecked = changes.findChild<QCheckBox*>("sendToConsoleCheck")->isChecked();
-                changes.findChild<QPushButton*>("continueButton")->click();
-                return changes.result();
-            },
+        // Every modal dialog of the run, by name; any other is cancelled.
+        std::map<QString, std::function<int(QDialog&)>> steps{
+            {"createSystemDialog",
+             [](QDialog& create) {
+                 create.findChild<QLineEdit*>("systemNameEdit")->setText("Depot 7");
+                 create.findChild<QPlainTextEdit*>("locationEdit")->setPlainText("Quay 3");
+                 create.findChild<QCheckBox*>("directConnectionCheck")->setChecked(true);
+                 create.findChild<QPushButton*>("continueButton")->click();
+                 return create.result();
+             }},
+            {"retrieveOrEditDialog",
+             [](QDialog& choice) {
+                 choice.findChild<QPushButton*>("retrieveButton")->click();
+                 return choice.result();
+             }},
+            {"aboutOrvoDialog", [](QDialog&) { return int(QDialog::Accepted); }},
+            {"systemEditDialog",
+             [](QDialog& editor) {
+                 editor.findChild<QPushButton*>("receiptHeaderButton")->click();
+                 editor.findChild<QPushButton*>("finishButton")->click();
+                 return editor.result();
+             }},
+            {"receiptHeaderDialog",
+             [](QDialog& header) {
+                 header.findChild<QLineEdit*>("line1Edit")->setText("WELCOME TO DEPOT 7");
+                 header.findChild<QPushButton*>("okButton")->click();
+                 return header.result();
+             }},
+            {"changesMadeDialog",
+             [&](QDialog& changes) {
+                 updateChecked = changes.findChild<QCheckBox*>("updateLocalCheck")->isChecked();
+                 sendChecked = changes.findChild<QCheckBox*>("sendToConsoleCheck")->isChecked();
+                 changes.findChild<QPushButton*>("continueButton")->click();
+                 return changes.result();
+             }},
         };
         QStringList seen;
         view.SetModalRunner([&](QDialog& dialog) {
             seen << dialog.objectName();
-            if (steps.empty()) return int(QDialog::Rejected);
-            auto step = std::move(steps.front());
-            steps.pop_front();
-            return step(dialog);
+            const auto step = steps.find(dialog.objectName());
+            return step == steps.end() ? int(QDialog::Rejected) : step->second(dialog);
         });
 
-        view.OnCreateNewSystem();
+        view.findChild<QPushButton*>("createSystemButton")->click();
 
-        QCOMPARE(seen, QStringList({"createSystemDialog", "retrieveOrEditDialog", "systemEditDialog",
-                                    "receiptHeaderDialog", "changesMadeDialog"}));
+        QCOMPARE(seen, QStringList({"createSystemDialog", "retrieveOrEditDialog", "aboutOrvoDialog",
+                                    "systemEditDialog", "receiptHeaderDialog",
+                                    "changesMadeDialog"}));
         QVERIFY(updateChecked);
         QVERIFY(sendChecked);
         QVERIFY(!link.IsConnected());
@@ -193,6 +159,7 @@ private slots:
         QTRY_COMPARE(app.Doc().GetTitle(), std::string("Untitled"));
         QVERIFY(app.Doc().m_strSystemName.empty());
         QVERIFY(!app.Doc().IsModified());
+        QTRY_COMPARE(app.Frame()->ConnectionText(), QString("Offline"));
     }
 };
 
