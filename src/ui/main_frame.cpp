@@ -143,8 +143,11 @@ void CMainFrame::CreateMenus()
 
 void CMainFrame::RebuildRecentFiles()
 {
+    // The action that asked for the rebuild may still be emitting, so it goes later; its name
+    // goes now so lookups find only the new entries.
     for (QAction* action : m_recentActions) {
         m_fileMenu->removeAction(action);
+        action->setObjectName(QString());
         action->deleteLater();
     }
     m_recentActions.clear();

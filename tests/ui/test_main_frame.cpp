@@ -323,6 +323,26 @@ private slots:
         QCOMPARE(text, QString("Orvo Configure Version 1.19"));
     }
 
+    void recentFileOpensAndAVanishedOneLeavesTheList()
+    {
+        const QString kept = test::WriteSystem(Path("Kept.ocf"), "Kept");
+        const QString gone = test::WriteSystem(Path("Gone.ocf"), "Gone");
+        QVERIFY(Start({}));
+        QVERIFY(Frame().Commands().OpenDocument(kept));
+        QVERIFY(Frame().Commands().OpenDocument(gone));
+        QVERIFY(QFile::remove(gone));
+        QVERIFY(Frame().Commands().NewDocument());
+
+        Frame().findChild<QAction*>("recentFileAction2")->trigger();
+        QCOMPARE(m_app->Doc().m_strSystemName, std::string("Kept"));
+
+        Frame().findChild<QAction*>("recentFileAction2")->trigger();  // now Gone.ocf
+        QCOMPARE(m_messages.Shown().size(), std::size_t(1));
+        QCOMPARE(m_messages.Shown()[0].icon, MessageIcon::Warning);
+        QCOMPARE(MenuTexts(Frame().findChild<QMenu*>("fileMenu")),
+                 (QStringList{"&1 Kept.ocf", "E&xit"}));
+    }
+
     void recentFilesSurviveARestartAndKeepFour()
     {
         QVERIFY(Start({}));
