@@ -3,7 +3,9 @@
 #include "model/console_config.h"
 #include "model/cp1252.h"
 #include "model/orvo_configure_doc.h"
+#include "model/value_domains.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace orvo {
@@ -192,6 +194,96 @@ std::vector<FieldDifference> DiffSystems(const COrvoConfigureDoc& a, const COrvo
 std::string FormatDifference(const FieldDifference& difference)
 {
     return difference.path + ": " + difference.left + " -> " + difference.right;
+}
+
+namespace {
+
+bool EndsWith(std::string_view text, std::string_view tail)
+{
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+bool StartsWith(std::string_view text, std::string_view head)
+{
+    return text.substr(0, head.size()) == head;
+}
+
+std::string Thousandths(long long value)
+{
+    const bool negative = value < 0;
+    const unsigned long long magnitude =
+        negative ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, "%03llu", magnitude % 1000);
+    return (negative ? "-" : "") + std::to_string(magnitude / 1000) + "." + fraction;
+}
+
+}  // namespace
+
+ConfigItems ItemOfPath(std::string_view path)
+{
+    if (StartsWith(path, "consoleSetup.")) return kItemConsoleSetup;
+    if (StartsWith(path, "products[")) return kItemProductList;
+    if (StartsWith(path, "tanks[")) return kItemTankAssignment;
+    if (StartsWith(path, "prices[")) return kItemPriceAssignment;
+    if (StartsWith(path, "receiptHeader[")) return kItemReceiptHeader;
+    if (StartsWith(path, "keyCodes[")) return kItemKeypadSetup;
+    if (StartsWith(path, "blendRatios[")) return kItemBlendRatios;
+    if (StartsWith(path, "pumps[")) {
+        if (path.find(".hoses[") != std::string_view::npos) return kItemHoseSetup;
+        if (EndsWith(path, ".serviceType")) return kItemServiceTypes;
+        if (EndsWith(path, ".selectType")) return kItemSelectTypes;
+        if (EndsWith(path, ".hasCardReader")) return kItemCardReaders;
+        if (EndsWith(path, ".tokheimPumpType")) return kItemTokheimPumpTypes;
+    }
+    return 0;
+}
+
+std::vector<FieldDifference> DiffConfigs(const ConsoleConfig& a, const ConsoleConfig& b, ConfigItems items)
+{
+    std::vector<FieldDifference> all = DiffConfigs(a, b);
+    std::vector<FieldDifference> kept;
+    for (FieldDifference& difference : all) {
+        if ((ItemOfPath(difference.path) & items) != 0) {
+            kept.push_back(std::move(difference));
+        }
+    }
+    return kept;
+}
+
+std::string DisplayValue(const FieldDifference& difference, const std::string& value)
+{
+    long long number = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (ec != std::errc() || end != value.data() + value.size()) {
+        return value;  // a quoted text
+    }
+    const std::string_view path = difference.path;
+    const int small = number >= -100000 && number <= 100000 ? static_cast<int>(number) : -1;
+    const auto named = [&](std::span<const DomainEntry> table) {
+        const char* text = DomainText(table, small);
+        return *text != '\0' ? std::string(text) : value;
+    };
+    if (StartsWith(path, "prices[") || EndsWith(path, ".volume")) return Thousandths(number);
+    if (path == "consoleSetup.pumpMaker") return named(PumpMakerTable());
+    if (path == "consoleSetup.audioCollect" || path == "consoleSetup.audioCall") return named(AudioModeTable());
+    if (path == "consoleSetup.cardReaderBaud") return named(CardReaderBaudTable());
+    if (EndsWith(path, ".serviceType")) return named(ServiceTypeTable());
+    if (EndsWith(path, ".selectType")) return named(SelectTypeTable());
+    if (EndsWith(path, ".tokheimPumpType")) return named(TokheimPumpTypeTable());
+    const bool reference = (StartsWith(path, "pumps[") && (EndsWith(path, ".product") || EndsWith(path, "Tank"))) ||
+                           (StartsWith(path, "tanks[") && EndsWith(path, ".product"));
+    if (reference && number == 0) return "Unassigned";
+    return value;
+}
+
+std::string FormatComparison(const FieldDifference& difference, std::string_view leftName,
+                             std::string_view rightName)
+{
+    std::string line = difference.item + ", " + difference.field + ": ";
+    line.append(leftName).append(" ").append(DisplayValue(difference, difference.left));
+    line.append(", ").append(rightName).append(" ").append(DisplayValue(difference, difference.right));
+    return line;
 }
 
 }  // namespace orvo

@@ -3,6 +3,7 @@
 // dump schema of orvoconf (0-based indexes). Used by diff, compare, verify and history.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvo {
@@ -27,7 +28,40 @@ std::vector<FieldDifference> DiffSystems(const COrvoConfigureDoc& a, const COrvo
 // Passwords, date, time and identification are not compared.
 std::vector<FieldDifference> DiffConfigs(const ConsoleConfig& a, const ConsoleConfig& b);
 
+// The configuration items as the console exchanges them, to narrow a comparison to the items
+// one exchange carried.
+enum ConfigItem : unsigned {
+    kItemConsoleSetup = 1u << 0,
+    kItemProductList = 1u << 1,
+    kItemTankAssignment = 1u << 2,
+    kItemHoseSetup = 1u << 3,
+    kItemReceiptHeader = 1u << 4,
+    kItemServiceTypes = 1u << 5,
+    kItemSelectTypes = 1u << 6,
+    kItemCardReaders = 1u << 7,
+    kItemPriceAssignment = 1u << 8,
+    kItemKeypadSetup = 1u << 9,
+    kItemBlendRatios = 1u << 10,
+    kItemTokheimPumpTypes = 1u << 11,
+};
+using ConfigItems = unsigned;
+inline constexpr ConfigItems kAllConfigItems = (1u << 12) - 1;
+
+// The item a configuration path belongs to; 0 for identity paths.
+ConfigItems ItemOfPath(std::string_view path);
+// DiffConfigs narrowed to the fields of the given items.
+std::vector<FieldDifference> DiffConfigs(const ConsoleConfig& a, const ConsoleConfig& b, ConfigItems items);
+
 // "path: left -> right"
 std::string FormatDifference(const FieldDifference& difference);
+
+// A value of the difference as the dialogs show it: prices and tank volumes in units with
+// three decimals ("1.999"), domain values by name, product and tank references 0 as
+// "Unassigned"; anything else as it stands.
+std::string DisplayValue(const FieldDifference& difference, const std::string& value);
+// "Prices, product 3, Self: console 1.999, file 2.049" with leftName "console" and rightName
+// "file".
+std::string FormatComparison(const FieldDifference& difference, std::string_view leftName,
+                             std::string_view rightName);
 
 }  // namespace orvo

@@ -1,0 +1,129 @@
+// The history folder of a system: entry names, order, the limit and loading an entry back.
+#include "model/config_diff.h"
+#include "model/system_file.h"
+#include "model/system_history.h"
+#include "model_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace orvo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MakeFullSystem;
+using test::TempDir;
+
+// 2026-12-20 23:55:00 local time plus seconds.
+std::time_t At(int seconds)
+{
+    std::tm local{};
+    local.tm_year = 126;
+    local.tm_mon = 11;
+    local.tm_mday = 20;
+    local.tm_hour = 23;
+    local.tm_min = 55;
+    local.tm_sec = seconds;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
+
+std::vector<std::string> Names(const std::vector<HistoryEntry>& entries)
+{
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.name);
+    return names;
+}
+
+class SystemHistoryTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string system = dir.File("station.ocf");
+    COrvoConfigureDoc doc = MakeFullSystem(4);
+};
+
+TEST_F(SystemHistoryTest, EntriesAreNamedByTimeAndKindNewestFirst)
+{
+    EXPECT_TRUE(ListHistory(system).empty());  // no folder yet
+
+    ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::Retrieved, At(0)).ok);
+    ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::Sent, At(1)).ok);
+    // Same second, same kind: a counter keeps both.
+    const HistoryResult second = AddHistoryEntry(doc, system, HistoryKind::Sent, At(1));
+    ASSERT_TRUE(second.ok) << second.message;
+    const HistoryResult third = AddHistoryEntry(doc, system, HistoryKind::Sent, At(1));
+    ASSERT_TRUE(third.ok);
+
+    EXPECT_EQ(HistoryFolder(system), system + ".history");
+    EXPECT_EQ(second.path, system + ".history/20261220-235501-2-sent.ocf");
+    const std::vector<HistoryEntry> entries = ListHistory(system);
+    EXPECT_EQ(Names(entries), (std::vector<std::string>{"20261220-235501-3-sent.ocf", "20261220-235501-2-sent.ocf",
+                                                        "20261220-235501-sent.ocf",
+                                                        "20261220-235500-retrieved.ocf"}));
+    EXPECT_EQ(entries.back().kind, HistoryKind::Retrieved);
+    EXPECT_EQ(entries.back().When(), "2026-12-20 23:55:00");
+    EXPECT_EQ(entries.front().kind, HistoryKind::Sent);
+}
+
+TEST_F(SystemHistoryTest, AnEntryLoadsBackIdenticalAndKeepsTheDocumentsPath)
+{
+    doc.SetPathName(system, false);
+    const HistoryResult written = AddHistoryEntry(doc, system, HistoryKind::Sent, At(0));
+    ASSERT_TRUE(written.ok);
+    EXPECT_EQ(test::ReadAll(written.path), WriteSystemFile(doc));
+
+    COrvoConfigureDoc other;
+    other.SetPathName(dir.File("other.ocf"), false);
+    ASSERT_TRUE(LoadHistoryEntry(written.path, other).ok);
+    EXPECT_TRUE(DiffSystems(other, doc).empty());
+    EXPECT_EQ(other.GetPathName(), dir.File("other.ocf"));
+    EXPECT_FALSE(other.IsModified());
+
+    const DocResult missing = LoadHistoryEntry(dir.File("gone.ocf"), other);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(DiffSystems(other, doc).empty());  // left as it was
+}
+
+TEST_F(SystemHistoryTest, TheOldestEntriesGoBeyondTheLimitAndStrangersStay)
+{
+    fs::create_directory(HistoryFolder(system));
+    const std::string stranger = HistoryFolder(system) + "/notes.txt";
+    test::WriteAll(stranger, "mine");
+    test::WriteAll(HistoryFolder(system) + "/20261220-235500-edited.ocf", "not ours");
+
+    for (int i = 0; i < 5; ++i) {
+        const HistoryResult r = AddHistoryEntry(doc, system, i % 2 ? HistoryKind::Sent : HistoryKind::Retrieved,
+                                                At(i), 3);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.removed, i < 3 ? 0 : 1);
+    }
+    EXPECT_EQ(Names(ListHistory(system)),
+              (std::vector<std::string>{"20261220-235504-retrieved.ocf", "20261220-235503-sent.ocf",
+                                        "20261220-235502-retrieved.ocf"}));
+    EXPECT_TRUE(fs::exists(stranger));
+    EXPECT_TRUE(fs::exists(HistoryFolder(system) + "/20261220-235500-edited.ocf"));
+}
+
+TEST_F(SystemHistoryTest, TheProductionLimitIsFifty)
+{
+    EXPECT_EQ(kHistoryLimit, 50);
+    for (int i = 0; i < kHistoryLimit + 2; ++i) {
+        ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::Retrieved, At(i)).ok);
+    }
+    const std::vector<HistoryEntry> entries = ListHistory(system);
+    ASSERT_EQ(entries.size(), 50u);
+    EXPECT_EQ(entries.back().When(), "2026-12-20 23:55:02");
+}
+
+TEST_F(SystemHistoryTest, AFolderThatCannotBeMadeIsReportedAndNothingIsWritten)
+{
+    test::WriteAll(HistoryFolder(system), "a file in the way");
+    const HistoryResult r = AddHistoryEntry(doc, system, HistoryKind::Retrieved, At(0));
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("history"), std::string::npos);
+    EXPECT_EQ(test::ReadAll(HistoryFolder(system)), "a file in the way");
+}
+
+}  // namespace
+}  // namespace orvo
