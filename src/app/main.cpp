@@ -15,6 +15,6 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("orvo-configure")));
 
     orvo::ui::COrvoConfigureApp orvoApp;
-    if (!orvoApp.InitInstance(QApplication::arguments())) return 1;
+    if (!orvoApp.InitInstance(QApplication::arguments())) return orvoApp.ExitCode();
     return QApplication::exec();
 }

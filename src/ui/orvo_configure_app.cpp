@@ -25,6 +25,7 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
     const QCommandLineOption demo(QStringLiteral("demo"),
                                   QStringLiteral("Work with a simulated console."));
     parser.addOption(demo);
+    const QCommandLineOption help = parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A system file to open."),
                                  QStringLiteral("[FILE.ocf]"));
     if (!parser.parse(arguments) || parser.positionalArguments().size() > 1) {
@@ -32,6 +33,11 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
                                   ? QStringLiteral("Only one system file can be opened.")
                                   : parser.errorText();
         std::fprintf(stderr, "orvo-configure: %s\n", qPrintable(error));
+        return false;
+    }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        m_exitCode = 0;
         return false;
     }
     m_demo = parser.isSet(demo);

@@ -38,6 +38,8 @@ public:
     // Loads the settings, builds the window and carries out the command line (arguments as
     // QCoreApplication::arguments() gives them). False: the program ends at once.
     bool InitInstance(const QStringList& arguments);
+    // The exit status when InitInstance returned false: 0 after --help, 1 otherwise.
+    int ExitCode() const { return m_exitCode; }
 
     CMainFrame* Frame() { return m_frame.get(); }
     LinkController* Link() { return m_link.get(); }
@@ -73,6 +75,7 @@ private:
     std::unique_ptr<LinkController> m_link;
     std::unique_ptr<LinkControllerEditLink> m_editLink;
     bool m_demo = false;
+    int m_exitCode = 1;
 };
 
 }  // namespace orvo::ui

@@ -146,7 +146,22 @@ private slots:
         QCOMPARE(m_messages.Shown()[0].icon, MessageIcon::Warning);
     }
 
-    void unknownOptionEndsTheProgram() { QVERIFY(!Start({"--no-such-option"})); }
+    void commandLineThatCannotBeCarriedOutEndsTheProgram_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("unknown option") << QStringList{"--no-such-option"} << 1;
+        QTest::newRow("two files") << QStringList{"a.ocf", "b.ocf"} << 1;
+        QTest::newRow("help") << QStringList{"--help"} << 0;
+    }
+    void commandLineThatCannotBeCarriedOutEndsTheProgram()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QVERIFY(!Start(arguments));
+        QCOMPARE(m_app->ExitCode(), exitCode);
+        QCOMPARE(m_app->Frame(), nullptr);
+    }
 
     void demoKeepsTheUsersSettingsApart()
     {
