@@ -1,0 +1,135 @@
+#include "protocol/console_compare.h"
+
+#include "model/orvo_configure_doc.h"
+#include "protocol/messages.h"
+
+namespace orvo {
+
+namespace {
+
+constexpr const char* kRetrievedText = "Orvo configuration retrieved successfully!";
+constexpr int kTokheim = static_cast<int>(PumpMaker::Tokheim);
+constexpr int kBennett = static_cast<int>(PumpMaker::Bennett);
+
+// Passes every message on except the success box of the reads: a comparison reports its own
+// outcome.
+class WithoutRetrieveSuccess : public Messages {
+public:
+    explicit WithoutRetrieveSuccess(Messages& inner) : m_inner(inner) {}
+    MessageAnswer Show(const Message& message) override
+    {
+        if (message.icon == MessageIcon::Information && message.text == kRetrievedText) {
+            return MessageAnswer::Ok;
+        }
+        return m_inner.Show(message);
+    }
+
+private:
+    Messages& m_inner;
+};
+
+}  // namespace
+
+int ReadConsoleConfig(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
+                      const SequenceOptions& options, ConsoleConfig& console)
+{
+    COrvoConfigureDoc scratch;
+    scratch.m_config = doc.m_config;
+    WithoutRetrieveSuccess quiet(messages);
+    const int result = RetrieveAll(scratch, connection, quiet, options);
+    if (result == 0) {
+        console = scratch.m_config;
+    }
+    return result;
+}
+
+ConsoleComparison CompareWithConsole(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
+                                     const SequenceOptions& options)
+{
+    ConsoleComparison comparison;
+    ConsoleConfig console;
+    comparison.result = ReadConsoleConfig(doc, connection, messages, options, console);
+    if (comparison.result == 0) {
+        comparison.differences = DiffConfigs(console, doc.m_config);
+    }
+    return comparison;
+}
+
+ConfigItems ItemsSentBy(const COrvoConfigureDoc& doc)
+{
+    const int maker = doc.m_config.pumpMaker;
+    ConfigItems items = kItemConsoleSetup | kItemProductList | kItemTankAssignment | kItemHoseSetup |
+                        kItemReceiptHeader | kItemServiceTypes | kItemSelectTypes | kItemCardReaders |
+                        kItemPriceAssignment;
+    if (doc.m_bKeypadSetup != 0) items |= kItemKeypadSetup;
+    if (maker == kTokheim || maker == kBennett) items |= kItemBlendRatios;
+    if (maker == kTokheim) items |= kItemTokheimPumpTypes;
+    return items;
+}
+
+ConsoleComparison VerifySent(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
+                             const SequenceOptions& options)
+{
+    ConsoleComparison comparison;
+    ConsoleConfig console;
+    comparison.result = ReadConsoleConfig(doc, connection, messages, options, console);
+    if (comparison.result == 0) {
+        comparison.differences = DiffConfigs(console, doc.m_config, ItemsSentBy(doc));
+    }
+    return comparison;
+}
+
+std::vector<std::string> ComparisonLines(const std::vector<FieldDifference>& differences)
+{
+    std::vector<std::string> lines;
+    lines.reserve(differences.size());
+    for (const FieldDifference& difference : differences) {
+        lines.push_back(FormatComparison(difference, kConsoleSide, kFileSide));
+    }
+    return lines;
+}
+
+void ReportVerification(const ConsoleComparison& verification, Messages& messages)
+{
+    if (verification.Same()) {
+        messages.Information(kVerificationPassedText);
+        return;
+    }
+    if (verification.result != 0) {
+        messages.Error("Verification failed: the console's configuration could not be read back.");
+        return;
+    }
+    std::string text = "Verification failed. The console holds other values than were sent:";
+    for (const std::string& line : ComparisonLines(verification.differences)) {
+        text += "\r\n" + line;
+    }
+    messages.Error(text);
+}
+
+SendOutcome SendToConsole(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
+                          const SequenceOptions& options, bool verify)
+{
+    const std::string lastSync = doc.m_strLastSync;
+    SendOutcome outcome;
+    // UpdateAll takes the time only when every item went out, to record the synchronisation.
+    SequenceOptions update = options;
+    update.clock = [&outcome, &options] {
+        outcome.sent = true;
+        return options.clock ? options.clock() : std::time(nullptr);
+    };
+    outcome.result = UpdateAll(doc, connection, messages, update);
+    if (outcome.result != 0 || !outcome.sent || !verify) {
+        outcome.sent = outcome.sent && outcome.result == 0;
+        return outcome;
+    }
+    outcome.verification = VerifySent(doc, connection, messages, options);
+    outcome.verified = outcome.verification.Same();
+    ReportVerification(outcome.verification, messages);
+    if (!outcome.verified) {
+        doc.m_strLastSync = lastSync;
+        doc.m_bNeedsSync = 1;
+    }
+    return outcome;
+}
+
+}  // namespace orvo

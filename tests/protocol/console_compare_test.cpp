@@ -1,0 +1,198 @@
+// Comparing with the console and verifying after sending, against the simulated console.
+#include "link/connection.h"
+#include "model/orvo_configure_doc.h"
+#include "protocol/console_compare.h"
+#include "sim/simulated_console.h"
+#include "support/scripted_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace orvo {
+namespace {
+
+using std::chrono::milliseconds;
+using test::ScriptedMessages;
+
+constexpr int kTokheim = 4;
+constexpr const char* kRetrievedText = "Orvo configuration retrieved successfully!";
+
+ConsoleConfig Station()
+{
+    ConsoleConfig c;
+    c.pumpMaker = kTokheim;
+    c.consoleType = 16;
+    c.SetProduct(2, "DSL", "Diesel");
+    c.SetTank(0, 3, 20000000);
+    c.SetPrices(2, 1999, 2099, 2199);
+    c.SetPrices(5, 3199, 3299, 3399);
+    c.SetReceiptLine(0, "Corner Fuel");
+    c.SetHose(4, 1, 3, 1, 2, 40);
+    c.SetKeyCode(5, 77);
+    c.SetBlendRatio(0, 25);
+    return c;
+}
+
+class ConsoleCompareTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim::ConsoleOptions options;
+        options.config = Station();
+        console = std::make_unique<sim::SimulatedConsole>(options);
+        ASSERT_EQ(console->Start(), 0);
+        auto direct = std::make_unique<DirectConnection>(console->DevicePath().c_str());
+        ASSERT_EQ(direct->SetBaudRate(9600), 0);
+        ASSERT_EQ(direct->SetReadTotalTimeout(0, 300), 0);
+        ASSERT_EQ(direct->SetWriteTotalTimeout(0, 300), 0);
+        ASSERT_EQ(direct->Open(), 0);
+        connection = std::move(direct);
+        sequence.wait = [](milliseconds) { return true; };
+        sequence.clock = [] { return std::time_t{1700000000}; };
+        sequence.progress = [this](const SequenceProgress& p) { progress.push_back(p.Text()); };
+        // The open system as a retrieve leaves it.
+        doc.m_bKeypadSetup = 1;
+        ASSERT_EQ(RetrieveAll(doc, connection.get(), messages, sequence), 0);
+        doc.SetModifiedFlag(false);
+        messages.Clear();
+        progress.clear();
+    }
+    void TearDown() override
+    {
+        connection.reset();
+        console->Stop();
+    }
+    void Faults(const std::string& text)
+    {
+        std::string error;
+        ASSERT_TRUE(console->SetFaults(text, &error)) << error;
+    }
+
+    std::unique_ptr<sim::SimulatedConsole> console;
+    std::unique_ptr<Connection> connection;
+    COrvoConfigureDoc doc;
+    ScriptedMessages messages;
+    SequenceOptions sequence;
+    std::vector<std::string> progress;
+};
+
+TEST_F(ConsoleCompareTest, AfterARetrieveThereAreNoDifferencesAndTheSystemIsUntouched)
+{
+    const ConsoleConfig kept = doc.m_config;
+    const ConsoleComparison comparison = CompareWithConsole(doc, connection.get(), messages, sequence);
+    EXPECT_EQ(comparison.result, 0);
+    EXPECT_TRUE(comparison.Same());
+    EXPECT_TRUE(messages.Shown().empty());  // no success box
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_TRUE(DiffConfigs(doc.m_config, kept).empty());
+    EXPECT_EQ(progress.front(), "Item 1 of 12: console setup");
+}
+
+TEST_F(ConsoleCompareTest, TwoEditedPricesAreExactlyTheDifferences)
+{
+    doc.m_config.SetPrices(2, 2049, 2099, 2199);
+    doc.m_config.SetPrices(5, 3199, 3299, 3499);
+    const ConsoleComparison comparison = CompareWithConsole(doc, connection.get(), messages, sequence);
+    ASSERT_EQ(comparison.result, 0);
+    EXPECT_EQ(ComparisonLines(comparison.differences),
+              (std::vector<std::string>{"Prices, product 3, Self: console 1.999, file 2.049",
+                                        "Prices, product 6, Full: console 3.399, file 3.499"}));
+    EXPECT_EQ(doc.m_config.priceAssignment[2].selfPrice, 2049);  // the file's value stays
+}
+
+TEST_F(ConsoleCompareTest, AFailedReadIsReportedWithItsOwnBox)
+{
+    Faults("11/04:nak:4");
+    doc.m_config.SetPrices(2, 2049, 2099, 2199);
+    const ConsoleComparison comparison = CompareWithConsole(doc, connection.get(), messages, sequence);
+    EXPECT_NE(comparison.result, 0);
+    EXPECT_FALSE(comparison.Same());
+    EXPECT_TRUE(comparison.differences.empty());
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Unable to retrieve the price assignment."});
+
+    EXPECT_EQ(CompareWithConsole(doc, nullptr, messages, sequence).result, kNotConnected);
+}
+
+TEST_F(ConsoleCompareTest, VerifyPassesAndRecordsTheSynchronisation)
+{
+    doc.m_config.SetPrices(2, 2049, 2099, 2199);
+    doc.m_bNeedsSync = 1;
+    const SendOutcome outcome = SendToConsole(doc, connection.get(), messages, sequence, true);
+    EXPECT_TRUE(outcome.Succeeded(true));
+    EXPECT_TRUE(outcome.verified);
+    EXPECT_EQ(messages.LastText(), kVerificationPassedText);
+    EXPECT_EQ(messages.Shown().back().icon, MessageIcon::Information);
+    EXPECT_EQ(doc.m_bNeedsSync, 0);
+    EXPECT_EQ(doc.m_strLastSync, COrvoConfigureDoc::FormatLastSync(1700000000));
+    EXPECT_EQ(console->Config().priceAssignment[2].selfPrice, 2049);
+    for (const std::string& text : messages.Texts()) EXPECT_NE(text, kRetrievedText);
+}
+
+TEST_F(ConsoleCompareTest, VerifyCatchesAWriteTheConsoleDroppedAndKeepsTheSystemUnsynchronised)
+{
+    doc.m_config.SetPrices(2, 2049, 2099, 2199);
+    doc.m_config.SetProduct(2, "BIO", "Biodiesel");
+    doc.m_bNeedsSync = 1;
+    doc.m_strLastSync = "earlier";
+    Faults("12/04:ignore");  // the price write is acknowledged and dropped
+    const SendOutcome outcome = SendToConsole(doc, connection.get(), messages, sequence, true);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_TRUE(outcome.sent);
+    EXPECT_FALSE(outcome.verified);
+    EXPECT_FALSE(outcome.Succeeded(true));
+    EXPECT_TRUE(outcome.Succeeded(false));
+    ASSERT_EQ(outcome.verification.differences.size(), 1u);
+    EXPECT_EQ(outcome.verification.differences[0].path, "prices[2].self");
+    const Message last = messages.Shown().back();
+    EXPECT_EQ(last.icon, MessageIcon::Error);
+    EXPECT_NE(last.text.find("\r\nPrices, product 3, Self: console 1.999, file 2.049"), std::string::npos);
+    EXPECT_EQ(doc.m_bNeedsSync, 1);
+    EXPECT_EQ(doc.m_strLastSync, "earlier");
+}
+
+TEST_F(ConsoleCompareTest, VerifyLooksOnlyAtTheItemsThatWereSent)
+{
+    // Keypad setup off: the key codes are not sent, so the console's own stay and verify
+    // does not hold them against the file; compare does.
+    doc.m_bKeypadSetup = 0;
+    doc.m_config.SetKeyCode(5, 12);
+    EXPECT_EQ(ItemsSentBy(doc) & kItemKeypadSetup, 0u);
+    const SendOutcome outcome = SendToConsole(doc, connection.get(), messages, sequence, true);
+    EXPECT_TRUE(outcome.Succeeded(true));
+    const ConsoleComparison comparison = CompareWithConsole(doc, connection.get(), messages, sequence);
+    ASSERT_EQ(comparison.differences.size(), 1u);
+    EXPECT_EQ(comparison.differences[0].path, "keyCodes[5]");
+
+    struct Case {
+        int maker;
+        ConfigItems blend, tokheim;
+    };
+    for (const Case& c : {Case{kTokheim, kItemBlendRatios, kItemTokheimPumpTypes}, Case{2, kItemBlendRatios, 0u},
+                          Case{5, 0u, 0u}}) {
+        doc.m_config.pumpMaker = c.maker;
+        EXPECT_EQ(ItemsSentBy(doc) & kItemBlendRatios, c.blend) << c.maker;
+        EXPECT_EQ(ItemsSentBy(doc) & kItemTokheimPumpTypes, c.tokheim) << c.maker;
+    }
+}
+
+TEST_F(ConsoleCompareTest, ADeclinedOrFailedSendIsNotVerified)
+{
+    messages.Answer(MessageAnswer::No);
+    SendOutcome declined = SendToConsole(doc, connection.get(), messages, sequence, true);
+    EXPECT_EQ(declined.result, 0);
+    EXPECT_FALSE(declined.sent);
+    EXPECT_EQ(messages.Shown().size(), 1u);  // the question only: nothing read back
+
+    messages.Clear();
+    Faults("12/06:nak:4");
+    doc.m_bNeedsSync = 1;
+    SendOutcome failed = SendToConsole(doc, connection.get(), messages, sequence, true);
+    EXPECT_NE(failed.result, 0);
+    EXPECT_FALSE(failed.sent);
+    EXPECT_EQ(messages.LastText(), "Error! Some or all configuration items failed to update.");
+    EXPECT_EQ(doc.m_bNeedsSync, 1);
+}
+
+}  // namespace
+}  // namespace orvo
