@@ -1,6 +1,7 @@
 #include "cli/command.h"
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
+#include "cli/history_keeping.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_messages.h"
 #include "protocol/sequences.h"
@@ -22,7 +23,8 @@ public:
     {
         return "Usage: orvoconf retrieve FILE [--port NAME] [--trace FILE]\n"
                "Opens FILE (an empty system when it does not exist), logs in to the console,\n"
-               "reads every configuration item and saves FILE. On failure FILE is not written.\n\n" +
+               "reads every configuration item and saves FILE. On failure FILE is not written.\n"
+               "A copy goes to FILE.history (see orvoconf history).\n\n" +
                ConsoleOptionsUsage();
     }
 
@@ -65,6 +67,7 @@ public:
             if (!saved.detail.empty()) io.err << "  " << saved.detail << '\n';
             return kExitFailure;
         }
+        KeepHistory(doc, path, HistoryKind::Retrieved, io.err);
         return kExitOk;
     }
 };

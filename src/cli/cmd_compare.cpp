@@ -1,0 +1,71 @@
+// orvoconf compare: the fields in which the console's configuration differs from a system file.
+#include "cli/cli_document.h"
+#include "cli/command.h"
+#include "cli/console_session.h"
+#include "cli/exit_codes.h"
+#include "model/orvo_configure_doc.h"
+#include "protocol/console_compare.h"
+#include "protocol/console_messages.h"
+
+#include <ostream>
+
+namespace orvo::cli {
+namespace {
+
+class CompareCommand : public Command {
+public:
+    std::string Name() const override { return "compare"; }
+    std::string Summary() const override
+    {
+        return "list the fields in which the console differs from a system file";
+    }
+    std::string Usage() const override
+    {
+        return "Usage: orvoconf compare FILE [--port NAME] [--trace FILE]\n"
+               "Logs in to the console, reads its whole configuration and prints one line per\n"
+               "field that differs from FILE, grouped by item, e.g.\n"
+               "  Prices, product 3, Self: console 1.999, file 2.049\n"
+               "Neither FILE nor the console is changed. Passwords, the console's date and time\n"
+               "and its identification are not compared.\n"
+               "Exit status 0: same, 1: different, 2: trouble.\n\n" +
+               ConsoleOptionsUsage();
+    }
+
+    int Run(const std::vector<std::string>& arguments, CliIo& io) override
+    {
+        std::vector<std::string> args = arguments;
+        ConsoleSessionOptions options;
+        if (int usage = ParseConsoleArgs(io, Name(), args, options); usage != 0) return usage;
+        if (args.size() != 1) return ConsoleUsageError(io, Name(), "give one system file");
+
+        COrvoConfigureDoc system;
+        if (!OpenSystem(Name(), args[0], system, io.err)) return kExitUsage;
+        // The log-in puts the console's pump maker into the record it is given; the file's
+        // own is what is compared.
+        COrvoConfigureDoc session = system;
+        ConsoleSession link(io, options);
+        if (link.Connect(session, true) != 0) return kExitUsage;
+        ConsoleMessages messages(io.in, io.err, io.interactive);
+        SequenceOptions sequence;
+        sequence.timings = link.timings();
+        sequence.hooks = link.hooks();
+        const ConsoleComparison comparison = CompareWithConsole(system, link.connection(), messages, sequence);
+        link.End();
+        if (comparison.result != 0) return kExitUsage;
+        for (const std::string& line : ComparisonLines(comparison.differences)) {
+            io.out << line << '\n';
+        }
+        io.out.flush();
+        if (!io.out) return kExitUsage;
+        if (comparison.differences.empty()) {
+            io.err << kNoDifferencesText << '\n';
+            return kExitOk;
+        }
+        return kExitFailure;
+    }
+};
+
+ORVO_REGISTER_COMMAND(CompareCommand);
+
+}  // namespace
+}  // namespace orvo::cli
