@@ -45,7 +45,7 @@ LinkController::~LinkController()
 
 void LinkController::SetSettings(const ProgramSettings& settings)
 {
-    m_settings = settings;
+    m_settingsProvider = [settings] { return settings; };
 }
 
 bool LinkController::IsConnected() const
@@ -62,11 +62,12 @@ Connection* LinkController::connection() const
 
 LinkRequest LinkController::Request(bool answer) const
 {
+    const ProgramSettings settings = m_settingsProvider ? m_settingsProvider() : ProgramSettings();
     LinkRequest request;
     request.direct = !answer && m_doc.m_bDirectConnection != 0;
     request.answer = answer;
-    request.serialPort = m_settings.serialPort;
-    request.modemIndex = m_settings.modemIndex;
+    request.serialPort = settings.serialPort;
+    request.modemIndex = settings.modemIndex;
     request.telephone = m_doc.m_strTelephone;
     return request;
 }
@@ -95,9 +96,8 @@ int LinkController::LogIn(Connection& connection)
     return orvo::LogIn(m_doc, connection, options);
 }
 
-int LinkController::ConnectBody()
+int LinkController::ConnectBody(const LinkRequest& request)
 {
-    const LinkRequest request = Request(false);
     if (request.direct) {
         m_log.WriteLog("Preparing to use a direct connection...");
     } else {
@@ -127,13 +127,13 @@ int LinkController::ConnectBody()
     return 1;
 }
 
-int LinkController::AnswerBody()
+int LinkController::AnswerBody(const LinkRequest& request)
 {
     AnswerLoopSteps steps;
-    steps.createConnection = [this]() -> Connection* {
+    steps.createConnection = [this, &request]() -> Connection* {
         int ignored = 0;
         Connection* adopted = nullptr;
-        std::unique_ptr<Connection> made = m_factory(Request(true), ignored);
+        std::unique_ptr<Connection> made = m_factory(request, ignored);
         if (!made || !Adopt(std::move(made), adopted)) return nullptr;
         return adopted;
     };
@@ -182,17 +182,18 @@ void LinkController::CancelConnection()
 int LinkController::Connect()
 {
     m_cancelEvent.Reset();
+    const LinkRequest request = Request(false);
     const CProgressDlg::Run run = m_connectingDlg->Prepare();
     m_log.WriteLog("Running ConnectThread()...");
     std::thread worker;
     try {
-        worker = std::thread([this, run] {
+        worker = std::thread([this, run, request] {
             m_connectingDlg->WaitUntilShown();
             if (m_cancelEvent.Cancelled()) {
                 m_connectingDlg->Finish(run, kWorkerSucceeded);
                 return;
             }
-            const int body = ConnectBody();
+            const int body = ConnectBody(request);
             m_connectingDlg->Finish(run, body == 0 ? kWorkerSucceeded : kWorkerFailed);
         });
     } catch (const std::system_error&) {
@@ -229,11 +230,12 @@ int LinkController::StartAutoAnswer()
     m_cancelEvent.Reset();
     if (m_answerThread.joinable()) m_answerThread.join();
     m_stopAnswering = false;
+    const LinkRequest request = Request(true);
     const CProgressDlg::Run run = m_autoAnswerDlg->Prepare();
     m_log.WriteLog("Running WaitForCallThread()...");
     try {
-        m_answerThread = std::thread([this, run] {
-            AnswerBody();
+        m_answerThread = std::thread([this, run, request] {
+            AnswerBody(request);
             m_autoAnswerDlg->Finish(run, kWorkerSucceeded);
         });
     } catch (const std::system_error&) {

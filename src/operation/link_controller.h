@@ -51,6 +51,8 @@ public:
     ~LinkController() override;
 
     void SetSettings(const ProgramSettings& settings);
+    // The settings as they are at the start of each connect or answer.
+    void SetSettingsProvider(std::function<ProgramSettings()> provider) { m_settingsProvider = std::move(provider); }
     // Makes the connection for a request with its settings applied up to the baud rate
     // (direct) or the telephone number (dialling); `result` receives the first nonzero code.
     void SetConnectionFactory(ConnectionFactory factory) { m_factory = std::move(factory); }
@@ -80,8 +82,8 @@ signals:
 
 private:
     // Worker bodies.
-    int ConnectBody();
-    int AnswerBody();
+    int ConnectBody(const LinkRequest& request);
+    int AnswerBody(const LinkRequest& request);
     int EndConnection();
 
     // Stores the new connection; false (and the connection dropped) when a cancel came first.
@@ -93,12 +95,13 @@ private:
     // The cancel path of Connect and StartAutoAnswer: the worker's pending wait fails.
     void CancelConnection();
     int Transfer(int textId, const char* name, const std::function<int(Connection*)>& body);
+    // Taken on the GUI thread when a launcher starts.
     LinkRequest Request(bool answer) const;
 
     COrvoConfigureDoc& m_doc;
     Messages& m_messages;
     OperationLog& m_log;
-    ProgramSettings m_settings;
+    std::function<ProgramSettings()> m_settingsProvider;
     Timings m_timings;
     ConnectionFactory m_factory;
     std::function<int(QDialog&)> m_runModal;

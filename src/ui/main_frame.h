@@ -10,6 +10,8 @@
 #include "ui/file_dialogs.h"
 #include "ui/recent_file_list.h"
 
+#include "operation/link_controller.h"
+
 #include <QMainWindow>
 
 class QLabel;
@@ -22,8 +24,8 @@ namespace orvo::ui {
 class COrvoConfigureView;
 
 // Link state numbers the workers send: online after connect and log-in, offline after close.
-inline constexpr int kLinkStateOffline = 1124;
-inline constexpr int kLinkStateOnline = 1125;
+inline constexpr int kLinkStateOffline = kLinkStateOfflineMessage;
+inline constexpr int kLinkStateOnline = kLinkStateOnlineMessage;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "ui/orvo_configure_app.h"
 
+#include "settings/factory_passwords.h"
 #include "settings/modem_list_store.h"
 #include "settings/port_map_store.h"
 #include "settings/serial_port_discovery.h"
@@ -46,6 +47,7 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
     {
         auto settings = m_scope.Open();
         m_settings = LoadProgramSettings(*settings);
+        ApplyFactoryPasswords(*settings);
     }
     m_recent = std::make_unique<RecentFileList>(m_scope);
     if (m_portServices.ports == nullptr) {
@@ -110,7 +112,8 @@ void COrvoConfigureApp::AttachConsoleLink(Messages& messages, FileDialogs& fileD
 {
     COrvoConfigureView& view = m_frame->View();
     m_link = std::make_unique<LinkController>(m_doc, messages, m_log, m_frame.get());
-    m_link->SetSettings(m_settings);
+    // Read at every connect, so a change in Program Settings counts at once.
+    m_link->SetSettingsProvider([this] { return m_settings; });
     m_link->SetConnectionFactory(MakeConnectionFactory(m_scope));
     m_link->SetModalRunner([&view](QDialog& dialog) { return view.RunModal(dialog); });
     QObject::connect(m_link.get(), &LinkController::linkStateChanged, m_frame.get(),

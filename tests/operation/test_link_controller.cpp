@@ -55,6 +55,7 @@ private slots:
     void productionTimings();
     void connectRetrieveSendAndDisconnect();
     void transfersNeedAConnection();
+    void settingsAreReadAtEveryConnect();
     void silentConsoleIsNoConnection();
     void cancellingConnectReleasesTheWorker();
     void logHoldsLauncherLinesInOrderAndStartsAnew();
@@ -170,6 +171,21 @@ void TestLinkController::transfersNeedAConnection()
     QCOMPARE(m_sim->FramesReceived(), 0);
     // No thread ran: the log has no launcher line.
     QVERIFY(ReadFile(m_log.Path()).find("Running") == std::string::npos);
+}
+
+void TestLinkController::settingsAreReadAtEveryConnect()
+{
+    auto link = MakeController();
+    orvo::ProgramSettings settings;
+    settings.serialPort = m_dir.filePath(QStringLiteral("no-such-port")).toStdString();
+    link->SetSettingsProvider([&settings] { return settings; });
+    link->Connect();
+    QCOMPARE(m_messages.LastText(), std::string("Unable to establish a connection."));
+    // Program Settings chose another port meanwhile.
+    settings.serialPort = m_sim->DevicePath();
+    link->Connect();
+    QCOMPARE(m_messages.LastText(), std::string("Connection established."));
+    QVERIFY(link->IsConnected());
 }
 
 void TestLinkController::silentConsoleIsNoConnection()
