@@ -34,6 +34,17 @@ QMessageBox::StandardButtons BoxButtons(MessageButtons buttons)
     return QMessageBox::Ok;
 }
 
+QMessageBox::StandardButton DefaultButton(MessageAnswer answer)
+{
+    switch (answer) {
+    case MessageAnswer::Ok: return QMessageBox::Ok;
+    case MessageAnswer::Yes: return QMessageBox::Yes;
+    case MessageAnswer::No: return QMessageBox::No;
+    case MessageAnswer::Cancel: return QMessageBox::Cancel;
+    }
+    return QMessageBox::NoButton;
+}
+
 MessageAnswer AnswerOf(int button, MessageButtons buttons)
 {
     switch (button) {
@@ -90,6 +101,7 @@ MessageAnswer QtMessages::ShowHere(const Message& message)
     box.setObjectName(QStringLiteral("messageBox"));
     box.setTextFormat(Qt::PlainText);  // a system name may hold < and >
     if (!message.detail.empty()) box.setInformativeText(shown(message.detail));
+    if (message.defaultAnswer) box.setDefaultButton(DefaultButton(*message.defaultAnswer));
     const int button = box.exec();
     return AnswerOf(button, message.buttons);
 }

@@ -3,6 +3,7 @@
 // The desktop program shows a real box on the GUI thread (also when asked from a worker),
 // the CLI prints to the terminal, and tests script the answers.
 
+#include <optional>
 #include <string>
 
 namespace orvo {
@@ -17,6 +18,8 @@ struct Message {
     std::string text;    // exactly as designed, "\r\n" included
     std::string detail;  // what the system knows beyond the text (errno reason); may be empty
     std::string title;   // empty: the program's name
+    // The button Enter presses; unset: the first one. Questions that risk data default to No.
+    std::optional<MessageAnswer> defaultAnswer;
 };
 
 class Messages {
@@ -27,20 +30,21 @@ public:
 
     void Error(const std::string& text, const std::string& detail = {})
     {
-        Show({MessageIcon::Error, MessageButtons::Ok, text, detail, {}});
+        Show({MessageIcon::Error, MessageButtons::Ok, text, detail, {}, {}});
     }
     void Information(const std::string& text)
     {
-        Show({MessageIcon::Information, MessageButtons::Ok, text, {}, {}});
+        Show({MessageIcon::Information, MessageButtons::Ok, text, {}, {}, {}});
     }
     void Warning(const std::string& text, const std::string& detail = {})
     {
-        Show({MessageIcon::Warning, MessageButtons::Ok, text, detail, {}});
+        Show({MessageIcon::Warning, MessageButtons::Ok, text, detail, {}, {}});
     }
     // A yes/no question; true for Yes.
-    bool AskYesNo(const std::string& text, MessageIcon icon = MessageIcon::Question)
+    bool AskYesNo(const std::string& text, MessageIcon icon = MessageIcon::Question,
+                  MessageAnswer defaultAnswer = MessageAnswer::Yes)
     {
-        return Show({icon, MessageButtons::YesNo, text, {}, {}}) == MessageAnswer::Yes;
+        return Show({icon, MessageButtons::YesNo, text, {}, {}, defaultAnswer}) == MessageAnswer::Yes;
     }
 };
 

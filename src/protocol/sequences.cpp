@@ -152,7 +152,7 @@ int UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages
     }
     if (!messages.AskYesNo("This action will overwrite the Orvo's current configuration. Are "
                            "you sure you want to do this?",
-                           MessageIcon::Warning)) {
+                           MessageIcon::Warning, MessageAnswer::No)) {
         return 0;
     }
     ConsoleConfig& config = doc.m_config;

@@ -187,7 +187,7 @@ void CProgramSettingsDlg::accept()
     const QString text = m_directory->text();
     if (!EnsureFolder(text)) {
         m_messages.Show({MessageIcon::Error, MessageButtons::Ok, kUnableToCreateDirectoryMessage,
-                         {}, "Error"});
+                         {}, "Error", {}});
         return;
     }
     ProgramSettings values = m_settings;

@@ -165,6 +165,7 @@ TEST_F(SequencesTest, UpdateWritesInOrderAndPausesAfterEveryStep)
                   "want to do this?");
         EXPECT_EQ(messages.Shown()[0].icon, MessageIcon::Warning);
         EXPECT_EQ(messages.Shown()[0].buttons, MessageButtons::YesNo);
+        EXPECT_EQ(messages.Shown()[0].defaultAnswer, MessageAnswer::No);  // Enter sends nothing
         EXPECT_EQ(messages.Shown()[1].text, "Orvo configuration updated successfully!");
         EXPECT_EQ(doc.m_bNeedsSync, 0);
         EXPECT_EQ(doc.m_strLastSync, COrvoConfigureDoc::FormatLastSync(1700000000));

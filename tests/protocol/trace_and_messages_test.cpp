@@ -62,7 +62,7 @@ struct MessagesCase {
 
 TEST(ConsoleMessages, PrintsPlainTextAndAnswersQuestions)
 {
-    const Message question{MessageIcon::Warning, MessageButtons::YesNo, "Overwrite?", {}, {}};
+    const Message question{MessageIcon::Warning, MessageButtons::YesNo, "Overwrite?", {}, {}, {}};
     const std::vector<MessagesCase> cases = {
         {"terminal yes", question, "y\n", true, false, MessageAnswer::Yes, false},
         {"terminal no", question, "no\n", true, false, MessageAnswer::No, true},
@@ -71,7 +71,7 @@ TEST(ConsoleMessages, PrintsPlainTextAndAnswersQuestions)
         {"end of input", question, "", true, false, MessageAnswer::No, true},
         {"no terminal", question, "y\n", false, false, MessageAnswer::No, true},
         {"assumed yes", question, "", false, true, MessageAnswer::Yes, false},
-        {"information", {MessageIcon::Information, MessageButtons::Ok, "Done.", {}, {}}, "", false,
+        {"information", {MessageIcon::Information, MessageButtons::Ok, "Done.", {}, {}, {}}, "", false,
          false, MessageAnswer::Ok, false},
     };
     for (const auto& c : cases) {

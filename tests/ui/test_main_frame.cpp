@@ -72,8 +72,10 @@ private slots:
         QCOMPARE(Frame().windowTitle(), QString("Untitled - Orvo Configure"));
         QCOMPARE(Frame().ConnectionText(), QString("Offline"));
         QVERIFY(Frame().MessagePane()->isReadOnly());
-        QVERIFY(Frame().MessagePane()->font().fixedPitch()
-                || QFontInfo(Frame().MessagePane()->font()).fixedPitch());
+        // Fixed pitch as drawn: the font's own flag differs between font packages.
+        const QFontMetrics metrics(Frame().MessagePane()->font());
+        QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")),
+                 metrics.horizontalAdvance(QStringLiteral("WWWW")));
         QVERIFY(m_messages.Shown().empty());
 
         QMenu* file = Frame().findChild<QMenu*>("fileMenu");

@@ -4,6 +4,7 @@
 #include "support_modal.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTest>
 
@@ -76,7 +77,7 @@ private slots:
         ModalWatcher watcher;
         Seen seen;
         watcher.Then(Click(seen, QMessageBox::StandardButton(click)));
-        const MessageAnswer got = messages.Show({icon, buttons, "Line one\r\nline two", {}, {}});
+        const MessageAnswer got = messages.Show({icon, buttons, "Line one\r\nline two", {}, {}, {}});
         QCOMPARE(got, answer);
         QCOMPARE(int(seen.icon), expectedIcon);
         QCOMPARE(seen.text, QString("Line one\nline two"));
@@ -93,6 +94,21 @@ private slots:
         messages.Error("Connection open failed.", "Permission denied");
         QCOMPARE(seen.text, QString("Connection open failed."));
         QCOMPARE(seen.informative, QString("Permission denied"));
+    }
+
+    void defaultButtonIsTheOneAsked()
+    {
+        QtMessages messages;
+        ModalWatcher watcher;
+        QMessageBox::StandardButton chosen = QMessageBox::NoButton;
+        watcher.Then([&chosen](QDialog* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            QVERIFY(box != nullptr);
+            chosen = box->standardButton(box->defaultButton());
+            box->defaultButton()->click();
+        });
+        QVERIFY(!messages.AskYesNo("Overwrite?", MessageIcon::Warning, MessageAnswer::No));
+        QCOMPARE(chosen, QMessageBox::No);
     }
 
     void workerThreadGetsTheAnswerFromTheGuiThread()
