@@ -121,6 +121,9 @@ std::string HistoryFolder(const std::string& systemPath)
 std::vector<HistoryEntry> ListHistory(const std::string& systemPath)
 {
     std::vector<HistoryEntry> entries;
+    if (systemPath.empty()) {
+        return entries;  // a system without a file has no history
+    }
     const fs::path folder = HistoryFolder(systemPath);
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -144,6 +147,9 @@ std::vector<HistoryEntry> ListHistory(const std::string& systemPath)
 HistoryResult AddHistoryEntry(const COrvoConfigureDoc& doc, const std::string& systemPath, HistoryKind kind,
                               std::time_t when, int limit)
 {
+    if (systemPath.empty()) {
+        return Failure("The system has no file yet to keep its history beside.", 0);
+    }
     const std::string stamp = Stamp(when);
     if (stamp.empty()) {
         return Failure("The time of the history entry cannot be written.", 0);

@@ -123,6 +123,11 @@ TEST_F(SystemHistoryTest, AFolderThatCannotBeMadeIsReportedAndNothingIsWritten)
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message.find("history"), std::string::npos);
     EXPECT_EQ(test::ReadAll(HistoryFolder(system)), "a file in the way");
+
+    // A system without a file has nowhere to keep a history (not the working folder).
+    EXPECT_FALSE(AddHistoryEntry(doc, "", HistoryKind::Retrieved, At(0)).ok);
+    EXPECT_TRUE(ListHistory("").empty());
+    EXPECT_FALSE(fs::exists(".history"));
 }
 
 }  // namespace
