@@ -9,7 +9,11 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
+
+class QDialogButtonBox;
+class QPushButton;
 
 namespace orvo::ui {
 
@@ -31,10 +35,17 @@ protected:
     void Commit();
     // An error box with the exact text, then the focus (and selection) in the field.
     void Refuse(QWidget* field, const std::string& text);
+    // The OK and Cancel pair of a configuration dialog: OK, the default button, runs onOk;
+    // Cancel closes without storing. Named okButton and cancelButton for the tests.
+    QDialogButtonBox* MakeOkCancel(std::function<void()> onOk);
+    QPushButton* OkButton() const { return m_okButton; }
+    QPushButton* CancelButton() const { return m_cancelButton; }
 
 private:
     COrvoConfigureDoc& m_doc;
     Messages& m_messages;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
 };
 
 }  // namespace orvo::ui

@@ -46,17 +46,12 @@ CProductNamesDlg::CProductNamesDlg(COrvoConfigureDoc& doc, Messages& messages, Q
         m_name[static_cast<std::size_t>(product)] = box;
     }
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    m_ok = buttons->button(QDialogButtonBox::Ok);
-    m_ok->setObjectName(QStringLiteral("okButton"));
-    m_ok->setDefault(true);
-    m_cancel = buttons->button(QDialogButtonBox::Cancel);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    QDialogButtonBox* buttons = MakeOkCancel([this] { OnOK(); });
+    m_ok = OkButton();
+    m_cancel = CancelButton();
     m_blendRatios = new QPushButton(QStringLiteral("Blend Ratios"), this);
     m_blendRatios->setObjectName(QStringLiteral("blendRatiosButton"));
     m_blendRatios->setAutoDefault(false);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CProductNamesDlg::OnOK);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_blendRatios, &QPushButton::clicked, this, &CProductNamesDlg::OnBlendRatios);
 
     auto* bottom = new QHBoxLayout;

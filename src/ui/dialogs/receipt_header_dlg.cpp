@@ -37,14 +37,7 @@ CReceiptHeaderDlg::CReceiptHeaderDlg(COrvoConfigureDoc& doc, Messages& messages,
         m_lines[static_cast<std::size_t>(i)] = edit;
     }
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("okButton"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    connect(ok, &QPushButton::clicked, this, &CReceiptHeaderDlg::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QDialogButtonBox* buttons = MakeOkCancel([this] { OnOK(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

@@ -60,14 +60,9 @@ CTankAssignmentDlg::CTankAssignmentDlg(COrvoConfigureDoc& doc, Messages& message
         m_volume[static_cast<std::size_t>(tank)] = volume;
     }
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    m_ok = buttons->button(QDialogButtonBox::Ok);
-    m_ok->setObjectName(QStringLiteral("okButton"));
-    m_ok->setDefault(true);
-    m_cancel = buttons->button(QDialogButtonBox::Cancel);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CTankAssignmentDlg::OnOK);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = MakeOkCancel([this] { OnOK(); });
+    m_ok = OkButton();
+    m_cancel = CancelButton();
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
