@@ -125,6 +125,7 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(DiffSystems(*dialog.Loaded(), older).empty());
         QCOMPARE(m_messages.Shown().back().buttons, MessageButtons::YesNo);
+        QCOMPARE(m_messages.Shown().back().defaultAnswer, std::optional<MessageAnswer>(MessageAnswer::No));
     }
 
     void historyDialogWithoutEntries()
