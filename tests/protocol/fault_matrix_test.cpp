@@ -330,10 +330,22 @@ protected:
             EXPECT_EQ(FieldText(m_doc.m_config.serialNumber), done ? "SIM-0000001" : "")
                 << "the serial number changes only after a successful reply";
             break;
-        case Target::kSignOff:
-            // Noise in place of the ACK makes the program send the sign-off once more.
-            EXPECT_EQ(m_sim->engine().SignOffs(), done ? (std::string(cell.fault) == "garbage" ? 2 : 1) : 0);
+        case Target::kSignOff: {
+            // Noise in place of the ACK makes the program send the sign-off once more; so does
+            // a late ACK when the repetition comes after the console is free again.
+            const std::string fault = cell.fault;
+            const int signOffs = m_sim->engine().SignOffs();
+            if (!done) {
+                EXPECT_EQ(signOffs, 0);
+            } else if (fault == "garbage") {
+                EXPECT_EQ(signOffs, 2);
+            } else if (fault == "lateack") {
+                EXPECT_TRUE(signOffs == 1 || signOffs == 2) << signOffs;
+            } else {
+                EXPECT_EQ(signOffs, 1);
+            }
             break;
+        }
         case Target::kRead:
             // Step 1 came in before the fault; a failed step ends the retrieve there.
             EXPECT_EQ(record.maxPreset, console.maxPreset);
