@@ -1,0 +1,156 @@
+// The progress dialogs, the About Orvo dialog and the operation log on their own.
+
+#include "model/console_config.h"
+#include "operation/about_orvo_dlg.h"
+#include "operation/operation_log.h"
+#include "operation/progress_dialogs.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <sstream>
+
+using orvo::CCommunicatingDlg;
+using orvo::CConnectingDlg;
+
+class TestProgressDialogs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void communicatingIgnoresEscapeAndTheCloseBox();
+    void communicatingTexts_data();
+    void communicatingTexts();
+    void resultBeforeTheWindowEndsItOnceShown();
+    void resultOfAnEarlierRunIsIgnored();
+    void cancelEndsConnectingWithTwo();
+    void aboutOrvoShowsTheIdentificationAsReceived();
+    void logWithoutFolderIsOff();
+    void logEntriesAreStampedAndSeparated();
+};
+
+void TestProgressDialogs::communicatingIgnoresEscapeAndTheCloseBox()
+{
+    CCommunicatingDlg dialog;
+    const auto run = dialog.Prepare();
+    QTimer::singleShot(0, &dialog, [&] {
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        dialog.close();
+        QVERIFY(dialog.isVisible());
+        dialog.Finish(run, orvo::kWorkerSucceeded);
+    });
+    QCOMPARE(dialog.exec(), orvo::kWorkerSucceeded);
+}
+
+void TestProgressDialogs::communicatingTexts_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("result");
+    QTest::newRow("113") << 113 << "Sending updated configuration to the Orvo. Please wait..." << 0;
+    QTest::newRow("114") << 114 << "Retrieving current configuration from the Orvo. Please wait..." << 0;
+    QTest::newRow("115") << 115 << "Disconnecting from the Orvo. Please wait..." << 0;
+    QTest::newRow("unknown") << 116 << "" << 1;
+}
+
+void TestProgressDialogs::communicatingTexts()
+{
+    QFETCH(int, id);
+    QFETCH(QString, text);
+    QFETCH(int, result);
+    CCommunicatingDlg dialog;
+    QCOMPARE(dialog.SetMessage(id), result);
+    QCOMPARE(dialog.MessageText(), text);
+    dialog.ResetCancel();
+    QVERIFY(!dialog.IsCancelled());
+}
+
+void TestProgressDialogs::resultBeforeTheWindowEndsItOnceShown()
+{
+    CCommunicatingDlg dialog;
+    const auto run = dialog.Prepare();
+    dialog.Finish(run, orvo::kWorkerFailed);
+    QCoreApplication::processEvents();  // delivered while no window is up
+    dialog.ShowProgress(4, 13, "Item 4 of 13: hose assignment");
+    QCOMPARE(dialog.exec(), orvo::kWorkerFailed);
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("stepLabel"))->text(),
+             QStringLiteral("Item 4 of 13: hose assignment"));
+    QCOMPARE(dialog.findChild<QProgressBar*>(QStringLiteral("progressBar"))->value(), 4);
+}
+
+void TestProgressDialogs::resultOfAnEarlierRunIsIgnored()
+{
+    CConnectingDlg dialog;
+    const auto old = dialog.Prepare();
+    const auto current = dialog.Prepare();
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.Finish(old, orvo::kWorkerFailed);
+        dialog.Finish(current, orvo::kWorkerSucceeded);
+    });
+    QCOMPARE(dialog.exec(), orvo::kWorkerSucceeded);
+}
+
+void TestProgressDialogs::cancelEndsConnectingWithTwo()
+{
+    CConnectingDlg dialog;
+    dialog.Prepare();
+    QTimer::singleShot(0, &dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    QCOMPARE(dialog.exec(), orvo::kDialogCancelled);
+}
+
+void TestProgressDialogs::aboutOrvoShowsTheIdentificationAsReceived()
+{
+    orvo::ConsoleConfig config;
+    config.pumpMaker = static_cast<int>(orvo::PumpMaker::Tokheim);
+    std::copy_n("ORV 4.1   ", 10, config.firmwareVersion.begin());
+    std::copy_n("SN-42", 5, config.serialNumber.begin());
+    orvo::CAboutOrvoDlg dialog(config);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("About Orvo"));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("firmwareVersionLabel"))->text(), QStringLiteral("ORV 4.1   "));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("serialNumberLabel"))->text(), QStringLiteral("SN-42"));
+    auto* makers = dialog.findChild<QListWidget*>(QStringLiteral("pumpMakerList"));
+    QVERIFY(!makers->isEnabled());
+    QCOMPARE(makers->count(), 6);
+    QCOMPARE(makers->currentItem()->text(), QStringLiteral("Tokheim"));
+}
+
+void TestProgressDialogs::logWithoutFolderIsOff()
+{
+    QTemporaryDir dir;
+    orvo::OperationLog log;
+    QVERIFY(!log.Open(dir.filePath(QStringLiteral("missing")).toStdString()));
+    QCOMPARE(log.WriteLog("text"), 2);
+    QCOMPARE(log.WriteLog(nullptr), 1);
+}
+
+void TestProgressDialogs::logEntriesAreStampedAndSeparated()
+{
+    QTemporaryDir dir;
+    orvo::OperationLog log;
+    QVERIFY(log.Open(dir.path().toStdString()));
+    std::tm when{};
+    when.tm_year = 109;
+    when.tm_mon = 2;
+    when.tm_mday = 16;
+    when.tm_hour = 14;
+    when.tm_min = 5;
+    when.tm_sec = 1;
+    when.tm_isdst = -1;
+    const std::time_t stamp = std::mktime(&when);
+    log.SetClock([stamp] { return stamp; });
+    QCOMPARE(log.WriteLog("Running ConnectThread()..."), 0);
+    QCOMPARE(log.WriteLog("Running LogIn()..."), 0);
+    log.Close();
+    std::ifstream in(dir.filePath(QStringLiteral("OrvoConfigure.log")).toStdString(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    QCOMPARE(text.str(), std::string("\n03-16-09 14:05:01 Running ConnectThread()...\n"
+                                     "\n03-16-09 14:05:01 Running LogIn()...\n"));
+}
+
+QTEST_MAIN(TestProgressDialogs)
+#include "test_progress_dialogs.moc"
