@@ -13,6 +13,7 @@
 #include "protocol/frame.h"
 #include "protocol/message_transfer.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,7 +66,7 @@ public:
 
     IoResult Read(std::uint8_t* buffer, std::size_t count, const orvo::ReadDeadline&) override
     {
-        if (m_hungUp && m_input.empty()) return {0, IoStatus::kHangup, 5};
+        if (m_hungUp && m_input.empty()) return {0, IoStatus::kHangup, EIO};
         std::size_t n = 0;
         while (n < count && !m_input.empty()) {
             buffer[n++] = m_input.front();
@@ -76,7 +77,7 @@ public:
     }
     IoResult Write(const std::uint8_t*, std::size_t count, int) override
     {
-        if (m_hungUp) return {0, IoStatus::kHangup, 5};
+        if (m_hungUp) return {0, IoStatus::kHangup, EIO};
         NextChunk();
         return {count, IoStatus::kOk, 0};
     }
@@ -85,7 +86,7 @@ public:
         if (flags & orvo::kPurgeRxClear) m_input.clear();
         return 0;
     }
-    int ReadLineCounters(orvo::LineCounters&) override { return 95; }  // ENOTSUP: no counters
+    int ReadLineCounters(orvo::LineCounters&) override { return ENOTSUP; }  // a line without counters
     int ClearBreak() override { return 0; }
     int SetDtr(bool) override { return 0; }
     int ReadDcd(bool& on) override { on = true; return 0; }
