@@ -31,6 +31,7 @@ constexpr auto kLateAck = 300ms;
 constexpr auto kHangUpDelay = 40ms;
 
 constexpr int kWayne = 5;
+constexpr int kTokheim = 4;  // eight hoses a frame
 constexpr int kFaultPump = 5;  // the per-pump faults hit this pump's frame
 constexpr int kPumps = 16;
 
@@ -53,6 +54,7 @@ struct Cell {
     int result;
     Outcome outcome;
     Texts shown;  // message boxes of the sequence; for single commands the last status text
+    bool eightHoses = false;  // a Tokheim console: the eight-hose frames
 };
 
 const char* const kQuestion =
@@ -80,6 +82,18 @@ const Texts kHosesLineLost{kQuestion,
                            kPricesNotSent,
                            kSetupNotSent,
                            kUpdateFailed};
+// A Tokheim system sends two more items before the console setup.
+const Texts kEightHosesLineLost{kQuestion,
+                                kHosesNotSent,
+                                "\r\nUnable to update the receipt header.\r\n",
+                                "\r\nUnable to update the pump service type.\r\n",
+                                "\r\nUnable to update the pump select type.\r\n",
+                                "\r\nUnable to update the pump card reader exist flag.\r\n",
+                                kPricesNotSent,
+                                "\r\nUnable to update the Tokheim blend ratios.\r\n",
+                                "\r\nUnable to update the pump types.\r\n",
+                                kSetupNotSent,
+                                kUpdateFailed};
 
 const char* const kAcked = "ACK received.";
 const char* const kVerified = "Sending ACK.";
@@ -91,8 +105,22 @@ constexpr auto T = Outcome::kTransferred;
 constexpr auto I = Outcome::kItemLost;
 constexpr auto L = Outcome::kLineLost;
 
+// The per-pump cells once more against a Tokheim console, whose hose frames carry eight hoses.
+std::vector<Cell> WithEightHoseCells(std::vector<Cell> cells)
+{
+    const std::size_t sevenHoseCells = cells.size();
+    for (std::size_t i = 0; i < sevenHoseCells; ++i) {
+        if (cells[i].target != Target::kPumpRead && cells[i].target != Target::kPumpWrite) continue;
+        Cell cell = cells[i];
+        cell.eightHoses = true;
+        if (cell.target == Target::kPumpWrite && cell.outcome == Outcome::kLineLost) cell.shown = kEightHosesLineLost;
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
 // clang-format off
-const std::vector<Cell> kMatrix = {
+const std::vector<Cell> kMatrix = WithEightHoseCells({
     // System query: ReadSerialNumber
     {Target::kSystemQuery, "nak",       0,                T, {kVerified}},
     {Target::kSystemQuery, "nak:2",     0,                T, {kVerified}},
@@ -172,7 +200,7 @@ const std::vector<Cell> kMatrix = {
     {Target::kSignOff, "drop",      kDeviceError, L, {kDeviceErrorText}},
     {Target::kSignOff, "garbage",   0,            T, {kAcked}},
     {Target::kSignOff, "dup",       0,            T, {kAcked}},
-};
+});
 // clang-format on
 
 // The class and code the fault rule names, and the frame it starts on.
@@ -180,12 +208,13 @@ std::string Rule(const Cell& cell)
 {
     const std::string kind = cell.fault;
     const std::string pumpFrame = "@" + std::to_string(kFaultPump);
+    const std::string hoses = cell.eightHoses ? "12:" : "05:";
     switch (cell.target) {
     case Target::kSystemQuery: return "01/02:" + kind;
     case Target::kRead: return "11/03:" + kind;
     case Target::kWrite: return "12/04:" + kind;
-    case Target::kPumpRead: return "11/05:" + kind + pumpFrame;
-    case Target::kPumpWrite: return "12/05:" + kind + pumpFrame;
+    case Target::kPumpRead: return "11/" + hoses + kind + pumpFrame;
+    case Target::kPumpWrite: return "12/" + hoses + kind + pumpFrame;
     case Target::kSignOff: return "FF/FF:" + kind;
     }
     return {};
@@ -200,14 +229,14 @@ std::string CellName(const ::testing::TestParamInfo<Cell>& info)
     for (const char* p = info.param.fault; *p != '\0'; ++p) {
         if (*p != ':') name += *p;
     }
-    return name;
+    return info.param.eightHoses ? name + "_EightHoses" : name;
 }
 
 // Two configurations that differ in every value the cells look at.
-ConsoleConfig HeldByConsole()
+ConsoleConfig HeldByConsole(int maker)
 {
     ConsoleConfig c;
-    c.pumpMaker = kWayne;
+    c.pumpMaker = maker;
     c.SetMaxPreset(1250);
     c.SetProduct(0, "UNL", "Console unleaded");
     c.SetTank(0, 1, 41000000);
@@ -217,10 +246,10 @@ ConsoleConfig HeldByConsole()
     return c;
 }
 
-ConsoleConfig HeldByDocument()
+ConsoleConfig HeldByDocument(int maker)
 {
     ConsoleConfig c;
-    c.pumpMaker = kWayne;
+    c.pumpMaker = maker;
     c.SetMaxPreset(700);
     c.SetProduct(0, "PRM", "Document premium");
     c.SetTank(0, 2, 12000000);
@@ -255,7 +284,7 @@ protected:
     void SetUp() override
     {
         sim::ConsoleOptions options;
-        options.config = HeldByConsole();
+        options.config = HeldByConsole(Maker());
         options.timing.lateAckDelay = kLateAck;
         options.timing.hangUpDelay = kHangUpDelay;
         m_sim = std::make_unique<sim::SimulatedConsole>(std::move(options));
@@ -268,7 +297,7 @@ protected:
         ASSERT_EQ(m_link->SetWriteTotalTimeout(0, kLinkTimeoutMs), 0);
         ASSERT_EQ(m_link->Open(), 0);
 
-        m_doc.m_config = HeldByDocument();
+        m_doc.m_config = HeldByDocument(Maker());
         m_doc.m_bNeedsSync = 1;
         m_doc.m_bKeypadSetup = 0;
         m_hooks.statusText.function = [this](const char* text, std::uint32_t) { m_status = text; };
@@ -279,6 +308,8 @@ protected:
         std::string error;
         ASSERT_TRUE(m_sim->SetFaults(Rule(GetParam()), &error)) << error;
     }
+
+    static int Maker() { return GetParam().eightHoses ? kTokheim : kWayne; }
 
     void TearDown() override
     {
@@ -319,8 +350,8 @@ protected:
     void CheckState(Outcome outcome)
     {
         const Cell& cell = GetParam();
-        const Items console(HeldByConsole());
-        const Items document(HeldByDocument());
+        const Items console(HeldByConsole(Maker()));
+        const Items document(HeldByDocument(Maker()));
         const Items record(m_doc.m_config);
         const Items held(m_sim->Config());
         const bool done = outcome == Outcome::kTransferred;
