@@ -9,6 +9,8 @@ function(orvo_warnings target)
     return()
   endif()
   target_compile_options(${target} PRIVATE ${ORVO_WARNINGS})
+  # GCC 12 reports -Wrestrict inside std::string at -O3 where nothing overlaps (GCC bug 105329).
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
   if(ORVO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -46,7 +46,7 @@ public:
                 }
                 changes = nlohmann::json::parse(in);
             }
-        } catch (const nlohmann::json::parse_error& error) {
+        } catch (const nlohmann::json::exception& error) {
             io.err << "orvoconf apply: " << args[1] << " is not valid JSON (" << error.what() << ")\n";
             return kExitFailure;
         }

@@ -48,6 +48,18 @@ public:
             {"keyCodes", [this](const json& v, const std::string& p) { Config(); KeyCodes(v, p); }},
             {"blendRatios", [this](const json& v, const std::string& p) { Config(); BlendRatios(v, p); }},
         });
+        // A system file of a seven-hose maker has no hose H: what would be dropped on saving
+        // is refused instead (the maker may have changed in the same changes).
+        const auto fileHoses = static_cast<std::size_t>(FileHoseCount(m_c.pumpMaker));
+        for (std::size_t p = 0; p < static_cast<std::size_t>(kPumpCount); ++p) {
+            for (std::size_t h = fileHoses; h < static_cast<std::size_t>(kHoseCount); ++h) {
+                const HoseSetup& hose = m_c.pumpSetup[p].hoses[h];
+                if (hose.product != 0 || hose.firstTank != 0 || hose.secondTank != 0 || hose.percent != 0) {
+                    Refuse(At(At("pumps", p) + ".hoses", h),
+                           "systems of this pump maker have hoses A..G only");
+                }
+            }
+        }
         if (m_configChanged && !m_needsSyncGiven) {
             m_doc.m_bNeedsSync = 1;
         }

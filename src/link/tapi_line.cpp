@@ -69,7 +69,9 @@ std::string Seconds(milliseconds wait)
 {
     const auto whole = wait.count() / 1000;
     const auto tenths = (wait.count() % 1000) / 100;
-    return std::to_string(whole) + (tenths != 0 ? "." + std::to_string(tenths) : std::string()) + " s";
+    std::string text = std::to_string(whole);
+    if (tenths != 0) text.append(".").append(std::to_string(tenths));
+    return text.append(" s");
 }
 
 // Characters a modem dials: digits, *, #, and the dial modifiers for pause (,), wait for dial
@@ -228,8 +230,8 @@ TapiResult TapiLine::TranslateAddress(const std::string& number, std::string& di
         if (Formatting(c)) continue;
         if (!Dialable(c)) {
             const auto byte = static_cast<unsigned char>(c);
-            const std::string shown = byte >= 0x20 && byte < 0x7F ? "'" + std::string(1, c) + "'"
-                                                                  : "a control character";
+            std::string shown = "a control character";
+            if (byte >= 0x20 && byte < 0x7F) shown = std::string(1, '\'').append(1, c).append(1, '\'');
             SetFailure("The telephone number \"" + number + "\" holds " + shown +
                        ", which a modem cannot dial. Nothing was dialled.");
             return kTapiInvalidAddress;

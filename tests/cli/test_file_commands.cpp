@@ -301,6 +301,10 @@ TEST_F(FileCommands, ApplyRefusesTheFirstBadValueAndLeavesTheFileUntouched)
         {R"({"consoleSetup":{"colour":1}})", "consoleSetup.colour: unknown key"},
         {R"([1,2])", "changes: expected an object"},
         {R"({"pumps":)", "is not valid JSON"},
+        {R"({"consoleSetup":{"maxPreset":1e999}})", "is not valid JSON"},
+        // Wayne files hold hoses A..G: a hose H would be lost on saving.
+        {R"({"consoleSetup":{"pumpMaker":5},"pumps":)" + PumpsWithHose(0, 7, R"({"product":1})") + "}",
+         "pumps[0].hoses[7]: systems of this pump maker have hoses A..G only"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.changes);
