@@ -445,38 +445,38 @@ int Connection::SetBaudRate(std::uint32_t rate)
     return kConnectionNoError;
 }
 
+namespace {
+// The saved value always passes; another one needs its parameter settable and its flag offered.
+bool Acceptable(bool saved, const SerialCapabilities& caps, std::uint32_t parameter, std::uint16_t flag,
+                std::uint16_t offered)
+{
+    return saved || ((caps.settableParams & parameter) != 0 && flag != 0 && (offered & flag) != 0);
+}
+}  // namespace
+
 int Connection::SetParity(std::uint8_t parity)
 {
-    if (parity != m_savedSettings.parity) {
-        std::uint16_t flag = ParityFlag(parity);
-        if ((m_properties.settableParams & caps::kSettableParity) == 0 || flag == 0 ||
-            (m_properties.settableStopParity & flag) == 0)
-            return kConnectionInvalidParity;
-    }
+    if (!Acceptable(parity == m_savedSettings.parity, m_properties, caps::kSettableParity,
+                    ParityFlag(parity), m_properties.settableStopParity))
+        return kConnectionInvalidParity;
     m_settings.parity = parity;
     return kConnectionNoError;
 }
 
 int Connection::SetByteSize(std::uint8_t bits)
 {
-    if (bits != m_savedSettings.byteSize) {
-        std::uint16_t flag = DataBitsFlag(bits);
-        if ((m_properties.settableParams & caps::kSettableDataBits) == 0 || flag == 0 ||
-            (m_properties.settableData & flag) == 0)
-            return kConnectionInvalidByteSize;
-    }
+    if (!Acceptable(bits == m_savedSettings.byteSize, m_properties, caps::kSettableDataBits,
+                    DataBitsFlag(bits), m_properties.settableData))
+        return kConnectionInvalidByteSize;
     m_settings.byteSize = bits;
     return kConnectionNoError;
 }
 
 int Connection::SetStopBits(std::uint8_t stopBits)
 {
-    if (stopBits != m_savedSettings.stopBits) {
-        std::uint16_t flag = StopBitsFlag(stopBits);
-        if ((m_properties.settableParams & caps::kSettableStopBits) == 0 || flag == 0 ||
-            (m_properties.settableStopParity & flag) == 0)
-            return kConnectionInvalidStopBits;
-    }
+    if (!Acceptable(stopBits == m_savedSettings.stopBits, m_properties, caps::kSettableStopBits,
+                    StopBitsFlag(stopBits), m_properties.settableStopParity))
+        return kConnectionInvalidStopBits;
     m_settings.stopBits = stopBits;
     return kConnectionNoError;
 }
