@@ -11,7 +11,7 @@ namespace orvo::cli {
 bool KeepHistoryEnabled()
 {
     const auto settings = SettingsScope().Open();
-    return settings->value(QStringLiteral("Settings/Keep History"), true).toBool();
+    return LoadProgramSettings(*settings).keepHistory;
 }
 
 void KeepHistory(const COrvoConfigureDoc& doc, const std::string& path, HistoryKind kind, std::ostream& err)

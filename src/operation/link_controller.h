@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class QDialog;
 
@@ -27,6 +28,9 @@ namespace orvo {
 class COrvoConfigureDoc;
 class Connection;
 class Messages;
+struct ConsoleComparison;
+struct FieldDifference;
+struct SequenceOptions;
 
 // Values of the link-state notification to the main window.
 inline constexpr int kLinkStateOfflineMessage = 1124;
@@ -67,6 +71,16 @@ public:
     int SendToOrvo();         // 0 success, 1 not connected, 2 failed
     int Disconnect();         // 0
 
+    // Compare, verify after sending and the history copies, around the launchers above
+    // (console_checks.cpp). CompareWithOrvo reads the console behind the Communicating dialog
+    // and compares it with the document, which stays as it is: 0, 1 not connected, 2 failed.
+    int CompareWithOrvo(std::vector<FieldDifference>& differences);
+    // RetrieveFromOrvo, then a history copy when the settings keep history.
+    int RetrieveFromOrvoKept();
+    // SendToOrvo, then the read-back when the settings verify (a failed verification gives 2
+    // and leaves the system needing synchronisation) and a history copy when they keep one.
+    int SendToOrvoChecked();
+
     bool IsConnected() const;
     // The open connection for commands run on the GUI thread while no worker runs; or null.
     Connection* connection() const;
@@ -97,6 +111,9 @@ private:
     int Transfer(int textId, const char* name, const std::function<int(Connection*)>& body);
     // Taken on the GUI thread when a launcher starts.
     LinkRequest Request(bool answer) const;
+    SequenceOptions ProgressOptions();
+    int ReadBack(const char* name, const std::function<ConsoleComparison(Connection*)>& read,
+                 ConsoleComparison& comparison);
 
     COrvoConfigureDoc& m_doc;
     Messages& m_messages;

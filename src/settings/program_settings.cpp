@@ -25,6 +25,8 @@ ProgramSettings LoadProgramSettings(QSettings& settings)
         values.defaultDirectory = settings.value(kDefaultDirectoryKey).toString().toStdString();
     else
         values.defaultDirectory = DefaultDocumentsFolder();
+    values.verifyAfterSend = settings.value(kVerifyAfterSendKey, values.verifyAfterSend).toBool();
+    values.keepHistory = settings.value(kKeepHistoryKey, values.keepHistory).toBool();
     settings.endGroup();
     return values;
 }
@@ -35,6 +37,8 @@ void SaveProgramSettings(QSettings& settings, const ProgramSettings& values)
     settings.setValue(kModemKey, values.modemIndex);
     settings.setValue(kSerialPortKey, QString::fromStdString(values.serialPort));
     settings.setValue(kDefaultDirectoryKey, QString::fromStdString(values.defaultDirectory));
+    settings.setValue(kVerifyAfterSendKey, values.verifyAfterSend);
+    settings.setValue(kKeepHistoryKey, values.keepHistory);
     settings.endGroup();
     settings.sync();
 }

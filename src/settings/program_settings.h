@@ -1,7 +1,7 @@
 #pragma once
-// The program's own three settings, kept outside any system file in group "Settings":
-// the modem to dial and answer with, the serial port of direct connections and the folder
-// where system files and the operation log live.
+// The program's own settings, kept outside any system file in group "Settings": the modem to
+// dial and answer with, the serial port of direct connections, the folder where system files
+// and the operation log live, and whether sends are verified and a history is kept.
 
 #include <QSettings>
 
@@ -13,12 +13,16 @@ struct ProgramSettings {
     int modemIndex = 0;                  // position in the modem list; -1: none chosen
     std::string serialPort = "COM1";     // a COM name of the port map (or a device path)
     std::string defaultDirectory;        // UTF-8 path
+    bool verifyAfterSend = false;        // read the console back after every send
+    bool keepHistory = true;             // keep a copy of the system at each retrieve and send
 };
 
 inline constexpr const char* kSettingsGroup = "Settings";
 inline constexpr const char* kModemKey = "Modem";
 inline constexpr const char* kSerialPortKey = "SerialPort";
 inline constexpr const char* kDefaultDirectoryKey = "Default Directory";
+inline constexpr const char* kVerifyAfterSendKey = "Verify After Send";
+inline constexpr const char* kKeepHistoryKey = "Keep History";
 
 // The user's documents folder: a program's own folder is not writable on Linux.
 std::string DefaultDocumentsFolder();

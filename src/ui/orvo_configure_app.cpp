@@ -133,7 +133,7 @@ void COrvoConfigureApp::AttachConsoleLink(Messages& messages, FileDialogs& fileD
             editLink.ConnectChoice(&frame);
             return link.IsConnected() ? 0 : 1;
         },
-        [&link] { return link.RetrieveFromOrvo(); },
+        [&link] { return link.RetrieveFromOrvoKept(); },
         [&link] { link.Disconnect(); },
     });
     view.SetSystemEditor(MakeSystemEditor(view, editLink, messages, fileDialogs, *m_viewer));

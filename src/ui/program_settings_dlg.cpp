@@ -1,5 +1,6 @@
 #include "ui/program_settings_dlg.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -80,6 +81,10 @@ CProgramSettingsDlg::CProgramSettingsDlg(ProgramSettings& settings, SettingsScop
     m_directory->setObjectName(QStringLiteral("defaultDirectoryEdit"));
     auto* browse = new QPushButton(QStringLiteral("&Browse..."));
     browse->setObjectName(QStringLiteral("browseButton"));
+    m_verifyAfterSend = new QCheckBox(QStringLiteral("&Verify after sending"));
+    m_verifyAfterSend->setObjectName(QStringLiteral("verifyAfterSendCheck"));
+    m_keepHistory = new QCheckBox(QStringLiteral("Keep &history"));
+    m_keepHistory->setObjectName(QStringLiteral("keepHistoryCheck"));
 
     auto* portRow = new QHBoxLayout;
     portRow->addWidget(m_port);
@@ -93,6 +98,8 @@ CProgramSettingsDlg::CProgramSettingsDlg(ProgramSettings& settings, SettingsScop
     form->addRow(Buddy(QStringLiteral("&Modem:"), m_modem), m_modem);
     form->addRow(Buddy(QStringLiteral("&Serial port:"), m_port), portRow);
     form->addRow(Buddy(QStringLiteral("&Default directory path:"), m_directory), directoryRow);
+    form->addRow(QString(), m_verifyAfterSend);
+    form->addRow(QString(), m_keepHistory);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
@@ -122,6 +129,8 @@ CProgramSettingsDlg::CProgramSettingsDlg(ProgramSettings& settings, SettingsScop
                                  ? m_settings.modemIndex
                                  : -1);
     m_directory->setText(QString::fromStdString(m_settings.defaultDirectory));
+    m_verifyAfterSend->setChecked(m_settings.verifyAfterSend);
+    m_keepHistory->setChecked(m_settings.keepHistory);
 }
 
 void CProgramSettingsDlg::FillPorts(const QString& select)
@@ -195,6 +204,8 @@ void CProgramSettingsDlg::accept()
     // With no port chosen the previous port stays.
     if (m_port->currentIndex() >= 0) values.serialPort = m_port->currentText().toStdString();
     values.defaultDirectory = WithoutTrailingSlashes(text).toStdString();
+    values.verifyAfterSend = m_verifyAfterSend->isChecked();
+    values.keepHistory = m_keepHistory->isChecked();
     SaveProgramSettings(*m_scope.Open(), values);
     m_settings = values;
     QDialog::accept();

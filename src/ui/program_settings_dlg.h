@@ -1,7 +1,7 @@
 #pragma once
-// "Program Settings": the modem, the serial port of direct connections and the default folder.
-// OK creates the folder when needed (one level) and stores all three values; Cancel changes
-// nothing. The serial port list shows the COM names of the port map, with the device of the
+// "Program Settings": the modem, the serial port of direct connections, the default folder,
+// and whether sends are verified and a history is kept. OK creates the folder when needed (one
+// level) and stores every value; Cancel changes nothing. The serial port list shows the COM names of the port map, with the device of the
 // selected name beside it; "Add Port..." binds a device the system does not discover itself
 // (pseudo-terminals, links) to the next free COM name.
 
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -72,6 +73,8 @@ private:
     QComboBox* m_port = nullptr;
     QLabel* m_device = nullptr;
     QLineEdit* m_directory = nullptr;
+    QCheckBox* m_verifyAfterSend = nullptr;
+    QCheckBox* m_keepHistory = nullptr;
 };
 
 }  // namespace orvo::ui

@@ -2,6 +2,7 @@
 
 #include "model/identity_checks.h"
 #include "ui/changes_made_dlg.h"
+#include "ui/compare_dlg.h"
 #include "ui/dialogs/console_setup_dlg.h"
 #include "ui/dialogs/date_time_dlg.h"
 #include "ui/dialogs/keypad_setup_dlg.h"
@@ -13,6 +14,7 @@
 #include "ui/dialogs/record_text.h"
 #include "ui/dialogs/tank_assignment_dlg.h"
 #include "ui/document_commands.h"
+#include "ui/history_dlg.h"
 #include "ui/identity_validation.h"
 #include "ui/orvo_configure_view.h"
 
@@ -154,12 +156,14 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     QPushButton* saveAs = Button("Save &As...", "saveAsButton");
     QPushButton* update = Button("&Update Orvo", "updateOrvoButton");
     QPushButton* viewAll = Button("&View All", "viewAllButton");
+    QPushButton* compare = Button("Compare with &Orvo...", "compareWithOrvoButton");
+    QPushButton* history = Button("&History...", "historyButton");
 
     auto* linkRow = new QHBoxLayout;
     for (QPushButton* button : {m_connect, m_disconnect, finish, cancel})
         linkRow->addWidget(button);
     auto* fileRow = new QHBoxLayout;
-    for (QPushButton* button : {saveAs, update, viewAll})
+    for (QPushButton* button : {saveAs, update, viewAll, compare, history})
         fileRow->addWidget(button);
 
     auto* layout = new QVBoxLayout(this);
@@ -175,7 +179,8 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
                         m_configButtons[0], m_configButtons[1], m_configButtons[2],
                         m_configButtons[3], m_configButtons[4], m_configButtons[5],
                         m_configButtons[6], m_configButtons[7], m_configButtons[8],
-                        m_connect, m_disconnect, finish, cancel, saveAs, update, viewAll};
+                        m_connect, m_disconnect, finish, cancel, saveAs, update, viewAll,
+                        compare, history};
     for (std::size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
 
     connect(m_keypadEnabled, &QCheckBox::toggled,
@@ -187,6 +192,8 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     connect(saveAs, &QPushButton::clicked, this, &CSystemEditDlg::OnSaveAs);
     connect(update, &QPushButton::clicked, this, &CSystemEditDlg::OnUpdateOrvo);
     connect(viewAll, &QPushButton::clicked, this, &CSystemEditDlg::OnViewAll);
+    connect(compare, &QPushButton::clicked, this, &CSystemEditDlg::OnCompare);
+    connect(history, &QPushButton::clicked, this, &CSystemEditDlg::OnHistory);
 
     m_configButtons[kKeypadButton]->setEnabled(m_keypadEnabled->isChecked());
     UpdateLinkButtons();
@@ -337,6 +344,32 @@ void CSystemEditDlg::OnViewAll()
     if (doc.WriteReport() != 0) return;
     // A viewer that cannot start shows nothing.
     m_services.viewer.Show(QString::fromStdString(doc.ReportPath()));
+}
+
+void CSystemEditDlg::OnCompare()
+{
+    std::vector<FieldDifference> differences;
+    {
+        Busy busy(*this);
+        if (!m_services.link.IsConnected()) ConnectAndUpdateButtons();
+        // A failed read has shown its own message.
+        if (!m_services.link.IsConnected() || m_services.link.CompareWithOrvo(differences) != 0) return;
+    }
+    CCompareDlg dialog(differences, this);
+    m_services.RunModal(dialog);
+}
+
+void CSystemEditDlg::OnHistory()
+{
+    COrvoConfigureDoc& doc = m_services.doc;
+    CHistoryDlg dialog(doc, doc.GetPathName(), m_services.messages, this);
+    m_services.RunModal(dialog);
+    if (!dialog.Loaded() || DiffConfigs(doc.m_config, dialog.Loaded()->m_config).empty()) return;
+    // The configuration only: the identity stays as it stands in this dialog.
+    doc.m_config = dialog.Loaded()->m_config;
+    doc.SetModifiedFlag(true);
+    doc.m_bNeedsSync = 1;
+    ShowNeedsSync();
 }
 
 void CSystemEditDlg::OnFinish()

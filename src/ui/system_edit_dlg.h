@@ -45,6 +45,10 @@ public:
     void OnUpdateOrvo();
     void OnSaveAs();
     void OnViewAll();
+    // Reads the console and shows how it differs from the system.
+    void OnCompare();
+    // The system's history; a loaded entry becomes the working configuration.
+    void OnHistory();
     void OnFinish();
     // Cancel, Escape and the close box.
     void reject() override;

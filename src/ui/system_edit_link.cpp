@@ -17,7 +17,13 @@ void LinkControllerEditLink::ConnectChoice(QWidget* parent)
     choice.exec();
 }
 
-int LinkControllerEditLink::SendToOrvo() { return m_link.SendToOrvo(); }
+// With the verification and the history copy the settings ask for.
+int LinkControllerEditLink::SendToOrvo() { return m_link.SendToOrvoChecked(); }
+
+int LinkControllerEditLink::CompareWithOrvo(std::vector<FieldDifference>& differences)
+{
+    return m_link.CompareWithOrvo(differences);
+}
 
 void LinkControllerEditLink::Disconnect() { m_link.Disconnect(); }
 

@@ -3,12 +3,14 @@
 // services both dialogs share. LinkControllerEditLink is the program's own link; tests give
 // a link of their own.
 
+#include "model/config_diff.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/messages.h"
 #include "ui/file_dialogs.h"
 #include "ui/text_viewer.h"
 
 #include <functional>
+#include <vector>
 
 class QDialog;
 class QWidget;
@@ -34,6 +36,13 @@ public:
     virtual void Disconnect() = 0;
     // The open connection for the commands of the passwords and date/time dialogs, or null.
     virtual Connection* connection() const = 0;
+    // Reads the console and compares it with the document (left the console): 0 success,
+    // 1 not connected, 2 failed.
+    virtual int CompareWithOrvo(std::vector<FieldDifference>& differences)
+    {
+        (void)differences;
+        return 1;
+    }
 };
 
 class LinkControllerEditLink : public SystemEditLink {
@@ -46,6 +55,7 @@ public:
     int SendToOrvo() override;
     void Disconnect() override;
     Connection* connection() const override;
+    int CompareWithOrvo(std::vector<FieldDifference>& differences) override;
 
 private:
     LinkController& m_link;

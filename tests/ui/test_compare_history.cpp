@@ -4,9 +4,16 @@
 #include "support_ui.h"
 
 #include "model/system_history.h"
+#include "operation/link_controller.h"
+#include "protocol/console_compare.h"
+#include "settings/program_settings.h"
+#include "sim/simulated_console.h"
 #include "ui/compare_dlg.h"
 #include "ui/history_dlg.h"
+#include "ui/program_settings_dlg.h"
+#include "ui/system_edit_dlg.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,9 +21,41 @@
 
 using namespace orvo;
 using namespace orvo::ui;
+using orvo::test::ScriptedFileDialogs;
 using orvo::test::ScriptedMessages;
 
 namespace {
+
+// A link that is connected or not and compares with the differences the test gives.
+class ComparingLink : public SystemEditLink {
+public:
+    bool connected = true;
+    int compareResult = 0;
+    std::vector<FieldDifference> differences;
+    QStringList calls;
+
+    bool IsConnected() const override { return connected; }
+    void Connect() override { calls << "Connect"; }
+    void ConnectChoice(QWidget*) override { calls << "ConnectChoice"; }
+    int SendToOrvo() override
+    {
+        calls << "Send";
+        return 0;
+    }
+    void Disconnect() override { connected = false; }
+    Connection* connection() const override { return nullptr; }
+    int CompareWithOrvo(std::vector<FieldDifference>& out) override
+    {
+        calls << "Compare";
+        if (compareResult == 0) out = differences;
+        return compareResult;
+    }
+};
+
+class NoViewer : public TextViewer {
+public:
+    bool Show(const QString&) override { return true; }
+};
 
 QStringList Row(const QTableWidget& table, int row)
 {
@@ -135,12 +174,197 @@ private slots:
         QVERIFY(!dialog.findChild<QPushButton*>("loadButton")->isEnabled());
     }
 
+    void settingsAreStoredAndShownInProgramSettings()
+    {
+        QSettings store(m_dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        ProgramSettings values = LoadProgramSettings(store);
+        QCOMPARE(values.verifyAfterSend, false);  // the original behaviour unless asked for
+        QCOMPARE(values.keepHistory, true);
+        values.verifyAfterSend = true;
+        values.keepHistory = false;
+        SaveProgramSettings(store, values);
+        QCOMPARE(store.value("Settings/Verify After Send").toBool(), true);
+        QCOMPARE(store.value("Settings/Keep History").toBool(), false);
+        const ProgramSettings again = LoadProgramSettings(store);
+        QCOMPARE(again.verifyAfterSend, true);
+        QCOMPARE(again.keepHistory, false);
+
+        // The dialog shows both and OK stores what the boxes say.
+        ProgramSettings shown;
+        shown.defaultDirectory = m_dir.path().toStdString();
+        shown.verifyAfterSend = true;
+        ScriptedFileDialogs files;
+        CProgramSettingsDlg dialog(shown, SettingsScope(), PortServices{}, m_messages, files);
+        auto* verify = dialog.findChild<QCheckBox*>("verifyAfterSendCheck");
+        auto* keep = dialog.findChild<QCheckBox*>("keepHistoryCheck");
+        QVERIFY(verify->isChecked());
+        QVERIFY(keep->isChecked());
+        verify->setChecked(false);
+        keep->setChecked(false);
+        dialog.accept();
+        QCOMPARE(shown.verifyAfterSend, false);
+        QCOMPARE(shown.keepHistory, false);
+        QCOMPARE(LoadProgramSettings(*SettingsScope().Open()).keepHistory, false);
+    }
+
+    void editDialogComparesWithTheConsole()
+    {
+        ComparingLink link;
+        ConsoleConfig console;
+        console.SetPrices(2, 1999, 2099, 2199);
+        link.differences = DiffConfigs(console, m_doc.m_config);
+        int rows = -1;
+        QStringList seen;
+        CSystemEditDlg dialog(Services(link, [&](QDialog& shown) {
+            seen << shown.objectName();
+            if (auto* table = shown.findChild<QTableWidget*>("compareTable")) rows = table->rowCount();
+            return int(QDialog::Rejected);
+        }));
+        auto* compare = dialog.findChild<QPushButton*>("compareWithOrvoButton");
+        QCOMPARE(compare->text(), QStringLiteral("Compare with &Orvo..."));
+        compare->click();
+        QCOMPARE(seen, QStringList{"compareDialog"});
+        QCOMPARE(rows, 1);
+        QVERIFY(dialog.isEnabled());
+
+        // A failed read shows no table; without a connection the system's way to connect
+        // comes first, and nothing is read when it fails.
+        seen.clear();
+        link.compareResult = 2;
+        compare->click();
+        QVERIFY(seen.isEmpty());
+        link.connected = false;
+        link.calls.clear();
+        compare->click();
+        QCOMPARE(link.calls, QStringList{"ConnectChoice"});
+        QVERIFY(seen.isEmpty());
+    }
+
+    void editDialogLoadsAHistoryEntryAsTheWorkingConfiguration()
+    {
+        QVERIFY(m_doc.OnSaveDocument(m_path).ok);
+        m_doc.SetPathName(m_path, false);
+        m_doc.m_bNeedsSync = 0;
+        m_doc.SetModifiedFlag(false);
+        COrvoConfigureDoc older = m_doc;
+        older.m_strSystemName = "Old name";
+        older.m_config.SetPrices(2, 1999, 2099, 2199);
+        QVERIFY(AddHistoryEntry(older, m_path, HistoryKind::Retrieved, At(0)).ok);
+
+        ComparingLink link;
+        CSystemEditDlg dialog(Services(link, [](QDialog& shown) {
+            shown.findChild<QPushButton*>("loadButton")->click();  // the question: Yes
+            return shown.result();
+        }));
+        dialog.show();
+        dialog.findChild<QPushButton*>("historyButton")->click();
+        QCOMPARE(m_doc.m_config.priceAssignment[2].selfPrice, 1999);
+        QCOMPARE(m_doc.m_strSystemName, std::string("Corner Fuel"));  // the identity stays
+        QVERIFY(m_doc.IsModified());
+        QCOMPARE(m_doc.m_bNeedsSync, 1);
+        QVERIFY(dialog.findChild<QLabel*>("needsSyncLabel")->isVisible());
+    }
+
+    void linkComparesVerifiesAndKeepsHistory();
+
 private:
+    SystemEditServices Services(SystemEditLink& link, std::function<int(QDialog&)> runModal)
+    {
+        return {m_doc, m_messages, m_files, link, m_viewer, [] {}, std::move(runModal)};
+    }
+
+    ScriptedFileDialogs m_files;
+    NoViewer m_viewer;
     QTemporaryDir m_dir;
     std::string m_path;
     COrvoConfigureDoc m_doc;
     ScriptedMessages m_messages;
 };
+
+// The launchers of the desktop program against the simulated console.
+void TestCompareHistory::linkComparesVerifiesAndKeepsHistory()
+{
+        sim::ConsoleOptions options;
+        options.config.pumpMaker = static_cast<int>(PumpMaker::Tokheim);
+        options.config.SetPrices(2, 1999, 2099, 2199);
+        options.config.SetPrices(5, 3199, 3299, 3399);
+        sim::SimulatedConsole console(options);
+        QCOMPARE(console.Start(), 0);
+        OperationLog log;
+        QVERIFY(log.Open(m_dir.path().toStdString()));
+        ProgramSettings settings;
+        settings.serialPort = console.DevicePath();
+        settings.verifyAfterSend = true;
+        LinkController link(m_doc, m_messages, log, nullptr);
+        link.SetSettingsProvider([&settings] { return settings; });
+        Timings timings;
+        timings.linkTimeout = std::chrono::milliseconds(300);
+        timings.updatePause = std::chrono::milliseconds(0);
+        link.SetTimings(timings);
+        link.SetModalRunner([](QDialog&) { return 0; });
+        m_doc.m_bDirectConnection = 1;
+        QVERIFY(m_doc.OnSaveDocument(m_path).ok);
+        m_doc.SetPathName(m_path, false);
+        link.Connect();
+        QVERIFY(link.IsConnected());
+
+        // A retrieve keeps a copy; compare then finds nothing.
+        QCOMPARE(link.RetrieveFromOrvoKept(), 0);
+        QCOMPARE(ListHistory(m_path).size(), std::size_t(1));
+        std::vector<FieldDifference> differences{FieldDifference{}};
+        m_messages.Clear();
+        QCOMPARE(link.CompareWithOrvo(differences), 0);
+        QVERIFY(differences.empty());
+        QVERIFY(m_messages.Shown().empty());
+
+        // Two edited prices are exactly the differences; the document keeps them.
+        m_doc.m_config.SetPrices(2, 2049, 2099, 2199);
+        m_doc.m_config.SetPrices(5, 3199, 3309, 3399);
+        QCOMPARE(link.CompareWithOrvo(differences), 0);
+        QCOMPARE(QString::fromStdString(ComparisonLines(differences).at(0)),
+                 QStringLiteral("Prices, product 3, Self: console 1.999, file 2.049"));
+        QCOMPARE(differences.size(), std::size_t(2));
+        QCOMPARE(m_doc.m_config.priceAssignment[2].selfPrice, 2049);
+
+        // A verified send records the synchronisation and keeps a copy.
+        m_doc.m_bNeedsSync = 1;
+        QCOMPARE(link.SendToOrvoChecked(), 0);
+        QCOMPARE(m_messages.LastText(), std::string(kVerificationPassedText));
+        QCOMPARE(m_doc.m_bNeedsSync, 0);
+        QCOMPARE(ListHistory(m_path).size(), std::size_t(2));
+        QCOMPARE(ListHistory(m_path).front().kind, HistoryKind::Sent);
+
+        // A console that drops the price write: the system stays unsynchronised.
+        std::string error;
+        QVERIFY(console.SetFaults("12/04:ignore", &error));
+        m_doc.m_config.SetPrices(2, 2149, 2099, 2199);
+        m_doc.m_bNeedsSync = 1;
+        m_doc.m_strLastSync = "earlier";
+        QCOMPARE(link.SendToOrvoChecked(), 2);
+        QCOMPARE(m_messages.Shown().back().icon, MessageIcon::Error);
+        QVERIFY(m_messages.LastText().find("Prices, product 3, Self: console 2.049, file 2.149") != std::string::npos);
+        QCOMPARE(m_doc.m_bNeedsSync, 1);
+        QCOMPARE(m_doc.m_strLastSync, std::string("earlier"));
+        QCOMPARE(ListHistory(m_path).size(), std::size_t(2));
+
+        // Declined: nothing read back, the flag as it was.
+        m_doc.m_bNeedsSync = 0;
+        m_messages.Clear();
+        m_messages.Answer(MessageAnswer::No);
+        QCOMPARE(link.SendToOrvoChecked(), 0);
+        QCOMPARE(m_messages.Shown().size(), std::size_t(1));
+        QCOMPARE(m_doc.m_bNeedsSync, 0);
+
+        // Without Keep History no copy, and without verification no read-back.
+        settings.keepHistory = false;
+        settings.verifyAfterSend = false;
+        console.SetFaults(std::vector<sim::FaultRule>{});
+        m_messages.Clear();
+        QCOMPARE(link.SendToOrvoChecked(), 0);
+        QCOMPARE(m_messages.LastText(), std::string("Orvo configuration updated successfully!"));
+        QCOMPARE(ListHistory(m_path).size(), std::size_t(2));
+        link.Disconnect();
+    }
 
 ORVO_UI_TEST_MAIN(TestCompareHistory)
 #include "test_compare_history.moc"
