@@ -4,6 +4,7 @@
 #include "link/connection.h"
 #include "sim/simulated_console.h"
 #include "support/scripted_messages.h"
+#include "support/widget_lookup.h"
 #include "ui/dialogs/date_time_dlg.h"
 #include "ui/dialogs/ms_mask.h"
 #include "ui/dialogs/passwords_dlg.h"
@@ -29,16 +30,12 @@ namespace {
 
 QPushButton* Button(QWidget& dialog, const char* name)
 {
-    auto* button = dialog.findChild<QPushButton*>(QString::fromLatin1(name));
-    if (button == nullptr) qFatal("no button %s", name);
-    return button;
+    return orvo::test::Child<QPushButton>(dialog, name);
 }
 
 CMSMask* Mask(QWidget& dialog, const char* name)
 {
-    auto* field = dialog.findChild<CMSMask*>(QString::fromLatin1(name));
-    if (field == nullptr) qFatal("no field %s", name);
-    return field;
+    return orvo::test::Child<CMSMask>(dialog, name);
 }
 
 void Type(CMSMask* field, const QString& digits)

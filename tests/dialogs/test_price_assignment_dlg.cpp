@@ -2,6 +2,7 @@
 
 #include "model/orvo_configure_doc.h"
 #include "support/scripted_messages.h"
+#include "support/widget_lookup.h"
 #include "ui/dialogs/ms_mask.h"
 #include "ui/dialogs/price_assignment_dlg.h"
 
@@ -19,15 +20,7 @@ using orvo::ui::CPriceAssignmentDlg;
 
 namespace {
 
-// The next widget the Tab key reaches: labels and a box's own inner parts are passed over.
-QWidget* NextTabStop(QWidget* from)
-{
-    QWidget* next = from->nextInFocusChain();
-    while (next != from && (!(next->focusPolicy() & Qt::TabFocus) || from->isAncestorOf(next))) {
-        next = next->nextInFocusChain();
-    }
-    return next;
-}
+using orvo::test::NextTabStop;
 
 }  // namespace
 

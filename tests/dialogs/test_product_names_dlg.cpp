@@ -3,6 +3,7 @@
 
 #include "model/orvo_configure_doc.h"
 #include "support/scripted_messages.h"
+#include "support/widget_lookup.h"
 #include "ui/dialogs/blend_ratios_dlg.h"
 #include "ui/dialogs/product_name_list.h"
 #include "ui/dialogs/product_names_dlg.h"
@@ -32,15 +33,7 @@ using orvo::ui::ProductNameList;
 
 namespace {
 
-// The next widget the Tab key reaches: labels and a box's own inner parts are passed over.
-QWidget* NextTabStop(QWidget* from)
-{
-    QWidget* next = from->nextInFocusChain();
-    while (next != from && (!(next->focusPolicy() & Qt::TabFocus) || from->isAncestorOf(next))) {
-        next = next->nextInFocusChain();
-    }
-    return next;
-}
+using orvo::test::NextTabStop;
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Receipt header and keypad setup: what they show, what OK stores and what it refuses.
 
 #include "support/scripted_messages.h"
+#include "support/widget_lookup.h"
 #include "ui/dialogs/keypad_setup_dlg.h"
 #include "ui/dialogs/receipt_header_dlg.h"
 
@@ -27,16 +28,12 @@ std::string Line(const COrvoConfigureDoc& doc, int index)
 
 QLineEdit* Field(QWidget& dialog, const char* name)
 {
-    auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
-    if (edit == nullptr) qFatal("no field %s", name);
-    return edit;
+    return orvo::test::Child<QLineEdit>(dialog, name);
 }
 
 void Click(QWidget& dialog, const char* name)
 {
-    auto* button = dialog.findChild<QPushButton*>(QString::fromLatin1(name));
-    if (button == nullptr) qFatal("no button %s", name);
-    button->click();
+    orvo::test::Child<QPushButton>(dialog, name)->click();
 }
 
 }  // namespace

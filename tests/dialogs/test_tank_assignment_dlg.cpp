@@ -2,6 +2,7 @@
 
 #include "model/orvo_configure_doc.h"
 #include "support/scripted_messages.h"
+#include "support/widget_lookup.h"
 #include "ui/dialogs/ms_mask.h"
 #include "ui/dialogs/tank_assignment_dlg.h"
 
@@ -20,15 +21,7 @@ using orvo::ui::CTankAssignmentDlg;
 
 namespace {
 
-// The next widget the Tab key reaches: labels and a box's own inner parts are passed over.
-QWidget* NextTabStop(QWidget* from)
-{
-    QWidget* next = from->nextInFocusChain();
-    while (next != from && (!(next->focusPolicy() & Qt::TabFocus) || from->isAncestorOf(next))) {
-        next = next->nextInFocusChain();
-    }
-    return next;
-}
+using orvo::test::NextTabStop;
 
 }  // namespace
 

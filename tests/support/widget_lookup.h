@@ -1,0 +1,30 @@
+#pragma once
+// Finding a dialog's controls by object name, and walking the tab order, for the Qt tests.
+
+#include <QObject>
+#include <QString>
+#include <QWidget>
+#include <QtGlobal>
+
+namespace orvo::test {
+
+// The child of that name; a missing one ends the test run with its name.
+template <typename T>
+T* Child(const QObject& parent, const char* name)
+{
+    T* child = parent.findChild<T*>(QString::fromLatin1(name));
+    if (child == nullptr) qFatal("no control named %s", name);
+    return child;
+}
+
+// The next widget the Tab key reaches: labels and a box's own inner parts are passed over.
+inline QWidget* NextTabStop(QWidget* from)
+{
+    QWidget* next = from->nextInFocusChain();
+    while (next != from && (!(next->focusPolicy() & Qt::TabFocus) || from->isAncestorOf(next))) {
+        next = next->nextInFocusChain();
+    }
+    return next;
+}
+
+}  // namespace orvo::test
