@@ -169,6 +169,11 @@ HistoryResult AddHistoryEntry(const COrvoConfigureDoc& doc, const std::string& s
         if (std::FILE* claimed = std::fopen(candidate.c_str(), "wx")) {
             std::fclose(claimed);
             path = candidate;
+            // The copy is as private as the system file; the atomic save keeps these.
+            const fs::file_status system = fs::status(systemPath, ec);
+            if (!ec && fs::is_regular_file(system)) {
+                fs::permissions(path, system.permissions() & fs::perms::mask, ec);
+            }
         } else if (errno != EEXIST) {
             return Failure("Unable to write the history entry " + candidate + ".", errno);
         }

@@ -85,6 +85,16 @@ TEST_F(SystemHistoryTest, AnEntryLoadsBackIdenticalAndKeepsTheDocumentsPath)
     EXPECT_TRUE(DiffSystems(other, doc).empty());  // left as it was
 }
 
+TEST_F(SystemHistoryTest, ACopyIsAsPrivateAsTheSystemFile)
+{
+    ASSERT_TRUE(doc.OnSaveDocument(system).ok);
+    fs::permissions(system, fs::perms::owner_read | fs::perms::owner_write);
+    const HistoryResult written = AddHistoryEntry(doc, system, HistoryKind::Retrieved, At(0));
+    ASSERT_TRUE(written.ok);
+    EXPECT_EQ(fs::status(written.path).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(SystemHistoryTest, TheOldestEntriesGoBeyondTheLimitAndStrangersStay)
 {
     fs::create_directory(HistoryFolder(system));
