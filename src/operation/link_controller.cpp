@@ -2,6 +2,7 @@
 
 #include "link/connection.h"
 #include "link/modem_answer_loop.h"
+#include "link/tapi_connection.h"
 #include "model/orvo_configure_doc.h"
 #include "operation/about_orvo_dlg.h"
 #include "protocol/messages.h"
@@ -123,6 +124,7 @@ int LinkController::ConnectBody(const LinkRequest& request)
         PostLinkState(kLinkStateOnlineMessage);
         return 0;
     }
+    NoteFailure(*connection);
     EndConnection();
     return 1;
 }
@@ -167,6 +169,17 @@ int LinkController::EndConnection()
     return result;
 }
 
+void LinkController::NoteFailure(Connection& connection)
+{
+    // What the system knows beyond "Unable to establish a connection.": the modem's answer or
+    // the reason the port would not open.
+    std::string detail;
+    if (auto* modem = dynamic_cast<TapiConnection*>(&connection)) detail = modem->FailureDetail();
+    if (detail.empty() && connection.lastSystemError() != 0) detail = OpenFailureDetail(connection.lastSystemError());
+    std::lock_guard lock(m_linkLock);
+    m_failureDetail = detail;
+}
+
 void LinkController::PostLinkState(int state)
 {
     m_gui.Post([this, state] { emit linkStateChanged(state); });
@@ -182,6 +195,10 @@ void LinkController::CancelConnection()
 int LinkController::Connect()
 {
     m_cancelEvent.Reset();
+    {
+        std::lock_guard lock(m_linkLock);
+        m_failureDetail.clear();
+    }
     const LinkRequest request = Request(false);
     const CProgressDlg::Run run = m_connectingDlg->Prepare();
     m_log.WriteLog("Running ConnectThread()...");
@@ -208,9 +225,15 @@ int LinkController::Connect()
         m_runModal(about);
         break;
     }
-    case kWorkerFailed:
-        m_messages.Error("Unable to establish a connection.");
+    case kWorkerFailed: {
+        std::string detail;
+        {
+            std::lock_guard lock(m_linkLock);
+            detail = m_failureDetail;
+        }
+        m_messages.Error("Unable to establish a connection.", detail);
         break;
+    }
     default:
         // Release the worker first, so it is not left dialling while the box is up.
         CancelConnection();

@@ -104,6 +104,8 @@ private:
     bool Adopt(std::unique_ptr<Connection> connection, Connection*& adopted);
     int LogIn(Connection& connection);
     bool Cancelled() const;
+    // Keeps the reason a connect failed, for the box's informative text.
+    void NoteFailure(Connection& connection);
     // Any thread: the indicator change reaches the GUI thread in order with the results.
     void PostLinkState(int state);
     // The cancel path of Connect and StartAutoAnswer: the worker's pending wait fails.
@@ -125,6 +127,7 @@ private:
 
     mutable std::mutex m_linkLock;
     std::unique_ptr<Connection> m_connection;
+    std::string m_failureDetail;  // under m_linkLock
     CancelToken m_cancelEvent;
     std::atomic<bool> m_stopAnswering{false};
     std::thread m_answerThread;

@@ -181,6 +181,9 @@ void TestLinkController::settingsAreReadAtEveryConnect()
     link->SetSettingsProvider([&settings] { return settings; });
     link->Connect();
     QCOMPARE(m_messages.LastText(), std::string("Unable to establish a connection."));
+    // The reason goes along as the informative text.
+    QVERIFY2(m_messages.Shown().back().detail.find("No such") != std::string::npos,
+             m_messages.Shown().back().detail.c_str());
     // Program Settings chose another port meanwhile.
     settings.serialPort = m_sim->DevicePath();
     link->Connect();

@@ -35,6 +35,7 @@ private slots:
 
     void dialsTheSystemsNumberAndLogsIn();
     void cancellingADialReleasesTheWorker();
+    void busyLineIsExplained();
     void autoAnswerKeepsAnsweringAfterAFailedCall();
     void cancellingAutoAnswerStopsIt();
     void connectChoiceRunsTheChosenMode();
@@ -137,6 +138,20 @@ void TestLinkControllerModem::cancellingADialReleasesTheWorker()
     QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Operation terminated by user."});
     QVERIFY(!link->IsConnected());
     QVERIFY(link->connection() == nullptr);
+}
+
+void TestLinkControllerModem::busyLineIsExplained()
+{
+    orvo::sim::SimModemOptions modem;
+    modem.dialOutcome = orvo::sim::SimDialOutcome::Busy;
+    modem.connectDelay = 20ms;
+    StartSim(modem);
+    auto link = MakeController();
+    QCOMPARE(link->Connect(), 0);
+    QCOMPARE(m_messages.LastText(), std::string("Unable to establish a connection."));
+    QVERIFY2(m_messages.Shown().back().detail.find("BUSY") != std::string::npos,
+             m_messages.Shown().back().detail.c_str());
+    QVERIFY(!link->IsConnected());
 }
 
 void TestLinkControllerModem::autoAnswerKeepsAnsweringAfterAFailedCall()
