@@ -1,4 +1,5 @@
 // orvoconf's console commands in-process against the simulated console on a pseudo-terminal.
+#include "cli_support.h"
 #include "cli/command.h"
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
@@ -26,36 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-// QSettings finds its folder once per process, so the folder is set before any test runs.
-struct PrivateConfigHome {
-    PrivateConfigHome()
-    {
-        char pattern[] = "/tmp/orvo-cli-console-XXXXXX";
-        if (const char* made = ::mkdtemp(pattern)) {
-            dir = made;
-            ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-        }
-    }
-    ~PrivateConfigHome()
-    {
-        std::error_code ignored;
-        if (!dir.empty()) fs::remove_all(dir, ignored);
-    }
-    std::string dir;
-};
-const PrivateConfigHome configHome;
 
-struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
-};
+using orvo::cli::test::Outcome;
+using orvo::cli::test::Slurp;
 
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Every item as the console's layouts carry it.
 std::vector<std::vector<std::uint8_t>> Items(const ConsoleConfig& c)
@@ -94,7 +69,7 @@ class ConsoleCommandsCli : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(configHome.dir.empty());
+        ASSERT_FALSE(test::ConfigHome().empty());
         char pattern[] = "/tmp/orvo-cli-work-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         work = pattern;
@@ -118,11 +93,7 @@ protected:
 
     Outcome Run(std::vector<std::string> args, const std::string& input = "", bool interactive = false)
     {
-        std::istringstream in(input);
-        std::ostringstream out, err;
-        CliIo io{in, out, err, interactive};
-        const int code = RunCli(args, io);
-        return {code, out.str(), err.str()};
+        return test::RunOrvoconf(args, input, interactive);
     }
 
     void Faults(const std::string& text)

@@ -1,4 +1,5 @@
 // The file commands of orvoconf, run in-process on files in a private folder.
+#include "cli_support.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "model/orvo_configure_doc.h"
@@ -17,20 +18,12 @@
 namespace orvo::cli {
 namespace {
 
-struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
-};
+using orvo::cli::test::Outcome;
+using orvo::cli::test::Slurp;
 
 Outcome Orvoconf(const std::vector<std::string>& args, const std::string& input = {})
 {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    CliIo io{in, out, err, false};
-    const int code = RunCli(args, io);
-    return {code, out.str(), err.str()};
+    return test::RunOrvoconf(args, input);
 }
 
 std::string ReadAll(const std::string& path)

@@ -1,4 +1,5 @@
 // orvoconf compare, send --compare / --verify and history against the simulated console.
+#include "cli_support.h"
 #include "cli/command.h"
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
@@ -23,36 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-// QSettings finds its folder once per process, so the folder is set before any test runs.
-struct PrivateConfigHome {
-    PrivateConfigHome()
-    {
-        char pattern[] = "/tmp/orvo-cli-history-XXXXXX";
-        if (const char* made = ::mkdtemp(pattern)) {
-            dir = made;
-            ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-        }
-    }
-    ~PrivateConfigHome()
-    {
-        std::error_code ignored;
-        if (!dir.empty()) fs::remove_all(dir, ignored);
-    }
-    std::string dir;
-};
-const PrivateConfigHome configHome;
 
-struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
-};
+using orvo::cli::test::Outcome;
+using orvo::cli::test::Slurp;
 
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 ConsoleConfig Station()
 {
@@ -70,7 +45,7 @@ class HistoryCommandsCli : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(configHome.dir.empty());
+        ASSERT_FALSE(test::ConfigHome().empty());
         char pattern[] = "/tmp/orvo-cli-history-work-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         work = pattern;
@@ -95,11 +70,7 @@ protected:
 
     Outcome Run(std::vector<std::string> args, const std::string& input = "", bool interactive = false)
     {
-        std::istringstream in(input);
-        std::ostringstream out, err;
-        CliIo io{in, out, err, interactive};
-        const int code = RunCli(args, io);
-        return {code, out.str(), err.str()};
+        return test::RunOrvoconf(args, input, interactive);
     }
     void Faults(const std::string& text)
     {
@@ -207,11 +178,17 @@ TEST_F(HistoryCommandsCli, RetrieveAndSendKeepCopiesThatHistoryLists)
 
 TEST_F(HistoryCommandsCli, KeepHistoryOffKeepsNoCopies)
 {
-    {
-        auto settings = SettingsScope().Open();
-        settings->setValue("Settings/Keep History", false);
-        settings->sync();
-    }
+    // The settings folder is shared by every test of the program: put the option back after.
+    struct HistoryOff {
+        HistoryOff() { Set(false); }
+        ~HistoryOff() { Set(true); }
+        static void Set(bool keep)
+        {
+            auto settings = SettingsScope().Open();
+            settings->setValue("Settings/Keep History", keep);
+            settings->sync();
+        }
+    } historyOff;
     ASSERT_EQ(Run({"retrieve", file, "--port", port}).code, kExitOk);
     ASSERT_EQ(Run({"send", file, "--port", port, "--yes"}).code, kExitOk);
     EXPECT_FALSE(fs::exists(HistoryFolder(file)));

@@ -1,6 +1,7 @@
 // orvoconf over a modem, in-process against the simulated modem on a pseudo-terminal: the
 // modem list, a modem system dialling its own number, answering the console's call, the
 // interrupt that ends a wait, and the refusals of malformed modem options.
+#include "cli_support.h"
 #include "cli/command.h"
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
@@ -33,30 +34,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// QSettings finds its folder once per process, so the folder is set before any test runs.
-struct PrivateConfigHome {
-    PrivateConfigHome()
-    {
-        char pattern[] = "/tmp/orvo-cli-modem-XXXXXX";
-        if (const char* made = ::mkdtemp(pattern)) {
-            dir = made;
-            ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-        }
-    }
-    ~PrivateConfigHome()
-    {
-        std::error_code ignored;
-        if (!dir.empty()) fs::remove_all(dir, ignored);
-    }
-    std::string dir;
-};
-const PrivateConfigHome configHome;
 
-struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
-};
+using orvo::cli::test::Outcome;
+using orvo::cli::test::Slurp;
 
 class ModemCommandsCli : public ::testing::Test {
 protected:
@@ -100,13 +80,9 @@ protected:
         ASSERT_EQ(sim->Start(), 0);
     }
 
-    Outcome Run(std::vector<std::string> args)
+    Outcome Run(std::vector<std::string> args, const std::string& input = "", bool interactive = false)
     {
-        std::istringstream in;
-        std::ostringstream out, err;
-        CliIo io{in, out, err, false};
-        const int code = RunCli(args, io);
-        return {code, out.str(), err.str()};
+        return test::RunOrvoconf(args, input, interactive);
     }
 
     std::string NewModemSystem(const std::string& telephone)

@@ -1,4 +1,5 @@
 // orvoconf ports over a settings file of its own.
+#include "cli_support.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "settings/settings_scope.h"
@@ -15,45 +16,20 @@
 namespace orvo::cli {
 namespace {
 
-// QSettings finds its folder once per process, so the folder is set before any test runs.
-struct PrivateConfigHome {
-    PrivateConfigHome()
-    {
-        char pattern[] = "/tmp/orvo-cli-ports-XXXXXX";
-        if (const char* made = ::mkdtemp(pattern)) {
-            dir = made;
-            ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-        }
-    }
-    ~PrivateConfigHome()
-    {
-        std::error_code ignored;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
-    }
-    std::string dir;
-};
-const PrivateConfigHome configHome;
 
-struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
-};
+using orvo::cli::test::Outcome;
+using orvo::cli::test::Slurp;
 
-Outcome Orvoconf(const std::vector<std::string>& args)
+Outcome Orvoconf(const std::vector<std::string>& args, const std::string& input = {})
 {
-    std::istringstream in;
-    std::ostringstream out, err;
-    CliIo io{in, out, err};
-    int code = RunCli(args, io);
-    return {code, out.str(), err.str()};
+    return test::RunOrvoconf(args, input);
 }
 
 class PortsCommandTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(configHome.dir.empty());
+        ASSERT_FALSE(test::ConfigHome().empty());
         auto settings = SettingsScope().Open();
         settings->remove("Ports");
         settings->sync();
