@@ -1,6 +1,7 @@
 // The changes dialog of Finish: which boxes start checked, and what Continue saves, sends and
 // whether it closes.
 #include "support/scripted_messages.h"
+#include "support_scripted_link.h"
 #include "support_ui.h"
 
 #include "ui/changes_made_dlg.h"
@@ -19,52 +20,7 @@ using orvo::test::ScriptedMessages;
 
 namespace {
 
-// A console link whose outcomes the test sets; a successful send marks the document
-// synchronised as the update does.
-class ScriptedLink : public SystemEditLink {
-public:
-    bool connected = false;
-    bool connects = false;  // what Connect and the dial-or-answer choice achieve
-    int sendResult = 0;
-    COrvoConfigureDoc* doc = nullptr;
-    QStringList calls;
-    QWidget* observed = nullptr;
-    QList<bool> enabledDuringCalls;
-
-    bool IsConnected() const override { return connected; }
-    void Connect() override
-    {
-        Record("Connect");
-        connected = connects;
-    }
-    void ConnectChoice(QWidget*) override
-    {
-        Record("ConnectChoice");
-        connected = connects;
-    }
-    int SendToOrvo() override
-    {
-        Record("Send");
-        if (sendResult == 0 && doc != nullptr) {
-            doc->m_bNeedsSync = 0;
-            doc->m_strLastSync = "12/20/26 11:59 PM";
-        }
-        return sendResult;
-    }
-    void Disconnect() override
-    {
-        Record("Disconnect");
-        connected = false;
-    }
-    Connection* connection() const override { return nullptr; }
-
-private:
-    void Record(const QString& call)
-    {
-        calls << call;
-        if (observed != nullptr) enabledDuringCalls << observed->isEnabled();
-    }
-};
+using orvo::test::ScriptedLink;
 
 class NoViewer : public TextViewer {
 public:
@@ -115,6 +71,7 @@ private slots:
         QVERIFY(m_doc.OnOpenDocument(MainPath().toStdString()).ok);
         m_messages.Clear();
         m_link = {};
+        m_link.connectSucceeds = false;
         m_link.doc = &m_doc;
         m_newDocumentPosts = 0;
     }
@@ -208,7 +165,8 @@ private slots:
         m_doc.m_bNeedsSync = 1;
         m_doc.SetModifiedFlag(true);
         m_link.connected = connected;
-        m_link.connects = connects;
+        m_link.connectSucceeds = connects;
+        m_link.choiceSucceeds = connects;
         m_link.sendResult = sendResult;
         auto dialog = Open();
         Box(*dialog, "updateLocalCheck")->setChecked(update);
