@@ -85,7 +85,7 @@ void BM_PacedSequence(benchmark::State& state)
     double elapsed = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const int result = Update ? UpdateAll(doc, connection.get(), messages, sequence)
+        const int result = Update ? UpdateAll(doc, connection.get(), messages, sequence).result
                                   : RetrieveAll(doc, connection.get(), messages, sequence);
         elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (result != 0) {

@@ -4,7 +4,7 @@
 #include "cli/history_keeping.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_messages.h"
-#include "protocol/sequences.h"
+#include "protocol/console_transfer.h"
 
 #include <filesystem>
 #include <ostream>
@@ -56,7 +56,7 @@ public:
         SequenceOptions sequence;
         sequence.timings = session.timings();
         sequence.hooks = session.hooks();
-        const int result = RetrieveAll(doc, session.connection(), messages, sequence);
+        const int result = RetrieveFromConsole(doc, session.connection(), messages, sequence);
         session.End();
         if (result != 0) {
             return kExitFailure;

@@ -4,6 +4,7 @@
 #include "cli/history_keeping.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_compare.h"
+#include "protocol/console_transfer.h"
 #include "protocol/console_messages.h"
 #include "protocol/sequences.h"
 
@@ -118,7 +119,7 @@ public:
         if (outcome.result != 0) {
             return kExitFailure;
         }
-        if (!outcome.sent) {
+        if (!outcome.EverySent()) {
             io.err << "Nothing was sent.\n";
             return kExitFailure;
         }

@@ -143,17 +143,17 @@ int RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messag
     return 0;
 }
 
-int UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-              const SequenceOptions& options)
+UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
+                       const SequenceOptions& options)
 {
     if (!IsOpen(connection)) {
         messages.Error(kNotConnectedText);
-        return kNotConnected;
+        return {kNotConnected, UpdateOutcome::NotConnected};
     }
     if (!messages.AskYesNo("This action will overwrite the Orvo's current configuration. Are "
                            "you sure you want to do this?",
                            MessageIcon::Warning, MessageAnswer::No)) {
-        return 0;
+        return {0, UpdateOutcome::Declined};
     }
     ConsoleConfig& config = doc.m_config;
     ConsoleCommands commands(config);
@@ -216,13 +216,13 @@ int UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages
 
     if (first != 0) {
         messages.Error("Error! Some or all configuration items failed to update.");
-        return first;
+        return {first, UpdateOutcome::SomeFailed};
     }
     const std::time_t now = options.clock ? options.clock() : std::time(nullptr);
     doc.m_strLastSync = COrvoConfigureDoc::FormatLastSync(now);
     doc.m_bNeedsSync = 0;
     messages.Information("Orvo configuration updated successfully!");
-    return 0;
+    return {0, UpdateOutcome::EverySent};
 }
 
 }  // namespace orvo

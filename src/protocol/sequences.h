@@ -44,9 +44,24 @@ struct SequenceOptions {
 // 0 when every step succeeded; else the result of the failing step, or kNotConnected.
 int RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
                 const SequenceOptions& options = {});
-// 0 when every step succeeded or the user declined; else the first failing result, or
-// kNotConnected.
-int UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-              const SequenceOptions& options = {});
+// How an update-all ended, beside its result: callers must tell a send from a declined one,
+// whose result is 0 as well.
+enum class UpdateOutcome {
+    NotConnected,
+    Declined,
+    SomeFailed,
+    EverySent,
+};
+
+struct UpdateResult {
+    // 0 when every step succeeded or the user declined; else the first failing result, or
+    // kNotConnected.
+    int result = 0;
+    UpdateOutcome outcome = UpdateOutcome::Declined;
+    bool EverySent() const { return outcome == UpdateOutcome::EverySent; }
+};
+
+UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
+                       const SequenceOptions& options = {});
 
 }  // namespace orvo

@@ -52,7 +52,7 @@ bool CChangesMadeDlg::Save()
 void CChangesMadeDlg::OnContinue()
 {
     COrvoConfigureDoc& doc = m_services.doc;
-    SystemEditLink& link = m_services.link;
+    ConsoleLink& link = m_services.link;
     const QPointer<QWidget> focus = focusWidget();
     setEnabled(false);
     bool failed = false;

@@ -84,7 +84,6 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
 
     if (!parser.positionalArguments().isEmpty()) {
         if (!m_frame->Commands().OpenDocument(parser.positionalArguments().constFirst(), false)) {
-            m_editLink.reset();
             m_link.reset();
             m_frame.reset();
             return false;
@@ -118,25 +117,8 @@ void COrvoConfigureApp::AttachConsoleLink(Messages& messages, FileDialogs& fileD
     m_link->SetModalRunner([&view](QDialog& dialog) { return view.RunModal(dialog); });
     QObject::connect(m_link.get(), &LinkController::linkStateChanged, m_frame.get(),
                      &CMainFrame::OnLinkState);
-    m_editLink = std::make_unique<LinkControllerEditLink>(*m_link);
-
-    LinkController& link = *m_link;
-    LinkControllerEditLink& editLink = *m_editLink;
-    CMainFrame& frame = *m_frame;
-    view.SetConsoleSession({
-        [&link] { return link.IsConnected(); },
-        [&link] {
-            link.Connect();
-            return link.IsConnected() ? 0 : 1;
-        },
-        [&link, &editLink, &frame] {
-            editLink.ConnectChoice(&frame);
-            return link.IsConnected() ? 0 : 1;
-        },
-        [&link] { return link.RetrieveFromOrvoKept(); },
-        [&link] { link.Disconnect(); },
-    });
-    view.SetSystemEditor(MakeSystemEditor(view, editLink, messages, fileDialogs, *m_viewer));
+    view.SetConsoleLink(m_link.get());
+    view.SetSystemEditor(MakeSystemEditor(view, *m_link, messages, fileDialogs, *m_viewer));
 }
 
 }  // namespace orvo::ui

@@ -1,7 +1,7 @@
 // The changes dialog of Finish: which boxes start checked, and what Continue saves, sends and
 // whether it closes.
 #include "support/scripted_messages.h"
-#include "support_scripted_link.h"
+#include "support/fake_console_link.h"
 #include "support_ui.h"
 
 #include "ui/changes_made_dlg.h"
@@ -20,7 +20,7 @@ using orvo::test::ScriptedMessages;
 
 namespace {
 
-using orvo::test::ScriptedLink;
+using orvo::test::FakeConsoleLink;
 
 class NoViewer : public TextViewer {
 public:
@@ -43,7 +43,7 @@ class TestChangesMadeDlg : public QObject {
     COrvoConfigureDoc m_doc;
     ScriptedMessages m_messages;
     ScriptedFileDialogs m_files;
-    ScriptedLink m_link;
+    FakeConsoleLink m_link;
     NoViewer m_viewer;
     int m_newDocumentPosts = 0;
 
