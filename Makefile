@@ -57,3 +57,13 @@ bench: deps
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-bench
+
+# One Debian package of the three programs (build-package/orvo-configure_VERSION_ARCH.deb),
+# built from scratch in Release and checked: contents, stripped, dependencies, lintian.
+.PHONY: package
+package: deps
+	rm -f $(BUILD)-package/*.deb
+	cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release -DORVO_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-package -j $(JOBS)
+	cd $(BUILD)-package && cpack -G DEB
+	bash scripts/check-package $(BUILD)-package/*.deb
