@@ -59,3 +59,5 @@ install(FILES "data/product names.txt" DESTINATION ${CMAKE_INSTALL_DATADIR}/orvo
 install(FILES data/completion/orvoconf DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES data/copyright ${ORVO_DATA_OUT}/changelog.gz DESTINATION ${ORVO_DOC_DIR})
 install(FILES README.md DESTINATION ${ORVO_DOC_DIR})
+install(FILES data/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+  RENAME orvo-configure)

@@ -9,15 +9,18 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Quillon Works, Inc")
 set(CPACK_PACKAGE_CONTACT "${ORVO_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration tool for Orvo fuel-station consoles")
+# Lines of at most 72 characters, as Debian's control files want them.
 set(CPACK_PACKAGE_DESCRIPTION
-  "Orvo Configure keeps one file per fuel station, edits the whole configuration of the
-station's Orvo console offline (products, tanks, prices, pumps and hoses, receipt
-header, console setup, keypad codes, blend ratios) and exchanges it with the console
-over a serial cable or a Hayes modem. It also sets the console's passwords, date and
-time, and writes a plain-text report.
+  "Orvo Configure keeps one file per fuel station, edits the whole
+configuration of the station's Orvo console offline (products, tanks,
+prices, pumps and hoses, receipt header, console setup, keypad codes,
+blend ratios) and exchanges it with the console over a serial cable or
+a Hayes modem. It also sets the console's passwords, date and time, and
+writes a plain-text report.
 
-The package holds the desktop program orvo-configure, the command-line tool orvoconf
-and orvo-sim, a simulated console for training and demonstrations.")
+The package holds the desktop program orvo-configure, the command-line
+tool orvoconf and orvo-sim, a simulated console for training and
+demonstrations.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
