@@ -57,3 +57,16 @@ bench: deps
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-bench
+
+# One Debian package of the three programs (build-package/orvo-configure_VERSION_ARCH.deb),
+# built from scratch in Release with Debian's hardening flags and checked: contents, stripped,
+# dependencies, lintian.
+.PHONY: package
+package: deps
+	rm -f $(BUILD)-package/*.deb
+	cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release -DORVO_BUILD_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) $$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-package -j $(JOBS)
+	cd $(BUILD)-package && cpack -G DEB
+	bash scripts/check-package $(BUILD)-package/*.deb

@@ -53,9 +53,11 @@ public:
         ConsoleSession session(io, options);
         if (int failed = session.Connect(doc, exists); failed != 0) return failed;
         ConsoleMessages messages(io.in, io.err, io.interactive);
+        messages.SetQuiet(io.quiet);
         SequenceOptions sequence;
         sequence.timings = session.timings();
         sequence.hooks = session.hooks();
+        sequence.progress = session.progress();
         const int result = RetrieveFromConsole(doc, session.connection(), messages, sequence);
         session.End();
         if (result != 0) {

@@ -96,10 +96,12 @@ public:
         ConsoleSession session(io, options);
         if (int failed = session.Connect(doc, true); failed != 0) return failed;
         ConsoleMessages messages(io.in, io.err, io.interactive, yes);
+        messages.SetQuiet(io.quiet);
         SequenceOptions sequence;
         sequence.timings = session.timings();
         sequence.timings.updatePause = timings.updatePause;
         sequence.hooks = session.hooks();
+        sequence.progress = session.progress();
         if (compare) {
             const ConsoleComparison before = CompareWithConsole(doc, session.connection(), messages, sequence);
             if (before.result != 0) {

@@ -1,5 +1,6 @@
 #include "ui/orvo_configure_app.h"
 
+#include "orvo_version.h"
 #include "settings/factory_passwords.h"
 #include "settings/modem_list_store.h"
 #include "settings/port_map_store.h"
@@ -27,6 +28,9 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
                                   QStringLiteral("Work with a simulated console."));
     parser.addOption(demo);
     const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Show the program's name and version."));
+    parser.addOption(version);
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A system file to open."),
                                  QStringLiteral("[FILE.ocf]"));
     if (!parser.parse(arguments) || parser.positionalArguments().size() > 1) {
@@ -38,6 +42,11 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
     }
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         std::fputs(qPrintable(parser.helpText()), stdout);
+        m_exitCode = 0;
+        return false;
+    }
+    if (parser.isSet(version)) {
+        std::printf("orvo-configure %s\n", ORVO_VERSION);
         m_exitCode = 0;
         return false;
     }
