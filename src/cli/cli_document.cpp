@@ -1,5 +1,10 @@
 #include "cli/cli_document.h"
 
+#include "settings/program_settings.h"
+#include "settings/settings_scope.h"
+
+#include <ctime>
+#include <filesystem>
 #include <ostream>
 
 namespace orvo::cli {
@@ -34,6 +39,30 @@ bool SaveSystem(const std::string& verb, const std::string& path, COrvoConfigure
         PrintFileError(verb, result, err, prefix);
     }
     return result.ok;
+}
+
+bool SaveRecoveryCopy(const std::string& verb, const std::string& path, const COrvoConfigureDoc& doc,
+                      std::ostream& err)
+{
+    std::string folder = LoadProgramSettings(*SettingsScope().Open()).defaultDirectory;
+    if (folder.empty()) folder = ".";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char stamp[32] = "";
+    if (localtime_r(&now, &local) == nullptr || std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0) {
+        stamp[0] = '\0';
+    }
+    std::string stem = std::filesystem::path(path).stem().string();
+    if (stem.empty()) stem = "system";
+    const std::string recovery = (std::filesystem::path(folder) / (stem + " (recovered " + stamp + ").ocf")).string();
+    COrvoConfigureDoc copy = doc;
+    const DocResult saved = copy.OnSaveDocument(recovery);
+    if (!saved.ok) {
+        PrintFileError(verb, saved, err, "no recovery copy either:");
+        return false;
+    }
+    err << "orvoconf " << verb << ": the retrieved system was saved to " << recovery << '\n';
+    return true;
 }
 
 }  // namespace orvo::cli

@@ -312,6 +312,35 @@ FileResult ReadFileLocked(const std::string& path, std::string& bytes)
     return {};
 }
 
+FileResult CheckWritable(const std::string& path)
+{
+    if (!SymlinkMayBeFollowed(path)) {
+        return Fail(FileStep::Open, EACCES);
+    }
+    const std::string target = ResolveTarget(path);
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return Fail(FileStep::Create, EISDIR);
+        if (!S_ISREG(info.st_mode)) return Refuse(FileStep::Create, FileRefusal::NotRegular);
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Fail(FileStep::Open);
+        return {};
+    }
+    if (errno != ENOENT) {
+        return Fail(FileStep::Open);
+    }
+    struct stat folder {};
+    if (::stat(FolderOf(target).c_str(), &folder) != 0) {
+        return Fail(FileStep::Create);
+    }
+    if (!S_ISDIR(folder.st_mode)) {
+        return Fail(FileStep::Create, ENOTDIR);
+    }
+    if (::faccessat(AT_FDCWD, FolderOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return Fail(FileStep::Create);
+    }
+    return {};
+}
+
 FileResult WriteFileAtomically(const std::string& path, std::string_view bytes, const WriteFunction& write)
 {
     if (!SymlinkMayBeFollowed(path)) {

@@ -35,6 +35,9 @@ using WriteFunction = std::function<ssize_t(int fd, const char* data, std::size_
 // meanwhile; a file locked for writing gives EWOULDBLOCK at FileStep::Lock.
 FileResult ReadFileLocked(const std::string& path, std::string& bytes);
 
+// The checks a save makes before it writes anything, without writing: ok when it may proceed.
+FileResult CheckWritable(const std::string& path);
+
 // Where the copy of an in-place save goes when the file's own folder cannot take it.
 std::string FallbackCopyFolder();
 

@@ -125,6 +125,15 @@ DocResult COrvoConfigureDoc::OnSaveDocument(const std::string& path)
     return {};
 }
 
+DocResult COrvoConfigureDoc::CheckCanSave(const std::string& path)
+{
+    const FileResult checked = CheckWritable(path);
+    if (!checked.ok()) {
+        return {false, SaveMessage(checked, path), SystemReason(checked.systemError), checked.systemError};
+    }
+    return {};
+}
+
 int COrvoConfigureDoc::WriteReport() const
 {
     return WriteFileAtomically(ReportPath(), ReportText(*this), m_write).ok() ? 0 : 1;
