@@ -1,5 +1,6 @@
 #include "cli/cli_document.h"
 
+#include "model/identity_checks.h"
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
 
@@ -22,6 +23,14 @@ void PrintFileError(const std::string& verb, const DocResult& result, std::ostre
     err << '\n';
 }
 
+void WarnAboutLongLines(const std::string& verb, const COrvoConfigureDoc& doc, std::ostream& err)
+{
+    for (const std::string& warning :
+         LongIdentityLineWarnings(doc.m_strSystemName, doc.m_strLocation, doc.m_strTelephone)) {
+        err << "orvoconf " << verb << ": warning: " << warning << '\n';
+    }
+}
+
 bool OpenSystem(const std::string& verb, const std::string& path, COrvoConfigureDoc& doc, std::ostream& err)
 {
     const DocResult result = doc.OnOpenDocument(path);
@@ -37,6 +46,8 @@ bool SaveSystem(const std::string& verb, const std::string& path, COrvoConfigure
     const DocResult result = doc.OnSaveDocument(path);
     if (!result.ok) {
         PrintFileError(verb, result, err, prefix);
+    } else {
+        WarnAboutLongLines(verb, doc, err);
     }
     return result.ok;
 }
