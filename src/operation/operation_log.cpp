@@ -1,7 +1,6 @@
 #include "operation/operation_log.h"
 
 #include "model/c_locale.h"
-#include "model/file_guard.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,7 +24,6 @@ bool OperationLog::Open(const std::string& directory)
     path += kOperationLogName;
     // Never through a symlink: in a shared folder someone else's link could aim the rewrite
     // at any file of ours.
-    if (!SymlinkMayBeFollowed(path)) return false;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return false;
     m_file = ::fdopen(fd, "w");
