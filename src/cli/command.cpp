@@ -4,6 +4,8 @@
 #include "orvo_version.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <streambuf>
 
@@ -75,6 +77,24 @@ const std::vector<std::unique_ptr<Command>>& Commands()
     return Registry();
 }
 
+namespace {
+
+// Output that did not reach its file (a full disk, a closed pipe) is a failure of the command,
+// with a message, whatever the command itself returned.
+int CheckedOutput(int status, const std::string& verb, CliIo& io)
+{
+    errno = 0;
+    io.out.flush();
+    if (io.out) return status;
+    const int error = errno;
+    io.err << "orvoconf" << (verb.empty() ? "" : " ") << verb << ": the output could not be written";
+    if (error != 0) io.err << " (" << std::strerror(error) << ")";
+    io.err << '\n';
+    return kExitFailure;
+}
+
+}  // namespace
+
 int RunCli(const std::vector<std::string>& arguments, CliIo& io)
 {
     std::vector<std::string> args = arguments;
@@ -85,7 +105,7 @@ int RunCli(const std::vector<std::string>& arguments, CliIo& io)
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         PrintHelp(io.out);
-        return kExitOk;
+        return CheckedOutput(kExitOk, {}, io);
     }
     if (args[0] == "--version") {
         io.out << "orvoconf " << ORVO_VERSION << '\n';
@@ -98,9 +118,9 @@ int RunCli(const std::vector<std::string>& arguments, CliIo& io)
             io.out << c->Usage();
             if (!c->Usage().empty() && c->Usage().back() != '\n') io.out << '\n';
             io.out << '\n' << kExitCodeHelp;
-            return kExitOk;
+            return CheckedOutput(kExitOk, c->Name(), io);
         }
-        return c->Run(rest, io);
+        return CheckedOutput(c->Run(rest, io), c->Name(), io);
     }
     io.err << "orvoconf: unknown command '" << args[0] << "'; see orvoconf --help\n";
     return kExitUsage;

@@ -214,6 +214,26 @@ private slots:
         QCOMPARE(m_newDocumentPosts, 0);
     }
 
+    void failedSaveOffersSaveAsAndKeepsWhatWasRead()
+    {
+        m_doc.SetModifiedFlag(true);
+        m_doc.m_strTelephone = "555-0123";
+        m_doc.SetPathName(m_dir->filePath("missing folder/Main.ocf").toStdString(), false);
+        const QString elsewhere = m_dir->filePath("Rescued.ocf");
+        m_files.saveAnswers.push_back(elsewhere);
+        const std::size_t before = m_files.calls.size();
+        auto dialog = Open();
+        dialog->findChild<QPushButton*>("continueButton")->click();
+
+        QCOMPARE(m_files.calls.size(), before + 1);
+        QCOMPARE(m_files.calls.back().kind, QStringLiteral("save"));
+        QCOMPARE(m_messages.Shown().size(), std::size_t(2));  // the failure of the first save
+        QCOMPARE(Reread(elsewhere).m_strTelephone, std::string("555-0123"));
+        QCOMPARE(QString::fromStdString(m_doc.GetPathName()), elsewhere);
+        QVERIFY(!m_doc.IsModified());
+        QCOMPARE(m_newDocumentPosts, 1);
+    }
+
     void failedSecondSaveStillCloses()
     {
         // The configuration is in the file from the first save; only the new
