@@ -17,6 +17,7 @@
 
 namespace orvo {
 class COrvoConfigureDoc;
+class FrameTracer;
 class Connection;
 }  // namespace orvo
 
@@ -83,6 +84,7 @@ public:
 
 private:
     int OpenDirect(const std::string& port);
+    int OpenTrace(const std::string& link);
     void Trace(const std::string& line);
 
     CliIo& m_io;
@@ -92,6 +94,8 @@ private:
     std::unique_ptr<Connection> m_connection;
     COrvoConfigureDoc* m_doc = nullptr;
     std::FILE* m_traceFile = nullptr;
+    std::unique_ptr<FrameTracer> m_tracer;
+    std::string m_linkName = "modem";
 };
 
 }  // namespace orvo::cli
