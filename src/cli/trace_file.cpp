@@ -45,8 +45,8 @@ bool ReadsAsSystemFile(const std::string& path)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::ifstream in(path, std::ios::binary);
-    char head[11] = {};
-    in.read(head, 10);
+    char head[12] = {};
+    in.read(head, 11);
     const std::string start(head, static_cast<std::size_t>(in.gcount()));
     return start.rfind("[GENERAL]\r\n", 0) == 0 || start.rfind("[GENERAL]\n", 0) == 0;
 }

@@ -50,6 +50,63 @@ constexpr std::uint8_t kAnswerOffset = 100;
 
 constexpr std::chrono::milliseconds kDrainPoll{2};
 
+// A connection opened only to look at the port (the connection's probe before it opens for
+// real) is kept for the open that follows at once, so a device server that takes one client at
+// a time is not asked twice in a row.
+constexpr std::chrono::seconds kParkedLife{3};
+
+struct Parked {
+    std::mutex mutex;
+    std::string path;
+    int fd = -1;
+    bool telnet = false;
+    Clock::time_point at{};
+};
+
+Parked& ParkedConnection()
+{
+    static Parked parked;
+    return parked;
+}
+
+bool StillConnected(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
+    if ((p.revents & POLLIN) == 0) return true;
+    std::uint8_t byte = 0;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
+// The parked connection to path, or -1; any other parked connection is closed.
+int TakeParked(const std::string& path, bool& telnet)
+{
+    Parked& p = ParkedConnection();
+    std::lock_guard lock(p.mutex);
+    int fd = -1;
+    if (p.fd >= 0) {
+        if (p.path == path && Clock::now() - p.at < kParkedLife && StillConnected(p.fd)) {
+            fd = p.fd;
+            telnet = p.telnet;
+        } else {
+            ::close(p.fd);
+        }
+        p.fd = -1;
+    }
+    return fd;
+}
+
+void Park(const std::string& path, int fd, bool telnet)
+{
+    Parked& p = ParkedConnection();
+    std::lock_guard lock(p.mutex);
+    if (p.fd >= 0) ::close(p.fd);
+    p.path = path;
+    p.fd = fd;
+    p.telnet = telnet;
+    p.at = Clock::now();
+}
+
 int MsUntil(Clock::time_point deadline)
 {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -77,6 +134,14 @@ public:
         NetworkPort port;
         if (!ParseNetworkPort(path, port, m_detail)) return EINVAL;
         m_telnet = port.telnet;
+        m_path = path;
+        m_used = false;
+        m_state = State::kData;
+        m_in.clear();
+        if (int fd = TakeParked(path, m_telnet); fd >= 0) {
+            m_fd = fd;
+            return 0;
+        }
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
@@ -120,6 +185,11 @@ public:
     int Close() override
     {
         if (m_fd < 0) return 0;
+        if (!m_used) {
+            Park(m_path, m_fd, m_telnet);
+            m_fd = -1;
+            return 0;
+        }
         int result = ::close(m_fd) == 0 || errno == EINTR ? 0 : errno;
         m_fd = -1;
         return result;
@@ -164,6 +234,7 @@ public:
     {
         if (m_fd < 0) return EBADF;
         if (s.byteSize < 5 || s.byteSize > 8 || s.parity > 4 || s.stopBits > 2 || s.baudRate == 0) return EINVAL;
+        m_used = true;
         m_settings = s;
         if (!m_telnet) return 0;  // a raw port's line is set at the server
         const std::uint32_t b = s.baudRate;
@@ -207,6 +278,7 @@ public:
             r.status = IoStatus::kCancelled;
             return r;
         }
+        m_used = true;
         if (count == 0) return r;
         const auto totalEnd = Clock::now() + std::chrono::milliseconds(d.totalMs < 0 ? 0 : d.totalMs);
         Clock::time_point lastByte{};
@@ -233,6 +305,7 @@ public:
 
     IoResult Write(const std::uint8_t* bytes, std::size_t count, int totalMs) override
     {
+        m_used = true;
         if (!m_telnet) return SendRaw(bytes, count, totalMs);
         std::vector<std::uint8_t> escaped;
         escaped.reserve(count + 8);
@@ -516,6 +589,8 @@ private:
     const int m_cancel;
     int m_fd = -1;
     bool m_telnet = false;
+    bool m_used = false;  // anything read, written or set since Open
+    std::string m_path;
     std::string m_detail;
     SerialSettings m_settings{9600, 0, 8, 0};
     std::deque<std::uint8_t> m_in;

@@ -278,6 +278,12 @@ MessageTransfer::Hooks FrameTracer::Hooks()
                                 e.text = "no frame from the console";
                                 Emit(std::move(e));
                             } else {
+                                if (line == TransferErrorText(kSendFailed)) {
+                                    // The engine gave up on that frame; sending it again is a new try.
+                                    std::lock_guard lock(m_mutex);
+                                    m_awaitingAnswer = false;
+                                    m_lastNaked = false;
+                                }
                                 Note(line);
                             }
                         }, 0};
