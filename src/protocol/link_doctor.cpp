@@ -66,6 +66,8 @@ std::string Program(int pid)
     return name.empty() ? "?" : name;
 }
 
+}  // namespace
+
 std::string HolderRemedy(const std::vector<DeviceHolder>& holders)
 {
     std::string remedy;
@@ -89,6 +91,8 @@ std::string HolderRemedy(const std::vector<DeviceHolder>& holders)
     }
     return remedy;
 }
+
+namespace {
 
 struct ModemLines {
     bool answered = false;

@@ -56,6 +56,8 @@ struct DeviceHolder {
     std::string program;
 };
 std::vector<DeviceHolder> FindDeviceHolders(const std::string& path);
+// What to do about them: the usual ones (ModemManager, brltty, another of our programs) by name.
+std::string HolderRemedy(const std::vector<DeviceHolder>& holders);
 
 // The serial devices that exist: /dev/ttyS*, ttyUSB*, ttyACM* and the /dev/serial/by-id names.
 std::vector<std::string> ExistingSerialDevices();
