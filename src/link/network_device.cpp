@@ -509,7 +509,8 @@ private:
         switch (code) {
         case telnet::kSetBaudRate:
             if (value.size() >= 4) {
-                m_answers.baudRate = static_cast<std::uint32_t>(value[0]) << 24 | value[1] << 16 | value[2] << 8 | value[3];
+                m_answers.baudRate = static_cast<std::uint32_t>(value[0]) << 24 | static_cast<std::uint32_t>(value[1]) << 16 |
+                                      static_cast<std::uint32_t>(value[2]) << 8 | value[3];
                 count();
             }
             break;

@@ -2,6 +2,8 @@
 // the retrieve and send launchers, whose sequences stay as they are.
 #include "operation/link_controller.h"
 
+#include "operation/protocol_trace_hub.h"
+
 #include "model/orvo_configure_doc.h"
 #include "model/system_history.h"
 #include "protocol/console_compare.h"
@@ -30,6 +32,7 @@ SequenceOptions LinkController::ProgressOptions()
 {
     SequenceOptions options;
     options.timings = m_timings;
+    options.hooks = ProtocolTraceHub::Instance().Hooks();
     options.progress = [this](const SequenceProgress& progress) {
         m_communicatingDlg->ShowProgress(progress.step, progress.steps, progress.Text());
     };

@@ -1,5 +1,7 @@
 #include "operation/link_controller.h"
 
+#include "operation/protocol_trace_hub.h"
+
 #include "link/connection.h"
 #include "link/modem_answer_loop.h"
 #include "link/tapi_connection.h"
@@ -94,6 +96,7 @@ int LinkController::LogIn(Connection& connection)
     options.timings = m_timings;
     options.cancel = &m_cancelEvent;
     options.log = [this](const std::string& text) { m_log.WriteLog(text); };
+    options.hooks = ProtocolTraceHub::Instance().Hooks();
     return orvo::LogIn(m_doc, connection, options);
 }
 
@@ -104,6 +107,7 @@ int LinkController::ConnectBody(const LinkRequest& request)
     } else {
         m_log.WriteLog("Preparing to use a TAPI connection...");
     }
+    ProtocolTraceHub::Instance().StartConnection(request.direct ? "the serial port" : "the modem");
     int result = 0;
     std::unique_ptr<Connection> made = m_factory(request, result);
     if (!made) {
@@ -164,6 +168,7 @@ int LinkController::EndConnection()
     if (!detached) return 0;
     SessionOptions options;
     options.timings = m_timings;
+    options.hooks = ProtocolTraceHub::Instance().Hooks();
     const int result = orvo::EndConnection(m_doc.m_config, std::move(detached), options);
     if (result == 0) PostLinkState(kLinkStateOfflineMessage);
     return result;
@@ -314,6 +319,7 @@ int LinkController::RetrieveFromOrvo()
     if (!IsConnected()) return 1;
     SequenceOptions options;
     options.timings = m_timings;
+    options.hooks = ProtocolTraceHub::Instance().Hooks();
     options.progress = [this](const SequenceProgress& progress) {
         m_communicatingDlg->ShowProgress(progress.step, progress.steps, progress.Text());
     };
@@ -333,6 +339,7 @@ int LinkController::SendToOrvo()
     if (!IsConnected()) return 1;
     SequenceOptions options;
     options.timings = m_timings;
+    options.hooks = ProtocolTraceHub::Instance().Hooks();
     options.progress = [this](const SequenceProgress& progress) {
         m_communicatingDlg->ShowProgress(progress.step, progress.steps, progress.Text());
     };

@@ -1,0 +1,76 @@
+#include "operation/protocol_trace_hub.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace orvo {
+
+namespace {
+constexpr std::size_t kKeptEvents = 20000;
+}
+
+ProtocolTraceHub& ProtocolTraceHub::Instance()
+{
+    static ProtocolTraceHub* hub = [] {
+        qRegisterMetaType<orvo::TraceEvent>();
+        return new ProtocolTraceHub;  // lives as long as the process
+    }();
+    return *hub;
+}
+
+ProtocolTraceHub::ProtocolTraceHub()
+{
+    if (QCoreApplication::instance() != nullptr) moveToThread(QCoreApplication::instance()->thread());
+    m_tracer = std::make_shared<FrameTracer>([this](const TraceEvent& e) { Add(e); });
+}
+
+void ProtocolTraceHub::StartConnection(const std::string& link)
+{
+    auto tracer = std::make_shared<FrameTracer>([this](const TraceEvent& e) { Add(e); });
+    {
+        std::lock_guard lock(m_mutex);
+        m_tracer = tracer;
+    }
+    tracer->Note("connection to " + link);
+}
+
+MessageTransfer::Hooks ProtocolTraceHub::Hooks()
+{
+    std::shared_ptr<FrameTracer> tracer;
+    {
+        std::lock_guard lock(m_mutex);
+        tracer = m_tracer;
+    }
+    MessageTransfer::Hooks hooks = tracer->Hooks();
+    // The hooks keep their tracer alive even after the next connection replaced it.
+    auto keep = [tracer](auto& hook) {
+        hook.function = [tracer, inner = hook.function](auto&&... args) { inner(std::forward<decltype(args)>(args)...); };
+    };
+    keep(hooks.aboutToSend);
+    keep(hooks.frameReceived);
+    keep(hooks.ackReceived);
+    keep(hooks.nakReceived);
+    keep(hooks.ackSent);
+    keep(hooks.nakSent);
+    keep(hooks.answerTimedOut);
+    keep(hooks.statusText);
+    return hooks;
+}
+
+std::vector<TraceEvent> ProtocolTraceHub::History() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_history;
+}
+
+void ProtocolTraceHub::Add(const TraceEvent& event)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_history.size() == kKeptEvents) m_history.erase(m_history.begin(), m_history.begin() + kKeptEvents / 10);
+        m_history.push_back(event);
+    }
+    QMetaObject::invokeMethod(this, [this, event] { emit eventAdded(event); }, Qt::QueuedConnection);
+}
+
+}  // namespace orvo
