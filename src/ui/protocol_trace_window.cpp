@@ -2,6 +2,7 @@
 
 #include "operation/protocol_trace_hub.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -50,11 +51,14 @@ ProtocolTraceWindow::ProtocolTraceWindow(QWidget* parent) : QWidget(parent, Qt::
     m_save->setObjectName(QStringLiteral("saveTraceButton"));
     m_clear = new QPushButton(QStringLiteral("C&lear"), this);
     m_clear->setObjectName(QStringLiteral("clearTraceButton"));
+    m_showStatus = new QCheckBox(QStringLiteral("Show &status texts"), this);
+    m_showStatus->setObjectName(QStringLiteral("showStatusTextsCheck"));
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("closeTraceButton"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_summary, 1);
+    buttons->addWidget(m_showStatus);
     buttons->addWidget(m_clear);
     buttons->addWidget(m_save);
     buttons->addWidget(close);
@@ -66,6 +70,7 @@ ProtocolTraceWindow::ProtocolTraceWindow(QWidget* parent) : QWidget(parent, Qt::
     connect(m_save, &QPushButton::clicked, this, &ProtocolTraceWindow::OnSave);
     connect(m_clear, &QPushButton::clicked, this, &ProtocolTraceWindow::OnClear);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_showStatus, &QCheckBox::toggled, this, &ProtocolTraceWindow::Rebuild);
     m_summary->setText(QStringLiteral("No frames yet."));
 }
 
@@ -90,10 +95,33 @@ void ProtocolTraceWindow::ShowShared(QWidget* parent)
     w.activateWindow();
 }
 
+// The engine's step texts ("Sending message...") repeat what the frames and answers say.
+bool ProtocolTraceWindow::Shown(const TraceEvent& event) const
+{
+    if (event.kind != TraceKind::kNote || m_showStatus->isChecked()) return true;
+    const std::string& t = event.text;
+    return !(t.size() > 3 && t.compare(t.size() - 3, 3, "...") == 0) && t != "ACK received." &&
+           t != "NAK received." && t != "Message verified." && t != "Sending ACK." && t != "Sending NAK.";
+}
+
 void ProtocolTraceWindow::Append(const TraceEvent& event)
 {
-    if (event.kind == TraceKind::kFrame) ++m_frames;
-    if (event.highlighted()) ++m_events;
+    if (m_all.size() >= 50000) m_all.erase(m_all.begin(), m_all.begin() + 5000);
+    m_all.push_back(event);
+    switch (event.kind) {
+    case TraceKind::kFrame: ++m_frames; break;
+    case TraceKind::kAck: ++m_acks; break;
+    case TraceKind::kNak: ++m_naks; break;
+    case TraceKind::kTimeout: ++m_timeouts; break;
+    case TraceKind::kRetry: ++m_retries; break;
+    default: break;
+    }
+    if (Shown(event)) Render(event);
+    UpdateSummary();
+}
+
+void ProtocolTraceWindow::Render(const TraceEvent& event)
+{
     QTextCharFormat format;
     const QColor colour = EventColour(event);
     if (colour.isValid()) format.setForeground(colour);
@@ -103,7 +131,23 @@ void ProtocolTraceWindow::Append(const TraceEvent& event)
     if (!m_text->document()->isEmpty()) cursor.insertBlock();
     cursor.insertText(QString::fromStdString(FormatTraceLine(event)), format);
     m_text->ensureCursorVisible();
-    m_summary->setText(QStringLiteral("%1 frames, %2 answers, time-outs and retries").arg(m_frames).arg(m_events));
+}
+
+void ProtocolTraceWindow::Rebuild()
+{
+    m_text->clear();
+    for (const TraceEvent& e : m_all)
+        if (Shown(e)) Render(e);
+}
+
+void ProtocolTraceWindow::UpdateSummary()
+{
+    m_summary->setText(QStringLiteral("%1 frames, %2 ACK, %3 NAK, %4 time-outs, %5 retries")
+                           .arg(m_frames)
+                           .arg(m_acks)
+                           .arg(m_naks)
+                           .arg(m_timeouts)
+                           .arg(m_retries));
 }
 
 QString ProtocolTraceWindow::Text() const
@@ -143,8 +187,8 @@ void ProtocolTraceWindow::OnSave()
 void ProtocolTraceWindow::OnClear()
 {
     m_text->clear();
-    m_frames = 0;
-    m_events = 0;
+    m_all.clear();
+    m_frames = m_acks = m_naks = m_timeouts = m_retries = 0;
     m_summary->setText(QStringLiteral("No frames yet."));
 }
 

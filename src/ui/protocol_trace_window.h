@@ -7,7 +7,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
+class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
 class QLabel;
@@ -34,13 +36,22 @@ public:
 private:
     void OnSave();
     void OnClear();
+    void Render(const TraceEvent& event);
+    void Rebuild();
+    void UpdateSummary();
+    bool Shown(const TraceEvent& event) const;
 
     QPlainTextEdit* m_text = nullptr;
     QLabel* m_summary = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_clear = nullptr;
+    QCheckBox* m_showStatus = nullptr;
+    std::vector<TraceEvent> m_all;
     int m_frames = 0;
-    int m_events = 0;
+    int m_acks = 0;
+    int m_naks = 0;
+    int m_timeouts = 0;
+    int m_retries = 0;
     std::function<QString()> m_savePath;
 };
 

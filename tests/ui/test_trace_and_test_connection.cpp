@@ -65,6 +65,7 @@ void TestTraceAndTestConnection::traceWindowShowsARetrieveLive()
     sim::ConsoleOptions options;
     options.config.pumpMaker = 4;
     options.config.SetProduct(0, "UNL", "Unleaded");
+    options.pace = true;  // at the speed of the line, so the window is seen filling
     sim::SimulatedConsole console(options);
     QCOMPARE(console.Start(), 0);
 
@@ -83,7 +84,8 @@ void TestTraceAndTestConnection::traceWindowShowsARetrieveLive()
         sequence.hooks = ProtocolTraceHub::Instance().Hooks();
         result = RetrieveAll(doc, link.get(), messages, sequence);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(window.Text().contains(QStringLiteral("ReadPriceAssignment")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.Text().contains(QStringLiteral("ReadKeypadSetup reply")), 10000);
+    Picture(window, "i21-trace-window-retrieve.png");  // half-way through the retrieve
     worker.join();
     QCOMPARE(result, 0);
     QTRY_VERIFY(window.Text().contains(QStringLiteral("ReadBlendRatios reply")));
@@ -94,7 +96,6 @@ void TestTraceAndTestConnection::traceWindowShowsARetrieveLive()
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         QVERIFY2(QRegularExpression(QStringLiteral("^ *\\d+ ms ")).match(line).hasMatch(), qPrintable(line));
     }
-    Picture(window, "trace-window-retrieve.png");
 
     const QString path = QDir::tempPath() + QStringLiteral("/orvo-trace-window-test.txt");
     window.SetSavePathProvider([path] { return path; });
@@ -146,7 +147,7 @@ void TestTraceAndTestConnection::testConnectionListsAProblemWithItsRemedy()
     QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("testConnectionStatus"))->text(),
              QStringLiteral("A problem was found: see its remedy above."));
     QVERIFY(dialog.findChild<QPushButton*>(QStringLiteral("closeButton"))->isEnabled());
-    Picture(dialog, "test-connection-problem.png");
+    Picture(dialog, "i21-test-connection-problem.png");
 }
 
 void TestTraceAndTestConnection::testConnectionShowsTheConsolesIdentification()
