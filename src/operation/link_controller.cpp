@@ -236,7 +236,11 @@ int LinkController::Connect()
             std::lock_guard lock(m_linkLock);
             detail = m_failureDetail;
         }
-        m_messages.Error("Unable to establish a connection.", detail);
+        if (m_showFailure && request.direct) {
+            m_showFailure(detail, request.serialPort);
+        } else {
+            m_messages.Error("Unable to establish a connection.", detail);
+        }
         break;
     }
     default:

@@ -1,9 +1,13 @@
 #include "ui/test_connection_dlg.h"
 
+#include "link/port_map.h"
+#include "settings/port_map_store.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
@@ -135,6 +139,32 @@ void CTestConnectionDlg::reject()
 void CTestConnectionDlg::Join()
 {
     if (m_worker.joinable()) m_worker.join();
+}
+
+}  // namespace orvo::ui
+
+namespace orvo::ui {
+
+void ShowConnectionFailure(QWidget* parent, const std::string& detail, const std::string& port)
+{
+    QWidget* owner = QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : parent;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Orvo Configure"),
+                    QStringLiteral("Unable to establish a connection."), QMessageBox::Ok, owner);
+    box.setObjectName(QStringLiteral("messageBox"));
+    box.setTextFormat(Qt::PlainText);
+    if (!detail.empty()) box.setInformativeText(QString::fromStdString(detail));
+    QPushButton* details = box.addButton(QStringLiteral("&Details..."), QMessageBox::ActionRole);
+    details->setObjectName(QStringLiteral("detailsButton"));
+    // Cut from the box's own handling, so the box stays open behind the checks.
+    details->disconnect();
+    QObject::connect(details, &QPushButton::clicked, &box, [&box, port] {
+        DoctorRequest request;
+        request.port = port;
+        request.path = ResolvePortName(port, CurrentPortMapStore().get());
+        CTestConnectionDlg dialog(request, &box);
+        dialog.exec();
+    });
+    box.exec();
 }
 
 }  // namespace orvo::ui

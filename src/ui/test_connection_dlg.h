@@ -49,3 +49,11 @@ private:
 };
 
 }  // namespace orvo::ui
+
+namespace orvo::ui {
+
+// "Unable to establish a connection." with the reason as its informative text and a
+// "Details..." button that runs the Test Connection checks on the port, leaving the box open.
+void ShowConnectionFailure(QWidget* parent, const std::string& detail, const std::string& port);
+
+}  // namespace orvo::ui

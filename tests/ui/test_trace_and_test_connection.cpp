@@ -14,7 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QApplication>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -58,6 +61,7 @@ private slots:
     void passwordFramesAreMaskedInTheWindow();
     void testConnectionListsAProblemWithItsRemedy();
     void testConnectionShowsTheConsolesIdentification();
+    void unableToConnectOffersDetails();
 };
 
 void TestTraceAndTestConnection::traceWindowShowsARetrieveLive()
@@ -166,6 +170,34 @@ void TestTraceAndTestConnection::testConnectionShowsTheConsolesIdentification()
     QVERIFY2(last.startsWith(QStringLiteral("ok \u2014 console: firmware ORV 4.12, serial number SIM-0000001")),
              qPrintable(last));
     console.Stop();
+}
+
+void TestTraceAndTestConnection::unableToConnectOffersDetails()
+{
+    // Details runs the checks on the port and leaves the box open behind them.
+    bool sawChecks = false;
+    bool boxStillOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box != nullptr);
+        QCOMPARE(box->text(), QStringLiteral("Unable to establish a connection."));
+        QCOMPARE(box->informativeText(), QStringLiteral("No such device."));
+        QTimer::singleShot(0, [&, box] {
+            auto* checks = qobject_cast<CTestConnectionDlg*>(QApplication::activeModalWidget());
+            QVERIFY(checks != nullptr);
+            QTRY_VERIFY(checks->Finished());
+            sawChecks = checks->List()->item(0)->text().startsWith(QStringLiteral("problem \u2014 device: /dev/ttyUSB-orvo-gone"));
+            checks->accept();
+            QTimer::singleShot(0, [&, box] {
+                boxStillOpen = QApplication::activeModalWidget() == box;
+                box->accept();
+            });
+        });
+        box->findChild<QPushButton*>(QStringLiteral("detailsButton"))->click();
+    });
+    ShowConnectionFailure(nullptr, "No such device.", "/dev/ttyUSB-orvo-gone");
+    QVERIFY(sawChecks);
+    QVERIFY(boxStillOpen);
 }
 
 QTEST_MAIN(TestTraceAndTestConnection)
