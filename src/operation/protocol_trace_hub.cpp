@@ -41,20 +41,8 @@ MessageTransfer::Hooks ProtocolTraceHub::Hooks()
         std::lock_guard lock(m_mutex);
         tracer = m_tracer;
     }
-    MessageTransfer::Hooks hooks = tracer->Hooks();
     // The hooks keep their tracer alive even after the next connection replaced it.
-    auto keep = [tracer](auto& hook) {
-        hook.function = [tracer, inner = hook.function](auto&&... args) { inner(std::forward<decltype(args)>(args)...); };
-    };
-    keep(hooks.aboutToSend);
-    keep(hooks.frameReceived);
-    keep(hooks.ackReceived);
-    keep(hooks.nakReceived);
-    keep(hooks.ackSent);
-    keep(hooks.nakSent);
-    keep(hooks.answerTimedOut);
-    keep(hooks.statusText);
-    return hooks;
+    return FrameTracer::OwningHooks(tracer);
 }
 
 std::vector<TraceEvent> ProtocolTraceHub::History() const

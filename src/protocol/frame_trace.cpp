@@ -290,11 +290,8 @@ MessageTransfer::Hooks FrameTracer::Hooks()
     return hooks;
 }
 
-MessageTransfer::Hooks FrameTracer::LineHooks(std::function<void(const std::string&)> sink)
+MessageTransfer::Hooks FrameTracer::OwningHooks(const std::shared_ptr<FrameTracer>& tracer)
 {
-    // The hooks own the tracer: they are copied between engines and may outlive the caller.
-    auto tracer = std::make_shared<FrameTracer>(
-        [sink = std::move(sink)](const TraceEvent& e) { sink(FormatTraceLine(e)); });
     MessageTransfer::Hooks hooks = tracer->Hooks();
     auto keep = [tracer](auto& hook) {
         hook.function = [tracer, inner = hook.function](auto&&... args) {
@@ -310,6 +307,13 @@ MessageTransfer::Hooks FrameTracer::LineHooks(std::function<void(const std::stri
     keep(hooks.answerTimedOut);
     keep(hooks.statusText);
     return hooks;
+}
+
+MessageTransfer::Hooks FrameTracer::LineHooks(std::function<void(const std::string&)> sink)
+{
+    // The hooks own the tracer: they are copied between engines and may outlive the caller.
+    return OwningHooks(std::make_shared<FrameTracer>(
+        [sink = std::move(sink)](const TraceEvent& e) { sink(FormatTraceLine(e)); }));
 }
 
 MessageTransfer::Hooks TraceHooks(std::function<void(const std::string&)> sink)

@@ -85,6 +85,8 @@ public:
 
     // Hooks whose sink gets one formatted line per event, with their own start time.
     static MessageTransfer::Hooks LineHooks(std::function<void(const std::string&)> sink);
+    // Hooks that keep `tracer` alive as long as any copy of them exists.
+    static MessageTransfer::Hooks OwningHooks(const std::shared_ptr<FrameTracer>& tracer);
 
 private:
     void Emit(TraceEvent event);

@@ -1,6 +1,7 @@
 #include "protocol/link_doctor.h"
 
 #include "link/connection.h"
+#include "link/modem_answer_loop.h"
 #include "link/network_device.h"
 #include "link/serial_device.h"
 #include "model/console_config.h"
@@ -367,13 +368,7 @@ private:
         int result = 0;
         DirectConnection connection(m_request.path.c_str(), &result);
         const auto timeout = static_cast<std::uint32_t>(m_request.timings.linkTimeout.count());
-        if (result == 0) result = connection.SetBaudRate(9600);
-        if (result == 0) result = connection.SetParity(0);
-        if (result == 0) result = connection.SetByteSize(8);
-        if (result == 0) result = connection.SetStopBits(0);
-        if (result == 0) result = connection.SetReadIntervalTimeout(0);
-        if (result == 0) result = connection.SetReadTotalTimeout(0, timeout);
-        if (result == 0) result = connection.SetWriteTotalTimeout(0, timeout);
+        if (result == 0) result = ApplyConsoleLinkSettings(connection, timeout);
         if (result == 0) result = connection.Open();
         if (result != 0) {
             const char* text = Connection::ErrorText(result);
