@@ -53,12 +53,26 @@ std::vector<TraceEvent> ProtocolTraceHub::History() const
 
 void ProtocolTraceHub::Add(const TraceEvent& event)
 {
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_history.size() == kKeptEvents) m_history.erase(m_history.begin(), m_history.begin() + kKeptEvents / 10);
         m_history.push_back(event);
+        wake = m_pending.empty();
+        m_pending.push_back(event);
     }
-    QMetaObject::invokeMethod(this, [this, event] { emit eventAdded(event); }, Qt::QueuedConnection);
+    // By name, so nothing of ours is allocated on this thread and freed on the other.
+    if (wake) QMetaObject::invokeMethod(this, "Drain", Qt::QueuedConnection);
+}
+
+void ProtocolTraceHub::Drain()
+{
+    std::vector<TraceEvent> events;
+    {
+        std::lock_guard lock(m_mutex);
+        events.swap(m_pending);
+    }
+    for (const TraceEvent& e : events) emit eventAdded(e);
 }
 
 }  // namespace orvo

@@ -32,10 +32,12 @@ signals:
 private:
     ProtocolTraceHub();
     void Add(const TraceEvent& event);
+    Q_INVOKABLE void Drain();
 
     mutable std::mutex m_mutex;
     std::shared_ptr<FrameTracer> m_tracer;
     std::vector<TraceEvent> m_history;
+    std::vector<TraceEvent> m_pending;  // for the GUI thread
 };
 
 }  // namespace orvo

@@ -9,7 +9,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMetaObject>
-#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -74,16 +73,12 @@ void CTestConnectionDlg::Start()
 {
     if (m_started) return;
     m_started = true;
-    QPointer<CTestConnectionDlg> self(this);
-    m_worker = std::thread([this, self] {
+    // The queue belongs to the dialog, which waits for the worker before it goes.
+    m_worker = std::thread([this] {
         const DoctorReport report = RunLinkDoctor(
-            m_request,
-            [self](const CheckResult& check) {
-                QMetaObject::invokeMethod(
-                    qApp, [self, check] { if (self) self->AddCheck(check); }, Qt::QueuedConnection);
-            },
+            m_request, [this](const CheckResult& check) { m_queue.Post([this, check] { AddCheck(check); }); },
             &m_cancelled);
-        QMetaObject::invokeMethod(qApp, [self, report] { if (self) self->Done(report); }, Qt::QueuedConnection);
+        m_queue.Post([this, report] { Done(report); });
     });
 }
 

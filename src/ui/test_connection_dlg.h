@@ -2,6 +2,7 @@
 // "Test Connection": runs the link doctor's checks on a worker thread and lists each check as
 // it completes (ok, or the problem with its remedy); Cancel stops it between checks and waits.
 
+#include "operation/gui_queue.h"
 #include "protocol/link_doctor.h"
 
 #include <QDialog>
@@ -41,6 +42,7 @@ private:
     QLabel* m_status = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_close = nullptr;
+    GuiQueue m_queue;  // the worker's checks, handed to the GUI thread
     std::atomic<bool> m_cancelled{false};
     std::thread m_worker;
     bool m_started = false;
