@@ -36,6 +36,8 @@ LinkController::LinkController(COrvoConfigureDoc& doc, Messages& messages, Opera
       m_autoAnswerDlg(new CAutoAnswerDlg(dialogParent)),
       m_communicatingDlg(new CCommunicatingDlg(dialogParent))
 {
+    // The trace hub belongs to the GUI thread: made here, before any worker uses it.
+    ProtocolTraceHub::Instance();
 }
 
 LinkController::~LinkController()
