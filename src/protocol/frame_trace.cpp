@@ -1,5 +1,6 @@
 #include "protocol/frame_trace.h"
 
+#include "link/connection.h"
 #include "protocol/frame.h"
 
 #include <array>
@@ -270,7 +271,7 @@ MessageTransfer::Hooks FrameTracer::Hooks()
     hooks.answerTimedOut = {[this](std::uint32_t) { OnTimeout(); }, 0};
     hooks.statusText = {[this](const char* text, std::uint32_t) {
                             const std::string line = text;
-                            if (line == "Connection receive timeout.") {
+                            if (line == Connection::ErrorText(kConnectionReceiveTimeout)) {
                                 std::lock_guard lock(m_mutex);
                                 TraceEvent e;
                                 e.kind = TraceKind::kTimeout;
