@@ -1,6 +1,7 @@
 // orvoconf ports: the COM names of the port map and the devices behind them.
 #include "cli/command.h"
 #include "cli/exit_codes.h"
+#include "link/network_device.h"
 #include "link/port_map.h"
 #include "settings/port_map_store.h"
 #include "settings/serial_port_discovery.h"
@@ -15,6 +16,9 @@ namespace {
 // A device path as the user may bind it: absolute, and one line of printable text.
 bool UsableDevicePath(const std::string& path)
 {
+    NetworkPort network;
+    std::string ignored;
+    if (IsNetworkPortName(path)) return ParseNetworkPort(path, network, ignored);
     if (path.size() < 2 || path.front() != '/') return false;
     return std::none_of(path.begin(), path.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
@@ -27,17 +31,23 @@ public:
     std::string Usage() const override
     {
         return "Usage: orvoconf ports\n"
+               "       orvoconf ports --names\n"
                "       orvoconf ports --add DEVICE\n"
-               "Lists the COM names of the port map, one \"COMn<TAB>device\" per line. Serial\n"
+               "Lists the COM names of the port map, one \"COMn<TAB>device<TAB>details\" per line;\n"
+               "the details tell adapters apart: description (VID:PID, serial number) and the\n"
+               "device it is now, \"absent\" for a bound device that is not there. Serial\n"
                "devices found on this machine get the lowest free COM number once and keep it.\n"
+               "--names prints only the COM names, one per line (for shell completion).\n"
                "--add binds the next free COM name to DEVICE, an absolute device path (for\n"
-               "example a pseudo-terminal, which is never found by itself), and prints it.\n";
+               "example a pseudo-terminal, which is never found by itself) or a serial device\n"
+               "server's port, tcp://HOST:PORT or rfc2217://HOST:PORT, and prints it.\n";
     }
 
     int Run(const std::vector<std::string>& args, CliIo& io) override
     {
         if (args.size() == 2 && args[0] == "--add") return Add(args[1], io);
-        if (!args.empty()) {
+        const bool namesOnly = args.size() == 1 && args[0] == "--names";
+        if (!args.empty() && !namesOnly) {
             io.err << "orvoconf ports: unexpected argument '" << args[0] << "'; see orvoconf ports --help\n";
             return kExitUsage;
         }
@@ -47,8 +57,14 @@ public:
             io.err << "orvoconf ports: the port map cannot be read\n";
             return kExitFailure;
         }
+        const std::vector<SerialPortDetails> found = namesOnly ? std::vector<SerialPortDetails>{} : DescribeSerialDevices();
         int result = EnumerateSerialPorts(*store, [&](const std::string& name) {
-            io.out << name << '\t' << ResolvePortName(name, store.get()) << '\n';
+            if (namesOnly) {
+                io.out << name << '\n';
+            } else {
+                const std::string device = ResolvePortName(name, store.get());
+                io.out << name << '\t' << device << '\t' << PortDetailsText(device, found) << '\n';
+            }
             return static_cast<bool>(io.out);
         });
         if (result != 0) {
@@ -62,7 +78,7 @@ private:
     static int Add(const std::string& device, CliIo& io)
     {
         if (!UsableDevicePath(device)) {
-            io.err << "orvoconf ports: DEVICE must be an absolute device path\n";
+            io.err << "orvoconf ports: DEVICE must be an absolute device path, tcp://HOST:PORT or rfc2217://HOST:PORT\n";
             return kExitUsage;
         }
         PortMapSettingsStore store;

@@ -3,8 +3,10 @@
 #include "cli/exit_codes.h"
 #include "cli/terminal_progress.h"
 #include "link/connection.h"
+#include "link/network_device.h"
 #include "link/port_map.h"
 #include "model/orvo_configure_doc.h"
+#include "cli/trace_file.h"
 #include "protocol/frame_trace.h"
 #include "settings/port_map_store.h"
 #include "settings/program_settings.h"
@@ -156,6 +158,11 @@ int ParseConsoleArgs(CliIo& io, const std::string& command, std::vector<std::str
     if (!TakeConsoleOptions(args, options, error)) {
         return ConsoleUsageError(io, command, error);
     }
+    if (options.trace) {
+        if (const std::string problem = TraceTargetProblem(*options.trace, args); !problem.empty()) {
+            return ConsoleUsageError(io, command, problem);
+        }
+    }
     for (const std::string& arg : args) {
         if (arg.size() > 2 && arg.rfind("--", 0) == 0) {
             const std::string name = arg.substr(0, arg.find('='));
@@ -190,17 +197,30 @@ void ConsoleSession::Trace(const std::string& line)
     }
 }
 
+int ConsoleSession::OpenTrace(const std::string& link)
+{
+    if (!m_options.trace || m_traceFile != nullptr) return 0;
+    // Appended, never truncated, and only now that there is a link to trace.
+    m_traceFile = OpenTraceFile(*m_options.trace);
+    if (m_traceFile == nullptr) {
+        m_io.err << "orvoconf: cannot write the trace " << *m_options.trace << ": " << std::strerror(errno)
+                 << '\n';
+        return kExitFailure;
+    }
+    Trace(TraceHeaderLine("orvoconf", link));
+    m_tracer = std::make_unique<FrameTracer>([this](const TraceEvent& event) { Trace(FormatTraceLine(event)); });
+    m_hooks = m_tracer->Hooks();
+    return 0;
+}
+
 SessionOptions ConsoleSession::sessionOptions() const
 {
     SessionOptions options;
     options.timings = m_timings;
     options.hooks = m_hooks;
-    if (m_traceFile != nullptr) {
-        std::FILE* file = m_traceFile;
-        options.log = [file](const std::string& line) {
-            std::fprintf(file, "# %s\n", line.c_str());
-            std::fflush(file);
-        };
+    if (m_tracer) {
+        FrameTracer* tracer = m_tracer.get();
+        options.log = [tracer](const std::string& line) { tracer->Note(line); };
     }
     return options;
 }
@@ -214,8 +234,9 @@ std::function<void(const SequenceProgress&)> ConsoleSession::progress()
 
 int ConsoleSession::OpenDirect(const std::string& port)
 {
+    m_linkName = port;
     // A COM name means the port map; a path stands for itself.
-    if (port.empty() || port[0] != '/') {
+    if ((port.empty() || port[0] != '/') && !IsNetworkPortName(port)) {
         if (!CurrentPortMapStore()) {
             InstallPortMap(DiscoverSerialDevices());
         }
@@ -255,16 +276,6 @@ int ConsoleSession::OpenDirect(const std::string& port)
 int ConsoleSession::Connect(COrvoConfigureDoc& doc, bool systemFromFile)
 {
     m_doc = &doc;
-    if (m_options.trace && m_traceFile == nullptr) {
-        m_traceFile = std::fopen(m_options.trace->c_str(), "w");
-        if (m_traceFile == nullptr) {
-            m_io.err << "orvoconf: cannot write the trace " << *m_options.trace << ": "
-                     << std::strerror(errno) << '\n';
-            return kExitFailure;
-        }
-        m_hooks = TraceHooks([this](const std::string& line) { Trace(line); });
-    }
-
     int result = 0;
     if (m_options.port && !m_options.extra.empty()) {
         m_io.err << "orvoconf: give either --port or the modem options, not both\n";
@@ -301,6 +312,10 @@ int ConsoleSession::Connect(COrvoConfigureDoc& doc, bool systemFromFile)
     }
     if (result != 0) {
         return result;
+    }
+    if (int failed = OpenTrace(m_linkName); failed != 0) {
+        End();
+        return failed;
     }
     if (LogIn(doc, *m_connection, sessionOptions()) != 0) {
         m_io.err << "Unable to establish a connection.\n";

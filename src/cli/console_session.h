@@ -17,6 +17,7 @@
 
 namespace orvo {
 class COrvoConfigureDoc;
+class FrameTracer;
 class Connection;
 struct SequenceProgress;
 }  // namespace orvo
@@ -89,6 +90,7 @@ public:
 
 private:
     int OpenDirect(const std::string& port);
+    int OpenTrace(const std::string& link);
     void Trace(const std::string& line);
 
     CliIo& m_io;
@@ -99,6 +101,8 @@ private:
     COrvoConfigureDoc* m_doc = nullptr;
     std::FILE* m_traceFile = nullptr;
     std::unique_ptr<TerminalProgress> m_progress;
+    std::unique_ptr<FrameTracer> m_tracer;
+    std::string m_linkName = "modem";
 };
 
 }  // namespace orvo::cli

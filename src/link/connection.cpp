@@ -1,5 +1,6 @@
 #include "link/connection.h"
 
+#include "link/network_device.h"
 #include "link/port_map.h"
 
 #include <cerrno>
@@ -528,7 +529,7 @@ int Connection::SetWriteTotalTimeout(std::uint32_t multiplier, std::uint32_t con
 }
 
 DirectConnection::DirectConnection(const char* portName, int* result)
-    : DirectConnection(portName, [] { return MakeTermiosDevice(); }, result)
+    : DirectConnection(portName, [] { return MakePortDevice(); }, result)
 {
 }
 

@@ -1,5 +1,7 @@
 #include "link/port_map.h"
 
+#include "link/network_device.h"
+
 #include <algorithm>
 #include <cctype>
 #include <mutex>
@@ -103,6 +105,7 @@ std::shared_ptr<PortMapStore> CurrentPortMapStore()
 std::string ResolvePortName(const std::string& name, PortMapStore* store)
 {
     if (!name.empty() && name.front() == '/') return name;
+    if (IsNetworkPortName(name)) return name;
     if (name.empty() || !store) return {};
     std::vector<PortBinding> bindings;
     if (!store->Load(bindings)) return {};

@@ -4,6 +4,8 @@
 #include "operation/link_controller.h"
 
 #include "model/history_copy.h"
+#include "operation/protocol_trace_hub.h"
+
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_compare.h"
 #include "protocol/console_transfer.h"
@@ -29,6 +31,7 @@ SequenceOptions LinkController::ProgressOptions()
 {
     SequenceOptions options;
     options.timings = m_timings;
+    options.hooks = ProtocolTraceHub::Instance().Hooks();
     options.progress = [this](const SequenceProgress& progress) {
         m_communicatingDlg->ShowProgress(progress.step, progress.steps, progress.Text());
     };

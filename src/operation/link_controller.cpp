@@ -1,5 +1,7 @@
 #include "operation/link_controller.h"
 
+#include "operation/protocol_trace_hub.h"
+
 #include "link/connection.h"
 #include "link/modem_answer_loop.h"
 #include "link/tapi_connection.h"
@@ -35,6 +37,8 @@ LinkController::LinkController(COrvoConfigureDoc& doc, Messages& messages, Opera
       m_autoAnswerDlg(new CAutoAnswerDlg(dialogParent)),
       m_communicatingDlg(new CCommunicatingDlg(dialogParent))
 {
+    // The trace hub belongs to the GUI thread: made here, before any worker uses it.
+    ProtocolTraceHub::Instance();
 }
 
 LinkController::~LinkController()
@@ -95,6 +99,7 @@ int LinkController::LogIn(Connection& connection)
     options.timings = m_timings;
     options.cancel = &m_cancelEvent;
     options.log = [this](const std::string& text) { m_log.WriteLog(text); };
+    options.hooks = ProtocolTraceHub::Instance().Hooks();
     return orvo::LogIn(m_doc, connection, options);
 }
 
@@ -105,6 +110,7 @@ int LinkController::ConnectBody(const LinkRequest& request)
     } else {
         m_log.WriteLog("Preparing to use a TAPI connection...");
     }
+    ProtocolTraceHub::Instance().StartConnection(request.direct ? "the serial port" : "the modem");
     int result = 0;
     std::unique_ptr<Connection> made = m_factory(request, result);
     if (!made) {
@@ -165,6 +171,7 @@ int LinkController::EndConnection()
     if (!detached) return 0;
     SessionOptions options;
     options.timings = m_timings;
+    options.hooks = ProtocolTraceHub::Instance().Hooks();
     const int result = orvo::EndConnection(m_doc.m_config, std::move(detached), options);
     if (result == 0) PostLinkState(kLinkStateOfflineMessage);
     return result;
@@ -232,7 +239,11 @@ int LinkController::Connect()
             std::lock_guard lock(m_linkLock);
             detail = m_failureDetail;
         }
-        m_messages.Error("Unable to establish a connection.", detail);
+        if (m_showFailure && request.direct) {
+            m_showFailure(detail, request.serialPort);
+        } else {
+            m_messages.Error("Unable to establish a connection.", detail);
+        }
         break;
     }
     default:

@@ -64,6 +64,12 @@ public:
     void SetTimings(const Timings& timings) { m_timings = timings; }
     // How the About Orvo dialog is run (tests close it at once).
     void SetModalRunner(std::function<int(QDialog&)> runner) { m_runModal = std::move(runner); }
+    // Shows "Unable to establish a connection." of a direct link itself, with a "Details..."
+    // button that tests the port; told the reason and the port. Unset: the messages service.
+    void SetConnectionFailureBox(std::function<void(const std::string& detail, const std::string& port)> show)
+    {
+        m_showFailure = std::move(show);
+    }
 
     // Launchers (GUI thread).
     int Connect() override;   // 0; callers test IsConnected() afterwards
@@ -122,6 +128,7 @@ private:
     Timings m_timings;
     ConnectionFactory m_factory;
     std::function<int(QDialog&)> m_runModal;
+    std::function<void(const std::string&, const std::string&)> m_showFailure;
 
     mutable std::mutex m_linkLock;
     std::unique_ptr<Connection> m_connection;

@@ -78,6 +78,9 @@ int MessageTransfer::Send(const std::uint8_t* frame, std::size_t length, Connect
         }
         lastTimedOut = result == kConnectionReceiveTimeout;
         if (lastTimedOut) {
+            if (m_hooks.answerTimedOut) {
+                m_hooks.answerTimedOut.function(m_hooks.answerTimedOut.userValue);
+            }
             continue;
         }
         if (answer == m_ackByte) {

@@ -65,6 +65,7 @@ public:
         Hook<EventHook> ackSent;
         Hook<EventHook> nakSent;
         Hook<StatusHook> statusText;
+        Hook<EventHook> answerTimedOut;  // a sent frame got no answer byte in time
     };
 
     MessageTransfer(int attempts, std::uint8_t ackByte, std::uint8_t nakByte, Verifier verifier,

@@ -38,4 +38,41 @@ std::vector<std::string> DiscoverSerialDevices()
     return devices;
 }
 
+std::vector<SerialPortDetails> DescribeSerialDevices()
+{
+    std::vector<SerialPortDetails> found;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        SerialPortDetails d;
+        d.systemLocation = info.systemLocation().toStdString();
+        d.stableName = StableDeviceName(info.systemLocation());
+        d.description = info.description().toStdString();
+        if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
+            d.vidPid = QStringLiteral("%1:%2")
+                           .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
+                           .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'))
+                           .toStdString();
+        }
+        d.serialNumber = info.serialNumber().toStdString();
+        found.push_back(std::move(d));
+    }
+    return found;
+}
+
+std::string PortDetailsText(const std::string& boundDevice, const std::vector<SerialPortDetails>& found)
+{
+    if (boundDevice.rfind("tcp://", 0) == 0 || boundDevice.rfind("rfc2217://", 0) == 0) return "network";
+    const QFileInfo file(QString::fromStdString(boundDevice));
+    if (!file.exists()) return "absent";
+    const std::string target = file.canonicalFilePath().toStdString();
+    for (const SerialPortDetails& d : found) {
+        if (d.stableName != boundDevice && d.systemLocation != boundDevice && d.systemLocation != target) continue;
+        std::string text = d.description;
+        std::string ids = d.vidPid;
+        if (!d.serialNumber.empty()) ids += (ids.empty() ? "" : ", ") + d.serialNumber;
+        if (!ids.empty()) text += (text.empty() ? "(" : " (") + ids + ")";
+        return text.empty() ? d.systemLocation : text + "  " + d.systemLocation;
+    }
+    return target.empty() ? boundDevice : target;
+}
+
 }  // namespace orvo

@@ -1,6 +1,7 @@
 #include "sim/console_engine.h"
 
 #include "protocol/frame.h"
+#include "protocol/frame_trace.h"
 #include "protocol/wire_constants.h"
 #include "sim/console_items.h"
 
@@ -18,12 +19,6 @@ constexpr std::size_t kMaxDataLength = 255;
 
 // Line noise for the garbage fault: no STX, ACK or NAK among it.
 constexpr std::array<std::uint8_t, 5> kNoise = {0x00, 0xFF, 0x55, 0xAA, 0x7F};
-
-bool IsPasswordFrame(std::span<const std::uint8_t> frame)
-{
-    return frame.size() >= kFrameOverhead && frame[1] == frame_class::kWriteItem &&
-           (frame[2] == item_code::kManagerPassword || frame[2] == item_code::kAttendantPassword);
-}
 
 template <std::size_t N>
 void StoreIdentity(std::array<char, N>& field, const std::string& text)
@@ -336,20 +331,11 @@ void ConsoleEngine::ClearLine()
 void ConsoleEngine::Log(const char* direction, std::span<const std::uint8_t> bytes) const
 {
     if (!m_options.log) return;
-    // The digits of a password frame, and the checksum that depends on them, never reach the log.
-    const bool masked = IsPasswordFrame(bytes);
-    std::string line = direction;
-    char hex[4];
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (masked && i >= kFrameHeaderSize) {
-            line += " **";
-            continue;
-        }
-        std::snprintf(hex, sizeof hex, " %02X", bytes[i]);
-        line += hex;
-    }
-    if (masked) line += "  (password masked)";
-    m_options.log(line);
+    // The same decoding as the program's trace; password digits and their checksum masked.
+    const bool fromConsole = direction[0] == 't';
+    const TraceEvent event =
+        BytesEvent(bytes, fromConsole, fromConsole ? TraceDirection::kSent : TraceDirection::kReceived);
+    m_options.log(std::string(direction) + " " + FormatTraceBody(event));
 }
 
 void ConsoleEngine::SetExpectWakeUp(bool expect)

@@ -167,8 +167,9 @@ int main(int argc, char** argv)
     const auto started = std::chrono::steady_clock::now();
     if (!quiet) {
         options.console.log = [started](const std::string& line) {
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            std::fprintf(stderr, "%9.3f %s\n", seconds, line.c_str());
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            std::fprintf(stderr, "%7lld ms %s\n", static_cast<long long>(ms.count()), line.c_str());
         };
     }
 

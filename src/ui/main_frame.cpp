@@ -2,6 +2,7 @@
 
 #include "ui/about_dlg.h"
 #include "ui/orvo_configure_view.h"
+#include "ui/protocol_trace_window.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -132,6 +133,13 @@ void CMainFrame::CreateMenus()
     m_exitAction->setStatusTip(QStringLiteral("Exit program"));
     connect(m_exitAction, &QAction::triggered, this, &QWidget::close);
     RebuildRecentFiles();
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("viewMenu"));
+    QAction* trace = view->addAction(QStringLiteral("&Protocol Trace"));
+    trace->setObjectName(QStringLiteral("protocolTraceAction"));
+    trace->setStatusTip(QStringLiteral("Show every frame exchanged with the console"));
+    connect(trace, &QAction::triggered, this, [this] { ProtocolTraceWindow::ShowShared(this); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));

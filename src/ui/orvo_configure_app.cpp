@@ -8,6 +8,7 @@
 #include "ui/main_frame.h"
 #include "ui/orvo_configure_view.h"
 #include "ui/system_edit_dlg.h"
+#include "ui/test_connection_dlg.h"
 
 #include <QCommandLineParser>
 #include <QStatusBar>
@@ -124,6 +125,9 @@ void COrvoConfigureApp::AttachConsoleLink(Messages& messages, FileDialogs& fileD
     m_link->SetSettingsProvider([this] { return m_settings; });
     m_link->SetConnectionFactory(MakeConnectionFactory(m_scope));
     m_link->SetModalRunner([&view](QDialog& dialog) { return view.RunModal(dialog); });
+    m_link->SetConnectionFailureBox([this](const std::string& detail, const std::string& port) {
+        ShowConnectionFailure(m_frame.get(), detail, port);
+    });
     QObject::connect(m_link.get(), &LinkController::linkStateChanged, m_frame.get(),
                      &CMainFrame::OnLinkState);
     view.SetConsoleLink(m_link.get());

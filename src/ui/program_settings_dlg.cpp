@@ -1,5 +1,10 @@
 #include "ui/program_settings_dlg.h"
 
+#include "link/network_device.h"
+#include "link/port_map.h"
+#include "settings/serial_port_discovery.h"
+#include "ui/test_connection_dlg.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -29,7 +34,8 @@ QLabel* Buddy(const QString& text, QWidget* field)
 QString AskDevicePath(QWidget* parent)
 {
     return QInputDialog::getText(parent, QStringLiteral("Add Port"),
-                                 QStringLiteral("Device path (for example /dev/ttyUSB0):"))
+                                 QStringLiteral("Device path (for example /dev/ttyUSB0, tcp://HOST:PORT or "
+                                                "rfc2217://HOST:PORT):"))
         .trimmed();
 }
 
@@ -77,6 +83,12 @@ CProgramSettingsDlg::CProgramSettingsDlg(ProgramSettings& settings, SettingsScop
     m_device->setAccessibleName(QStringLiteral("Serial port device"));
     auto* addPort = new QPushButton(QStringLiteral("&Add Port..."));
     addPort->setObjectName(QStringLiteral("addPortButton"));
+    auto* testConnection = new QPushButton(QStringLiteral("&Test Connection..."));
+    testConnection->setObjectName(QStringLiteral("testConnectionButton"));
+    m_details = new QLabel;
+    m_details->setObjectName(QStringLiteral("portDetailsLabel"));
+    m_details->setAccessibleName(QStringLiteral("Serial port details"));
+    m_details->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_directory = new QLineEdit;
     m_directory->setObjectName(QStringLiteral("defaultDirectoryEdit"));
     auto* browse = new QPushButton(QStringLiteral("&Browse..."));
@@ -90,6 +102,7 @@ CProgramSettingsDlg::CProgramSettingsDlg(ProgramSettings& settings, SettingsScop
     portRow->addWidget(m_port);
     portRow->addWidget(m_device, 1);
     portRow->addWidget(addPort);
+    portRow->addWidget(testConnection);
     auto* directoryRow = new QHBoxLayout;
     directoryRow->addWidget(m_directory, 1);
     directoryRow->addWidget(browse);
@@ -97,6 +110,7 @@ CProgramSettingsDlg::CProgramSettingsDlg(ProgramSettings& settings, SettingsScop
     auto* form = new QFormLayout;
     form->addRow(Buddy(QStringLiteral("&Modem:"), m_modem), m_modem);
     form->addRow(Buddy(QStringLiteral("&Serial port:"), m_port), portRow);
+    form->addRow(QString(), m_details);
     form->addRow(Buddy(QStringLiteral("&Default directory path:"), m_directory), directoryRow);
     form->addRow(QString(), m_verifyAfterSend);
     form->addRow(QString(), m_keepHistory);
@@ -108,6 +122,7 @@ CProgramSettingsDlg::CProgramSettingsDlg(ProgramSettings& settings, SettingsScop
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(browse, &QPushButton::clicked, this, &CProgramSettingsDlg::OnBrowse);
     connect(addPort, &QPushButton::clicked, this, &CProgramSettingsDlg::OnAddPort);
+    connect(testConnection, &QPushButton::clicked, this, &CProgramSettingsDlg::OnTestConnection);
     connect(m_port, &QComboBox::currentIndexChanged, this, &CProgramSettingsDlg::ShowSelectedDevice);
 
     auto* layout = new QVBoxLayout(this);
@@ -163,6 +178,21 @@ void CProgramSettingsDlg::ShowSelectedDevice()
         ResolvePortName(m_port->currentText().toStdString(), m_services.ports);
     m_device->setText(QString::fromStdString(device));
     m_device->setToolTip(m_device->text());
+    const std::string details = device.empty() ? std::string("absent") : PortDetailsText(device, DescribeSerialDevices());
+    m_details->setText(details == device ? QString() : QString::fromStdString(details));
+}
+
+void CProgramSettingsDlg::OnTestConnection()
+{
+    DoctorRequest request;
+    request.port = m_port->currentText().toStdString();
+    request.path = m_services.ports != nullptr ? ResolvePortName(request.port, m_services.ports) : request.port;
+    CTestConnectionDlg dialog(request, this);
+    if (m_runTest) {
+        m_runTest(dialog);
+    } else {
+        dialog.exec();
+    }
 }
 
 void CProgramSettingsDlg::OnBrowse()
@@ -177,12 +207,16 @@ void CProgramSettingsDlg::OnAddPort()
     if (path.isEmpty()) return;
     const bool control = std::any_of(path.cbegin(), path.cend(),
                                      [](QChar c) { return c.category() == QChar::Other_Control; });
-    if (!QDir::isAbsolutePath(path) || control) {
+    NetworkPort network;
+    std::string ignored;
+    const bool networkPort = IsNetworkPortName(path.toStdString()) && ParseNetworkPort(path.toStdString(), network, ignored);
+    if ((!QDir::isAbsolutePath(path) && !networkPort) || control) {
         m_messages.Error(kBadDevicePathMessage);
         return;
     }
     const std::string name = m_services.ports != nullptr
-                                 ? AddPort(*m_services.ports, QDir::cleanPath(path).toStdString())
+                                 ? AddPort(*m_services.ports, networkPort ? path.toStdString()
+                                                                          : QDir::cleanPath(path).toStdString())
                                  : std::string();
     if (name.empty()) {
         m_messages.Error(kUnableToAddPortMessage);

@@ -56,6 +56,9 @@ public:
 
     void OnBrowse();
     void OnAddPort();
+    void OnTestConnection();
+    // Tests run the Test Connection dialog themselves.
+    void SetTestConnectionRunner(std::function<void(QDialog&)> runner) { m_runTest = std::move(runner); }
     void accept() override;
 
 private:
@@ -72,6 +75,8 @@ private:
     QComboBox* m_modem = nullptr;
     QComboBox* m_port = nullptr;
     QLabel* m_device = nullptr;
+    QLabel* m_details = nullptr;
+    std::function<void(QDialog&)> m_runTest;
     QLineEdit* m_directory = nullptr;
     QCheckBox* m_verifyAfterSend = nullptr;
     QCheckBox* m_keepHistory = nullptr;

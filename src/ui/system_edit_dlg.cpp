@@ -11,6 +11,7 @@
 #include "ui/dialogs/product_names_dlg.h"
 #include "ui/dialogs/pump_setup_dlg.h"
 #include "ui/dialogs/receipt_header_dlg.h"
+#include "ui/protocol_trace_window.h"
 #include "ui/dialogs/record_text.h"
 #include "ui/dialogs/tank_assignment_dlg.h"
 #include "ui/document_commands.h"
@@ -158,12 +159,13 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     QPushButton* viewAll = Button("&View All", "viewAllButton");
     QPushButton* compare = Button("Compare with &Orvo...", "compareWithOrvoButton");
     QPushButton* history = Button("&History...", "historyButton");
+    QPushButton* trace = Button("Protocol T&race...", "protocolTraceButton");
 
     auto* linkRow = new QHBoxLayout;
     for (QPushButton* button : {m_connect, m_disconnect, finish, cancel})
         linkRow->addWidget(button);
     auto* fileRow = new QHBoxLayout;
-    for (QPushButton* button : {saveAs, update, viewAll, compare, history})
+    for (QPushButton* button : {saveAs, update, viewAll, compare, history, trace})
         fileRow->addWidget(button);
 
     auto* layout = new QVBoxLayout(this);
@@ -180,7 +182,7 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
                         m_configButtons[3], m_configButtons[4], m_configButtons[5],
                         m_configButtons[6], m_configButtons[7], m_configButtons[8],
                         m_connect, m_disconnect, finish, cancel, saveAs, update, viewAll,
-                        compare, history};
+                        compare, history, trace};
     for (std::size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
 
     connect(m_keypadEnabled, &QCheckBox::toggled,
@@ -194,6 +196,7 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     connect(viewAll, &QPushButton::clicked, this, &CSystemEditDlg::OnViewAll);
     connect(compare, &QPushButton::clicked, this, &CSystemEditDlg::OnCompare);
     connect(history, &QPushButton::clicked, this, &CSystemEditDlg::OnHistory);
+    connect(trace, &QPushButton::clicked, this, [this] { ProtocolTraceWindow::ShowShared(this); });
 
     m_configButtons[kKeypadButton]->setEnabled(m_keypadEnabled->isChecked());
     UpdateLinkButtons();

@@ -292,8 +292,9 @@ TEST_F(ConsoleCommandsCli, PasswordTravelsEncodedAndNeverInTheTrace)
     EXPECT_EQ(console->ReceivedPasswords()[0].code, item_code::kAttendantPassword);
     EXPECT_EQ(console->ReceivedPasswords()[0].digits, "4711");
     const std::string text = Slurp(trace);
-    const auto line = text.find("> 02 12 10 00 09");
+    const auto line = text.find(": 02 12 10 00 09");
     ASSERT_NE(line, std::string::npos);
+    EXPECT_NE(text.rfind("> WriteAttendantPassword  class 12 code 10 len 9", line), std::string::npos);
     EXPECT_EQ(text.substr(line + 20, 2 + 3 * 0), "**");  // the first digit, masked
     EXPECT_EQ(std::count(text.begin() + static_cast<long>(line),
                          text.begin() + static_cast<long>(text.find('\n', line)), '*'),

@@ -46,8 +46,9 @@ TEST_F(PortsCommandTest, ListsComNamesWithTheirDevicesInNumberOrder)
     }
     Outcome r = Orvoconf({"ports"});
     ASSERT_EQ(r.code, kExitOk) << r.err;
-    const auto com2 = r.out.find("COM2\t/dev/ttyS1\n");
-    const auto com10 = r.out.find("COM10\t/dev/serial/by-id/usb-Cable\n");
+    const auto com2 = r.out.find("COM2\t/dev/ttyS1\t");
+    // Bound but not plugged in: listed, and said to be absent.
+    const auto com10 = r.out.find("COM10\t/dev/serial/by-id/usb-Cable\tabsent\n");
     ASSERT_NE(com2, std::string::npos) << r.out;
     ASSERT_NE(com10, std::string::npos) << r.out;
     EXPECT_LT(com2, com10);
@@ -61,7 +62,7 @@ TEST_F(PortsCommandTest, AddBindsTheNextFreeName)
     ASSERT_EQ(added.code, kExitOk) << added.err;
     EXPECT_EQ(added.out, "COM2\t/dev/pts/9\n");
     EXPECT_EQ(Orvoconf({"ports", "--add", "/dev/pts/9"}).out, "COM2\t/dev/pts/9\n");
-    EXPECT_NE(Orvoconf({"ports"}).out.find("COM2\t/dev/pts/9\n"), std::string::npos);
+    EXPECT_NE(Orvoconf({"ports"}).out.find("COM2\t/dev/pts/9\t"), std::string::npos);
 }
 
 TEST_F(PortsCommandTest, UsageErrors)

@@ -20,11 +20,12 @@ read -r -t 10 -u "${SIM[0]}" device || fail "no device path printed"
 out="$("$orvoconf" identify --port "$device" --trace "$work/identify.trace")" || fail "identify failed"
 expected=$'Firmware version: ORV 4.12\nSerial number: E2E-42\nPump manufacturer: Bennett'
 [ "$out" = "$expected" ] || fail "identify printed: $out"
-grep -q '^> 02 FF FF 00 00 02$' "$work/identify.trace" || fail "no sign-off in the trace"
+grep -Eq '^ *[0-9]+ ms > EndSession  class FF code FF len 0: 02 FF FF 00 00 02$' "$work/identify.trace" ||
+  fail "no sign-off in the trace"
 
 printf '9753\n' | "$orvoconf" password manager --port "$device" --trace "$work/password.trace" \
   2>>"$work/cli.err" || fail "password failed"
-line="$(grep '^> 02 12 0C 00 09' "$work/password.trace")" || fail "no password frame in the trace"
+line="$(grep -E '^ *[0-9]+ ms > WriteManagerPassword .*: 02 12 0C 00 09' "$work/password.trace")" || fail "no password frame in the trace"
 [ "$(grep -o '\*\*' <<<"$line" | wc -l)" -eq 5 ] || fail "password frame not masked: $line"
 if grep -q '9753' "$work/password.trace" "$work/log" "$work/cli.err"; then fail "password in the clear"; fi
 

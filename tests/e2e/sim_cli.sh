@@ -48,7 +48,7 @@ answer="$(exchange "$device" "02 01 01 00 00 FE" 17)"
 [ "$answer" = "06 02 01 01 00 0a 45 32 45 20 31 2e 30 00 00 00 89" ] || fail "firmware answer: $answer"
 answer="$(exchange "$work/console" "02 12 07 00 10 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 D4" 1)"
 [ "$answer" = "06" ] || fail "service types write answer: $answer"
-grep -q "rx 02 01 01 00 00 FE" "$work/log" || fail "frame not logged"
+grep -q "ms rx < ReadFirmwareVersion  class 01 code 01 len 0: 02 01 01 00 00 FE" "$work/log" || fail "frame not logged"
 
 stop
 [ ! -e "$work/console" ] || fail "symlink left behind"

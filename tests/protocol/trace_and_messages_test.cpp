@@ -44,10 +44,19 @@ TEST(FrameTrace, HooksTellEveryStepOfAnExchange)
     std::vector<std::string> lines;
     commands.hooks() = TraceHooks([&lines](const std::string& line) { lines.push_back(line); });
     ASSERT_EQ(commands.ReadFirmwareVersion(*connection), 0);
-    EXPECT_EQ(lines.front(), "> 02 01 01 00 00 FE");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "< ACK"), lines.end());
-    EXPECT_EQ(lines.back(), "> ACK");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "# Message verified."), lines.end());
+    // Every line starts with the milliseconds since the start.
+    auto body = [](const std::string& line) {
+        const auto ms = line.find(" ms ");
+        EXPECT_NE(ms, std::string::npos) << line;
+        EXPECT_NE(line.find_first_of("0123456789"), std::string::npos) << line;
+        return ms == std::string::npos ? line : line.substr(ms + 4);
+    };
+    std::vector<std::string> bodies;
+    for (const auto& line : lines) bodies.push_back(body(line));
+    EXPECT_EQ(bodies.front(), "> ReadFirmwareVersion  class 01 code 01 len 0: 02 01 01 00 00 FE");
+    EXPECT_NE(std::find(bodies.begin(), bodies.end(), "< ACK"), bodies.end());
+    EXPECT_EQ(bodies.back(), "> ACK");
+    EXPECT_NE(std::find(bodies.begin(), bodies.end(), "# Message verified."), bodies.end());
 }
 
 struct MessagesCase {

@@ -237,7 +237,11 @@ TEST(ConsoleEngineTest, DecodesPasswordsAndKeepsThemOutOfTheLog)
     EXPECT_EQ(FieldText(h.engine.Config().attendantPassword), "9070");
 
     ASSERT_FALSE(h.log.empty());
-    EXPECT_EQ(h.log[0], "rx 02 12 0C 00 09 ** ** ** ** ** ** ** ** ** **  (password masked)");
+    const std::string& first = h.log[0];
+    EXPECT_EQ(first.rfind("rx < WriteManagerPassword  class 12 code 0C len 9: 02 12 0C 00 09 ", 0), 0u) << first;
+    std::size_t masks = 0;
+    for (std::size_t at = first.find("**"); at != std::string::npos; at = first.find("**", at + 2)) ++masks;
+    EXPECT_EQ(masks, 5u) << first;  // four digits and the checksum
     for (const auto& line : h.log) {
         EXPECT_EQ(line.find("1234"), std::string::npos);
     }

@@ -1,0 +1,112 @@
+// orvoconf doctor: why the console does not answer, one check per line with its remedy.
+#include "cli/command.h"
+#include "cli/exit_codes.h"
+#include "link/modem_list.h"
+#include "link/network_device.h"
+#include "link/port_map.h"
+#include "protocol/link_doctor.h"
+#include "settings/port_map_store.h"
+#include "settings/program_settings.h"
+#include "settings/serial_port_discovery.h"
+#include "settings/settings_scope.h"
+
+#include <charconv>
+#include <ostream>
+
+namespace orvo::cli {
+namespace {
+
+bool TakeMs(const std::string& text, std::chrono::milliseconds& value)
+{
+    int ms = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
+    if (ec != std::errc() || end != text.data() + text.size() || ms < 0 || ms > 600000) return false;
+    value = std::chrono::milliseconds(ms);
+    return true;
+}
+
+class DoctorCommand : public Command {
+public:
+    std::string Name() const override { return "doctor"; }
+    std::string Summary() const override { return "find out why the console does not answer"; }
+    std::string Usage() const override
+    {
+        return "Usage: orvoconf doctor [PORT] [--modem] [--init STRING] [--listen-ms N] [--timeout-ms N]\n"
+               "Checks the link in order and prints one line per check (ok, problem with its remedy,\n"
+               "skipped): the device exists, this user may open it, nobody else holds it, it opens at\n"
+               "9600 8N1 without line errors, for --modem the modem's answers and its init string, and\n"
+               "the console's identification. PORT is a COM name, a device path, tcp://HOST:PORT or\n"
+               "rfc2217://HOST:PORT; without it the configured serial port.\n"
+               "Exit status: 0 the console answered (or, with --modem, no problem), 1 a problem, 2 usage.\n\n"
+               "  --modem          the port has a Hayes modem on it: check the modem, not the console\n"
+               "  --init STRING    the modem's init string, commands separated by | (default " +
+               std::string(kDefaultModemInit) +
+               ")\n"
+               "  --listen-ms N    how long to watch the line for errors (default 1000)\n"
+               "  --timeout-ms N   how long to wait for each answer (default 5000)\n";
+    }
+
+    int Run(const std::vector<std::string>& args, CliIo& io) override
+    {
+        DoctorRequest request;
+        request.initString = kDefaultModemInit;
+        std::vector<std::string> positional;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            auto value = [&](std::string& out) {
+                if (i + 1 >= args.size()) return false;
+                out = args[++i];
+                return true;
+            };
+            std::string text;
+            if (a == "--modem") {
+                request.modem = true;
+            } else if (a == "--init") {
+                if (!value(request.initString)) return UsageError(io, "--init needs a value");
+            } else if (a == "--listen-ms") {
+                if (!value(text) || !TakeMs(text, request.timings.listen)) return UsageError(io, "--listen-ms needs a number of milliseconds");
+            } else if (a == "--timeout-ms") {
+                if (!value(text) || !TakeMs(text, request.timings.linkTimeout)) {
+                    return UsageError(io, "--timeout-ms needs a number of milliseconds");
+                }
+                request.timings.modemAnswer = request.timings.linkTimeout;
+                request.timings.connect = request.timings.linkTimeout;
+            } else if (a.rfind("--", 0) == 0) {
+                return UsageError(io, "unknown option " + a);
+            } else {
+                positional.push_back(a);
+            }
+        }
+        if (positional.size() > 1) return UsageError(io, "give one port");
+        if (positional.empty()) {
+            auto settings = SettingsScope().Open();
+            request.port = LoadProgramSettings(*settings).serialPort;
+        } else {
+            request.port = positional[0];
+        }
+        request.path = request.port;
+        if (!request.port.empty() && request.port[0] != '/' && !IsNetworkPortName(request.port)) {
+            if (!CurrentPortMapStore()) InstallPortMap(DiscoverSerialDevices());
+            request.path = ResolvePortName(request.port, CurrentPortMapStore().get());
+        }
+        io.out << "Checking " << request.port;
+        if (request.path != request.port && !request.path.empty()) io.out << " (" << request.path << ")";
+        io.out << '\n';
+        const DoctorReport report =
+            RunLinkDoctor(request, [&io](const CheckResult& check) { io.out << FormatCheck(check) << std::endl; });
+        if (report.problem) return kExitFailure;
+        return report.consoleAnswered || request.modem ? kExitOk : kExitFailure;
+    }
+
+private:
+    int UsageError(CliIo& io, const std::string& message)
+    {
+        io.err << "orvoconf doctor: " << message << "\nsee orvoconf doctor --help\n";
+        return kExitUsage;
+    }
+};
+
+ORVO_REGISTER_COMMAND(DoctorCommand);
+
+}  // namespace
+}  // namespace orvo::cli

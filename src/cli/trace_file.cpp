@@ -1,0 +1,80 @@
+#include "cli/trace_file.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvo::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
+    // Not there yet (a retrieve into a new file): compare where they would be.
+    std::error_code ea;
+    std::error_code eb;
+    const fs::path pa = fs::weakly_canonical(a, ea);
+    const fs::path pb = fs::weakly_canonical(b, eb);
+    return !ea && !eb && pa == pb;
+}
+
+bool HasSystemFileName(const std::string& path)
+{
+    const std::string name = fs::path(path).filename().string();
+    if (name.size() < 4) return false;
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".ocf";
+}
+
+// A system file starts with its first section header.
+bool ReadsAsSystemFile(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::ifstream in(path, std::ios::binary);
+    char head[12] = {};
+    in.read(head, 11);
+    const std::string start(head, static_cast<std::size_t>(in.gcount()));
+    return start.rfind("[GENERAL]\r\n", 0) == 0 || start.rfind("[GENERAL]\n", 0) == 0;
+}
+
+}  // namespace
+
+std::string TraceTargetProblem(const std::string& trace, const std::vector<std::string>& positional)
+{
+    for (const std::string& arg : positional) {
+        if (SameFile(trace, arg)) return "the trace " + trace + " is the command's own file " + arg;
+    }
+    if (HasSystemFileName(trace) || ReadsAsSystemFile(trace)) {
+        return "the trace " + trace + " would be written into a system file; name another file";
+    }
+    return {};
+}
+
+std::FILE* OpenTraceFile(const std::string& trace)
+{
+    const int fd = ::open(trace.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "a");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+}  // namespace orvo::cli

@@ -1,0 +1,18 @@
+#pragma once
+// The file --trace writes: never one of the command's own files, never anything that reads as
+// a system file, and always appended to.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace orvo::cli {
+
+// Empty when `trace` may be written; else why not. `positional` are the command's own
+// arguments (its system file among them).
+std::string TraceTargetProblem(const std::string& trace, const std::vector<std::string>& positional);
+
+// Opens for appending (created 0644 when absent); null with errno set.
+std::FILE* OpenTraceFile(const std::string& trace);
+
+}  // namespace orvo::cli

@@ -1,0 +1,204 @@
+// The Protocol Trace window during a retrieve, and the Test Connection dialog, against the
+// simulated console. With ORVO_SCREENSHOT_DIR set, both are saved as PNG pictures there.
+#include "support/scripted_messages.h"
+
+#include "link/connection.h"
+#include "model/orvo_configure_doc.h"
+#include "operation/protocol_trace_hub.h"
+#include "protocol/console_commands.h"
+#include "protocol/sequences.h"
+#include "sim/simulated_console.h"
+#include "ui/protocol_trace_window.h"
+#include "ui/test_connection_dlg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QApplication>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTimer>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <thread>
+
+using namespace orvo;
+using namespace orvo::ui;
+
+namespace {
+
+void Picture(QWidget& widget, const char* name)
+{
+    const QByteArray dir = qgetenv("ORVO_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    widget.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name));
+}
+
+std::unique_ptr<DirectConnection> OpenLink(const std::string& path)
+{
+    int result = 0;
+    auto c = std::make_unique<DirectConnection>(path.c_str(), &result);
+    if (result == 0) result = c->SetBaudRate(9600);
+    if (result == 0) result = c->SetParity(0);
+    if (result == 0) result = c->SetByteSize(8);
+    if (result == 0) result = c->SetStopBits(0);
+    if (result == 0) result = c->SetReadTotalTimeout(0, 1000);
+    if (result == 0) result = c->SetWriteTotalTimeout(0, 1000);
+    if (result == 0) result = c->Open();
+    return result == 0 ? std::move(c) : nullptr;
+}
+
+}  // namespace
+
+class TestTraceAndTestConnection : public QObject {
+    Q_OBJECT
+private slots:
+    void traceWindowShowsARetrieveLive();
+    void passwordFramesAreMaskedInTheWindow();
+    void testConnectionListsAProblemWithItsRemedy();
+    void testConnectionShowsTheConsolesIdentification();
+    void unableToConnectOffersDetails();
+};
+
+void TestTraceAndTestConnection::traceWindowShowsARetrieveLive()
+{
+    sim::ConsoleOptions options;
+    options.config.pumpMaker = 4;
+    options.config.SetProduct(0, "UNL", "Unleaded");
+    options.pace = true;  // at the speed of the line, so the window is seen filling
+    sim::SimulatedConsole console(options);
+    QCOMPARE(console.Start(), 0);
+
+    ProtocolTraceWindow& window = ProtocolTraceWindow::Shared(nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ProtocolTraceHub::Instance().StartConnection(console.DevicePath());
+    auto link = OpenLink(console.DevicePath());
+    QVERIFY(link != nullptr);
+    // The retrieve runs on a worker, as the program's does; the window fills from the GUI thread.
+    COrvoConfigureDoc doc;
+    test::ScriptedMessages messages;
+    int result = -1;
+    std::thread worker([&] {
+        SequenceOptions sequence;
+        sequence.hooks = ProtocolTraceHub::Instance().Hooks();
+        result = RetrieveAll(doc, link.get(), messages, sequence);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(window.Text().contains(QStringLiteral("ReadKeypadSetup reply")), 10000);
+    Picture(window, "i21-trace-window-retrieve.png");  // half-way through the retrieve
+    worker.join();
+    QCOMPARE(result, 0);
+    QTRY_VERIFY(window.Text().contains(QStringLiteral("ReadBlendRatios reply")));
+    const QString text = window.Text();
+    QVERIFY(text.contains(QStringLiteral("# connection to ") + QString::fromStdString(console.DevicePath())));
+    QVERIFY(text.contains(QStringLiteral("> ReadTokheimHoseSetup pump 16  class 11 code 12 len 1: 02 11 12 00 01 10 CC")));
+    QVERIFY(text.contains(QStringLiteral("< ACK")));
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        QVERIFY2(QRegularExpression(QStringLiteral("^ *\\d+ ms ")).match(line).hasMatch(), qPrintable(line));
+    }
+
+    const QString path = QDir::tempPath() + QStringLiteral("/orvo-trace-window-test.txt");
+    window.SetSavePathProvider([path] { return path; });
+    window.findChild<QPushButton*>(QStringLiteral("saveTraceButton"))->click();
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(saved.readAll()), text + QLatin1Char('\n'));
+    saved.remove();
+    link->Close();
+    console.Stop();
+}
+
+void TestTraceAndTestConnection::passwordFramesAreMaskedInTheWindow()
+{
+    sim::SimulatedConsole console(sim::ConsoleOptions{});
+    QCOMPARE(console.Start(), 0);
+    ProtocolTraceWindow window;
+    QObject::connect(&ProtocolTraceHub::Instance(), &ProtocolTraceHub::eventAdded, &window, &ProtocolTraceWindow::Append);
+    auto link = OpenLink(console.DevicePath());
+    QVERIFY(link != nullptr);
+    ConsoleConfig config;
+    QCOMPARE(config.SetManagerPassword("8642"), 0);
+    ConsoleCommands commands(config);
+    commands.hooks() = ProtocolTraceHub::Instance().Hooks();
+    QCOMPARE(commands.WriteManagerPassword(*link), 0);
+    QTRY_VERIFY(window.Text().contains(QStringLiteral("WriteManagerPassword")));
+    const QString text = window.Text();
+    const qsizetype at = text.indexOf(QStringLiteral("02 12 0C 00 09"));
+    QVERIFY(at >= 0);
+    const QString line = text.mid(at, text.indexOf(QLatin1Char('\n'), at) - at);
+    QCOMPARE(line.count(QStringLiteral("**")), 5);
+    link->Close();
+    console.Stop();
+}
+
+void TestTraceAndTestConnection::testConnectionListsAProblemWithItsRemedy()
+{
+    DoctorRequest request;
+    request.port = "COM4";
+    request.path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    CTestConnectionDlg dialog(request);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTRY_VERIFY(dialog.Finished());
+    QListWidget* list = dialog.List();
+    QVERIFY(list->count() >= 2);
+    QVERIFY(list->item(0)->text().startsWith(QStringLiteral("problem \u2014 device: ")));
+    QVERIFY(list->item(0)->text().contains(QStringLiteral("\nRemedy: plug the adapter in")));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("testConnectionStatus"))->text(),
+             QStringLiteral("A problem was found: see its remedy above."));
+    QVERIFY(dialog.findChild<QPushButton*>(QStringLiteral("closeButton"))->isEnabled());
+    Picture(dialog, "i21-test-connection-problem.png");
+}
+
+void TestTraceAndTestConnection::testConnectionShowsTheConsolesIdentification()
+{
+    sim::SimulatedConsole console(sim::ConsoleOptions{});
+    QCOMPARE(console.Start(), 0);
+    DoctorRequest request;
+    request.port = console.DevicePath();
+    request.path = console.DevicePath();
+    request.timings.listen = std::chrono::milliseconds(20);
+    CTestConnectionDlg dialog(request);
+    dialog.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.Finished(), 10000);
+    QVERIFY(dialog.Report().consoleAnswered);
+    const QString last = dialog.List()->item(dialog.List()->count() - 1)->text();
+    QVERIFY2(last.startsWith(QStringLiteral("ok \u2014 console: firmware ORV 4.12, serial number SIM-0000001")),
+             qPrintable(last));
+    console.Stop();
+}
+
+void TestTraceAndTestConnection::unableToConnectOffersDetails()
+{
+    // Details runs the checks on the port and leaves the box open behind them.
+    bool sawChecks = false;
+    bool boxStillOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box != nullptr);
+        QCOMPARE(box->text(), QStringLiteral("Unable to establish a connection."));
+        QCOMPARE(box->informativeText(), QStringLiteral("No such device."));
+        QTimer::singleShot(0, [&, box] {
+            auto* checks = qobject_cast<CTestConnectionDlg*>(QApplication::activeModalWidget());
+            QVERIFY(checks != nullptr);
+            QTRY_VERIFY(checks->Finished());
+            sawChecks = checks->List()->item(0)->text().startsWith(QStringLiteral("problem \u2014 device: /dev/ttyUSB-orvo-gone"));
+            checks->accept();
+            QTimer::singleShot(0, [&, box] {
+                boxStillOpen = QApplication::activeModalWidget() == box;
+                box->accept();
+            });
+        });
+        box->findChild<QPushButton*>(QStringLiteral("detailsButton"))->click();
+    });
+    ShowConnectionFailure(nullptr, "No such device.", "/dev/ttyUSB-orvo-gone");
+    QVERIFY(sawChecks);
+    QVERIFY(boxStillOpen);
+}
+
+QTEST_MAIN(TestTraceAndTestConnection)
+#include "test_trace_and_test_connection.moc"
