@@ -116,10 +116,6 @@ PriceImport ParsePriceCsv(std::string_view text)
         row.line = number;
         if (at[kStation] >= 0) {
             row.station = Trim(fields[static_cast<std::size_t>(at[kStation])]);
-            if (row.station.empty()) {
-                import.errors.push_back(where + "the station is empty");
-                continue;
-            }
         }
         const std::string product = Trim(fields[static_cast<std::size_t>(at[kProduct])]);
         int value = 0;

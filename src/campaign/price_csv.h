@@ -2,7 +2,8 @@
 // The planned prices as a CSV file: a header row naming the columns "product", "self",
 // "mini", "full" and optionally "station" (any order, any case), then one row per product, or
 // one row per station and product. A product is its number 1..8 or its name; a station is its
-// system name or its file name without ".ocf". An empty price cell keeps that price. Blank
+// system name or its file name without ".ocf"; an empty station cell means every station. An
+// empty price cell keeps that price. Blank
 // lines and lines starting with "#" are skipped. Any malformed row refuses the whole file.
 
 #include "campaign/prices.h"
