@@ -195,6 +195,7 @@ void CampaignRunner::Process(StationRecord& station, const CampaignLink& link)
     if (!connected.connection) {
         end = RetryOrFail(station, connected.reason, connected.retry);
     } else {
+        if (station.checkFirst) std::this_thread::sleep_for(m_options.settle);
         COrvoConfigureDoc system;
         if (!system.OnOpenDocument(station.path).ok) {
             system.m_strSystemName = station.systemName;

@@ -26,6 +26,10 @@ inline constexpr std::chrono::milliseconds kDefaultRetryWait = std::chrono::minu
 struct RunnerOptions {
     int attempts = kDefaultAttempts;
     std::chrono::milliseconds retryWait = kDefaultRetryWait;
+    // Before talking to a station that was running when an earlier run ended: its console may
+    // still be sending the reply the killed program never read, and each byte of it would be
+    // taken for a refused frame.
+    std::chrono::milliseconds settle{1000};
     Timings timings;           // of the console link
     TapiTimings modemTimings;  // of the modems
     ConnectFunction connect;   // empty: ConnectStation

@@ -4,8 +4,6 @@
 #include "campaign/campaign_store.h"
 #include "campaign/price_plan.h"
 #include "campaign_fixture.h"
-#include "protocol/frame.h"
-#include "sim/simulated_console.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +11,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <random>
 #include <thread>
 
@@ -21,20 +20,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Starts orvoconf with these arguments, its output into log, XDG_CONFIG_HOME at config.
-pid_t Spawn(const std::vector<std::string>& args, const std::string& config, const std::string& log)
+// Starts program with these arguments, standard output into out and standard error into
+// log, XDG_CONFIG_HOME at config.
+pid_t Start(const std::string& program, const std::vector<std::string>& args, const std::string& config,
+            const std::string& out, const std::string& log)
 {
     const pid_t child = fork();
     if (child == 0) {
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        if (out >= 0) {
-            dup2(out, 1);
-            dup2(out, 2);
-        }
+        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (outFd >= 0) dup2(outFd, 1);
+        if (logFd >= 0) dup2(logFd, 2);
         std::vector<char*> argv;
-        std::string program = ORVOCONF_PATH;
-        argv.push_back(program.data());
+        std::string path = program;
+        argv.push_back(path.data());
         std::vector<std::string> copy = args;
         for (std::string& arg : copy) argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -42,6 +42,11 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& config, con
         _exit(127);
     }
     return child;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::string& config, const std::string& log)
+{
+    return Start(ORVOCONF_PATH, args, config, log, log);
 }
 
 int WaitExit(pid_t child, std::chrono::seconds limit)
@@ -65,6 +70,38 @@ std::string Slurp(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Lines of the console's frame log that contain text.
+int Count(const std::string& log, const std::string& text)
+{
+    std::istringstream in(Slurp(log));
+    int count = 0;
+    for (std::string line; std::getline(in, line);) count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// orvo-sim as a process of its own, paced like a 9600 baud line, logging every frame.
+struct SimProcess {
+    pid_t pid = -1;
+    std::string out, log, device;
+    SimProcess(const std::string& folder, const std::string& config)
+        : out(folder + "/sim.out"), log(folder + "/sim.log")
+    {
+        pid = Start(ORVO_SIM_PATH, {"--pace", "--config", config}, folder, out, log);
+        for (int i = 0; i < 500 && device.empty(); ++i) {
+            std::this_thread::sleep_for(10ms);
+            std::istringstream in(Slurp(out));
+            std::getline(in, device);
+        }
+    }
+    ~SimProcess()
+    {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    int Frames() const { return Count(log, " rx 02 "); }
+    int PriceWrites() const { return Count(log, " rx 02 12 04 "); }
+};
+
 constexpr int kStations = 4;
 
 // One console serves every station over the one port, as a technician's cable would in turn;
@@ -80,12 +117,6 @@ TEST_P(KillAndRerun, LeavesEveryStationDoneExactlyOnce)
     test::TempFolder folder;
     const std::string config = folder.path + "/config";
     const std::string log = folder.path + "/orvoconf.log";
-    sim::ConsoleOptions options;
-    options.config = test::StationDoc("console").m_config;
-    options.pace = true;  // at line speed, so the kill lands inside the dialogue
-    sim::SimulatedConsole console(options);
-    ASSERT_EQ(console.Start(), 0);
-
     std::vector<std::string> args = {"campaign", "new", folder.path + "/spring", "--prices", folder.path + "/p.csv"};
     std::string csv = "station,product,self\n";
     for (int i = 0; i < kStations; ++i) {
@@ -95,10 +126,13 @@ TEST_P(KillAndRerun, LeavesEveryStationDoneExactlyOnce)
     }
     { std::ofstream(folder.path + "/p.csv") << csv; }
     ASSERT_EQ(WaitExit(Spawn(args, config, log), 30s), 0) << Slurp(log);
+    SimProcess console(folder.path, args[5]);
+    ASSERT_FALSE(console.device.empty()) << Slurp(console.log);
 
-    const std::vector<std::string> run = {"campaign", "run", folder.path + "/spring", "--port", console.DevicePath()};
+    const std::vector<std::string> run = {"campaign", "run", folder.path + "/spring", "--port", console.device};
     const pid_t first = Spawn(run, config, log);
-    ASSERT_TRUE(console.WaitForFrames(GetParam().frames, 30s)) << Slurp(log);
+    for (int i = 0; i < 3000 && console.Frames() < GetParam().frames; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_GE(console.Frames(), GetParam().frames) << Slurp(log);
     // A little later still, a different moment inside the frame each time.
     std::mt19937 random(static_cast<unsigned>(GetParam().frames));
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
@@ -106,8 +140,8 @@ TEST_P(KillAndRerun, LeavesEveryStationDoneExactlyOnce)
     int status = 0;
     waitpid(first, &status, 0);
 
-    EXPECT_EQ(WaitExit(Spawn(run, config, log), 60s), 0) << Slurp(log);
-    EXPECT_EQ(console.engine().WritesStored(item_code::kPriceAssignment), kStations) << Slurp(log);
+    EXPECT_EQ(WaitExit(Spawn(run, config, log), 60s), 0) << Slurp(log) << Slurp(console.log);
+    EXPECT_EQ(console.PriceWrites(), kStations) << Slurp(log);
 
     auto store = CampaignStore::Open(folder.path + "/spring.orvocampaign");
     int interrupted = 0;
@@ -125,7 +159,7 @@ TEST_P(KillAndRerun, LeavesEveryStationDoneExactlyOnce)
     EXPECT_LE(interrupted, 1);
     // Running it once more does nothing.
     EXPECT_EQ(WaitExit(Spawn(run, config, log), 30s), 0);
-    EXPECT_EQ(console.engine().WritesStored(item_code::kPriceAssignment), kStations);
+    EXPECT_EQ(console.PriceWrites(), kStations);
 }
 
 // Frames per station: three to log in, the price read, the write, the read back, the sign-off.

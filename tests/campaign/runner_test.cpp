@@ -56,6 +56,7 @@ struct Fleet : ::testing::Test {
         RunnerOptions options;
         options.timings = test::FastTimings();
         options.retryWait = 20ms;
+        options.settle = 5ms;
         options.connect = [this](const CampaignLink& link, const StationRecord& station) {
             CampaignLink wired = link;
             wired.device = consoleOf.at(station.path)->DevicePath();
@@ -209,6 +210,7 @@ TEST(CampaignRunner, DefaultsAreThreeAttemptsFiveMinutesApart)
     const RunnerOptions options;
     EXPECT_EQ(options.attempts, 3);
     EXPECT_EQ(options.retryWait, std::chrono::minutes(5));
+    EXPECT_EQ(options.settle, std::chrono::seconds(1));
     EXPECT_EQ(DialFailureReason("The modem reported BUSY."), "BUSY");
     EXPECT_EQ(DialFailureReason("The modem reported NO ANSWER."), "NO ANSWER");
     EXPECT_EQ(DialFailureReason("No connection within 60 s."), "NO ANSWER");
