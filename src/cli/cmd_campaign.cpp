@@ -188,6 +188,11 @@ private:
         }
         if (args.size() < 2) return ConsoleUsageError(io, Name(), "give the campaign and at least one system file");
         const std::string path = CampaignPath(args[0]);
+        std::error_code exists;
+        if (std::filesystem::exists(path, exists)) {
+            io.err << "orvoconf campaign: " << path << " already exists; give the new campaign a name of its own\n";
+            return kExitUsage;
+        }
 
         std::ifstream csvFile(prices[0], std::ios::binary);
         if (!csvFile) {

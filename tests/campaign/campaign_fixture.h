@@ -76,7 +76,7 @@ inline TapiTimings FastModemTimings()
 {
     TapiTimings t;
     t.call = 3s;
-    t.drop = 3s;
+    t.drop = 500ms;
     t.command = 1s;
     t.guard = 30ms;
     t.dtrLow = 10ms;
