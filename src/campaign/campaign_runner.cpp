@@ -207,12 +207,15 @@ void CampaignRunner::Process(StationRecord& station, const CampaignLink& link)
         const PriceSendResult sent = m_options.send({system, station.planned, *connected.connection, session});
         EndConnection(system.m_config, std::move(connected.connection), session);
         switch (sent.status) {
-        case SendStatus::Done:
-            if (m_options.updateSystemFiles) UpdateSystemFile(station);
+        case SendStatus::Done: {
             end.state = StationState::Done;
             end.result = sent.differencesSent.empty() ? "done: already held" : "done";
+            // The console holds the prices whatever happens to the file; the receipt says so.
+            const std::string fileTrouble = m_options.updateSystemFiles ? UpdateSystemFile(station) : std::string();
+            if (!fileTrouble.empty()) end.result += "; the system file was not updated: " + fileTrouble;
             end.verifiedAtMs = Now();
             break;
+        }
         case SendStatus::Retry: end = RetryOrFail(station, sent.reason, true); break;
         case SendStatus::Refused:
         case SendStatus::NotVerified: end = RetryOrFail(station, sent.reason, false); break;
@@ -229,13 +232,21 @@ void CampaignRunner::Process(StationRecord& station, const CampaignLink& link)
     Changed(station.id);
 }
 
-void CampaignRunner::UpdateSystemFile(const StationRecord& station) const
+std::string CampaignRunner::UpdateSystemFile(const StationRecord& station) const
 {
     COrvoConfigureDoc doc;
-    if (!doc.OnOpenDocument(station.path).ok) return;
-    for (const PlannedPrice& price : station.planned) SetPricesOf(doc.m_config, price.product, price.after);
-    if (!doc.OnSaveDocument(station.path).ok) return;
-    if (m_options.keepHistory) AddHistoryEntry(doc, station.path, HistoryKind::Sent, static_cast<std::time_t>(Now() / 1000));
+    DocResult result = doc.OnOpenDocument(station.path);
+    if (result.ok) {
+        for (const PlannedPrice& price : station.planned) SetPricesOf(doc.m_config, price.product, price.after);
+        result = doc.OnSaveDocument(station.path);
+    }
+    if (!result.ok) return result.message + (result.detail.empty() ? "" : " (" + result.detail + ")");
+    if (m_options.keepHistory) {
+        const HistoryResult kept = AddHistoryEntry(doc, station.path, HistoryKind::Sent,
+                                                   static_cast<std::time_t>(Now() / 1000));
+        if (!kept.ok) return "no history copy: " + kept.message;
+    }
+    return {};
 }
 
 }  // namespace orvo::campaign

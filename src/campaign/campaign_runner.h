@@ -70,7 +70,8 @@ private:
     void Work(const CampaignLink& link);
     void Process(StationRecord& station, const CampaignLink& link);
     AttemptEnd RetryOrFail(const StationRecord& station, const std::string& reason, bool retry) const;
-    void UpdateSystemFile(const StationRecord& station) const;
+    // Empty, or why the system file could not take the new prices.
+    std::string UpdateSystemFile(const StationRecord& station) const;
     std::int64_t Now() const;
     void Changed(std::int64_t stationId);
 

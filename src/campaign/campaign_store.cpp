@@ -144,9 +144,15 @@ std::string StationRecord::StateText() const
 
 CampaignStore::CampaignStore(sqlite3* db) : m_db(db)
 {
-    Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA synchronous=FULL");
-    Exec("PRAGMA foreign_keys=ON");
+    try {
+        Exec("PRAGMA journal_mode=WAL");
+        Exec("PRAGMA synchronous=FULL");
+        Exec("PRAGMA foreign_keys=ON");
+    } catch (...) {
+        // Not a database: the destructor does not run for a constructor that throws.
+        sqlite3_close(m_db);
+        throw;
+    }
 }
 
 CampaignStore::~CampaignStore()

@@ -179,6 +179,19 @@ TEST_F(Fleet, AStationThatWasRunningIsComparedBeforeAnythingIsSentAgain)
     EXPECT_EQ(store->Attempts(Station(1).id)[1].result, "done");
 }
 
+TEST_F(Fleet, ASystemFileGoneMeanwhileIsNamedInTheResult)
+{
+    const COrvoConfigureDoc file = StationDoc("x");
+    AddStation("moved", file, {Plan(file, 1, {2049, 2149, 2249})});
+    CreateStore();
+    std::filesystem::remove(Station(0).path);
+    CampaignRunner runner(*store, Ports(1), Options());
+    EXPECT_EQ(runner.Run().done, 1);
+    const std::string result = store->Attempts(Station(0).id).at(0).result;
+    EXPECT_EQ(result.rfind("done; the system file was not updated: ", 0), 0u) << result;
+    EXPECT_EQ(consoleOf.at(Station(0).path)->engine().WritesStored(kPriceCode), 1);
+}
+
 TEST(CampaignRunner, RetriesLineFailuresUpToTheLimitAndNamesTheCode)
 {
     TempFolder folder;
