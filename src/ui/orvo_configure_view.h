@@ -35,6 +35,7 @@ public:
     // Button handlers.
     void OnCreateNewSystem();
     void OnOpenExistingSystem();
+    void OnStations();
     void OnProgramSettings();
     void OnExitProgram();
 
