@@ -2,6 +2,7 @@
 
 #include "ui/create_system_dlg.h"
 #include "ui/dialogs/record_text.h"
+#include "ui/stations_dlg.h"
 #include "ui/document_commands.h"
 #include "ui/main_frame.h"
 #include "ui/retrieve_or_edit_dlg.h"
@@ -65,18 +66,20 @@ COrvoConfigureView::COrvoConfigureView(CMainFrame& frame, DocumentCommands& comm
                               QStringLiteral("createSystemButton"));
     auto* open = MenuButton(QStringLiteral("&Edit/Review Existing System..."),
                             QStringLiteral("openSystemButton"));
+    auto* stations = MenuButton(QStringLiteral("S&tations..."), QStringLiteral("stationsButton"));
     auto* settingsButton = MenuButton(QStringLiteral("&Program Settings..."),
                                       QStringLiteral("programSettingsButton"));
     auto* exitButton = MenuButton(QStringLiteral("E&xit Program"), QStringLiteral("exitButton"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();
-    for (QPushButton* button : {create, open, settingsButton, exitButton})
+    for (QPushButton* button : {create, open, stations, settingsButton, exitButton})
         layout->addWidget(button, 0, Qt::AlignHCenter);
     layout->addStretch();
 
     connect(create, &QPushButton::clicked, this, &COrvoConfigureView::OnCreateNewSystem);
     connect(open, &QPushButton::clicked, this, &COrvoConfigureView::OnOpenExistingSystem);
+    connect(stations, &QPushButton::clicked, this, &COrvoConfigureView::OnStations);
     connect(settingsButton, &QPushButton::clicked, this, &COrvoConfigureView::OnProgramSettings);
     connect(exitButton, &QPushButton::clicked, this, &COrvoConfigureView::OnExitProgram);
 }
@@ -118,6 +121,12 @@ void COrvoConfigureView::ContinueWithSystem()
     ShowSystemSummary();
     if (m_systemEditor) m_systemEditor();
     m_commands.NotifyChanged();
+}
+
+void COrvoConfigureView::OnStations()
+{
+    CStationsDlg dialog(m_settings.defaultDirectory, window());
+    RunModal(dialog);
 }
 
 void COrvoConfigureView::OnProgramSettings()

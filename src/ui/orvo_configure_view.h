@@ -36,6 +36,7 @@ public:
     // Button handlers.
     void OnCreateNewSystem();
     void OnOpenExistingSystem();
+    void OnStations();
     void OnProgramSettings();
     void OnExitProgram();
 

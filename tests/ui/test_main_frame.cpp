@@ -87,7 +87,7 @@ private slots:
 
         QStringList buttons;
         for (auto* b : Frame().View().findChildren<QPushButton*>()) buttons << b->text();
-        QCOMPARE(buttons, (QStringList{"&Create New System...", "&Edit/Review Existing System...",
+        QCOMPARE(buttons, (QStringList{"&Create New System...", "&Edit/Review Existing System...", "S&tations...",
                                        "&Program Settings...", "E&xit Program"}));
     }
 

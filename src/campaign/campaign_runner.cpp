@@ -1,0 +1,252 @@
+#include "campaign/campaign_runner.h"
+
+#include "link/connection.h"
+#include "model/orvo_configure_doc.h"
+#include "model/system_history.h"
+#include "protocol/session.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace orvo::campaign {
+
+CampaignRunner::CampaignRunner(CampaignStore& store, std::vector<CampaignLink> links, RunnerOptions options)
+    : m_store(store), m_links(std::move(links)), m_options(std::move(options))
+{
+    if (!m_options.connect) {
+        const Timings timings = m_options.timings;
+        const TapiTimings modemTimings = m_options.modemTimings;
+        m_options.connect = [timings, modemTimings](const CampaignLink& link, const StationRecord& station) {
+            return ConnectStation(link, station, timings, modemTimings);
+        };
+    }
+    if (!m_options.send) m_options.send = SendPlannedPrices;
+    m_options.attempts = std::max(1, m_options.attempts);
+}
+
+std::int64_t CampaignRunner::NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::int64_t CampaignRunner::Now() const
+{
+    return m_options.clockMs ? m_options.clockMs() : NowMs();
+}
+
+void CampaignRunner::Pause()
+{
+    std::lock_guard lock(m_mutex);
+    m_paused = true;
+}
+
+void CampaignRunner::Resume()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_paused = false;
+    }
+    m_wake.notify_all();
+}
+
+void CampaignRunner::Cancel()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancelled = true;
+    }
+    m_wake.notify_all();
+}
+
+bool CampaignRunner::Paused() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_paused;
+}
+
+void CampaignRunner::Changed(std::int64_t stationId)
+{
+    if (!m_options.changed) return;
+    for (const StationRecord& station : m_store.Stations()) {
+        if (station.id == stationId) m_options.changed(station);
+    }
+}
+
+RunSummary CampaignRunner::Run()
+{
+    RunSummary summary;
+    try {
+        m_store.RecoverInterrupted(Now());
+        std::lock_guard lock(m_mutex);
+        m_work.clear();
+        for (StationRecord& station : m_store.Stations()) {
+            if (station.state == StationState::Pending || station.state == StationState::Retry) {
+                m_work.push_back(std::move(station));
+            }
+        }
+    } catch (const CampaignStoreError& error) {
+        summary.trouble = error.what();
+        return summary;
+    }
+
+    std::vector<std::thread> workers;
+    for (const CampaignLink& link : m_links) workers.emplace_back([this, &link] { Work(link); });
+    for (std::thread& worker : workers) worker.join();
+
+    std::lock_guard lock(m_mutex);
+    summary.cancelled = m_cancelled;
+    summary.trouble = m_trouble;
+    try {
+        for (const StationRecord& station : m_store.Stations()) {
+            if (station.state == StationState::Done) ++summary.done;
+            else if (station.state == StationState::Failed) ++summary.failed;
+            else ++summary.open;
+        }
+    } catch (const CampaignStoreError& error) {
+        summary.trouble = error.what();
+    }
+    if (summary.trouble.empty() && !summary.cancelled && summary.open > 0) {
+        summary.trouble = std::to_string(summary.open) + " station(s) cannot be reached over the links given";
+    }
+    return summary;
+}
+
+void CampaignRunner::Work(const CampaignLink& link)
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (m_cancelled || !m_trouble.empty()) return;
+        if (m_paused) {
+            m_wake.wait(lock);
+            continue;
+        }
+        // The station this link can reach that has waited longest to be ready.
+        StationRecord* next = nullptr;
+        bool othersRunning = false;
+        for (StationRecord& station : m_work) {
+            if (!link.Serves(station)) continue;
+            if (m_claimed.count(station.id) != 0) {
+                othersRunning = true;
+                continue;
+            }
+            const std::int64_t ready = station.state == StationState::Retry ? station.nextAtMs : 0;
+            if (next == nullptr || ready < (next->state == StationState::Retry ? next->nextAtMs : 0)) next = &station;
+        }
+        if (next == nullptr) {
+            // A station running elsewhere may come back for a retry.
+            if (!othersRunning) return;
+            m_wake.wait(lock);
+            continue;
+        }
+        const std::int64_t wait = (next->state == StationState::Retry ? next->nextAtMs : 0) - Now();
+        if (wait > 0) {
+            m_wake.wait_for(lock, std::chrono::milliseconds(wait));
+            continue;
+        }
+        StationRecord station = *next;
+        m_claimed.insert(station.id);
+        lock.unlock();
+        std::string trouble;
+        try {
+            Process(station, link);
+        } catch (const CampaignStoreError& error) {
+            trouble = error.what();
+        } catch (const std::exception& error) {
+            trouble = error.what();
+        }
+        lock.lock();
+        m_claimed.erase(station.id);
+        if (!trouble.empty() && m_trouble.empty()) m_trouble = trouble;
+        const auto it = std::find_if(m_work.begin(), m_work.end(), [&](const StationRecord& s) { return s.id == station.id; });
+        if (it != m_work.end()) {
+            if (station.state == StationState::Retry && trouble.empty()) {
+                *it = station;
+            } else {
+                m_work.erase(it);
+            }
+        }
+        m_wake.notify_all();
+    }
+}
+
+AttemptEnd CampaignRunner::RetryOrFail(const StationRecord& station, const std::string& reason, bool retry) const
+{
+    AttemptEnd end;
+    if (retry && station.attempts + 1 < m_options.attempts) {
+        end.state = StationState::Retry;
+        end.nextAtMs = Now() + m_options.retryWait.count();
+        end.result = "retry: " + reason;
+    } else {
+        end.state = StationState::Failed;
+        end.result = "failed: " + reason;
+    }
+    end.reason = reason;
+    return end;
+}
+
+void CampaignRunner::Process(StationRecord& station, const CampaignLink& link)
+{
+    const std::int64_t attempt = m_store.BeginAttempt(station.id, link.name, station.checkFirst, Now());
+    Changed(station.id);
+
+    AttemptEnd end;
+    ConnectOutcome connected = m_options.connect(link, station);
+    if (!connected.connection) {
+        end = RetryOrFail(station, connected.reason, connected.retry);
+    } else {
+        if (station.checkFirst) std::this_thread::sleep_for(m_options.settle);
+        COrvoConfigureDoc system;
+        if (!system.OnOpenDocument(station.path).ok) {
+            system.m_strSystemName = station.systemName;
+            system.m_strTelephone = station.telephone;
+            system.m_bDirectConnection = station.direct ? 1 : 0;
+        }
+        SessionOptions session;
+        session.timings = m_options.timings;
+        const PriceSendResult sent = m_options.send({system, station.planned, *connected.connection, session});
+        EndConnection(system.m_config, std::move(connected.connection), session);
+        switch (sent.status) {
+        case SendStatus::Done: {
+            end.state = StationState::Done;
+            end.result = sent.differencesSent.empty() ? "done: already held" : "done";
+            // The console holds the prices whatever happens to the file; the receipt says so.
+            const std::string fileTrouble = m_options.updateSystemFiles ? UpdateSystemFile(station) : std::string();
+            if (!fileTrouble.empty()) end.result += "; the system file was not updated: " + fileTrouble;
+            end.verifiedAtMs = Now();
+            break;
+        }
+        case SendStatus::Retry: end = RetryOrFail(station, sent.reason, true); break;
+        case SendStatus::Refused:
+        case SendStatus::NotVerified: end = RetryOrFail(station, sent.reason, false); break;
+        }
+        end.differencesSent = sent.differencesSent;
+        end.verification = sent.verification;
+    }
+    m_store.EndAttempt(attempt, station.id, end, Now());
+    station.state = end.state;
+    station.nextAtMs = end.nextAtMs;
+    station.reason = end.reason;
+    station.attempts += end.counts ? 1 : 0;
+    station.checkFirst = false;
+    Changed(station.id);
+}
+
+std::string CampaignRunner::UpdateSystemFile(const StationRecord& station) const
+{
+    COrvoConfigureDoc doc;
+    DocResult result = doc.OnOpenDocument(station.path);
+    if (result.ok) {
+        for (const PlannedPrice& price : station.planned) SetPricesOf(doc.m_config, price.product, price.after);
+        result = doc.OnSaveDocument(station.path);
+    }
+    if (!result.ok) return result.message + (result.detail.empty() ? "" : " (" + result.detail + ")");
+    if (m_options.keepHistory) {
+        const HistoryResult kept = AddHistoryEntry(doc, station.path, HistoryKind::Sent,
+                                                   static_cast<std::time_t>(Now() / 1000));
+        if (!kept.ok) return "no history copy: " + kept.message;
+    }
+    return {};
+}
+
+}  // namespace orvo::campaign

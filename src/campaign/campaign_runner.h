@@ -1,0 +1,91 @@
+#pragma once
+// Runs a campaign: one worker per link, each taking the next station its link can reach,
+// until every station is done or has failed. Every state change goes to the campaign file
+// first. BUSY, NO ANSWER, NO CARRIER and a silent console are tried again after a wait, up to
+// the attempt limit; a refused or unverified send is not. Stations that were running when an
+// earlier run was killed are checked against the console before anything is sent again.
+
+#include "campaign/campaign_store.h"
+#include "campaign/send_prices.h"
+#include "campaign/station_link.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvo::campaign {
+
+inline constexpr int kDefaultAttempts = 3;
+inline constexpr std::chrono::milliseconds kDefaultRetryWait = std::chrono::minutes(5);
+
+struct RunnerOptions {
+    int attempts = kDefaultAttempts;
+    std::chrono::milliseconds retryWait = kDefaultRetryWait;
+    // Before talking to a station that was running when an earlier run ended: its console may
+    // still be sending the reply the killed program never read, and each byte of it would be
+    // taken for a refused frame.
+    std::chrono::milliseconds settle{1000};
+    Timings timings;           // of the console link
+    TapiTimings modemTimings;  // of the modems
+    ConnectFunction connect;   // empty: ConnectStation
+    SendPricesFunction send;   // empty: SendPlannedPrices
+    // Put the new prices into each station's system file (and a history copy) once verified.
+    bool updateSystemFiles = true;
+    bool keepHistory = true;
+    std::function<std::int64_t()> clockMs;  // empty: the system clock
+    // After every state change, from the worker that made it.
+    std::function<void(const StationRecord& station)> changed;
+};
+
+struct RunSummary {
+    int done = 0;
+    int failed = 0;
+    int open = 0;       // neither done nor failed (no link for it, cancelled, trouble)
+    bool cancelled = false;
+    std::string trouble;  // the campaign file failed, or stations no link can reach
+};
+
+class CampaignRunner {
+public:
+    CampaignRunner(CampaignStore& store, std::vector<CampaignLink> links, RunnerOptions options = {});
+
+    // Blocks until the work is over or cancelled.
+    RunSummary Run();
+
+    // From any thread. Pause: no new station starts; running ones finish.
+    void Pause();
+    void Resume();
+    // Running stations finish and sign off; the rest stay as they are for a later run.
+    void Cancel();
+    bool Paused() const;
+
+    static std::int64_t NowMs();
+
+private:
+    void Work(const CampaignLink& link);
+    void Process(StationRecord& station, const CampaignLink& link);
+    AttemptEnd RetryOrFail(const StationRecord& station, const std::string& reason, bool retry) const;
+    // Empty, or why the system file could not take the new prices.
+    std::string UpdateSystemFile(const StationRecord& station) const;
+    std::int64_t Now() const;
+    void Changed(std::int64_t stationId);
+
+    CampaignStore& m_store;
+    std::vector<CampaignLink> m_links;
+    RunnerOptions m_options;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<StationRecord> m_work;  // pending and retrying stations
+    std::set<std::int64_t> m_claimed;
+    bool m_paused = false;
+    bool m_cancelled = false;
+    std::string m_trouble;
+};
+
+}  // namespace orvo::campaign

@@ -1,0 +1,352 @@
+#include "campaign/campaign_store.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <sstream>
+
+namespace orvo::campaign {
+
+namespace {
+
+constexpr const char* kSchema = R"(
+CREATE TABLE campaign (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE station (
+  id INTEGER PRIMARY KEY, path TEXT NOT NULL, system_name TEXT NOT NULL, telephone TEXT NOT NULL,
+  direct INTEGER NOT NULL, state TEXT NOT NULL, reason TEXT NOT NULL DEFAULT '',
+  attempts INTEGER NOT NULL DEFAULT 0, next_at INTEGER NOT NULL DEFAULT 0,
+  link TEXT NOT NULL DEFAULT '', verified_at INTEGER NOT NULL DEFAULT 0,
+  check_first INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE planned_price (
+  station_id INTEGER NOT NULL REFERENCES station(id), product INTEGER NOT NULL,
+  product_name TEXT NOT NULL, old_self INTEGER NOT NULL, old_mini INTEGER NOT NULL,
+  old_full INTEGER NOT NULL, new_self INTEGER NOT NULL, new_mini INTEGER NOT NULL,
+  new_full INTEGER NOT NULL, PRIMARY KEY (station_id, product));
+CREATE TABLE attempt (
+  id INTEGER PRIMARY KEY, station_id INTEGER NOT NULL REFERENCES station(id),
+  started INTEGER NOT NULL, ended INTEGER NOT NULL DEFAULT 0, link TEXT NOT NULL,
+  is_check INTEGER NOT NULL DEFAULT 0, result TEXT NOT NULL DEFAULT '',
+  differences_sent TEXT NOT NULL DEFAULT '', verification TEXT NOT NULL DEFAULT '');
+)";
+
+constexpr int kSchemaVersion = 1;
+
+const char* const kStateNames[] = {"pending", "running", "retry", "done", "failed"};
+
+StationState StateFromName(const std::string& name)
+{
+    for (int i = 0; i < 5; ++i) {
+        if (name == kStateNames[i]) return static_cast<StationState>(i);
+    }
+    throw CampaignStoreError("unknown station state \"" + name + "\" in the campaign file");
+}
+
+// A prepared statement; values are always bound, never pasted into the SQL.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) Fail();
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(int index, std::int64_t value)
+    {
+        if (sqlite3_bind_int64(m_statement, index, value) != SQLITE_OK) Fail();
+        return *this;
+    }
+    Statement& Bind(int index, const std::string& value)
+    {
+        if (sqlite3_bind_text(m_statement, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) !=
+            SQLITE_OK) {
+            Fail();
+        }
+        return *this;
+    }
+    // True while there is a row.
+    bool Step()
+    {
+        const int result = sqlite3_step(m_statement);
+        if (result == SQLITE_ROW) return true;
+        if (result != SQLITE_DONE) Fail();
+        return false;
+    }
+    std::int64_t Int(int column) const { return sqlite3_column_int64(m_statement, column); }
+    std::string Text(int column) const
+    {
+        const auto* text = sqlite3_column_text(m_statement, column);
+        return text != nullptr ? std::string(reinterpret_cast<const char*>(text),
+                                             static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column)))
+                               : std::string();
+    }
+
+private:
+    [[noreturn]] void Fail() const { throw CampaignStoreError(sqlite3_errmsg(m_db)); }
+    sqlite3* m_db;
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+std::string Join(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+std::vector<std::string> Split(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+sqlite3* OpenDatabase(const std::string& path, int flags)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        const std::string message = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw CampaignStoreError(path + ": " + message);
+    }
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+}  // namespace
+
+const char* StationStateName(StationState state)
+{
+    return kStateNames[static_cast<int>(state)];
+}
+
+std::string StationRecord::StateText() const
+{
+    switch (state) {
+    case StationState::Pending: return "pending";
+    case StationState::Running: return "running on " + link;
+    case StationState::Done: return "done";
+    case StationState::Failed: return "failed: " + reason;
+    case StationState::Retry: {
+        const std::time_t when = static_cast<std::time_t>(nextAtMs / 1000);
+        std::tm local{};
+        char text[16] = "?";
+        if (localtime_r(&when, &local) != nullptr) std::strftime(text, sizeof text, "%H:%M:%S", &local);
+        return std::string("retry at ") + text + (reason.empty() ? "" : " (" + reason + ")");
+    }
+    }
+    return "?";
+}
+
+CampaignStore::CampaignStore(sqlite3* db) : m_db(db)
+{
+    try {
+        Exec("PRAGMA journal_mode=WAL");
+        Exec("PRAGMA synchronous=FULL");
+        Exec("PRAGMA foreign_keys=ON");
+    } catch (...) {
+        // Not a database: the destructor does not run for a constructor that throws.
+        sqlite3_close(m_db);
+        throw;
+    }
+}
+
+CampaignStore::~CampaignStore()
+{
+    sqlite3_close(m_db);
+}
+
+void CampaignStore::Exec(const std::string& sql) const
+{
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message != nullptr ? message : sqlite3_errmsg(m_db);
+        sqlite3_free(message);
+        throw CampaignStoreError(text);
+    }
+}
+
+void CampaignStore::Transaction(const std::function<void()>& body) const
+{
+    Exec("BEGIN IMMEDIATE");
+    try {
+        body();
+        Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::unique_ptr<CampaignStore> CampaignStore::Create(const std::string& path, const std::string& name,
+                                                     const std::vector<NewStation>& stations, std::int64_t nowMs)
+{
+    std::error_code error;
+    if (std::filesystem::exists(path, error)) throw CampaignStoreError(path + " already exists");
+    std::unique_ptr<CampaignStore> store(
+        new CampaignStore(OpenDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)));
+    std::lock_guard lock(store->m_mutex);
+    store->Transaction([&] {
+        store->Exec(kSchema);
+        sqlite3* db = store->m_db;
+        const auto setting = [db](const std::string& key, const std::string& value) {
+            Statement(db, "INSERT INTO campaign (key, value) VALUES (?, ?)").Bind(1, key).Bind(2, value).Step();
+        };
+        setting("schema", std::to_string(kSchemaVersion));
+        setting("name", name);
+        setting("created", std::to_string(nowMs));
+        for (const NewStation& station : stations) {
+            Statement insert(db, "INSERT INTO station (path, system_name, telephone, direct, state) VALUES (?, ?, ?, ?, 'pending')");
+            insert.Bind(1, station.path).Bind(2, station.systemName).Bind(3, station.telephone).Bind(4, station.direct ? 1 : 0);
+            insert.Step();
+            const std::int64_t id = sqlite3_last_insert_rowid(db);
+            for (const PlannedPrice& price : station.planned) {
+                Statement add(db, "INSERT INTO planned_price VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                add.Bind(1, id).Bind(2, price.product).Bind(3, price.productName);
+                for (int kind = 0; kind < kPriceKinds; ++kind) {
+                    add.Bind(4 + kind, price.before[static_cast<std::size_t>(kind)]);
+                    add.Bind(7 + kind, price.after[static_cast<std::size_t>(kind)]);
+                }
+                add.Step();
+            }
+        }
+    });
+    return store;
+}
+
+std::unique_ptr<CampaignStore> CampaignStore::Open(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) throw CampaignStoreError(path + " does not exist");
+    std::unique_ptr<CampaignStore> store(new CampaignStore(OpenDatabase(path, SQLITE_OPEN_READWRITE)));
+    std::lock_guard lock(store->m_mutex);
+    Statement schema(store->m_db, "SELECT value FROM campaign WHERE key = 'schema'");
+    if (!schema.Step() || schema.Text(0) != std::to_string(kSchemaVersion)) {
+        throw CampaignStoreError(path + " is not a campaign file of this version");
+    }
+    return store;
+}
+
+std::string CampaignStore::Name() const
+{
+    std::lock_guard lock(m_mutex);
+    Statement query(m_db, "SELECT value FROM campaign WHERE key = 'name'");
+    return query.Step() ? query.Text(0) : std::string();
+}
+
+std::int64_t CampaignStore::CreatedMs() const
+{
+    std::lock_guard lock(m_mutex);
+    Statement query(m_db, "SELECT value FROM campaign WHERE key = 'created'");
+    return query.Step() ? std::stoll(query.Text(0)) : 0;
+}
+
+std::vector<StationRecord> CampaignStore::Stations() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<StationRecord> stations;
+    Statement query(m_db, "SELECT id, path, system_name, telephone, direct, state, reason, attempts, next_at, "
+                          "link, verified_at, check_first FROM station ORDER BY id");
+    while (query.Step()) {
+        StationRecord s;
+        s.id = query.Int(0);
+        s.path = query.Text(1);
+        s.systemName = query.Text(2);
+        s.telephone = query.Text(3);
+        s.direct = query.Int(4) != 0;
+        s.state = StateFromName(query.Text(5));
+        s.reason = query.Text(6);
+        s.attempts = static_cast<int>(query.Int(7));
+        s.nextAtMs = query.Int(8);
+        s.link = query.Text(9);
+        s.verifiedAtMs = query.Int(10);
+        s.checkFirst = query.Int(11) != 0;
+        stations.push_back(std::move(s));
+    }
+    Statement prices(m_db, "SELECT station_id, product, product_name, old_self, old_mini, old_full, new_self, "
+                           "new_mini, new_full FROM planned_price ORDER BY station_id, product");
+    while (prices.Step()) {
+        PlannedPrice price;
+        price.product = static_cast<int>(prices.Int(1));
+        price.productName = prices.Text(2);
+        for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
+            price.before[kind] = static_cast<std::uint16_t>(prices.Int(3 + static_cast<int>(kind)));
+            price.after[kind] = static_cast<std::uint16_t>(prices.Int(6 + static_cast<int>(kind)));
+        }
+        for (StationRecord& s : stations) {
+            if (s.id == prices.Int(0)) s.planned.push_back(price);
+        }
+    }
+    return stations;
+}
+
+std::vector<AttemptRecord> CampaignStore::Attempts(std::int64_t stationId) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<AttemptRecord> attempts;
+    Statement query(m_db, "SELECT id, station_id, started, ended, link, is_check, result, differences_sent, "
+                          "verification FROM attempt WHERE station_id = ? ORDER BY id");
+    query.Bind(1, stationId);
+    while (query.Step()) {
+        AttemptRecord a;
+        a.id = query.Int(0);
+        a.stationId = query.Int(1);
+        a.startedMs = query.Int(2);
+        a.endedMs = query.Int(3);
+        a.link = query.Text(4);
+        a.check = query.Int(5) != 0;
+        a.result = query.Text(6);
+        a.differencesSent = Split(query.Text(7));
+        a.verification = query.Text(8);
+        attempts.push_back(std::move(a));
+    }
+    return attempts;
+}
+
+int CampaignStore::RecoverInterrupted(std::int64_t nowMs)
+{
+    std::lock_guard lock(m_mutex);
+    int count = 0;
+    Transaction([&] {
+        Statement attempts(m_db, "UPDATE attempt SET ended = ?, result = 'interrupted' WHERE ended = 0");
+        attempts.Bind(1, nowMs).Step();
+        Statement stations(m_db, "UPDATE station SET state = 'pending', check_first = 1 WHERE state = 'running'");
+        stations.Step();
+        count = sqlite3_changes(m_db);
+    });
+    return count;
+}
+
+std::int64_t CampaignStore::BeginAttempt(std::int64_t stationId, const std::string& link, bool check, std::int64_t nowMs)
+{
+    std::lock_guard lock(m_mutex);
+    std::int64_t id = 0;
+    Transaction([&] {
+        Statement station(m_db, "UPDATE station SET state = 'running', link = ? WHERE id = ?");
+        station.Bind(1, link).Bind(2, stationId).Step();
+        Statement attempt(m_db, "INSERT INTO attempt (station_id, started, link, is_check) VALUES (?, ?, ?, ?)");
+        attempt.Bind(1, stationId).Bind(2, nowMs).Bind(3, link).Bind(4, check ? 1 : 0).Step();
+        id = sqlite3_last_insert_rowid(m_db);
+    });
+    return id;
+}
+
+void CampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId, const AttemptEnd& end, std::int64_t nowMs)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction([&] {
+        Statement attempt(m_db, "UPDATE attempt SET ended = ?, result = ?, differences_sent = ?, verification = ? WHERE id = ?");
+        attempt.Bind(1, nowMs).Bind(2, end.result).Bind(3, Join(end.differencesSent)).Bind(4, end.verification);
+        attempt.Bind(5, attemptId).Step();
+        Statement station(m_db, "UPDATE station SET state = ?, reason = ?, attempts = attempts + ?, next_at = ?, "
+                                "verified_at = CASE WHEN ? > 0 THEN ? ELSE verified_at END, check_first = 0 WHERE id = ?");
+        station.Bind(1, std::string(StationStateName(end.state))).Bind(2, end.reason).Bind(3, end.counts ? 1 : 0);
+        station.Bind(4, end.nextAtMs).Bind(5, end.verifiedAtMs).Bind(6, end.verifiedAtMs).Bind(7, stationId).Step();
+    });
+}
+
+}  // namespace orvo::campaign

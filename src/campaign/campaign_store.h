@@ -1,0 +1,115 @@
+#pragma once
+// The campaign file "NAME.orvocampaign": an SQLite database in WAL mode with synchronous FULL,
+// so every state change, committed in a transaction of its own, survives the program being
+// killed or the machine losing power. It holds the stations with their planned prices and
+// every attempt (start, end, link, result, differences sent, verification). One object may be
+// used from several threads; every call takes its lock. Failures throw CampaignStoreError.
+
+#include "campaign/price_plan.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace orvo::campaign {
+
+inline constexpr const char* kCampaignExtension = ".orvocampaign";
+
+class CampaignStoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class StationState { Pending, Running, Retry, Done, Failed };
+const char* StationStateName(StationState state);  // "pending", "running", ...
+
+struct StationRecord {
+    std::int64_t id = 0;
+    std::string path;
+    std::string systemName;
+    std::string telephone;
+    bool direct = true;
+    StationState state = StationState::Pending;
+    std::string reason;          // why it failed or waits for a retry
+    int attempts = 0;            // attempts that counted against the limit
+    std::int64_t nextAtMs = 0;   // Retry: not before this time
+    std::string link;            // the link of the last attempt
+    std::int64_t verifiedAtMs = 0;
+    bool checkFirst = false;     // it was running when the run was interrupted
+    std::vector<PlannedPrice> planned;
+    // "pending", "running on COM1", "done", "retry at 14:05:00", "failed: not verified"
+    std::string StateText() const;
+};
+
+struct AttemptRecord {
+    std::int64_t id = 0;
+    std::int64_t stationId = 0;
+    std::int64_t startedMs = 0;
+    std::int64_t endedMs = 0;  // 0 while running (or when the run was killed)
+    std::string link;
+    bool check = false;        // an attempt after an interruption
+    std::string result;        // "done", "retry: BUSY", "failed: not verified", "interrupted"
+    std::vector<std::string> differencesSent;
+    std::string verification;
+};
+
+// How an attempt ended, and the station's state after it.
+struct AttemptEnd {
+    StationState state = StationState::Done;
+    std::string reason;
+    std::string result;
+    std::vector<std::string> differencesSent;
+    std::string verification;
+    bool counts = true;        // counts against the attempt limit
+    std::int64_t nextAtMs = 0;
+    std::int64_t verifiedAtMs = 0;
+};
+
+struct NewStation {
+    std::string path;
+    std::string systemName;
+    std::string telephone;
+    bool direct = true;
+    std::vector<PlannedPrice> planned;
+};
+
+class CampaignStore {
+public:
+    // Refuses an existing file.
+    static std::unique_ptr<CampaignStore> Create(const std::string& path, const std::string& name,
+                                                 const std::vector<NewStation>& stations, std::int64_t nowMs);
+    static std::unique_ptr<CampaignStore> Open(const std::string& path);
+    ~CampaignStore();
+    CampaignStore(const CampaignStore&) = delete;
+    CampaignStore& operator=(const CampaignStore&) = delete;
+
+    std::string Name() const;
+    std::int64_t CreatedMs() const;
+    std::vector<StationRecord> Stations() const;
+    std::vector<AttemptRecord> Attempts(std::int64_t stationId) const;
+
+    // Stations that were running when the program ended without closing their attempt: the
+    // attempt ends as "interrupted" (not counted) and the station is checked before anything
+    // is sent again. Returns how many.
+    int RecoverInterrupted(std::int64_t nowMs);
+    // One transaction: the station runs on link, a new attempt starts. Returns its id.
+    std::int64_t BeginAttempt(std::int64_t stationId, const std::string& link, bool check, std::int64_t nowMs);
+    // One transaction: the attempt ends, the station takes its new state.
+    void EndAttempt(std::int64_t attemptId, std::int64_t stationId, const AttemptEnd& end, std::int64_t nowMs);
+
+private:
+    explicit CampaignStore(sqlite3* db);
+    void Exec(const std::string& sql) const;
+    void Transaction(const std::function<void()>& body) const;
+
+    mutable std::mutex m_mutex;
+    sqlite3* m_db;
+};
+
+}  // namespace orvo::campaign

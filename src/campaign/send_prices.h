@@ -1,0 +1,52 @@
+#pragma once
+// One station's part of a price change, on a connection that is already up: log in, read what
+// the console holds, send only the prices that differ from the plan, read them back. The
+// runner takes it as a function, so the whole console dialogue can be exchanged.
+
+#include "campaign/price_plan.h"
+#include "protocol/session.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orvo {
+class COrvoConfigureDoc;
+class Connection;
+}  // namespace orvo
+
+namespace orvo::campaign {
+
+enum class SendStatus {
+    Done,         // the console holds the planned prices (sent now, or already)
+    Retry,        // the console did not answer; nothing is known to have changed
+    Refused,      // the console refused the write
+    NotVerified,  // read back, the console holds other prices
+};
+
+struct PriceSendRequest {
+    // The station's system; its record is what the file holds.
+    const COrvoConfigureDoc& system;
+    const std::vector<PlannedPrice>& planned;
+    Connection& connection;
+    SessionOptions session;
+};
+
+struct PriceSendResult {
+    SendStatus status = SendStatus::Retry;
+    std::string reason;  // "no answer from the console", "refused", "not verified"
+    // "product 2 (Diesel) Self: 1.999 -> 2.049": console's value -> planned value, each sent
+    std::vector<std::string> differencesSent;
+    std::string verification;  // "verified", "already held", or what differed
+};
+
+using SendPricesFunction = std::function<PriceSendResult(const PriceSendRequest&)>;
+
+// With the price-assignment commands: read, write when anything differs, read back and compare.
+PriceSendResult SendPlannedPrices(const PriceSendRequest& request);
+
+inline constexpr const char* kNoAnswerReason = "no answer from the console";
+inline constexpr const char* kRefusedReason = "refused";
+inline constexpr const char* kNotVerifiedReason = "not verified";
+
+}  // namespace orvo::campaign

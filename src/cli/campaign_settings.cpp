@@ -1,0 +1,120 @@
+#include "cli/campaign_settings.h"
+
+#include "campaign/campaign_runner.h"
+#include "cli/modem_options.h"
+#include "link/port_map.h"
+#include "settings/port_map_store.h"
+#include "settings/program_settings.h"
+#include "settings/serial_port_discovery.h"
+#include "settings/settings_scope.h"
+
+#include <QStringList>
+
+#include <charconv>
+
+namespace orvo::cli {
+
+namespace {
+
+std::optional<std::uint16_t> Limit(const QString& text)
+{
+    if (text.trimmed().isEmpty()) return std::nullopt;
+    return campaign::ParsePrice(text.toStdString());
+}
+
+}  // namespace
+
+campaign::PriceLimits LoadPriceLimits()
+{
+    campaign::PriceLimits limits;
+    auto settings = SettingsScope().Open();
+    settings->beginGroup(kPriceLimitsGroup);
+    for (const QString& key : settings->childKeys()) {
+        // QSettings reads "1.500,2.999" as a list of two.
+        const QVariant value = settings->value(key);
+        const QStringList parts = value.typeId() == QMetaType::QStringList ? value.toStringList()
+                                                                           : value.toString().split(',');
+        campaign::PriceLimit limit;
+        if (!parts.isEmpty()) limit.min = Limit(parts.value(0));
+        if (parts.size() > 1) limit.max = Limit(parts.value(1));
+        limits[key.toStdString()] = limit;
+    }
+    settings->endGroup();
+    return limits;
+}
+
+int LoadCampaignAttempts()
+{
+    auto settings = SettingsScope().Open();
+    bool ok = false;
+    const int attempts = settings->value(QString(kCampaignsGroup) + "/Attempts").toInt(&ok);
+    return ok && attempts > 0 ? attempts : campaign::kDefaultAttempts;
+}
+
+std::chrono::milliseconds LoadCampaignRetryWait()
+{
+    auto settings = SettingsScope().Open();
+    bool ok = false;
+    const int seconds = settings->value(QString(kCampaignsGroup) + "/Retry Wait").toInt(&ok);
+    return ok && seconds >= 0 ? std::chrono::milliseconds(std::chrono::seconds(seconds)) : campaign::kDefaultRetryWait;
+}
+
+bool PortLink(const std::string& port, campaign::CampaignLink& link, std::string& error)
+{
+    if (!CurrentPortMapStore()) InstallPortMap(DiscoverSerialDevices());
+    link = {};
+    link.name = port;
+    link.device = ResolvePortName(port, CurrentPortMapStore().get());
+    if (link.device.empty()) {
+        error = "the port " + port + " is not bound to a device; give a device path or bind it (orvoconf ports)";
+        return false;
+    }
+    return true;
+}
+
+bool ModemLink(const std::string& modem, campaign::CampaignLink& link, std::string& error)
+{
+    link = {};
+    link.modem = true;
+    if (!modem.empty() && modem[0] == '/') {
+        link.name = "modem " + modem;
+        link.modemEntry.name = "Modem on " + modem;
+        link.modemEntry.device = modem;
+        return true;
+    }
+    std::uint32_t index = 0;
+    const auto [end, failure] = std::from_chars(modem.data(), modem.data() + modem.size(), index);
+    if (failure != std::errc() || end != modem.data() + modem.size()) {
+        error = "--modem takes a modem number (see orvoconf modems) or a device path, not '" + modem + "'";
+        return false;
+    }
+    ModemList modems;
+    if (!LoadCliModemList(modems)) {
+        error = "the modem list cannot be read";
+        return false;
+    }
+    if (modems.At(index) == nullptr) {
+        error = "there is no modem " + modem + " (orvoconf modems lists them)";
+        return false;
+    }
+    link.name = "modem " + modem;
+    link.modemEntry = *modems.At(index);
+    return true;
+}
+
+bool DefaultPortLink(campaign::CampaignLink& link, std::string& error)
+{
+    return PortLink(LoadProgramSettings(*SettingsScope().Open()).serialPort, link, error);
+}
+
+bool DefaultModemLink(campaign::CampaignLink& link, std::string& error)
+{
+    const int index = LoadProgramSettings(*SettingsScope().Open()).modemIndex;
+    if (index < 0) {
+        error = "no modem is chosen in the program settings; give --modem N";
+        return false;
+    }
+    return ModemLink(std::to_string(index), link, error);
+}
+
+}  // namespace orvo::cli

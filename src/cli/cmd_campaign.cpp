@@ -1,0 +1,404 @@
+// orvoconf campaign: a price change for many stations, from the plan to the receipt.
+#include "campaign/campaign_runner.h"
+#include "campaign/price_csv.h"
+#include "campaign/receipt.h"
+#include "campaign/station_list.h"
+#include "cli/campaign_settings.h"
+#include "cli/command.h"
+#include "cli/console_session.h"
+#include "cli/exit_codes.h"
+#include "cli/history_keeping.h"
+#include "model/orvo_configure_doc.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <ostream>
+#include <sstream>
+#include <thread>
+
+#include <pthread.h>
+#include <signal.h>
+
+namespace orvo::cli {
+namespace {
+
+using namespace orvo::campaign;
+
+std::string CampaignPath(const std::string& name)
+{
+    const std::string extension = kCampaignExtension;
+    if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+        return name;
+    }
+    return name + extension;
+}
+
+std::string CampaignName(const std::string& path)
+{
+    std::string name = std::filesystem::path(path).filename().string();
+    return name.substr(0, name.size() - std::string(kCampaignExtension).size());
+}
+
+// Takes "--name VALUE" or "--name=VALUE" out of args; false with error when it has no value.
+bool TakeOption(std::vector<std::string>& args, const std::string& name, std::vector<std::string>& values,
+                std::string& error)
+{
+    for (std::size_t i = 0; i < args.size();) {
+        if (args[i] == name) {
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return false;
+            }
+            values.push_back(args[i + 1]);
+            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+        } else if (args[i].rfind(name + "=", 0) == 0) {
+            values.push_back(args[i].substr(name.size() + 1));
+            args.erase(args.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
+    return true;
+}
+
+bool TakeFlag(std::vector<std::string>& args, const std::string& name)
+{
+    const auto it = std::find(args.begin(), args.end(), name);
+    if (it == args.end()) return false;
+    args.erase(it);
+    return true;
+}
+
+std::optional<int> Number(const std::string& text)
+{
+    int value = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (failure != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return value;
+}
+
+// 0 every station done, 1 some failed or not finished.
+int StatusCode(const std::vector<StationRecord>& stations)
+{
+    for (const StationRecord& s : stations) {
+        if (s.state != StationState::Done) return kExitFailure;
+    }
+    return kExitOk;
+}
+
+// Ctrl+C or SIGTERM during a run cancels it: the running stations finish and sign off.
+class CancelOnSignal {
+public:
+    explicit CancelOnSignal(CampaignRunner& runner)
+    {
+        sigemptyset(&m_signals);
+        sigaddset(&m_signals, SIGINT);
+        sigaddset(&m_signals, SIGTERM);
+        sigaddset(&m_signals, SIGUSR2);
+        pthread_sigmask(SIG_BLOCK, &m_signals, &m_previous);
+        m_thread = std::thread([this, &runner] {
+            for (;;) {
+                int signal = 0;
+                if (sigwait(&m_signals, &signal) != 0) continue;
+                if (signal == SIGUSR2) return;
+                runner.Cancel();
+            }
+        });
+    }
+    ~CancelOnSignal()
+    {
+        pthread_kill(m_thread.native_handle(), SIGUSR2);
+        m_thread.join();
+        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    CancelOnSignal(const CancelOnSignal&) = delete;
+    CancelOnSignal& operator=(const CancelOnSignal&) = delete;
+
+private:
+    sigset_t m_signals;
+    sigset_t m_previous;
+    std::thread m_thread;
+};
+
+class CampaignCommand : public Command {
+public:
+    std::string Name() const override { return "campaign"; }
+    std::string Summary() const override { return "send a price change to many stations, with retries and a receipt"; }
+    std::string Usage() const override
+    {
+        return "Usage: orvoconf campaign new CAMPAIGN --prices CSV [--force] SYSTEM.ocf|FOLDER...\n"
+               "       orvoconf campaign run CAMPAIGN [--port P]... [--modem N]... [--attempts N]\n"
+               "                                      [--retry-wait SECONDS]\n"
+               "       orvoconf campaign status CAMPAIGN [--json]\n"
+               "       orvoconf campaign report CAMPAIGN [--output FILE]\n"
+               "A campaign is the file CAMPAIGN.orvocampaign. `new` reads the prices (CSV: a header\n"
+               "naming product, self, mini, full and optionally station; a product by number or\n"
+               "name; an empty cell keeps the price), prints the preview (old -> new per station)\n"
+               "and stores the plan; prices outside the settings' \"Price Limits\" and products a\n"
+               "station has not are flagged and refuse the plan unless --force (flagged products\n"
+               "are then left out). A FOLDER stands for every system file in it and below.\n"
+               "`run` works through the stations, one at a time per link (every --port and --modem;\n"
+               "without them the configured serial port and modem); BUSY, NO ANSWER, NO CARRIER and\n"
+               "a silent console are tried again after the wait, up to the attempts (defaults 3 and\n"
+               "300 s, settings \"Campaigns\"). An interrupted run resumes; a finished one does nothing.\n"
+               "`report` writes the receipt as text, or as CSV when FILE ends in .csv.\n"
+               "Exit status 0: every station done, 1: some failed (or not finished), 2: trouble.\n";
+    }
+
+    int Run(const std::vector<std::string>& arguments, CliIo& io) override
+    {
+        if (arguments.empty()) return ConsoleUsageError(io, Name(), "give new, run, status or report");
+        std::vector<std::string> args(arguments.begin() + 1, arguments.end());
+        const std::string verb = arguments[0];
+        try {
+            if (verb == "new") return New(args, io);
+            if (verb == "run") return RunCampaign(args, io);
+            if (verb == "status") return Status(args, io);
+            if (verb == "report") return Report(args, io);
+        } catch (const CampaignStoreError& error) {
+            io.err << "orvoconf campaign: " << error.what() << '\n';
+            return kExitUsage;
+        }
+        return ConsoleUsageError(io, Name(), "unknown campaign command " + verb);
+    }
+
+private:
+    static int Unknown(CliIo& io, const std::vector<std::string>& args, std::size_t positional)
+    {
+        for (const std::string& arg : args) {
+            if (arg.rfind("--", 0) == 0) return ConsoleUsageError(io, "campaign", "unknown option " + arg);
+        }
+        if (args.size() != positional) return ConsoleUsageError(io, "campaign", "give one campaign");
+        return 0;
+    }
+
+    int New(std::vector<std::string>& args, CliIo& io)
+    {
+        std::vector<std::string> prices;
+        std::string error;
+        if (!TakeOption(args, "--prices", prices, error)) return ConsoleUsageError(io, Name(), error);
+        const bool force = TakeFlag(args, "--force");
+        if (prices.size() != 1) return ConsoleUsageError(io, Name(), "give --prices CSV once");
+        for (const std::string& arg : args) {
+            if (arg.rfind("--", 0) == 0) return ConsoleUsageError(io, Name(), "unknown option " + arg);
+        }
+        if (args.size() < 2) return ConsoleUsageError(io, Name(), "give the campaign and at least one system file");
+        const std::string path = CampaignPath(args[0]);
+        std::error_code exists;
+        if (std::filesystem::exists(path, exists)) {
+            io.err << "orvoconf campaign: " << path << " already exists; give the new campaign a name of its own\n";
+            return kExitUsage;
+        }
+
+        std::ifstream csvFile(prices[0], std::ios::binary);
+        if (!csvFile) {
+            io.err << "orvoconf campaign: cannot read " << prices[0] << '\n';
+            return kExitUsage;
+        }
+        std::ostringstream csvText;
+        csvText << csvFile.rdbuf();
+        const PriceImport import = ParsePriceCsv(csvText.str());
+        if (!import.ok()) {
+            for (const std::string& line : import.errors) io.err << prices[0] << ": " << line << '\n';
+            return kExitUsage;
+        }
+
+        std::vector<std::string> files;
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            std::error_code fsError;
+            if (std::filesystem::is_directory(args[i], fsError)) {
+                for (const StationInfo& info : ScanStations(args[i])) files.push_back(info.path);
+            } else {
+                files.push_back(args[i]);
+            }
+        }
+        const PriceLimits limits = LoadPriceLimits();
+        std::vector<NewStation> stations;
+        std::vector<std::pair<std::string, std::string>> names;
+        int flagged = 0;
+        for (const std::string& file : files) {
+            COrvoConfigureDoc doc;
+            const DocResult opened = doc.OnOpenDocument(file);
+            if (!opened.ok) {
+                io.err << "orvoconf campaign: " << opened.message << '\n';
+                return kExitUsage;
+            }
+            const std::string stem = StationStem(file);
+            names.emplace_back(doc.m_strSystemName, stem);
+            const StationPlan plan = PlanStation(doc, stem, import.rows, limits);
+            io.out << doc.m_strSystemName << " (" << file << ")\n";
+            for (const std::string& line : plan.ChangeLines()) io.out << "  " << line << '\n';
+            for (const std::string& flag : plan.flags) io.out << "  ! " << flag << '\n';
+            flagged += static_cast<int>(plan.flags.size());
+            if (plan.prices.empty()) {
+                io.out << "  no change; left out\n";
+                continue;
+            }
+            stations.push_back({std::filesystem::absolute(file).string(), doc.m_strSystemName, doc.m_strTelephone,
+                                doc.m_bDirectConnection != 0, plan.prices});
+        }
+        for (const std::string& line : UnmatchedStationRows(import.rows, names)) {
+            io.out << "! " << line << '\n';
+            ++flagged;
+        }
+        if (flagged > 0 && !force) {
+            io.err << "orvoconf campaign: the preview shows " << flagged
+                   << " flag(s); correct the prices or give --force; nothing was stored\n";
+            return kExitFailure;
+        }
+        if (stations.empty()) {
+            io.err << "orvoconf campaign: no station has a price to change; nothing was stored\n";
+            return kExitFailure;
+        }
+        CampaignStore::Create(path, CampaignName(path), stations, CampaignRunner::NowMs());
+        io.out << "Stored " << path << ": " << stations.size() << " station(s)\n";
+        return kExitOk;
+    }
+
+    int RunCampaign(std::vector<std::string>& args, CliIo& io)
+    {
+        std::vector<std::string> ports, modems, attempts, wait;
+        std::string error;
+        if (!TakeOption(args, "--port", ports, error) || !TakeOption(args, "--modem", modems, error) ||
+            !TakeOption(args, "--attempts", attempts, error) || !TakeOption(args, "--retry-wait", wait, error)) {
+            return ConsoleUsageError(io, Name(), error);
+        }
+        if (int usage = Unknown(io, args, 1); usage != 0) return usage;
+        RunnerOptions options;
+        options.attempts = LoadCampaignAttempts();
+        options.retryWait = LoadCampaignRetryWait();
+        if (!attempts.empty()) {
+            const auto n = Number(attempts.back());
+            if (!n || *n < 1) return ConsoleUsageError(io, Name(), "--attempts takes a number from 1");
+            options.attempts = *n;
+        }
+        if (!wait.empty()) {
+            const auto n = Number(wait.back());
+            if (!n) return ConsoleUsageError(io, Name(), "--retry-wait takes a number of seconds");
+            options.retryWait = std::chrono::seconds(*n);
+        }
+
+        auto store = CampaignStore::Open(CampaignPath(args[0]));
+        const std::vector<StationRecord> stations = store->Stations();
+        bool open = false, anyDirect = false, anyModem = false;
+        for (const StationRecord& s : stations) {
+            if (s.state == StationState::Done || s.state == StationState::Failed) continue;
+            open = true;
+            anyDirect = anyDirect || s.direct;
+            anyModem = anyModem || !s.direct;
+        }
+        if (!open) {
+            io.out << "The campaign is finished; nothing to do.\n";
+            return StatusCode(stations);
+        }
+
+        std::vector<CampaignLink> links;
+        for (const std::string& port : ports) {
+            CampaignLink link;
+            if (!PortLink(port, link, error)) return ConsoleUsageError(io, Name(), error);
+            links.push_back(link);
+        }
+        for (const std::string& modem : modems) {
+            CampaignLink link;
+            if (!ModemLink(modem, link, error)) return ConsoleUsageError(io, Name(), error);
+            links.push_back(link);
+        }
+        if (ports.empty() && modems.empty()) {
+            CampaignLink link;
+            if (anyDirect && DefaultPortLink(link, error)) links.push_back(link);
+            if (anyModem && DefaultModemLink(link, error)) links.push_back(link);
+            if (links.empty()) return ConsoleUsageError(io, Name(), error);
+        }
+
+        options.timings = ConsoleTimings();
+        options.keepHistory = KeepHistoryEnabled();
+        std::mutex outputMutex;
+        options.changed = [&](const StationRecord& station) {
+            std::lock_guard lock(outputMutex);
+            io.out << station.systemName << ": " << station.StateText() << '\n';
+            io.out.flush();
+        };
+        CampaignRunner runner(*store, links, options);
+        RunSummary summary;
+        {
+            CancelOnSignal cancel(runner);
+            summary = runner.Run();
+        }
+        io.out << summary.done << " done, " << summary.failed << " failed, " << summary.open << " open\n";
+        if (summary.cancelled) io.err << "orvoconf campaign: cancelled; run it again to go on\n";
+        if (!summary.trouble.empty()) io.err << "orvoconf campaign: " << summary.trouble << '\n';
+        if (!summary.trouble.empty() || summary.cancelled) return kExitUsage;
+        return summary.failed > 0 ? kExitFailure : kExitOk;
+    }
+
+    int Status(std::vector<std::string>& args, CliIo& io)
+    {
+        const bool json = TakeFlag(args, "--json");
+        if (int usage = Unknown(io, args, 1); usage != 0) return usage;
+        auto store = CampaignStore::Open(CampaignPath(args[0]));
+        const std::vector<StationRecord> stations = store->Stations();
+        if (json) {
+            nlohmann::ordered_json out;
+            out["campaign"] = store->Name();
+            out["stations"] = nlohmann::ordered_json::array();
+            for (const StationRecord& s : stations) {
+                nlohmann::ordered_json station;
+                station["name"] = s.systemName;
+                station["file"] = s.path;
+                station["state"] = StationStateName(s.state);
+                station["text"] = s.StateText();
+                station["reason"] = s.reason;
+                station["attempts"] = s.attempts;
+                station["link"] = s.link;
+                station["verified"] = FormatTimeMs(s.verifiedAtMs);
+                station["attemptLog"] = nlohmann::ordered_json::array();
+                for (const AttemptRecord& a : store->Attempts(s.id)) {
+                    station["attemptLog"].push_back({{"started", FormatTimeMs(a.startedMs)},
+                                                     {"ended", FormatTimeMs(a.endedMs)},
+                                                     {"link", a.link},
+                                                     {"check", a.check},
+                                                     {"result", a.result},
+                                                     {"differencesSent", a.differencesSent},
+                                                     {"verification", a.verification}});
+                }
+                out["stations"].push_back(station);
+            }
+            io.out << out.dump(2) << '\n';
+        } else {
+            for (const StationRecord& s : stations) io.out << s.systemName << ": " << s.StateText() << '\n';
+        }
+        return StatusCode(stations);
+    }
+
+    int Report(std::vector<std::string>& args, CliIo& io)
+    {
+        std::vector<std::string> output;
+        std::string error;
+        if (!TakeOption(args, "--output", output, error)) return ConsoleUsageError(io, Name(), error);
+        if (int usage = Unknown(io, args, 1); usage != 0) return usage;
+        auto store = CampaignStore::Open(CampaignPath(args[0]));
+        if (output.empty()) {
+            io.out << ReceiptText(*store);
+        } else {
+            const std::string& file = output.back();
+            const bool csv = file.size() > 4 && file.compare(file.size() - 4, 4, ".csv") == 0;
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << (csv ? ReceiptCsv(*store) : ReceiptText(*store));
+            out.close();
+            if (!out) {
+                io.err << "orvoconf campaign: cannot write " << file << '\n';
+                return kExitUsage;
+            }
+        }
+        return StatusCode(store->Stations());
+    }
+};
+
+ORVO_REGISTER_COMMAND(CampaignCommand);
+
+}  // namespace
+}  // namespace orvo::cli

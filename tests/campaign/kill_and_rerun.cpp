@@ -1,0 +1,175 @@
+// `orvoconf campaign run` killed with SIGKILL at many points, then run again: every station
+// ends done, every console received its prices exactly once, and the station that was running
+// at the kill was compared before anything was sent again.
+#include "campaign/campaign_store.h"
+#include "campaign/price_plan.h"
+#include "campaign_fixture.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <random>
+#include <thread>
+
+namespace orvo::campaign {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Starts program with these arguments, standard output into out and standard error into
+// log, XDG_CONFIG_HOME at config.
+pid_t Start(const std::string& program, const std::vector<std::string>& args, const std::string& config,
+            const std::string& out, const std::string& log)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (outFd >= 0) dup2(outFd, 1);
+        if (logFd >= 0) dup2(logFd, 2);
+        std::vector<char*> argv;
+        std::string path = program;
+        argv.push_back(path.data());
+        std::vector<std::string> copy = args;
+        for (std::string& arg : copy) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::string& config, const std::string& log)
+{
+    return Start(ORVOCONF_PATH, args, config, log, log);
+}
+
+int WaitExit(pid_t child, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Lines of the console's frame log that contain text.
+int Count(const std::string& log, const std::string& text)
+{
+    std::istringstream in(Slurp(log));
+    int count = 0;
+    for (std::string line; std::getline(in, line);) count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// orvo-sim as a process of its own, paced like a 9600 baud line, logging every frame.
+struct SimProcess {
+    pid_t pid = -1;
+    std::string out, log, device;
+    SimProcess(const std::string& folder, const std::string& config)
+        : out(folder + "/sim.out"), log(folder + "/sim.log")
+    {
+        pid = Start(ORVO_SIM_PATH, {"--pace", "--config", config}, folder, out, log);
+        for (int i = 0; i < 500 && device.empty(); ++i) {
+            std::this_thread::sleep_for(10ms);
+            std::istringstream in(Slurp(out));
+            std::getline(in, device);
+        }
+    }
+    ~SimProcess()
+    {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    int Frames() const { return Count(log, " rx 02 "); }
+    int PriceWrites() const { return Count(log, " rx 02 12 04 "); }
+};
+
+constexpr int kStations = 4;
+
+// One console serves every station over the one port, as a technician's cable would in turn;
+// each station plans its own Regular price, so each must reach the console exactly once.
+struct KillPoint {
+    int frames;  // the console has taken in this many frames when the kill comes
+};
+
+class KillAndRerun : public ::testing::TestWithParam<KillPoint> {};
+
+TEST_P(KillAndRerun, LeavesEveryStationDoneExactlyOnce)
+{
+    test::TempFolder folder;
+    const std::string config = folder.path + "/config";
+    const std::string log = folder.path + "/orvoconf.log";
+    std::vector<std::string> args = {"campaign", "new", folder.path + "/spring", "--prices", folder.path + "/p.csv"};
+    std::string csv = "station,product,self\n";
+    for (int i = 0; i < kStations; ++i) {
+        const std::string name = "station-" + std::to_string(i);
+        args.push_back(test::SaveStation(folder.path, name + ".ocf", test::StationDoc(name)));
+        csv += name + ",1,2.0" + std::to_string(50 + i) + "\n";
+    }
+    { std::ofstream(folder.path + "/p.csv") << csv; }
+    ASSERT_EQ(WaitExit(Spawn(args, config, log), 30s), 0) << Slurp(log);
+    SimProcess console(folder.path, args[5]);
+    ASSERT_FALSE(console.device.empty()) << Slurp(console.log);
+
+    const std::vector<std::string> run = {"campaign", "run", folder.path + "/spring", "--port", console.device};
+    const pid_t first = Spawn(run, config, log);
+    for (int i = 0; i < 3000 && console.Frames() < GetParam().frames; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_GE(console.Frames(), GetParam().frames) << Slurp(log);
+    // A little later still, a different moment inside the frame each time.
+    std::mt19937 random(static_cast<unsigned>(GetParam().frames));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+    kill(first, SIGKILL);
+    int status = 0;
+    waitpid(first, &status, 0);
+
+    EXPECT_EQ(WaitExit(Spawn(run, config, log), 60s), 0) << Slurp(log) << Slurp(console.log);
+    EXPECT_EQ(console.PriceWrites(), kStations) << Slurp(log);
+
+    auto store = CampaignStore::Open(folder.path + "/spring.orvocampaign");
+    int interrupted = 0;
+    for (const StationRecord& station : store->Stations()) {
+        EXPECT_EQ(station.state, StationState::Done) << station.systemName;
+        const auto attempts = store->Attempts(station.id);
+        for (std::size_t i = 0; i < attempts.size(); ++i) {
+            if (attempts[i].result != "interrupted") continue;
+            ++interrupted;
+            // What follows an interruption is a check against the console.
+            ASSERT_LT(i + 1, attempts.size());
+            EXPECT_TRUE(attempts[i + 1].check);
+        }
+    }
+    EXPECT_LE(interrupted, 1);
+    // Running it once more does nothing.
+    EXPECT_EQ(WaitExit(Spawn(run, config, log), 30s), 0);
+    EXPECT_EQ(console.PriceWrites(), kStations);
+}
+
+// Frames per station: three to log in, the price read, the write, the read back, the sign-off.
+INSTANTIATE_TEST_SUITE_P(Points, KillAndRerun,
+                         ::testing::Values(KillPoint{1}, KillPoint{3}, KillPoint{4}, KillPoint{5}, KillPoint{6},
+                                           KillPoint{7}, KillPoint{11}, KillPoint{12}, KillPoint{13}, KillPoint{19},
+                                           KillPoint{26}),
+                         [](const ::testing::TestParamInfo<KillPoint>& point) {
+                             return "AfterFrame" + std::to_string(point.param.frames);
+                         });
+
+}  // namespace
+}  // namespace orvo::campaign

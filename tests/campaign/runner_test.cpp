@@ -1,0 +1,320 @@
+// Running campaigns against simulated consoles: what is sent, retries, failures that are not
+// retried, pause, cancel, and the check after an interrupted run.
+#include "campaign/campaign_runner.h"
+#include "campaign_fixture.h"
+#include "link/connection.h"
+#include "model/system_history.h"
+#include "protocol/frame.h"
+#include "sim/sim_modem_console.h"
+#include "sim/simulated_console.h"
+
+#include <atomic>
+#include <map>
+#include <thread>
+
+namespace orvo::campaign {
+namespace {
+
+using namespace std::chrono_literals;
+using test::StationDoc;
+using test::TempFolder;
+
+constexpr std::uint8_t kPriceCode = item_code::kPriceAssignment;
+
+PlannedPrice Plan(const COrvoConfigureDoc& doc, int product, PriceTriple after)
+{
+    return {product, ProductName(doc.m_config, product), PricesOf(doc.m_config, product), after};
+}
+
+struct Fleet : ::testing::Test {
+    TempFolder folder;
+    std::vector<std::unique_ptr<sim::SimulatedConsole>> consoles;
+    std::map<std::string, sim::SimulatedConsole*> consoleOf;  // by station file
+    std::vector<NewStation> stations;
+    std::unique_ptr<CampaignStore> store;
+
+    // A station whose console starts with `console` prices and whose plan is `planned`.
+    void AddStation(const std::string& name, const COrvoConfigureDoc& console, std::vector<PlannedPrice> planned,
+                    const std::string& faults = {})
+    {
+        const std::string path = test::SaveStation(folder.path, name + ".ocf", StationDoc(name));
+        sim::ConsoleOptions options;
+        options.config = console.m_config;
+        consoles.push_back(std::make_unique<sim::SimulatedConsole>(options));
+        ASSERT_EQ(consoles.back()->Start(), 0);
+        if (!faults.empty()) {
+            ASSERT_TRUE(consoles.back()->SetFaults(faults));
+        }
+        consoleOf[path] = consoles.back().get();
+        stations.push_back({path, name, "555-0100", true, std::move(planned)});
+    }
+
+    void CreateStore() { store = CampaignStore::Create(folder.path + "/c.orvocampaign", "c", stations, 1); }
+
+    RunnerOptions Options()
+    {
+        RunnerOptions options;
+        options.timings = test::FastTimings();
+        options.retryWait = 20ms;
+        options.settle = 5ms;
+        options.connect = [this](const CampaignLink& link, const StationRecord& station) {
+            CampaignLink wired = link;
+            wired.device = consoleOf.at(station.path)->DevicePath();
+            return ConnectStation(wired, station, test::FastTimings(), {});
+        };
+        return options;
+    }
+
+    static std::vector<CampaignLink> Ports(int count)
+    {
+        std::vector<CampaignLink> links;
+        for (int i = 1; i <= count; ++i) links.push_back({"COM" + std::to_string(i), false, {}, {}});
+        return links;
+    }
+
+    StationRecord Station(std::size_t index) { return store->Stations().at(index); }
+};
+
+TEST_F(Fleet, EightStationsOverTwoLinksGetExactlyTheChangedPricesVerified)
+{
+    for (int i = 0; i < 8; ++i) {
+        const COrvoConfigureDoc file = StationDoc("Station " + std::to_string(i));
+        COrvoConfigureDoc console = file;
+        // Odd stations already hold the new Diesel price: it must not be listed as sent.
+        if (i % 2 == 1) console.m_config.SetPrices(2, 1859, 1999, 2099);
+        const auto regular = static_cast<std::uint16_t>(2049 + i);
+        AddStation("station-" + std::to_string(i), console,
+                   {Plan(file, 1, {regular, 2149, 2249}), Plan(file, 3, {1859, 1999, 2099})});
+    }
+    CreateStore();
+    CampaignRunner runner(*store, Ports(2), Options());
+    const RunSummary summary = runner.Run();
+    EXPECT_EQ(summary.done, 8);
+    EXPECT_EQ(summary.failed, 0);
+    EXPECT_TRUE(summary.trouble.empty()) << summary.trouble;
+
+    std::set<std::string> linksUsed;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const StationRecord station = Station(i);
+        const sim::SimulatedConsole& console = *consoleOf.at(station.path);
+        EXPECT_EQ(station.state, StationState::Done);
+        EXPECT_EQ(console.engine().WritesStored(kPriceCode), 1) << station.systemName;
+        // Nothing but the price assignment was written.
+        int writes = 0;
+        for (int code = 0; code < 256; ++code) writes += console.engine().WritesStored(static_cast<std::uint8_t>(code));
+        EXPECT_EQ(writes, 1);
+        const ConsoleConfig held = console.Config();
+        EXPECT_EQ(PricesOf(held, 1), (PriceTriple{static_cast<std::uint16_t>(2049 + i), 2149, 2249}));
+        EXPECT_EQ(PricesOf(held, 2), (PriceTriple{2199, 2299, 2399}));  // untouched
+        EXPECT_EQ(PricesOf(held, 3), (PriceTriple{1859, 1999, 2099}));
+
+        const auto attempts = store->Attempts(station.id);
+        ASSERT_EQ(attempts.size(), 1u);
+        linksUsed.insert(attempts[0].link);
+        EXPECT_EQ(attempts[0].verification, "verified");
+        std::vector<std::string> expected = {
+            "product 1 (Regular) Self: 1.999 -> " + FormatPrice(2049 + static_cast<std::uint32_t>(i)),
+            "product 1 (Regular) Mini: 2.099 -> 2.149", "product 1 (Regular) Full: 2.199 -> 2.249"};
+        if (i % 2 == 0) expected.push_back("product 3 (Diesel) Self: 1.899 -> 1.859");
+        EXPECT_EQ(attempts[0].differencesSent, expected) << station.systemName;
+
+        // The system file now holds the new prices, and a history copy of it was kept.
+        COrvoConfigureDoc file;
+        ASSERT_TRUE(file.OnOpenDocument(station.path).ok);
+        EXPECT_EQ(PricesOf(file.m_config, 1)[0], 2049 + i);
+        EXPECT_EQ(ListHistory(station.path).size(), 1u);
+    }
+    EXPECT_EQ(linksUsed, (std::set<std::string>{"COM1", "COM2"}));
+
+    // A finished campaign has nothing left to do.
+    CampaignRunner again(*store, Ports(2), Options());
+    EXPECT_EQ(again.Run().done, 8);
+    EXPECT_EQ(consoles[0]->engine().WritesStored(kPriceCode), 1);
+}
+
+TEST_F(Fleet, RefusedAndUnverifiedSendsFailWithoutRetry)
+{
+    const COrvoConfigureDoc file = StationDoc("x");
+    const std::vector<PlannedPrice> plan = {Plan(file, 1, {2049, 2149, 2249})};
+    AddStation("ignores", file, plan, "12/04:ignore:*");
+    AddStation("refuses", file, plan, "11/04:error:*");  // the console answers the price read with an error
+    CreateStore();
+    CampaignRunner runner(*store, Ports(1), Options());
+    const RunSummary summary = runner.Run();
+    EXPECT_EQ(summary.failed, 2);
+    EXPECT_EQ(Station(0).StateText(), "failed: not verified");
+    EXPECT_EQ(Station(1).StateText(), "failed: refused");
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(store->Attempts(Station(i).id).size(), 1u);
+    EXPECT_NE(store->Attempts(Station(0).id)[0].verification.find("console holds product 1 (Regular) Self: 1.999 -> 2.049"),
+              std::string::npos);
+    // The files keep their old prices.
+    COrvoConfigureDoc kept;
+    ASSERT_TRUE(kept.OnOpenDocument(Station(0).path).ok);
+    EXPECT_EQ(PricesOf(kept.m_config, 1)[0], 1999);
+}
+
+TEST_F(Fleet, AStationThatWasRunningIsComparedBeforeAnythingIsSentAgain)
+{
+    const COrvoConfigureDoc file = StationDoc("x");
+    const std::vector<PlannedPrice> plan = {Plan(file, 1, {2049, 2149, 2249})};
+    COrvoConfigureDoc sentAlready = file;
+    SetPricesOf(sentAlready.m_config, 1, {2049, 2149, 2249});
+    AddStation("landed", sentAlready, plan);  // the write reached the console before the end
+    AddStation("lost", file, plan);           // it did not
+    CreateStore();
+    store->BeginAttempt(Station(0).id, "COM1", false, 10);
+    store->BeginAttempt(Station(1).id, "COM2", false, 10);
+
+    CampaignRunner runner(*store, Ports(1), Options());
+    EXPECT_EQ(runner.Run().done, 2);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto attempts = store->Attempts(Station(i).id);
+        ASSERT_EQ(attempts.size(), 2u);
+        EXPECT_EQ(attempts[0].result, "interrupted");
+        EXPECT_TRUE(attempts[1].check);
+    }
+    EXPECT_EQ(consoleOf.at(Station(0).path)->engine().WritesStored(kPriceCode), 0);
+    EXPECT_EQ(store->Attempts(Station(0).id)[1].result, "done: already held");
+    EXPECT_EQ(consoleOf.at(Station(1).path)->engine().WritesStored(kPriceCode), 1);
+    EXPECT_EQ(store->Attempts(Station(1).id)[1].result, "done");
+}
+
+TEST_F(Fleet, ASystemFileGoneMeanwhileIsNamedInTheResult)
+{
+    const COrvoConfigureDoc file = StationDoc("x");
+    AddStation("moved", file, {Plan(file, 1, {2049, 2149, 2249})});
+    CreateStore();
+    std::filesystem::remove(Station(0).path);
+    CampaignRunner runner(*store, Ports(1), Options());
+    EXPECT_EQ(runner.Run().done, 1);
+    const std::string result = store->Attempts(Station(0).id).at(0).result;
+    EXPECT_EQ(result.rfind("done; the system file was not updated: ", 0), 0u) << result;
+    EXPECT_EQ(consoleOf.at(Station(0).path)->engine().WritesStored(kPriceCode), 1);
+}
+
+TEST(CampaignRunner, RetriesLineFailuresUpToTheLimitAndNamesTheCode)
+{
+    TempFolder folder;
+    PlannedPrice price{1, "Regular", {1999, 2099, 2199}, {2049, 2099, 2199}};
+    auto store = CampaignStore::Create(folder.path + "/c.orvocampaign", "c",
+                                       {{folder.path + "/a.ocf", "A", "555", false, {price}}}, 1);
+    RunnerOptions options;
+    options.retryWait = 5ms;
+    std::atomic<int> calls{0};
+    options.connect = [&](const CampaignLink&, const StationRecord&) {
+        ++calls;
+        return ConnectOutcome{nullptr, "NO CARRIER", true};
+    };
+    CampaignRunner runner(*store, {{"modem 0", true, {}, {}}}, options);
+    const RunSummary summary = runner.Run();
+    EXPECT_EQ(summary.failed, 1);
+    EXPECT_EQ(calls.load(), kDefaultAttempts);
+    const StationRecord station = store->Stations().at(0);
+    EXPECT_EQ(station.StateText(), "failed: NO CARRIER");
+    const auto attempts = store->Attempts(station.id);
+    ASSERT_EQ(attempts.size(), 3u);
+    EXPECT_EQ(attempts[0].result, "retry: NO CARRIER");
+    EXPECT_GE(attempts[1].startedMs - attempts[0].endedMs, 5);
+    EXPECT_EQ(attempts[2].result, "failed: NO CARRIER");
+}
+
+TEST(CampaignRunner, DefaultsAreThreeAttemptsFiveMinutesApart)
+{
+    const RunnerOptions options;
+    EXPECT_EQ(options.attempts, 3);
+    EXPECT_EQ(options.retryWait, std::chrono::minutes(5));
+    EXPECT_EQ(options.settle, std::chrono::seconds(1));
+    EXPECT_EQ(DialFailureReason("The modem reported BUSY."), "BUSY");
+    EXPECT_EQ(DialFailureReason("The modem reported NO ANSWER."), "NO ANSWER");
+    EXPECT_EQ(DialFailureReason("No connection within 60 s."), "NO ANSWER");
+}
+
+TEST(CampaignRunner, PauseHoldsNewStationsAndCancelLetsTheRunningOneFinish)
+{
+    TempFolder folder;
+    PlannedPrice price{1, "Regular", {1999, 2099, 2199}, {2049, 2099, 2199}};
+    std::vector<NewStation> stations;
+    for (int i = 0; i < 3; ++i) stations.push_back({folder.path + "/" + std::to_string(i) + ".ocf", "S", "", true, {price}});
+    auto store = CampaignStore::Create(folder.path + "/c.orvocampaign", "c", stations, 1);
+
+    // A fake link and console: the connection is never used by the fake send.
+    struct NullConnection : Connection {
+        NullConnection() : Connection(kConnectionDirect) {}
+        int AcquireHandle(std::shared_ptr<SerialDevice>&) override { return 1; }
+    };
+    CampaignRunner* active = nullptr;
+    std::atomic<int> sends{0};
+    RunnerOptions options;
+    options.updateSystemFiles = false;
+    options.connect = [](const CampaignLink&, const StationRecord&) {
+        return ConnectOutcome{std::make_unique<NullConnection>(), {}, true};
+    };
+    options.send = [&](const PriceSendRequest&) {
+        if (++sends == 1) active->Cancel();  // arrives while the first station runs
+        return PriceSendResult{SendStatus::Done, {}, {"x"}, "verified"};
+    };
+    CampaignRunner runner(*store, {{"COM1", false, {}, {}}}, options);
+    active = &runner;
+    runner.Pause();
+    std::thread run([&] {
+        const RunSummary summary = runner.Run();
+        EXPECT_TRUE(summary.cancelled);
+        EXPECT_EQ(summary.done, 1);
+        EXPECT_EQ(summary.open, 2);
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(sends.load(), 0);  // paused: nothing started
+    runner.Resume();
+    run.join();
+    EXPECT_EQ(sends.load(), 1);
+
+    CampaignRunner rest(*store, {{"COM1", false, {}, {}}}, options);
+    active = &rest;
+    sends = 10;
+    EXPECT_EQ(rest.Run().done, 3);
+}
+
+TEST_F(Fleet, ABusyStationIsRetriedThenDone)
+{
+    TempFolder files;
+    const COrvoConfigureDoc file = StationDoc("Busy");
+    const std::string path = test::SaveStation(files.path, "busy.ocf", file);
+    sim::SimModemConsoleOptions simOptions;
+    simOptions.console.config = file.m_config;
+    simOptions.modem.dialOutcome = sim::SimDialOutcome::Busy;
+    simOptions.modem.connectDelay = 20ms;
+    simOptions.modem.guardTime = 30ms;
+    sim::SimModemConsole modem(simOptions);
+    ASSERT_EQ(modem.Start(), 0);
+    stations.push_back({path, "Busy", "555-0142", false, {Plan(file, 2, {2299, 2399, 2499})}});
+    CreateStore();
+
+    CampaignLink link;
+    link.name = "modem 0";
+    link.modem = true;
+    link.modemEntry.name = "Simulated modem";
+    link.modemEntry.device = modem.DevicePath();
+    RunnerOptions options;
+    options.timings = test::FastTimings();
+    options.modemTimings = test::FastModemTimings();
+    options.retryWait = 20ms;
+    options.changed = [&](const StationRecord& station) {
+        if (station.state == StationState::Retry) {
+            sim::SimModemOptions answering = simOptions.modem;
+            answering.dialOutcome = sim::SimDialOutcome::Connect;
+            modem.modem().SetOptions(answering);
+        }
+    };
+    CampaignRunner runner(*store, {link}, options);
+    EXPECT_EQ(runner.Run().done, 1);
+    const auto attempts = store->Attempts(Station(0).id);
+    ASSERT_EQ(attempts.size(), 2u);
+    EXPECT_EQ(attempts[0].result, "retry: BUSY");
+    EXPECT_EQ(attempts[1].result, "done");
+    EXPECT_EQ(attempts[1].verification, "verified");
+    EXPECT_EQ(modem.modem().DialledNumbers().size(), 2u);
+    EXPECT_EQ(PricesOf(modem.engine().Config(), 2), (PriceTriple{2299, 2399, 2499}));
+}
+
+}  // namespace
+}  // namespace orvo::campaign
