@@ -70,12 +70,14 @@ std::string Slurp(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Lines of the console's frame log that contain text.
-int Count(const std::string& log, const std::string& text)
+// Lines of the console's frame log that contain both texts.
+int Count(const std::string& log, const std::string& text, const std::string& also)
 {
     std::istringstream in(Slurp(log));
     int count = 0;
-    for (std::string line; std::getline(in, line);) count += line.find(text) != std::string::npos ? 1 : 0;
+    for (std::string line; std::getline(in, line);) {
+        count += line.find(text) != std::string::npos && line.find(also) != std::string::npos ? 1 : 0;
+    }
     return count;
 }
 
@@ -98,8 +100,9 @@ struct SimProcess {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
     }
-    int Frames() const { return Count(log, " rx 02 "); }
-    int PriceWrites() const { return Count(log, " rx 02 12 04 "); }
+    // Frames the console took in ("rx <" lines with their bytes; ACK and NAK carry none).
+    int Frames() const { return Count(log, " rx < ", ": 02 "); }
+    int PriceWrites() const { return Count(log, " rx < ", "class 12 code 04 "); }
 };
 
 constexpr int kStations = 4;
