@@ -41,6 +41,11 @@ void SimModem::SetOptions(const SimModemOptions& options)
 {
     std::lock_guard lock(m_mutex);
     m_options = options;
+    // A loss set during a call counts from now.
+    if (m_state == SimModemState::Online || m_state == SimModemState::OnlineCommand) {
+        m_carrierLossAt.reset();
+        if (m_options.carrierLossAfter) m_carrierLossAt = SimClock::now() + *m_options.carrierLossAfter;
+    }
     if (!m_options.ringing) {
         m_nextRing.reset();
     } else if (!m_nextRing && m_state == SimModemState::Command) {

@@ -5,12 +5,14 @@
 #include "link/modem_answer_loop.h"
 #include "link/tapi_connection.h"
 #include "model/orvo_configure_doc.h"
+#include "protocol/sequences.h"
 #include "protocol/session.h"
 #include "protocol/timings.h"
 #include "protocol/wire_constants.h"
 #include "sim/sim_modem.h"
 #include "sim/sim_modem_cli.h"
 #include "sim/sim_modem_console.h"
+#include "support/scripted_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -388,6 +390,45 @@ TEST_F(ModemCall, LostCarrierFailsThePendingReadAsADeviceError)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(connection->Read(buffer, sizeof buffer), kConnectionDeviceError);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);  // not the read's time-out
+}
+
+// The far end hangs up while nothing reads (the log-in is done, the update not yet started):
+// the purge before the first frame finds the modem's NO CARRIER, and from then on no frame
+// byte goes to the modem, which is back in command mode. Every step of the update still runs
+// and fails at once.
+TEST_F(ModemCall, CarrierLostBetweenFramesStopsEveryFrameFromReachingTheModem)
+{
+    SimModemOptions modem;
+    modem.connectDelay = 10ms;
+    StartSim(modem);
+    auto connection = Connect(false);
+    connection->SetReadTotalTimeout(0, 1000);
+    connection->SetWriteTotalTimeout(0, 1000);
+    ASSERT_EQ(connection->Open(), kConnectionNoError) << connection->FailureDetail();
+    COrvoConfigureDoc doc;
+    ASSERT_EQ(LogIn(doc, *connection, ShortSession()), 0);
+    const std::size_t commandsBefore = sim->modem().Commands().size();
+    const int framesAfterLogIn = sim->engine().FramesReceived();
+
+    modem.carrierLossAfter = 0ms;
+    sim->modem().SetOptions(modem);
+    const auto lost = std::chrono::steady_clock::now() + 2s;
+    while (sim->modem().State() != SimModemState::Command && std::chrono::steady_clock::now() < lost)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(sim->modem().State(), SimModemState::Command);
+    std::this_thread::sleep_for(50ms);  // the code is in the port's input queue, unread
+
+    test::ScriptedMessages messages;
+    SequenceOptions options;
+    options.timings.updatePause = 1ms;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(UpdateAll(doc, connection.get(), messages, options), 256 + kConnectionDeviceError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);  // each step fails at once
+    EXPECT_EQ(messages.LastText(), "Error! Some or all configuration items failed to update.");
+    const std::vector<std::string> commands = sim->modem().Commands();
+    for (std::size_t i = commandsBefore; i < commands.size(); ++i)
+        EXPECT_EQ(commands[i].find('\x02'), std::string::npos) << "frame bytes as a command line";
+    EXPECT_EQ(sim->engine().FramesReceived(), framesAfterLogIn);
 }
 
 TEST_F(ModemCall, CancelDuringTheCallEndsTheReadAndTheOwnerStillHangsUp)
