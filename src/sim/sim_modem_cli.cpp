@@ -95,6 +95,7 @@ int RunSimModemConsole(ConsoleOptions console, const std::string& linkPath, cons
     sigwait(&stopSignals, &signal);
     const ConsoleConfig held = sim.engine().Config();
     sim.Stop();
+    ReportViolations(sim.engine());
     if (!savePath.empty()) {
         std::string error;
         if (!SaveConsoleFile(savePath, held, &error)) {
@@ -103,6 +104,12 @@ int RunSimModemConsole(ConsoleOptions console, const std::string& linkPath, cons
         }
     }
     return 0;
+}
+
+void ReportViolations(const ConsoleEngine& engine)
+{
+    const int count = engine.Violations();
+    std::fprintf(stderr, "orvo-sim: %d protocol violation%s\n", count, count == 1 ? "" : "s");
 }
 
 }  // namespace orvo::sim
