@@ -13,6 +13,11 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && tail -40 "$work/log" >&2; exit 1; }
+# The simulated console reports every reply the program left unanswered; there must be none.
+no_violations() {
+  if grep -q '^orvo-sim: protocol violation' "$work/log"; then fail "protocol violations"; fi
+  grep -q '^orvo-sim: 0 protocol violations$' "$work/log" || fail "orvo-sim reported no violation count"
+}
 
 coproc SIM { exec "$sim" --maker Bennett --serial "E2E-42" 2>>"$work/log"; }
 read -r -t 10 -u "${SIM[0]}" device || fail "no device path printed"
@@ -36,5 +41,6 @@ if "$orvoconf" time set 7:8 --port "$device" 2>/dev/null; then fail "a malformed
 
 kill -TERM "$SIM_PID"
 wait "$SIM_PID" || fail "orvo-sim did not stop cleanly"
+  no_violations
 SIM_PID=
 echo "ok"
