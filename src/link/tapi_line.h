@@ -86,8 +86,9 @@ public:
     // Loads the modem list; its size is the device count.
     TapiResult Initialize();
     TapiResult SelectLine(std::uint32_t id);
-    // Opens the modem's device exclusively at its rate and sends its init commands.
-    TapiResult OpenLine();
+    // Opens the modem's device exclusively at its rate and, with initialise, gets it talking and
+    // sends its init commands (a probe of the device's settings needs none of that).
+    TapiResult OpenLine(bool initialise = true);
     // The entry's dial prefix and the number, formatting dropped; refuses what cannot be dialled.
     TapiResult TranslateAddress(const std::string& number, std::string& dialable);
     // Dials and waits until connected. No number: nothing is dialled.

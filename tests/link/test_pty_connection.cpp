@@ -249,5 +249,22 @@ TEST_F(PtyTest, FlowControlLeftOnThePortIsClearedWhateverItWas)
     }
 }
 
+TEST_F(PtyTest, TheDeviceLayerTakesTheFastModemRates)
+{
+    for (std::uint32_t rate : {230400u, 460800u, 921600u}) {
+        SCOPED_TRACE(rate);
+        auto dev = MakeTermiosDevice();
+        ASSERT_EQ(dev->Open(pty.SlavePath()), 0);
+        SerialSettings settings;
+        settings.baudRate = rate;
+        settings.byteSize = 8;
+        EXPECT_EQ(dev->ApplySettings(settings), 0);
+        SerialSettings read;
+        ASSERT_EQ(dev->ReadSettings(read), 0);
+        EXPECT_EQ(read.baudRate, rate);
+        ASSERT_EQ(dev->Close(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace orvo

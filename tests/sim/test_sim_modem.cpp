@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -429,6 +430,53 @@ TEST_F(ModemCall, CarrierLostBetweenFramesStopsEveryFrameFromReachingTheModem)
     for (std::size_t i = commandsBefore; i < commands.size(); ++i)
         EXPECT_EQ(commands[i].find('\x02'), std::string::npos) << "frame bytes as a command line";
     EXPECT_EQ(sim->engine().FramesReceived(), framesAfterLogIn);
+}
+
+// Modems as they come: a stored profile that answers in numbers, or not at all, is made to
+// talk, and the modem is reset once per connect.
+TEST_F(ModemCall, NumericAndQuietStoredProfilesConnectAndLogIn)
+{
+    struct Case {
+        const char* name;
+        bool numeric;
+        bool quiet;
+    };
+    for (const Case& c : {Case{"numeric", true, false}, Case{"quiet", false, true}, Case{"both", true, true}}) {
+        SCOPED_TRACE(c.name);
+        SimModemOptions modem;
+        modem.connectDelay = 10ms;
+        modem.storedNumeric = c.numeric;
+        modem.storedQuiet = c.quiet;
+        modem.numericConnect = "18";
+        StartSim(modem);
+        auto connection = Connect(false);
+        ASSERT_EQ(connection->Open(), kConnectionNoError) << connection->FailureDetail();
+        COrvoConfigureDoc doc;
+        ASSERT_EQ(LogIn(doc, *connection, ShortSession()), 0);
+        EXPECT_STREQ(doc.m_config.serialNumber.data(), "MODEM-0042");
+        EXPECT_EQ(EndConnection(doc.m_config, std::move(connection), ShortSession()), 0);
+        const std::vector<std::string> commands = sim->modem().Commands();
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), "ATZ"), 1);
+        sim.reset();
+    }
+}
+
+TEST_F(ModemCall, DelayedAndBlacklistedEndTheDialAtOnce)
+{
+    for (SimDialOutcome outcome : {SimDialOutcome::Delayed, SimDialOutcome::Blacklisted}) {
+        SimModemOptions modem;
+        modem.connectDelay = 10ms;
+        modem.dialOutcome = outcome;
+        StartSim(modem);
+        auto connection = Connect(false);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(connection->Open(), kConnectionOpenFailed);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);  // not the 2 s call wait
+        EXPECT_NE(connection->FailureDetail().find(outcome == SimDialOutcome::Delayed ? "DELAYED" : "BLACKLISTED"),
+                  std::string::npos)
+            << connection->FailureDetail();
+        sim.reset();
+    }
 }
 
 TEST_F(ModemCall, CancelDuringTheCallEndsTheReadAndTheOwnerStillHangsUp)
