@@ -253,7 +253,8 @@ TapiResult TapiLine::TranslateAddress(const std::string& number, std::string& di
 {
     dialable.clear();
     const ModemEntry* entry = m_initialised ? m_modems.At(m_lineDevice) : nullptr;
-    const std::string full = (entry != nullptr ? entry->dialPrefix : std::string()) + number;
+    const std::string full =
+        (entry != nullptr ? entry->dialPrefix : std::string()) + ApplyDiallingRules(number, m_environment.dialling);
     for (char c : full) {
         if (Formatting(c)) continue;
         if (!Dialable(c)) {
