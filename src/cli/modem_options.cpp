@@ -213,6 +213,7 @@ std::unique_ptr<Connection> ConnectModem(const ModemRequest& request, std::strin
         return true;
     };
     environment.timings = Timings();
+    environment.dialling = LoadProgramSettings(*SettingsScope().Open()).dialling;
 
     std::string detail;
     const auto make = [&](int& result) {
