@@ -17,7 +17,7 @@ struct ProgramSettings {
     std::string defaultDirectory;        // UTF-8 path
     bool verifyAfterSend = false;        // read the console back after every send
     bool keepHistory = true;             // keep a copy of the system at each retrieve and send
-    DiallingRules dialling;              // for canonical telephone numbers ("+CC (AREA) NUMBER")
+    DiallingRules dialling{};            // for canonical telephone numbers ("+CC (AREA) NUMBER")
 };
 
 inline constexpr const char* kSettingsGroup = "Settings";
