@@ -1,6 +1,7 @@
 #include "cli/console_session.h"
 
 #include "cli/exit_codes.h"
+#include "cli/interrupt.h"
 #include "link/connection.h"
 #include "link/port_map.h"
 #include "model/orvo_configure_doc.h"
@@ -193,6 +194,7 @@ SessionOptions ConsoleSession::sessionOptions() const
     SessionOptions options;
     options.timings = m_timings;
     options.hooks = m_hooks;
+    options.cancel = &InterruptToken();
     if (m_traceFile != nullptr) {
         std::FILE* file = m_traceFile;
         options.log = [file](const std::string& line) {
@@ -246,6 +248,8 @@ int ConsoleSession::OpenDirect(const std::string& port)
 int ConsoleSession::Connect(COrvoConfigureDoc& doc, bool systemFromFile)
 {
     m_doc = &doc;
+    // From here a Ctrl+C or SIGTERM stops the work between two exchanges; End() finishes it.
+    InstallInterruptHandling();
     if (m_options.trace && m_traceFile == nullptr) {
         m_traceFile = std::fopen(m_options.trace->c_str(), "w");
         if (m_traceFile == nullptr) {
@@ -255,6 +259,7 @@ int ConsoleSession::Connect(COrvoConfigureDoc& doc, bool systemFromFile)
         }
         m_hooks = TraceHooks([this](const std::string& line) { Trace(line); });
     }
+    m_hooks.stopRequested = [] { return InterruptSignal() != 0; };
 
     int result = 0;
     if (m_options.port && !m_options.extra.empty()) {
@@ -280,6 +285,10 @@ int ConsoleSession::Connect(COrvoConfigureDoc& doc, bool systemFromFile)
             }
             std::string error;
             m_connection = connector(ModemRequest{doc, m_options, m_io}, error);
+            if (!m_connection && InterruptSignal() != 0) {
+                m_io.err << "orvoconf: " << error << '\n';
+                ExitInterrupted(m_io.err);
+            }
             if (!m_connection) {
                 m_io.err << "orvoconf: " << (error.empty() ? "Unable to establish a connection." : error)
                          << '\n';
@@ -291,10 +300,11 @@ int ConsoleSession::Connect(COrvoConfigureDoc& doc, bool systemFromFile)
         }
     }
     if (result != 0) {
+        if (InterruptSignal() != 0) ExitInterrupted(m_io.err);
         return result;
     }
     if (LogIn(doc, *m_connection, sessionOptions()) != 0) {
-        m_io.err << "Unable to establish a connection.\n";
+        if (InterruptSignal() == 0) m_io.err << "Unable to establish a connection.\n";
         End();
         return kExitFailure;
     }
@@ -304,11 +314,19 @@ int ConsoleSession::Connect(COrvoConfigureDoc& doc, bool systemFromFile)
 int ConsoleSession::End()
 {
     if (!m_connection) {
+        if (InterruptSignal() != 0) ExitInterrupted(m_io.err);
         return 0;
     }
     ConsoleConfig scratch;
-    return EndConnection(m_doc != nullptr ? m_doc->m_config : scratch, std::move(m_connection),
-                         sessionOptions());
+    SessionOptions options = sessionOptions();
+    // The sign-off goes out even after an interrupt: the console is left in order.
+    options.hooks.stopRequested = nullptr;
+    const int result = EndConnection(m_doc != nullptr ? m_doc->m_config : scratch, std::move(m_connection), options);
+    // The port has its own settings back and a modem has hung up: nothing is saved now.
+    if (InterruptSignal() != 0) ExitInterrupted(m_io.err);
+    // What follows (saving the file) is quick and safe; a signal from now on acts as usual.
+    RestoreDefaultInterrupts();
+    return result;
 }
 
 }  // namespace orvo::cli

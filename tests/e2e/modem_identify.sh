@@ -65,7 +65,8 @@ kill -INT "$WAITER"
 status=0
 wait "$WAITER" || status=$?
 WAITER=
-[ "$status" -eq 1 ] || fail "interrupted answer wait ended with $status, not 1"
+[ "$status" -eq 130 ] || fail "interrupted answer wait ended with $status, not 130"
 grep -q 'Auto answer mode terminated by user.' "$work/answer.err" || fail "no message: $(cat "$work/answer.err")"
+grep -qx 'Interrupted.' "$work/answer.err" || fail "no Interrupted.: $(cat "$work/answer.err")"
 stop
 echo "modem end-to-end: ok"
