@@ -35,6 +35,15 @@ if grep -q '9753' "$work/password.trace" "$work/log" "$work/cli.err"; then fail 
 
 "$orvoconf" date set 2032-02-29 --port "$device" 2>>"$work/cli.err" || fail "date set failed"
 [ "$("$orvoconf" date get --port "$device")" = "2032-02-29" ] || fail "date get"
+# Days that do not exist are refused before anything is sent.
+for bad in 2009-02-31 2100-02-29 2031-04-31 2031-02-29; do
+  frames="$(grep -c ' rx 02' "$work/log" || true)"
+  status=0
+  "$orvoconf" date set "$bad" --port "$device" 2>/dev/null || status=$?
+  [ "$status" -eq 2 ] || fail "date set $bad ended with $status, not 2"
+  [ "$(grep -c ' rx 02' "$work/log" || true)" = "$frames" ] || fail "date set $bad sent frames"
+done
+[ "$("$orvoconf" date get --port "$device")" = "2032-02-29" ] || fail "a refused date reached the console"
 "$orvoconf" time set 07:08 --port "$device" 2>>"$work/cli.err" || fail "time set failed"
 [ "$("$orvoconf" time get --port "$device")" = "07:08:00" ] || fail "time get"
 if "$orvoconf" time set 7:8 --port "$device" 2>/dev/null; then fail "a malformed time was accepted"; fi
