@@ -632,6 +632,22 @@ TEST(AnswerLoop, StopEndsItAndAFailingModemIsNotRetriedInATightLoop)
     EXPECT_EQ(log[1], "Unable to allocate a TAPI connection object. Out of memory!");
 }
 
+TEST(AnswerLoop, AStopThatKeptTheConnectionFromBeingMadeIsLoggedAsACancel)
+{
+    bool stopped = false;
+    AnswerLoopSteps steps;
+    steps.createConnection = [&stopped]() -> Connection* {
+        stopped = true;  // the user cancelled while it was being made
+        return nullptr;
+    };
+    steps.stopRequested = [&stopped] { return stopped; };
+    steps.pause = [](std::chrono::milliseconds) { return true; };
+    std::vector<std::string> log;
+    steps.log = [&log](const std::string& line) { log.push_back(line); };
+    EXPECT_FALSE(RunAnswerLoop(steps));
+    EXPECT_EQ(log, (std::vector<std::string>{"Preparing to use a TAPI connection...", "Auto-answer mode canceled by user."}));
+}
+
 TEST(ModemTimings, ProductionValues)
 {
     const TapiTimings modem;
