@@ -13,6 +13,13 @@ namespace orvo::cli {
 namespace {
 
 // "YYYY-MM-DD" into numbers; false when it is not of that shape.
+int DaysInMonth(int year, int month)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 bool ParseDate(const std::string& text, int& year, int& month, int& day)
 {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
@@ -72,6 +79,10 @@ public:
             case 1: return ConsoleUsageError(io, Name(), "the month is 01 to 12");
             case 2: return ConsoleUsageError(io, Name(), "the day is 01 to 31");
             default: return ConsoleUsageError(io, Name(), "the console keeps years 2000 to 2099");
+            }
+            // Nothing goes to the console for a day its month does not have (2009-02-31).
+            if (day > DaysInMonth(year, month)) {
+                return ConsoleUsageError(io, Name(), "there is no " + args[1]);
             }
         }
         ConsoleSession session(io, options);

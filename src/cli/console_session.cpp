@@ -2,6 +2,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/terminal_progress.h"
+#include "cli/interrupt.h"
 #include "link/connection.h"
 #include "link/network_device.h"
 #include "link/port_map.h"
@@ -209,7 +210,9 @@ int ConsoleSession::OpenTrace(const std::string& link)
     }
     Trace(TraceHeaderLine("orvoconf", link));
     m_tracer = std::make_unique<FrameTracer>([this](const TraceEvent& event) { Trace(FormatTraceLine(event)); });
+    auto stopRequested = std::move(m_hooks.stopRequested);
     m_hooks = m_tracer->Hooks();
+    m_hooks.stopRequested = std::move(stopRequested);
     return 0;
 }
 
@@ -218,6 +221,7 @@ SessionOptions ConsoleSession::sessionOptions() const
     SessionOptions options;
     options.timings = m_timings;
     options.hooks = m_hooks;
+    options.cancel = &InterruptToken();
     if (m_tracer) {
         FrameTracer* tracer = m_tracer.get();
         options.log = [tracer](const std::string& line) { tracer->Note(line); };
@@ -276,6 +280,10 @@ int ConsoleSession::OpenDirect(const std::string& port)
 int ConsoleSession::Connect(COrvoConfigureDoc& doc, bool systemFromFile)
 {
     m_doc = &doc;
+    // From here a Ctrl+C or SIGTERM stops the work between two exchanges; End() finishes it.
+    InstallInterruptHandling();
+    m_hooks.stopRequested = [] { return InterruptSignal() != 0; };
+
     int result = 0;
     if (m_options.port && !m_options.extra.empty()) {
         m_io.err << "orvoconf: give either --port or the modem options, not both\n";
@@ -300,6 +308,10 @@ int ConsoleSession::Connect(COrvoConfigureDoc& doc, bool systemFromFile)
             }
             std::string error;
             m_connection = connector(ModemRequest{doc, m_options, m_io}, error);
+            if (!m_connection && InterruptSignal() != 0) {
+                m_io.err << "orvoconf: " << error << '\n';
+                ExitInterrupted(m_io.err);
+            }
             if (!m_connection) {
                 m_io.err << "orvoconf: " << (error.empty() ? "Unable to establish a connection." : error)
                          << '\n';
@@ -311,6 +323,7 @@ int ConsoleSession::Connect(COrvoConfigureDoc& doc, bool systemFromFile)
         }
     }
     if (result != 0) {
+        if (InterruptSignal() != 0) ExitInterrupted(m_io.err);
         return result;
     }
     if (int failed = OpenTrace(m_linkName); failed != 0) {
@@ -318,7 +331,7 @@ int ConsoleSession::Connect(COrvoConfigureDoc& doc, bool systemFromFile)
         return failed;
     }
     if (LogIn(doc, *m_connection, sessionOptions()) != 0) {
-        m_io.err << "Unable to establish a connection.\n";
+        if (InterruptSignal() == 0) m_io.err << "Unable to establish a connection.\n";
         End();
         return kExitFailure;
     }
@@ -328,11 +341,19 @@ int ConsoleSession::Connect(COrvoConfigureDoc& doc, bool systemFromFile)
 int ConsoleSession::End()
 {
     if (!m_connection) {
+        if (InterruptSignal() != 0) ExitInterrupted(m_io.err);
         return 0;
     }
     ConsoleConfig scratch;
-    return EndConnection(m_doc != nullptr ? m_doc->m_config : scratch, std::move(m_connection),
-                         sessionOptions());
+    SessionOptions options = sessionOptions();
+    // The sign-off goes out even after an interrupt: the console is left in order.
+    options.hooks.stopRequested = nullptr;
+    const int result = EndConnection(m_doc != nullptr ? m_doc->m_config : scratch, std::move(m_connection), options);
+    // The port has its own settings back and a modem has hung up: nothing is saved now.
+    if (InterruptSignal() != 0) ExitInterrupted(m_io.err);
+    // What follows (saving the file) is quick and safe; a signal from now on acts as usual.
+    RestoreDefaultInterrupts();
+    return result;
 }
 
 }  // namespace orvo::cli

@@ -1,5 +1,7 @@
 #include "cli/modem_options.h"
 
+#include "cli/interrupt.h"
+
 #include "link/modem_answer_loop.h"
 #include "link/tapi_connection.h"
 #include "model/orvo_configure_doc.h"
@@ -90,6 +92,7 @@ public:
             int signal = 0;
             if (sigwait(&m_signals, &signal) != 0) continue;
             if (signal == SIGUSR2) break;
+            NoteInterrupt(signal);  // the command ends as after any interrupt
             std::lock_guard lock(m_mutex);
             interrupted = m_interrupted = true;
             if (m_connection != nullptr) m_connection->Close();  // ends the worker's wait at once
@@ -213,6 +216,7 @@ std::unique_ptr<Connection> ConnectModem(const ModemRequest& request, std::strin
         return true;
     };
     environment.timings = Timings();
+    environment.dialling = LoadProgramSettings(*SettingsScope().Open()).dialling;
 
     std::string detail;
     const auto make = [&](int& result) {

@@ -1,5 +1,7 @@
 #include "link/hayes_result_codes.h"
 
+#include <algorithm>
+
 namespace orvo {
 
 namespace {
@@ -11,9 +13,21 @@ std::string_view Trim(std::string_view text)
 }
 }  // namespace
 
+bool IsNumericConnectRate(int code)
+{
+    return code == 5 || (code >= 9 && code <= 19);
+}
+
 const HayesResultCode* FindHayesResultCode(std::string_view line)
 {
     line = Trim(line);
+    if (!line.empty() && line.size() <= 2 && std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const int number = line.size() == 1 ? line[0] - '0' : (line[0] - '0') * 10 + (line[1] - '0');
+        for (const HayesResultCode& code : kHayesResultCodes) {
+            if (code.numeric == number) return &code;
+        }
+        return IsNumericConnectRate(number) ? &kHayesResultCodes[1] : nullptr;
+    }
     for (const HayesResultCode& code : kHayesResultCodes) {
         if (line == code.text) return &code;
         if (code.mayCarryDetail && line.size() > code.text.size() &&
@@ -26,8 +40,8 @@ const HayesResultCode* FindHayesResultCode(std::string_view line)
 
 const HayesResultCode* HayesResultMatcher::Feed(std::uint8_t byte)
 {
-    if (byte == '\r') return nullptr;  // lines end in CR LF; the LF completes them
-    if (byte != '\n') {
+    // Verbal codes come as CR LF code CR LF, numeric ones as code CR: either byte ends a line.
+    if (byte != '\r' && byte != '\n') {
         if (m_line.size() < kMaxLine) {
             m_line.push_back(static_cast<char>(byte));
         } else {
@@ -36,7 +50,12 @@ const HayesResultCode* HayesResultMatcher::Feed(std::uint8_t byte)
         return nullptr;
     }
     const HayesResultCode* code = m_overlong ? nullptr : FindHayesResultCode(m_line);
-    if (code != nullptr) m_lastLine = std::string(Trim(m_line));
+    if (code != nullptr) {
+        // A numeric code is told in words ("BUSY", not "7").
+        const std::string_view line = Trim(m_line);
+        const bool numeric = !line.empty() && line[0] >= '0' && line[0] <= '9';
+        m_lastLine = numeric ? std::string(code->text) : std::string(line);
+    }
     m_line.clear();
     m_overlong = false;
     return code;

@@ -1,7 +1,7 @@
 #pragma once
-// The modem's verbose result codes as data, and the matcher that finds them in the byte stream.
-// A code counts only as a whole line ("\r\nBUSY\r\n"), so a number or a name that merely
-// contains "OK" never ends a wait.
+// The modem's result codes as data, verbal (V1) and numeric (V0), and the matcher that finds
+// them in the byte stream. A code counts only as a whole line ("\r\nBUSY\r\n", "7\r"), so a
+// number or a name that merely contains "OK" never ends a wait.
 
 #include <array>
 #include <cstddef>
@@ -17,7 +17,7 @@ enum class HayesCallState {
     None,       // a command was accepted (OK)
     Offering,   // a call rings in (RING)
     Connected,  // the carrier is up (CONNECT)
-    Idle,       // the attempt is over (NO CARRIER, BUSY, NO DIALTONE, NO ANSWER, ERROR)
+    Idle,       // the attempt is over (NO CARRIER, BUSY, NO DIALTONE, NO ANSWER, ERROR, DELAYED, BLACKLISTED)
 };
 
 struct HayesResultCode {
@@ -28,25 +28,33 @@ struct HayesResultCode {
     bool final;
     // CONNECT may carry the line rate and protocol ("CONNECT 33600/ARQ").
     bool mayCarryDetail;
+    int numeric;  // the V0 form; -1: none
 };
 
-inline constexpr std::array<HayesResultCode, 9> kHayesResultCodes = {{
-    {"OK", HayesCallState::None, true, false},
-    {"CONNECT", HayesCallState::Connected, true, true},
-    {"RING", HayesCallState::Offering, false, false},
-    {"NO CARRIER", HayesCallState::Idle, true, false},
-    {"ERROR", HayesCallState::Idle, true, false},
-    {"NO DIALTONE", HayesCallState::Idle, true, false},
-    {"NO DIAL TONE", HayesCallState::Idle, true, false},
-    {"BUSY", HayesCallState::Idle, true, false},
-    {"NO ANSWER", HayesCallState::Idle, true, false},
+inline constexpr std::array<HayesResultCode, 11> kHayesResultCodes = {{
+    {"OK", HayesCallState::None, true, false, 0},
+    {"CONNECT", HayesCallState::Connected, true, true, 1},
+    {"RING", HayesCallState::Offering, false, false, 2},
+    {"NO CARRIER", HayesCallState::Idle, true, false, 3},
+    {"ERROR", HayesCallState::Idle, true, false, 4},
+    {"NO DIALTONE", HayesCallState::Idle, true, false, 6},
+    {"NO DIAL TONE", HayesCallState::Idle, true, false, -1},
+    {"BUSY", HayesCallState::Idle, true, false, 7},
+    {"NO ANSWER", HayesCallState::Idle, true, false, 8},
+    // The network refuses a number dialled too often: the dial is over at once.
+    {"DELAYED", HayesCallState::Idle, true, false, -1},
+    {"BLACKLISTED", HayesCallState::Idle, true, false, -1},
 }};
+
+// Numeric codes that report a connection at a rate (5 = CONNECT 1200, 10 = CONNECT 2400, ...).
+bool IsNumericConnectRate(int code);
 
 // The code a complete line stands for, or null. Leading and trailing blanks are ignored.
 const HayesResultCode* FindHayesResultCode(std::string_view line);
 
 // Fed one byte at a time; keeps the current line in a bounded rolling buffer and reports a
-// result code when the line that just ended is one. Anything else (echo, banners) is dropped.
+// result code when the line that just ended (by CR or LF) is one. Anything else (echo,
+// banners, empty lines) is dropped.
 class HayesResultMatcher {
 public:
     static constexpr std::size_t kMaxLine = 96;

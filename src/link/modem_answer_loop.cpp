@@ -21,6 +21,11 @@ bool RunAnswerLoop(const AnswerLoopSteps& steps)
     for (;;) {
         log("Preparing to use a TAPI connection...");
         Connection* connection = steps.createConnection ? steps.createConnection() : nullptr;
+        // A stop that came first is why nothing was made, not a lack of memory.
+        if (connection == nullptr && steps.stopRequested && steps.stopRequested()) {
+            log("Auto-answer mode canceled by user.");
+            return false;
+        }
         if (connection == nullptr) log("Unable to allocate a TAPI connection object. Out of memory!");
         log("Waiting for an incoming call...");
         if (connection != nullptr && ApplyConsoleLinkSettings(*connection, steps.linkTimeoutMs) == 0 &&

@@ -41,9 +41,49 @@ std::size_t TapiCallDevice::PartialNoCarrier() const
     return 0;
 }
 
+void TapiCallDevice::LookAhead()
+{
+    std::uint8_t chunk[256];
+    ReadDeadline now;
+    now.totalMs = 0;
+    now.returnOnAny = true;
+    for (;;) {
+        const IoResult got = m_device->Read(chunk, sizeof chunk, now);
+        if (got.count > 0) {
+            m_pending.append(reinterpret_cast<const char*>(chunk), got.count);
+            if (SawNoCarrier(chunk, got.count)) m_lost = true;
+        }
+        if (got.status == IoStatus::kHangup) m_lost = true;
+        if (got.count < sizeof chunk || got.status != IoStatus::kOk) return;
+    }
+}
+
+int TapiCallDevice::Purge(unsigned flags)
+{
+    if (!m_lost && (flags & (kPurgeRxAbort | kPurgeRxClear))) {
+        LookAhead();
+        if (!m_lost && CarrierLost()) m_lost = true;
+        if (flags & (kPurgeRxAbort | kPurgeRxClear)) m_pending.clear();
+    }
+    if (m_lost) return 0;
+    return m_device->Purge(flags);
+}
+
+IoResult TapiCallDevice::Write(const std::uint8_t* bytes, std::size_t count, int totalMs)
+{
+    if (!m_lost) LookAhead();
+    if (!m_lost && CarrierLost()) m_lost = true;
+    if (m_lost) return Lost();
+    return m_device->Write(bytes, count, totalMs);
+}
+
 IoResult TapiCallDevice::Read(std::uint8_t* buffer, std::size_t count, const ReadDeadline& deadline)
 {
-    if (CarrierLost()) return {0, IoStatus::kHangup, EIO};
+    if (m_lost) return Lost();
+    if (CarrierLost()) {
+        m_lost = true;
+        return Lost();
+    }
     std::size_t handed = 0;
     while (handed < count && !m_pending.empty()) {
         buffer[handed++] = static_cast<std::uint8_t>(m_pending.front());
@@ -65,9 +105,13 @@ IoResult TapiCallDevice::Read(std::uint8_t* buffer, std::size_t count, const Rea
                 lost = tail.count > 0 && SawNoCarrier(rest, tail.count);
             }
         }
+        if (lost || more.status == IoStatus::kHangup) m_lost = true;
         if (lost) return {result.count, IoStatus::kHangup, EIO};
     }
-    if (result.status == IoStatus::kTimedOut && CarrierLost()) return {result.count, IoStatus::kHangup, EIO};
+    if (result.status == IoStatus::kTimedOut && CarrierLost()) {
+        m_lost = true;
+        return {result.count, IoStatus::kHangup, EIO};
+    }
     return result;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // The modem's device as a connected call uses it: everything goes straight to the device,
-// but a read fails as a hang-up once the carrier is lost, whether the modem says so in the
-// data ("NO CARRIER"), drops carrier detect, or the device itself goes away.
+// but once the carrier is lost - the modem says so in the data ("NO CARRIER"), drops carrier
+// detect, or the device itself goes away - the call is over for good: that is latched, and
+// every later read and write fails at once as a hang-up. A modem back in command mode would
+// take each CR inside a frame as the end of an AT command line.
 
 #include "link/serial_device.h"
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -29,11 +32,10 @@ public:
     int RestoreState(const DeviceState& state) override { return m_device->RestoreState(state); }
     int ApplySettings(const SerialSettings& settings) override { return m_device->ApplySettings(settings); }
     IoResult Read(std::uint8_t* buffer, std::size_t count, const ReadDeadline& deadline) override;
-    IoResult Write(const std::uint8_t* bytes, std::size_t count, int totalMs) override
-    {
-        return m_device->Write(bytes, count, totalMs);
-    }
-    int Purge(unsigned flags) override { return m_device->Purge(flags); }
+    IoResult Write(const std::uint8_t* bytes, std::size_t count, int totalMs) override;
+    // What the purge would discard is first looked through for the end of the call.
+    int Purge(unsigned flags) override;
+    bool CallLost() const { return m_lost; }
     int ReadLineCounters(LineCounters& counters) override { return m_device->ReadLineCounters(counters); }
     int ClearBreak() override { return m_device->ClearBreak(); }
     int SetDtr(bool on) override { return m_device->SetDtr(on); }
@@ -43,11 +45,16 @@ public:
 
 private:
     bool CarrierLost();
+    // Takes in what has arrived without waiting, keeps it for the next read, and latches the
+    // loss when it holds the code.
+    void LookAhead();
+    IoResult Lost() const { return {0, IoStatus::kHangup, EIO}; }
     bool SawNoCarrier(const std::uint8_t* bytes, std::size_t count);
     std::size_t PartialNoCarrier() const;
 
     std::shared_ptr<SerialDevice> m_device;
     bool m_watchCarrier = false;
+    bool m_lost = false;
     std::string m_tail;     // the last bytes read, for a code split across two reads
     std::string m_pending;  // read ahead to finish a code, not yet handed out
 };

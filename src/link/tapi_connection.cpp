@@ -25,7 +25,8 @@ TapiResult TapiConnection::SelectDevice(std::uint32_t id)
     const bool wasOpen = m_tapi.lineOpen();
     TapiResult result = m_tapi.Initialize();
     if (result == 0) result = m_tapi.SelectLine(id);
-    if (result == 0) result = m_tapi.OpenLine();
+    // The probe reads the port's settings only; the modem is reset once, by Open.
+    if (result == 0) result = m_tapi.OpenLine(/*initialise=*/false);
     if (result == 0 && ProbeSettings() != 0) result = kTapiResourceUnavailable;
     // Kept even when refused, so a later Open fails too instead of opening another modem.
     m_deviceId = id;

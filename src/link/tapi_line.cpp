@@ -84,6 +84,19 @@ bool Dialable(char c)
 bool Formatting(char c) { return std::string_view(" -().\t").find(c) != std::string_view::npos; }
 
 constexpr std::size_t kMaxDialString = 40;
+
+// Verbose result codes, not quiet, no echo.
+constexpr std::string_view kTalkCommand = "ATQ0V1E0";
+
+// ATZ and AT&F bring back a stored or the factory profile, quiet or numeric as it may be.
+bool ReloadsProfile(std::string_view command)
+{
+    std::string upper;
+    for (char c : command) {
+        if (c != ' ') upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+    return upper.find('Z', 2) != std::string::npos || upper.find("&F", 2) != std::string::npos;
+}
 }  // namespace
 
 TapiLine::TapiLine(TapiEnvironment environment) : m_environment(std::move(environment)) {}
@@ -133,7 +146,7 @@ TapiResult TapiLine::SelectLine(std::uint32_t id)
     return 0;
 }
 
-TapiResult TapiLine::OpenLine()
+TapiResult TapiLine::OpenLine(bool initialise)
 {
     if (lineOpen()) return 0;
     if (!m_initialised) return kTapiUninitialised;
@@ -177,9 +190,24 @@ TapiResult TapiLine::OpenLine()
     m_port->SetDtr(true);  // a modem with &D2 stays on hook while DTR is low
     m_events.clear();
 
+    if (!initialise) return 0;
+    // Whatever profile the modem has stored (quiet, numeric, echoing), it is made to talk
+    // before any answer is relied on, and again after each command that reloads the profile.
+    std::vector<std::string> commands{std::string(kTalkCommand)};
     for (const std::string& command : SplitInitString(entry->initString)) {
+        commands.push_back(command);
+        if (ReloadsProfile(command)) commands.emplace_back(kTalkCommand);
+    }
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const std::string& command = commands[i];
         const ChatResult reply = m_chat->Command(command, m_environment.timings.command);
         if (reply.IsOk()) continue;
+        // A quiet profile says nothing to the reset that brings it back; the command after it
+        // makes the modem talk again.
+        if (reply.status == ChatStatus::Timeout && ReloadsProfile(command) && i + 1 < commands.size() &&
+            commands[i + 1] == kTalkCommand) {
+            continue;
+        }
         TapiResult result = kTapiAborted;
         switch (reply.status) {
         case ChatStatus::Code:
@@ -225,7 +253,8 @@ TapiResult TapiLine::TranslateAddress(const std::string& number, std::string& di
 {
     dialable.clear();
     const ModemEntry* entry = m_initialised ? m_modems.At(m_lineDevice) : nullptr;
-    const std::string full = (entry != nullptr ? entry->dialPrefix : std::string()) + number;
+    const std::string full =
+        (entry != nullptr ? entry->dialPrefix : std::string()) + ApplyDiallingRules(number, m_environment.dialling);
     for (char c : full) {
         if (Formatting(c)) continue;
         if (!Dialable(c)) {
@@ -460,7 +489,10 @@ TapiResult TapiLine::HangUp(Clock::time_point deadline)
         m_port->SetDtr(true);
         const std::optional<bool> carrier = m_port->CarrierDetect();
         if (ended || (carrier && !*carrier)) return 0;
-        if (chat.Command("AT", std::min(t.guard, Remaining(deadline))).IsOk()) return 0;
+        // Where carrier detect tells nothing, an OK to AT would only show command mode; ATH0
+        // puts the modem on hook for certain.
+        const char* confirm = carrier ? "AT" : "ATH0";
+        if (chat.Command(confirm, std::min(t.guard, Remaining(deadline))).IsOk()) return 0;
     }
 
     // Still online: escape to command mode with silence on both sides of "+++", then hang up.

@@ -5,6 +5,7 @@
 // events from that queue. One thread operates the line; Abort() from any other thread ends a
 // pending wait at once and leaves the clean-up to the operating thread.
 
+#include "link/dialling_rules.h"
 #include "link/hayes_chat.h"
 #include "link/hayes_port.h"
 #include "link/modem_list.h"
@@ -72,6 +73,7 @@ struct TapiEnvironment {
     std::function<bool(ModemList&)> loadModems;                 // empty: no modems
     std::function<std::shared_ptr<SerialDevice>()> makeDevice;  // empty: the termios device
     TapiTimings timings;
+    DiallingRules dialling;  // for numbers in the canonical "+CC (AREA) NUMBER" form
 };
 
 class TapiLine {
@@ -86,9 +88,11 @@ public:
     // Loads the modem list; its size is the device count.
     TapiResult Initialize();
     TapiResult SelectLine(std::uint32_t id);
-    // Opens the modem's device exclusively at its rate and sends its init commands.
-    TapiResult OpenLine();
-    // The entry's dial prefix and the number, formatting dropped; refuses what cannot be dialled.
+    // Opens the modem's device exclusively at its rate and, with initialise, gets it talking and
+    // sends its init commands (a probe of the device's settings needs none of that).
+    TapiResult OpenLine(bool initialise = true);
+    // The entry's dial prefix and the number (a canonical one after the dialling rules),
+    // formatting dropped; refuses what cannot be dialled.
     TapiResult TranslateAddress(const std::string& number, std::string& dialable);
     // Dials and waits until connected. No number: nothing is dialled.
     TapiResult Dial(const std::optional<std::string>& number, Deadline deadline);

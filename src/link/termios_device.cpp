@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -24,6 +25,8 @@ using Clock = std::chrono::steady_clock;
 
 // How often a write looks whether its bytes have left the output queue.
 constexpr std::chrono::milliseconds kDrainPoll{2};
+// The longest a purge waits for output to leave; a line stalled longer is past saving.
+constexpr std::chrono::milliseconds kPurgeDrainLimit{2000};
 
 struct SpeedEntry {
     std::uint32_t rate;
@@ -33,7 +36,7 @@ struct SpeedEntry {
 constexpr SpeedEntry kSpeeds[] = {
     {110, B110},     {300, B300},     {600, B600},       {1200, B1200},   {2400, B2400},
     {4800, B4800},   {9600, B9600},   {19200, B19200},   {38400, B38400}, {57600, B57600},
-    {115200, B115200},
+    {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
 
 int MsUntil(Clock::time_point deadline)
@@ -160,7 +163,10 @@ public:
         // Raw binary line, whatever mode the device was left in: no canonical input, echo,
         // signals, CR/LF translation or software flow control.
         ::cfmakeraw(&t);
+        // cfmakeraw leaves flow control as it was: a port left with RTS/CTS by another program
+        // would stall every write on a three-wire cable.
         t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
+        t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
         t.c_cflag |= CREAD | CLOCAL;
         t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
         switch (s.byteSize) {
@@ -294,34 +300,38 @@ public:
             r.error = put < 0 ? errno : EIO;
             return r;
         }
-        // Done only once the bytes have left the output queue, so that the purge before the
-        // next send cannot throw away an ACK still waiting there. Drivers that cannot tell
+        // Done only once the bytes have left the output queue. Drivers that cannot tell
         // (ioctl fails) count as drained.
+        const IoStatus drained = DrainOutput(limited ? std::optional<Clock::time_point>(end) : std::nullopt);
+        if (drained != IoStatus::kOk) r.status = drained;
+        return r;
+    }
+
+    // Waits until the output queue is empty, the deadline passes (kTimedOut) or a cancel comes.
+    IoStatus DrainOutput(std::optional<Clock::time_point> end)
+    {
         for (;;) {
             int queued = 0;
-            if (::ioctl(m_fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return r;
+            if (::ioctl(m_fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return IoStatus::kOk;
             int wait = static_cast<int>(kDrainPoll.count());
-            if (limited) {
-                int left = MsUntil(end);
-                if (left == 0) {
-                    r.status = IoStatus::kTimedOut;
-                    return r;
-                }
+            if (end) {
+                int left = MsUntil(*end);
+                if (left == 0) return IoStatus::kTimedOut;
                 wait = std::min(wait, left);
             }
             pollfd cancel{m_cancel, POLLIN, 0};
-            int ready = ::poll(&cancel, 1, wait);
-            if (ready > 0) {
-                r.status = IoStatus::kCancelled;
-                return r;
-            }
+            if (::poll(&cancel, 1, wait) > 0) return IoStatus::kCancelled;
         }
     }
+    IoStatus DrainOutput(std::chrono::milliseconds limit) { return DrainOutput(Clock::now() + limit); }
 
     int Purge(unsigned flags) override
     {
         if (m_fd < 0) return EBADF;
-        if ((flags & (kPurgeTxAbort | kPurgeTxClear)) && ::tcflush(m_fd, TCOFLUSH) != 0) return errno;
+        // The output side is drained, never flushed: a byte Write has reported as written (the
+        // ACK to a reply the peer has not read yet) must reach the peer. On a UART that is what
+        // a flush after a completed write comes to anyway.
+        if (flags & (kPurgeTxAbort | kPurgeTxClear)) DrainOutput(kPurgeDrainLimit);
         if ((flags & (kPurgeRxAbort | kPurgeRxClear)) && ::tcflush(m_fd, TCIFLUSH) != 0) return errno;
         return 0;
     }

@@ -100,18 +100,28 @@ void WritePumps(Writer& w, const ConsoleConfig& c)
     }
 }
 
+// A fixed-width text at its full width: a short one ("^" followed by NULs) could otherwise be
+// read back as a section's end and cut off everything after it.
+template <std::size_t N>
+std::string FullWidth(const std::array<char, N>& field)
+{
+    std::string text(FieldText(field));
+    text.resize(N - 1, ' ');
+    return text;
+}
+
 void WriteItems(Writer& w, const ConsoleConfig& c)
 {
     w.Line(kReceiptHeader);
     for (const auto& line : c.receiptLine) {
-        w.Line(FieldText(line));
+        w.Line(FullWidth(line));
     }
     w.Line(kEnd);
 
     w.Line(kProductList);
     for (int i = 0; i < kProductCount; ++i) {
-        w.Line(FieldText(c.productCode[static_cast<std::size_t>(i)]));
-        w.Line(FieldText(c.productName[static_cast<std::size_t>(i)]));
+        w.Line(FullWidth(c.productCode[static_cast<std::size_t>(i)]));
+        w.Line(FullWidth(c.productName[static_cast<std::size_t>(i)]));
         w.Line(kEnd);
     }
     w.Line(kEnd);

@@ -14,7 +14,9 @@ namespace orvo {
 CConnectChoiceDlg::CConnectChoiceDlg(LinkController& link, QWidget* parent) : QDialog(parent), m_link(link)
 {
     setObjectName(QStringLiteral("connectChoiceDialog"));
-    setWindowTitle(QStringLiteral("Connect"));
+    // The choice has no caption of its own; screen readers still find it by name.
+    setWindowTitle(QString());
+    setAccessibleName(QStringLiteral("Dial or answer"));
     auto* text = new QLabel(
         QStringLiteral("A dial-up connection must be established. How do you wish to do this?"), this);
     text->setWordWrap(true);

@@ -128,6 +128,7 @@ int LinkController::ConnectBody(const LinkRequest& request)
     if (result == 0 && Cancelled()) result = 1;
     if (result == 0) result = LogIn(*connection);
     if (result == 0 && !Cancelled()) {
+        m_connectDone = true;
         PostLinkState(kLinkStateOnlineMessage);
         return 0;
     }
@@ -148,7 +149,7 @@ int LinkController::AnswerBody(const LinkRequest& request)
     };
     steps.logIn = [this](Connection& connection) { return Cancelled() ? 1 : LogIn(connection); };
     steps.endConnection = [this] { EndConnection(); };
-    steps.stopRequested = [this] { return m_stopAnswering.load(); };
+    steps.stopRequested = [this] { return Cancelled(); };
     steps.pause = [this](std::chrono::milliseconds pause) {
         return m_cancelEvent.WaitFor(pause) && !m_stopAnswering;
     };
@@ -203,13 +204,13 @@ void LinkController::CancelConnection()
 int LinkController::Connect()
 {
     m_cancelEvent.Reset();
+    m_connectDone = false;
     {
         std::lock_guard lock(m_linkLock);
         m_failureDetail.clear();
     }
     const LinkRequest request = Request(false);
     const CProgressDlg::Run run = m_connectingDlg->Prepare();
-    m_log.WriteLog("Running ConnectThread()...");
     std::thread worker;
     try {
         worker = std::thread([this, run, request] {
@@ -225,6 +226,7 @@ int LinkController::Connect()
         m_messages.Error("Error! Connection thread could not be started.");
         return 0;
     }
+    m_log.WriteLog("Running ConnectThread()...");
     const int result = m_connectingDlg->exec();
     switch (result) {
     case kWorkerSucceeded: {
@@ -247,8 +249,13 @@ int LinkController::Connect()
         break;
     }
     default:
-        // Release the worker first, so it is not left dialling while the box is up.
-        CancelConnection();
+        // Release the worker first, so it is not left dialling while the box is up; a
+        // connection it has already made is signed off below instead.
+        if (m_connectDone) {
+            m_cancelEvent.Cancel();
+        } else {
+            CancelConnection();
+        }
         m_connectingDlg->Release();
         m_messages.Error(result == kDialogCancelled ? "Operation terminated by user."
                                                     : "Unknown error! Operation terminated.");
@@ -257,6 +264,11 @@ int LinkController::Connect()
     m_log.WriteLog("Waiting for ConnectThread() to finish...");
     worker.join();
     m_log.WriteLog("ConnectThread() is now finished.");
+    if (result != kWorkerSucceeded && result != kWorkerFailed) {
+        // Cancelled: whatever the worker made is signed off and let go, and the link is off.
+        EndConnection();
+        PostLinkState(kLinkStateOfflineMessage);
+    }
     return 0;
 }
 
@@ -267,7 +279,6 @@ int LinkController::StartAutoAnswer()
     m_stopAnswering = false;
     const LinkRequest request = Request(true);
     const CProgressDlg::Run run = m_autoAnswerDlg->Prepare();
-    m_log.WriteLog("Running WaitForCallThread()...");
     try {
         m_answerThread = std::thread([this, run, request] {
             AnswerBody(request);
@@ -277,6 +288,7 @@ int LinkController::StartAutoAnswer()
         m_messages.Error("Error! Unable to start auto-answer mode.");
         return 0;
     }
+    m_log.WriteLog("Running WaitForCallThread()...");
     const int result = m_autoAnswerDlg->exec();
     if (result == kWorkerSucceeded) {
         m_messages.Information("A connection has been established.");

@@ -135,6 +135,7 @@ private:
     std::string m_failureDetail;  // under m_linkLock
     CancelToken m_cancelEvent;
     std::atomic<bool> m_stopAnswering{false};
+    std::atomic<bool> m_connectDone{false};  // the connect worker has a logged-in link
     std::thread m_answerThread;
 
     GuiQueue m_gui;

@@ -4,6 +4,7 @@
 #include "link/tapi_connection.h"
 #include "operation/link_controller.h"
 #include "settings/modem_list_store.h"
+#include "settings/program_settings.h"
 
 namespace orvo {
 
@@ -14,6 +15,7 @@ TapiEnvironment SettingsModemEnvironment(SettingsScope scope)
         ModemListSettingsStore store(scope, CurrentPortMapStore());
         return LoadModemList(store, list);
     };
+    environment.dialling = LoadProgramSettings(*scope.Open()).dialling;
     return environment;
 }
 

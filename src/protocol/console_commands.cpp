@@ -35,15 +35,16 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t value)
     out.push_back(Low(value));
 }
 
-// Reply data byte k: the frame's byte 5 + k, zero where the reply did not reach.
-std::uint8_t DataByte(const MessageBuffer& reply, std::size_t k)
-{
-    return reply.at(kFrameHeaderSize + k);
-}
-
 std::size_t DataLength(const MessageBuffer& reply)
 {
     return reply.length() >= kFrameOverhead ? reply.length() - kFrameOverhead : 0;
+}
+
+// Reply data byte k, zero where the reply's data did not reach (the checksum byte that ends
+// a short reply is not data).
+std::uint8_t DataByte(const MessageBuffer& reply, std::size_t k)
+{
+    return k < DataLength(reply) ? reply.at(kFrameHeaderSize + k) : 0;
 }
 
 std::uint16_t Get16(const MessageBuffer& reply, std::size_t k)
@@ -68,14 +69,15 @@ void GetText(const MessageBuffer& reply, std::size_t k, std::array<char, N>& fie
     field[width] = '\0';
 }
 
-// Texts that go into the system file, where a line break would split the line and shift every
-// field after it: a CR or LF from the console becomes a blank.
+// Texts that go into the system file as lines of their own: a control byte from the console
+// (a line break would split the line, a NUL would cut it short) becomes a blank.
 template <std::size_t N>
 void GetLineText(const MessageBuffer& reply, std::size_t k, std::array<char, N>& field, std::size_t width)
 {
     GetText(reply, k, field, width);
     for (std::size_t i = 0; i < width; ++i) {
-        if (field[i] == '\r' || field[i] == '\n') field[i] = ' ';
+        const auto byte = static_cast<unsigned char>(field[i]);
+        if (byte < 0x20 || byte == 0x7F) field[i] = ' ';
     }
 }
 

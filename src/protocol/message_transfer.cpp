@@ -57,6 +57,7 @@ void MessageTransfer::Purge(Connection& connection)
 int MessageTransfer::Send(const std::uint8_t* frame, std::size_t length, Connection& connection)
 {
     bool lastTimedOut = false;
+    if (m_hooks.stopRequested && m_hooks.stopRequested()) return kTransferStopped;
     for (int attempt = 0; attempt < m_attempts; ++attempt) {
         Purge(connection);
         if (m_hooks.aboutToSend) {

@@ -22,6 +22,8 @@ enum TransferError : int {
     kTransferOutOfMemory = 2,
     kUnableToVerify = 3,
     kSendFailed = 4,
+    // The user stopped the work (a signal): no frame went out. Only with a stop hook.
+    kTransferStopped = 5,
 };
 
 inline constexpr int kConnectionErrorBase = 256;
@@ -66,6 +68,9 @@ public:
         Hook<EventHook> nakSent;
         Hook<StatusHook> statusText;
         Hook<EventHook> answerTimedOut;  // a sent frame got no answer byte in time
+        // Asked before a frame goes out: true stops there with kTransferStopped, so a user's
+        // interrupt takes effect between exchanges, never inside one.
+        std::function<bool()> stopRequested;
     };
 
     MessageTransfer(int attempts, std::uint8_t ackByte, std::uint8_t nakByte, Verifier verifier,

@@ -16,6 +16,11 @@ constexpr int kBennett = static_cast<int>(PumpMaker::Bennett);
 
 using Command = int (ConsoleCommands::*)(Connection&);
 
+bool StopRequested(const SequenceOptions& options)
+{
+    return options.hooks.stopRequested && options.hooks.stopRequested();
+}
+
 struct Step {
     const char* item;
     Command command;
@@ -128,6 +133,7 @@ int RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messag
         if (s.condition && !s.condition()) {
             continue;
         }
+        if (StopRequested(options)) return kTransferStopped;
         runner.Begin(number, s.step.item);
         const Command command =
             s.tokheimCommand != nullptr && tokheim() ? s.tokheimCommand : s.step.command;
@@ -200,6 +206,8 @@ UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages&
     int number = 0;
     for (const auto& s : steps) {
         ++number;
+        // A user's interrupt ends the update between two steps, pauses and all.
+        if (StopRequested(options)) return first != 0 ? first : kTransferStopped;
         if (s.runs) {
             runner.Begin(number, s.step.item);
             const int result = (commands.*s.step.command)(*connection);

@@ -27,6 +27,11 @@ ProgramSettings LoadProgramSettings(QSettings& settings)
         values.defaultDirectory = DefaultDocumentsFolder();
     values.verifyAfterSend = settings.value(kVerifyAfterSendKey, values.verifyAfterSend).toBool();
     values.keepHistory = settings.value(kKeepHistoryKey, values.keepHistory).toBool();
+    const auto text = [&settings](const char* key) { return settings.value(key).toString().toStdString(); };
+    values.dialling.countryCode = text(kCountryCodeKey);
+    values.dialling.longDistancePrefix = text(kLongDistancePrefixKey);
+    values.dialling.internationalPrefix = text(kInternationalPrefixKey);
+    values.dialling.areaCode = text(kAreaCodeKey);
     settings.endGroup();
     return values;
 }
@@ -39,6 +44,10 @@ void SaveProgramSettings(QSettings& settings, const ProgramSettings& values)
     settings.setValue(kDefaultDirectoryKey, QString::fromStdString(values.defaultDirectory));
     settings.setValue(kVerifyAfterSendKey, values.verifyAfterSend);
     settings.setValue(kKeepHistoryKey, values.keepHistory);
+    settings.setValue(kCountryCodeKey, QString::fromStdString(values.dialling.countryCode));
+    settings.setValue(kLongDistancePrefixKey, QString::fromStdString(values.dialling.longDistancePrefix));
+    settings.setValue(kInternationalPrefixKey, QString::fromStdString(values.dialling.internationalPrefix));
+    settings.setValue(kAreaCodeKey, QString::fromStdString(values.dialling.areaCode));
     settings.endGroup();
     settings.sync();
 }

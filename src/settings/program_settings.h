@@ -3,6 +3,8 @@
 // dial and answer with, the serial port of direct connections, the folder where system files
 // and the operation log live, and whether sends are verified and a history is kept.
 
+#include "link/dialling_rules.h"
+
 #include <QSettings>
 
 #include <string>
@@ -15,6 +17,7 @@ struct ProgramSettings {
     std::string defaultDirectory;        // UTF-8 path
     bool verifyAfterSend = false;        // read the console back after every send
     bool keepHistory = true;             // keep a copy of the system at each retrieve and send
+    DiallingRules dialling{};            // for canonical telephone numbers ("+CC (AREA) NUMBER")
 };
 
 inline constexpr const char* kSettingsGroup = "Settings";
@@ -23,6 +26,10 @@ inline constexpr const char* kSerialPortKey = "SerialPort";
 inline constexpr const char* kDefaultDirectoryKey = "Default Directory";
 inline constexpr const char* kVerifyAfterSendKey = "Verify After Send";
 inline constexpr const char* kKeepHistoryKey = "Keep History";
+inline constexpr const char* kCountryCodeKey = "Country Code";
+inline constexpr const char* kLongDistancePrefixKey = "Long Distance Prefix";
+inline constexpr const char* kInternationalPrefixKey = "International Prefix";
+inline constexpr const char* kAreaCodeKey = "Area Code";
 
 // The user's documents folder: a program's own folder is not writable on Linux.
 std::string DefaultDocumentsFolder();

@@ -20,6 +20,13 @@ constexpr std::size_t kMaxDataLength = 255;
 // Line noise for the garbage fault: no STX, ACK or NAK among it.
 constexpr std::array<std::uint8_t, 5> kNoise = {0x00, 0xFF, 0x55, 0xAA, 0x7F};
 
+std::vector<std::uint8_t> Noise(int bytes)
+{
+    std::vector<std::uint8_t> noise;
+    for (int i = 0; i < bytes; ++i) noise.push_back(kNoise[static_cast<std::size_t>(i) % kNoise.size()]);
+    return noise;
+}
+
 template <std::size_t N>
 void StoreIdentity(std::array<char, N>& field, const std::string& text)
 {
@@ -34,7 +41,25 @@ std::vector<std::uint8_t> IdentityBytes(const std::string& text, std::size_t wid
     return bytes;
 }
 
+// Function statics: observers are installed from other files' static initialisers.
+std::mutex& ObserverMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+std::function<void(const std::string&)>& Observer()
+{
+    static std::function<void(const std::string&)> observer;
+    return observer;
+}
+
 }  // namespace
+
+void SetViolationObserver(std::function<void(const std::string&)> observer)
+{
+    std::lock_guard lock(ObserverMutex());
+    Observer() = std::move(observer);
+}
 
 ConsoleEngine::ConsoleEngine(ConsoleOptions options)
     : m_config(std::move(options.config)), m_options(std::move(options)), m_faults(m_options.faults)
@@ -50,7 +75,12 @@ void ConsoleEngine::Receive(std::span<const std::uint8_t> bytes, SimTime now)
 
 void ConsoleEngine::Feed(std::uint8_t byte, SimTime now)
 {
-    if (now < m_busyUntil) return;  // busy with a frame whose ACK is still to go out
+    if (now < m_busyUntil) {
+        // Busy with a frame whose ACK is still to go out: what comes meanwhile (the program's
+        // repetition) waits in the input buffer, as on a UART.
+        m_held.emplace_back(now, byte);
+        return;
+    }
     if (m_state == State::kFrame && now - m_lastByte > m_options.timing.interByteLimit) {
         m_state = State::kIdle;  // the rest of that frame never came
     }
@@ -73,8 +103,11 @@ void ConsoleEngine::Feed(std::uint8_t byte, SimTime now)
             }
             return;
         }
+        // Sent before the reply was out (held while busy), it is no answer to it.
+        if (now >= m_replyOutAt) Violation(byte);
+        m_state = State::kIdle;
+        m_reply.clear();
         if (byte != STX) return;
-        m_reply.clear();  // the program moved on without answering
         [[fallthrough]];
     case State::kIdle:
         if (byte != STX) return;  // stray answer bytes and noise
@@ -168,16 +201,15 @@ void ConsoleEngine::HandleFrame(const std::vector<std::uint8_t>& frame, SimTime 
         ackAt = answerAt + m_options.timing.lateAckDelay;
         m_busyUntil = ackAt;
     }
-    if (is(FaultKind::kGarbage) && !query) Schedule(kNoise, ackAt);
+    if (is(FaultKind::kGarbage) && !query) Schedule(Noise(action->amount), ackAt);
     Schedule(ack, ackAt);
 
     if (!query) {
         if (is(FaultKind::kDup)) Schedule(ack, ackAt);
         if (is(FaultKind::kError)) {
-            m_reply = BuildFrame(frame_class::kErrorReply, code);
-            m_replySends = 0;
-            m_badSumLeft = 0;
-            SendReply(ackAt);
+            // The program reads no reply to a write, so none is awaited: the refusal goes out
+            // once and the console stays ready for the next frame.
+            Schedule(BuildFrame(frame_class::kErrorReply, code), ackAt);
             return;
         }
         if (is(FaultKind::kIgnore)) return;
@@ -194,7 +226,7 @@ void ConsoleEngine::HandleFrame(const std::vector<std::uint8_t>& frame, SimTime 
     m_reply = is(FaultKind::kError) ? BuildFrame(frame_class::kErrorReply, code) : Reply(frame, refused);
     m_replySends = 0;
     m_badSumLeft = is(FaultKind::kBadSum) ? action->amount : 0;
-    if (is(FaultKind::kGarbage)) Schedule(kNoise, ackAt);
+    if (is(FaultKind::kGarbage)) Schedule(Noise(action->amount), ackAt);
     if (is(FaultKind::kDrop)) {
         const std::size_t half = m_reply.size() / 2;
         Schedule(std::span(m_reply).first(half), ackAt);
@@ -264,6 +296,7 @@ void ConsoleEngine::SendReply(SimTime at)
     }
     ++m_replySends;
     Schedule(bytes, at);
+    m_replyOutAt = m_lineFreeAt;
     m_state = State::kAwaitAnswer;
 }
 
@@ -291,23 +324,62 @@ SimOutput ConsoleEngine::TakeDue(SimTime now)
 {
     std::lock_guard lock(m_mutex);
     SimOutput out;
-    while (!m_out.empty() && m_out.front().at <= now) {
-        if (m_out.front().hangUp) {
-            out.hangUp = true;
-            ClearLine();
-            break;
+    for (;;) {
+        while (!m_out.empty() && m_out.front().at <= now) {
+            if (m_out.front().hangUp) {
+                out.hangUp = true;
+                ClearLine();
+                return out;
+            }
+            out.bytes.push_back(m_out.front().byte);
+            m_out.pop_front();
         }
-        out.bytes.push_back(m_out.front().byte);
-        m_out.pop_front();
+        if (m_held.empty() || now < m_busyUntil) return out;
+        FeedHeld();  // its answers may be due at once
     }
-    return out;
+}
+
+void ConsoleEngine::FeedHeld()
+{
+    std::vector<std::pair<SimTime, std::uint8_t>> held;
+    held.swap(m_held);
+    m_busyUntil = {};
+    // Each byte keeps the time it came in: a repetition sent before the reply went out is
+    // not taken as the program's answer to it.
+    for (const auto& [at, byte] : held) Feed(byte, at);
 }
 
 std::optional<SimTime> ConsoleEngine::NextDue() const
 {
     std::lock_guard lock(m_mutex);
-    if (m_out.empty()) return std::nullopt;
-    return m_out.front().at;
+    std::optional<SimTime> next;
+    if (!m_out.empty()) next = m_out.front().at;
+    if (!m_held.empty() && (!next || m_busyUntil < *next)) next = m_busyUntil;
+    return next;
+}
+
+void ConsoleEngine::Violation(std::uint8_t byte)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "protocol violation: the reply %02X/%02X was followed by %02X, not ACK or NAK",
+                  m_reply.size() > 2 ? m_reply[1] : 0, m_reply.size() > 2 ? m_reply[2] : 0, byte);
+    m_violations.emplace_back(text);
+    if (m_options.log) m_options.log(std::string("   ") + text);
+    if (m_options.violation) m_options.violation(text);
+    std::lock_guard lock(ObserverMutex());
+    if (Observer()) Observer()(text);
+}
+
+int ConsoleEngine::Violations() const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_violations.size());
+}
+
+std::vector<std::string> ConsoleEngine::ViolationTexts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_violations;
 }
 
 void ConsoleEngine::LineReset()
@@ -322,6 +394,7 @@ void ConsoleEngine::ClearLine()
     m_lineFreeAt = {};
     m_rxLineFreeAt = {};
     m_busyUntil = {};
+    m_held.clear();
     m_state = State::kIdle;
     m_rx.clear();
     m_reply.clear();

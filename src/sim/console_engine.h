@@ -47,6 +47,8 @@ struct ConsoleOptions {
     // Lines of the frame log ("rx 02 11 0A 00 00 E5"); password data is masked. Called with
     // the engine's lock held: it must not call back into the engine.
     std::function<void(const std::string&)> log;
+    // Called for each protocol violation of the program (with the engine's lock held, like log).
+    std::function<void(const std::string&)> violation;
 };
 
 // One event on the outgoing line: bytes, or a hang-up after the bytes before it.
@@ -84,6 +86,10 @@ public:
     virtual void LineReset() = 0;
 };
 
+// Sees every violation of every console in the process (tests fail on them). Called with the
+// reporting engine's lock held; empty: none.
+void SetViolationObserver(std::function<void(const std::string&)> observer);
+
 class ConsoleEngine final : public SimPeer {
 public:
     explicit ConsoleEngine(ConsoleOptions options = {});
@@ -117,6 +123,10 @@ public:
     std::optional<TimeSet> LastTimeSet() const;
     int SignOffs() const;
     int WritesStored(std::uint8_t code) const;  // writes of code acted on
+    // What the program did wrong: a reply followed by anything but ACK or NAK. A console that
+    // resends unanswered replies would put a stale frame before the program's next exchange.
+    int Violations() const;
+    std::vector<std::string> ViolationTexts() const;
 
 private:
     enum class State { kIdle, kFrame, kAwaitAnswer };
@@ -132,6 +142,8 @@ private:
     // Stores a write; with dryRun only says whether it could.
     bool Store(const std::vector<std::uint8_t>& frame, bool dryRun);
     void ClearLine();
+    void FeedHeld();
+    void Violation(std::uint8_t byte);
 
     struct OutItem {
         SimTime at;
@@ -149,7 +161,8 @@ private:
     std::vector<std::uint8_t> m_rx;
     SimTime m_rxLineFreeAt{};  // paced: when the bytes received so far have crossed the line
     SimTime m_lastByte{};
-    SimTime m_busyUntil{};  // input is lost until then (a late ACK pending)
+    SimTime m_busyUntil{};  // input is held until then (a late ACK pending)
+    std::vector<std::pair<SimTime, std::uint8_t>> m_held;
     bool m_expectWakeUp = false;
     bool m_awake = true;
 
@@ -157,6 +170,7 @@ private:
     std::vector<std::uint8_t> m_reply;
     int m_replySends = 0;
     int m_badSumLeft = 0;
+    SimTime m_replyOutAt{};  // when the reply's last byte left; answers count from then
 
     std::deque<OutItem> m_out;
     SimTime m_lineFreeAt{};
@@ -169,6 +183,7 @@ private:
     std::deque<std::vector<std::uint8_t>> m_frames;
     int m_frameCount = 0;
     int m_signOffs = 0;
+    std::vector<std::string> m_violations;
     std::vector<int> m_writesStored = std::vector<int>(256, 0);
 };
 

@@ -98,7 +98,14 @@ std::optional<FaultRule> ParseRule(std::string_view text, std::string* error)
     auto kind = ParseFaultKind(fields[1]);
     if (!kind) return fail("unknown kind \"" + std::string(fields[1]) + "\"");
     rule.kind = *kind;
-    if (fields.size() == 3) {
+    if (rule.kind == FaultKind::kGarbage) {
+        // Its number is the noise's length in bytes; it acts on one frame.
+        if (fields.size() == 3) {
+            auto bytes = ParsePositive(fields[2]);
+            if (!bytes || *bytes > kMaxGarbageBytes) return fail("garbage takes a byte count from 1 to 255");
+            rule.bytes = *bytes;
+        }
+    } else if (fields.size() == 3) {
         if (fields[2] == "*") {
             rule.count = kUnlimited;
         } else {
@@ -174,7 +181,11 @@ std::string FormatFaultRules(const std::vector<FaultRule>& rules)
         text += ':';
         text += FaultKindName(rule.kind);
         text += ':';
-        text += rule.count == kUnlimited ? std::string("*") : std::to_string(rule.count);
+        if (rule.kind == FaultKind::kGarbage) {
+            text += std::to_string(rule.bytes);
+        } else {
+            text += rule.count == kUnlimited ? std::string("*") : std::to_string(rule.count);
+        }
         if (rule.first != 1) text += "@" + std::to_string(rule.first);
     }
     return text;
@@ -204,6 +215,7 @@ std::optional<FaultAction> FaultPlan::OnFrame(std::uint8_t frameClass, std::uint
                                : std::min(rule.count - state.acted, kReplyTransmissions);
         }
         state.acted += amount;
+        if (rule.kind == FaultKind::kGarbage) amount = rule.bytes;
         action = FaultAction{rule.kind, amount};
     }
     return action;

@@ -4,7 +4,8 @@
 //   CODE   command code in hex (0A, 0x0A) or * for any; CLASS narrows it to one frame class
 //          (01 query, 11 read, 12 write, FF sign-off), otherwise every class with that code.
 //   KIND   nak | silence | error | badsum | lateack | drop | garbage | ignore | dup
-//   COUNT  how many times the fault acts (default 1, * without end)
+//   COUNT  how many times the fault acts (default 1, * without end); for garbage the length
+//          of the noise in bytes (default 5), which it sends once
 //   FIRST  the matching frame it first acts on, counting from 1 (default 1)
 // The first rule that acts on a frame wins; a frame that fails its checksum matches nothing.
 
@@ -23,12 +24,14 @@ enum class FaultKind {
     kBadSum,   // the reply goes out with a wrong checksum; COUNT counts its transmissions
     kLateAck,  // act on the frame but send its ACK after the late-ACK delay; input meanwhile is lost
     kDrop,     // hang up the line in the middle of the reply (a write: instead of its ACK)
-    kGarbage,  // five bytes of line noise before the reply (a write: before its ACK); COUNT blocks
+    kGarbage,  // line noise before the reply (a write: before its ACK), five bytes unless told
     kIgnore,   // ACK without acting: a write is not stored, a read gets no reply
     kDup,      // the reply frame (a write: its ACK) goes out twice
 };
 
 inline constexpr int kUnlimited = -1;
+inline constexpr int kDefaultGarbageBytes = 5;
+inline constexpr int kMaxGarbageBytes = 255;
 // How often the console sends one reply when the program keeps answering NAK.
 inline constexpr int kReplyTransmissions = 4;
 
@@ -38,10 +41,11 @@ struct FaultRule {
     FaultKind kind = FaultKind::kNak;
     int count = 1;  // kUnlimited: without end
     int first = 1;  // 1-based index of the first matching frame acted on
+    int bytes = kDefaultGarbageBytes;  // garbage: the noise's length
 };
 
-// What a rule decided for one frame: the kind, and for badsum and garbage how many
-// transmissions or blocks (kUnlimited: all).
+// What a rule decided for one frame: the kind, and for badsum how many transmissions
+// (kUnlimited: all), for garbage how many bytes of noise.
 struct FaultAction {
     FaultKind kind;
     int amount = 1;

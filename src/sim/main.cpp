@@ -54,7 +54,8 @@ const char* const kHelp =
     "         badsum   the reply goes out with a wrong checksum (COUNT counts transmissions)\n"
     "         lateack  ACK only after 6 s, past the program's 5 s wait\n"
     "         drop     hang up in the middle of the reply (a write: instead of its ACK)\n"
-    "         garbage  five bytes of line noise before the reply (a write: before its ACK)\n"
+    "         garbage  line noise before the reply (a write: before its ACK); COUNT is its\n"
+    "                  length in bytes (default 5)\n"
     "         ignore   ACK without acting: a write is not stored, a read gets no reply\n"
     "         dup      the reply (a write: its ACK) goes out twice\n"
     "  COUNT  how many times it acts (default 1, * for always)\n"
@@ -173,6 +174,9 @@ int main(int argc, char** argv)
         };
     }
 
+    // Every violation is reported, quiet or not: a test that drives the console reads them.
+    options.console.violation = [](const std::string& text) { std::fprintf(stderr, "orvo-sim: %s\n", text.c_str()); };
+
     // A closed standard output must not end the console when it prints a new device path.
     std::signal(SIGPIPE, SIG_IGN);
     // Signals are taken by sigwait below, never by the console's thread.
@@ -210,6 +214,7 @@ int main(int argc, char** argv)
     sigwait(&stopSignals, &signal);
     const ConsoleConfig held = console.Config();
     console.Stop();
+    ReportViolations(console.engine());
 
     if (!savePath.empty()) {
         std::string error;

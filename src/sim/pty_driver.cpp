@@ -26,6 +26,7 @@ int WaitMs(const std::optional<SimTime>& next)
 
 // A write to the program blocks only while its input buffer is full.
 constexpr int kWriteTimeoutMs = 2000;
+constexpr int kRecheckMs = 50;
 
 }  // namespace
 
@@ -151,7 +152,10 @@ void PtyDriver::Run()
             Reopen();
             continue;
         }
-        const int wait = WaitMs(m_peer.NextDue());
+        // Looks again now and then: the peer's options (a carrier loss, a ring) may change from
+        // another thread and bring its next event forward.
+        int wait = WaitMs(m_peer.NextDue());
+        if (wait < 0 || wait > kRecheckMs) wait = kRecheckMs;
         IoResult got = m_pty.Read(buffer.data(), buffer.size(), wait);
         if (got.status == IoStatus::kOk && got.count > 0) {
             m_peer.Receive(std::span(buffer.data(), got.count), SimClock::now());

@@ -26,6 +26,8 @@ std::optional<SimDialOutcome> ParseDialOutcome(const std::string& text)
     if (name == "NOANSWER") return SimDialOutcome::NoAnswer;
     if (name == "NOCARRIER") return SimDialOutcome::NoCarrier;
     if (name == "NODIALTONE") return SimDialOutcome::NoDialtone;
+    if (name == "DELAYED") return SimDialOutcome::Delayed;
+    if (name == "BLACKLISTED") return SimDialOutcome::Blacklisted;
     if (name == "SILENT") return SimDialOutcome::Silent;
     return std::nullopt;
 }
@@ -34,6 +36,8 @@ SimModem::SimModem(ConsoleEngine& console, SimModemOptions options)
     : m_console(console), m_options(std::move(options))
 {
     m_console.SetExpectWakeUp(true);
+    m_numeric = m_options.storedNumeric;
+    m_quiet = m_options.storedQuiet;
     if (m_options.ringing) m_nextRing = SimClock::now() + m_options.ringDelay;
 }
 
@@ -41,6 +45,11 @@ void SimModem::SetOptions(const SimModemOptions& options)
 {
     std::lock_guard lock(m_mutex);
     m_options = options;
+    // A loss set during a call counts from now.
+    if (m_state == SimModemState::Online || m_state == SimModemState::OnlineCommand) {
+        m_carrierLossAt.reset();
+        if (m_options.carrierLossAfter) m_carrierLossAt = SimClock::now() + *m_options.carrierLossAfter;
+    }
     if (!m_options.ringing) {
         m_nextRing.reset();
     } else if (!m_nextRing && m_state == SimModemState::Command) {
@@ -48,13 +57,41 @@ void SimModem::SetOptions(const SimModemOptions& options)
     }
 }
 
+namespace {
+// The V0 form of a verbal code; the code itself where it has none.
+std::string NumericCode(const std::string& text, const std::string& connect)
+{
+    static const std::pair<const char*, const char*> kCodes[] = {
+        {"OK", "0"}, {"RING", "2"}, {"NO CARRIER", "3"}, {"ERROR", "4"},
+        {"NO DIALTONE", "6"}, {"BUSY", "7"}, {"NO ANSWER", "8"},
+    };
+    if (text.rfind("CONNECT", 0) == 0) return connect;
+    for (const auto& [verbal, number] : kCodes) {
+        if (text == verbal) return number;
+    }
+    return text;
+}
+}  // namespace
+
 void SimModem::Say(const std::string& text, SimTime at)
 {
-    if (m_options.log) m_options.log("modem > " + text);
-    std::vector<std::uint8_t> bytes{'\r', '\n'};
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    bytes.push_back('\r');
-    bytes.push_back('\n');
+    if (m_quiet) {
+        if (m_options.log) m_options.log("modem (quiet) " + text);
+        return;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (m_numeric) {
+        const std::string code = NumericCode(text, m_options.numericConnect);
+        if (m_options.log) m_options.log("modem > " + code);
+        bytes.assign(code.begin(), code.end());
+        bytes.push_back('\r');
+    } else {
+        if (m_options.log) m_options.log("modem > " + text);
+        bytes = {'\r', '\n'};
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        bytes.push_back('\r');
+        bytes.push_back('\n');
+    }
     m_out.emplace_back(at, std::move(bytes));
 }
 
@@ -182,6 +219,16 @@ void SimModem::OnCommandLine(const std::string& line, SimTime now)
             skipNumber();
             if (m_state == SimModemState::OnlineCommand) EndCall(now, nullptr);
             m_echo = true;
+            m_numeric = m_options.storedNumeric;
+            m_quiet = m_options.storedQuiet;
+            break;
+        case 'V':
+            m_numeric = i < upper.size() && upper[i] == '0';
+            skipNumber();
+            break;
+        case 'Q':
+            m_quiet = i < upper.size() && upper[i] == '1';
+            skipNumber();
             break;
         case 'E':
             m_echo = !(i < upper.size() && upper[i] == '0');
@@ -245,6 +292,8 @@ SimOutput SimModem::TakeDue(SimTime now)
             case SimDialOutcome::NoAnswer: EndCall(now, "NO ANSWER"); break;
             case SimDialOutcome::NoCarrier: EndCall(now, "NO CARRIER"); break;
             case SimDialOutcome::NoDialtone: EndCall(now, "NO DIALTONE"); break;
+            case SimDialOutcome::Delayed: EndCall(now, "DELAYED"); break;
+            case SimDialOutcome::Blacklisted: EndCall(now, "BLACKLISTED"); break;
             case SimDialOutcome::Silent: break;
             }
         } else if (m_state == SimModemState::Answering) {

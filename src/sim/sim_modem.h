@@ -18,7 +18,7 @@
 
 namespace orvo::sim {
 
-enum class SimDialOutcome { Connect, Busy, NoAnswer, NoCarrier, NoDialtone, Silent };
+enum class SimDialOutcome { Connect, Busy, NoAnswer, NoCarrier, NoDialtone, Delayed, Blacklisted, Silent };
 
 struct SimModemOptions {
     SimDialOutcome dialOutcome = SimDialOutcome::Connect;
@@ -31,6 +31,11 @@ struct SimModemOptions {
     // The caller gives up while being answered: NO CARRIER instead of CONNECT after ATA.
     bool callerHangsUp = false;
     std::chrono::milliseconds guardTime{1000};     // silence around "+++"
+    // The stored profile, in force from the start and after ATZ: numeric result codes (V0),
+    // quiet (Q1: no result codes at all). ATV and ATQ change them until the next ATZ.
+    bool storedNumeric = false;
+    bool storedQuiet = false;
+    std::string numericConnect = "1";  // what a numeric profile says for CONNECT
     // The far end goes away this long after CONNECT (NO CARRIER); nothing: never.
     std::optional<std::chrono::milliseconds> carrierLossAfter;
     // One line per command received and result code sent. Called with the modem's lock held:
@@ -40,7 +45,8 @@ struct SimModemOptions {
 
 enum class SimModemState { Command, Dialling, Answering, Online, OnlineCommand };
 
-// Parses "connect", "busy", "noanswer", "nocarrier", "nodialtone", "silent".
+// Parses "connect", "busy", "noanswer", "nocarrier", "nodialtone", "delayed", "blacklisted",
+// "silent".
 std::optional<SimDialOutcome> ParseDialOutcome(const std::string& text);
 
 class SimModem final : public SimPeer {
@@ -78,6 +84,8 @@ private:
     mutable std::mutex m_mutex;
     SimModemState m_state = SimModemState::Command;
     bool m_echo = true;
+    bool m_numeric = false;
+    bool m_quiet = false;
     std::string m_line;
     std::deque<std::pair<SimTime, std::vector<std::uint8_t>>> m_out;
     std::optional<SimTime> m_resultAt;   // when a pending dial or answer reports

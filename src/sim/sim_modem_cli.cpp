@@ -16,7 +16,10 @@ const char* const kSimModemHelp =
     "  --modem                put the modem in front of the console; it answers AT commands,\n"
     "                         and the console expects the modem wake-up sequence after CONNECT\n"
     "  --dial-result RESULT   what a dial ends in: connect (default), busy, noanswer,\n"
-    "                         nocarrier, nodialtone, silent (no result code at all)\n"
+    "                         nocarrier, nodialtone, delayed, blacklisted, silent (no result\n"
+    "                         code at all)\n"
+    "  --profile PROFILE      the modem's stored profile: verbose (default), numeric (V0\n"
+    "                         result codes) or quiet (Q1: no result codes)\n"
     "  --connect-delay MS     from ATD or ATA to the result (default 1000)\n"
     "  --ring                 a call rings in (RING every 2 s) until the program answers it\n"
     "  --caller-hangs-up      the ringing caller gives up while being answered (NO CARRIER)\n"
@@ -49,7 +52,7 @@ int TakeSimModemArgument(int argc, char** argv, int& i, SimModemCli& cli, std::s
     } else if (arg == "--dial-result") {
         const auto outcome = value(text) ? ParseDialOutcome(std::string(text)) : std::nullopt;
         if (!outcome) {
-            error = "--dial-result takes connect, busy, noanswer, nocarrier, nodialtone or silent";
+            error = "--dial-result takes connect, busy, noanswer, nocarrier, nodialtone, delayed, blacklisted or silent";
             return -1;
         }
         cli.modem.dialOutcome = *outcome;
@@ -67,6 +70,13 @@ int TakeSimModemArgument(int argc, char** argv, int& i, SimModemCli& cli, std::s
             return -1;
         }
         cli.modem.carrierLossAfter = after;
+    } else if (arg == "--profile") {
+        if (!value(text) || (text != "verbose" && text != "numeric" && text != "quiet")) {
+            error = "--profile takes verbose, numeric or quiet";
+            return -1;
+        }
+        cli.modem.storedNumeric = text == "numeric";
+        cli.modem.storedQuiet = text == "quiet";
     } else if (arg == "--caller-hangs-up") {
         cli.modem.callerHangsUp = true;
     } else {
@@ -95,6 +105,7 @@ int RunSimModemConsole(ConsoleOptions console, const std::string& linkPath, cons
     sigwait(&stopSignals, &signal);
     const ConsoleConfig held = sim.engine().Config();
     sim.Stop();
+    ReportViolations(sim.engine());
     if (!savePath.empty()) {
         std::string error;
         if (!SaveConsoleFile(savePath, held, &error)) {
@@ -103,6 +114,12 @@ int RunSimModemConsole(ConsoleOptions console, const std::string& linkPath, cons
         }
     }
     return 0;
+}
+
+void ReportViolations(const ConsoleEngine& engine)
+{
+    const int count = engine.Violations();
+    std::fprintf(stderr, "orvo-sim: %d protocol violation%s\n", count, count == 1 ? "" : "s");
 }
 
 }  // namespace orvo::sim

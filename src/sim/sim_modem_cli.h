@@ -25,6 +25,9 @@ int TakeSimModemArgument(int argc, char** argv, int& i, SimModemCli& cli, std::s
 // Runs the console behind the modem on a pseudo-terminal, prints the device path, and stops
 // on one of the signals (blocked by the caller). savePath: when not empty, the configuration
 // the console holds is written there on exit. Returns the exit status.
+// The closing line of orvo-sim on standard error: how many protocol violations the program made.
+void ReportViolations(const ConsoleEngine& engine);
+
 int RunSimModemConsole(ConsoleOptions console, const std::string& linkPath, const SimModemCli& cli,
                        const sigset_t& stopSignals, const std::string& savePath);
 

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -98,6 +100,19 @@ CProgramSettingsDlg::CProgramSettingsDlg(ProgramSettings& settings, SettingsScop
     m_keepHistory = new QCheckBox(QStringLiteral("Keep &history"));
     m_keepHistory->setObjectName(QStringLiteral("keepHistoryCheck"));
 
+    // Dialling rules, for telephone numbers written as "+CC (AREA) NUMBER": digits only.
+    const auto digitsEdit = [this](const char* name, int length) {
+        auto* edit = new QLineEdit;
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(length)), edit));
+        return edit;
+    };
+    m_countryCode = digitsEdit("countryCodeEdit", 3);
+    m_areaCode = digitsEdit("areaCodeEdit", 6);
+    m_longDistancePrefix = digitsEdit("longDistancePrefixEdit", 4);
+    m_internationalPrefix = digitsEdit("internationalPrefixEdit", 4);
+
     auto* portRow = new QHBoxLayout;
     portRow->addWidget(m_port);
     portRow->addWidget(m_device, 1);
@@ -114,6 +129,10 @@ CProgramSettingsDlg::CProgramSettingsDlg(ProgramSettings& settings, SettingsScop
     form->addRow(Buddy(QStringLiteral("&Default directory path:"), m_directory), directoryRow);
     form->addRow(QString(), m_verifyAfterSend);
     form->addRow(QString(), m_keepHistory);
+    form->addRow(Buddy(QStringLiteral("C&ountry code:"), m_countryCode), m_countryCode);
+    form->addRow(Buddy(QStringLiteral("A&rea code:"), m_areaCode), m_areaCode);
+    form->addRow(Buddy(QStringLiteral("&Long distance prefix:"), m_longDistancePrefix), m_longDistancePrefix);
+    form->addRow(Buddy(QStringLiteral("&International prefix:"), m_internationalPrefix), m_internationalPrefix);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
@@ -146,6 +165,10 @@ CProgramSettingsDlg::CProgramSettingsDlg(ProgramSettings& settings, SettingsScop
     m_directory->setText(QString::fromStdString(m_settings.defaultDirectory));
     m_verifyAfterSend->setChecked(m_settings.verifyAfterSend);
     m_keepHistory->setChecked(m_settings.keepHistory);
+    m_countryCode->setText(QString::fromStdString(m_settings.dialling.countryCode));
+    m_areaCode->setText(QString::fromStdString(m_settings.dialling.areaCode));
+    m_longDistancePrefix->setText(QString::fromStdString(m_settings.dialling.longDistancePrefix));
+    m_internationalPrefix->setText(QString::fromStdString(m_settings.dialling.internationalPrefix));
 }
 
 void CProgramSettingsDlg::FillPorts(const QString& select)
@@ -240,6 +263,10 @@ void CProgramSettingsDlg::accept()
     values.defaultDirectory = WithoutTrailingSlashes(text).toStdString();
     values.verifyAfterSend = m_verifyAfterSend->isChecked();
     values.keepHistory = m_keepHistory->isChecked();
+    values.dialling.countryCode = m_countryCode->text().toStdString();
+    values.dialling.areaCode = m_areaCode->text().toStdString();
+    values.dialling.longDistancePrefix = m_longDistancePrefix->text().toStdString();
+    values.dialling.internationalPrefix = m_internationalPrefix->text().toStdString();
     SaveProgramSettings(*m_scope.Open(), values);
     m_settings = values;
     QDialog::accept();

@@ -80,6 +80,11 @@ private:
     QLineEdit* m_directory = nullptr;
     QCheckBox* m_verifyAfterSend = nullptr;
     QCheckBox* m_keepHistory = nullptr;
+    // Dialling rules: country code, area code, long distance and international prefixes.
+    QLineEdit* m_countryCode = nullptr;
+    QLineEdit* m_areaCode = nullptr;
+    QLineEdit* m_longDistancePrefix = nullptr;
+    QLineEdit* m_internationalPrefix = nullptr;
 };
 
 }  // namespace orvo::ui

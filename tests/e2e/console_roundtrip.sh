@@ -14,6 +14,11 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && tail -40 "$work/log" >&2; exit 1; }
+# The simulated console reports every reply the program left unanswered; there must be none.
+no_violations() {
+  if grep -q '^orvo-sim: protocol violation' "$work/log"; then fail "protocol violations"; fi
+  grep -q '^orvo-sim: 0 protocol violations$' "$work/log" || fail "orvo-sim reported no violation count"
+}
 
 start() {  # arguments for orvo-sim; sets device
   coproc SIM { exec "$sim" --quiet "$@" 2>>"$work/log"; }
@@ -22,6 +27,7 @@ start() {  # arguments for orvo-sim; sets device
 stop() {
   kill -TERM "$SIM_PID"
   wait "$SIM_PID" || fail "orvo-sim did not stop cleanly"
+  no_violations
   SIM_PID=
 }
 # The configuration fields in which two systems differ (identity fields left out).

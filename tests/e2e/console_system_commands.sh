@@ -13,6 +13,11 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && tail -40 "$work/log" >&2; exit 1; }
+# The simulated console reports every reply the program left unanswered; there must be none.
+no_violations() {
+  if grep -q '^orvo-sim: protocol violation' "$work/log"; then fail "protocol violations"; fi
+  grep -q '^orvo-sim: 0 protocol violations$' "$work/log" || fail "orvo-sim reported no violation count"
+}
 
 coproc SIM { exec "$sim" --maker Bennett --serial "E2E-42" 2>>"$work/log"; }
 read -r -t 10 -u "${SIM[0]}" device || fail "no device path printed"
@@ -31,11 +36,21 @@ if grep -q '9753' "$work/password.trace" "$work/log" "$work/cli.err"; then fail 
 
 "$orvoconf" date set 2032-02-29 --port "$device" 2>>"$work/cli.err" || fail "date set failed"
 [ "$("$orvoconf" date get --port "$device")" = "2032-02-29" ] || fail "date get"
+# Days that do not exist are refused before anything is sent.
+for bad in 2009-02-31 2100-02-29 2031-04-31 2031-02-29; do
+  frames="$(grep -c ' rx 02' "$work/log" || true)"
+  status=0
+  "$orvoconf" date set "$bad" --port "$device" 2>/dev/null || status=$?
+  [ "$status" -eq 2 ] || fail "date set $bad ended with $status, not 2"
+  [ "$(grep -c ' rx 02' "$work/log" || true)" = "$frames" ] || fail "date set $bad sent frames"
+done
+[ "$("$orvoconf" date get --port "$device")" = "2032-02-29" ] || fail "a refused date reached the console"
 "$orvoconf" time set 07:08 --port "$device" 2>>"$work/cli.err" || fail "time set failed"
 [ "$("$orvoconf" time get --port "$device")" = "07:08:00" ] || fail "time get"
 if "$orvoconf" time set 7:8 --port "$device" 2>/dev/null; then fail "a malformed time was accepted"; fi
 
 kill -TERM "$SIM_PID"
 wait "$SIM_PID" || fail "orvo-sim did not stop cleanly"
+  no_violations
 SIM_PID=
 echo "ok"

@@ -16,6 +16,11 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && tail -40 "$work/log" >&2; exit 1; }
+# The simulated console reports every reply the program left unanswered; there must be none.
+no_violations() {
+  if grep -q '^orvo-sim: protocol violation' "$work/log"; then fail "protocol violations"; fi
+  grep -q '^orvo-sim: 0 protocol violations$' "$work/log" || fail "orvo-sim reported no violation count"
+}
 
 start() {  # arguments for orvo-sim; sets device
   coproc SIM { exec "$sim" --modem --firmware "MDM 3.10" --serial "E2E-MODEM-1" "$@" 2>>"$work/log"; }
@@ -24,6 +29,7 @@ start() {  # arguments for orvo-sim; sets device
 stop() {
   kill -TERM "$SIM_PID"
   wait "$SIM_PID" || fail "orvo-sim did not stop cleanly"
+  no_violations
   SIM_PID=
 }
 expect_identity() {
@@ -59,7 +65,8 @@ kill -INT "$WAITER"
 status=0
 wait "$WAITER" || status=$?
 WAITER=
-[ "$status" -eq 1 ] || fail "interrupted answer wait ended with $status, not 1"
+[ "$status" -eq 130 ] || fail "interrupted answer wait ended with $status, not 130"
 grep -q 'Auto answer mode terminated by user.' "$work/answer.err" || fail "no message: $(cat "$work/answer.err")"
+grep -qx 'Interrupted.' "$work/answer.err" || fail "no Interrupted.: $(cat "$work/answer.err")"
 stop
 echo "modem end-to-end: ok"

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -199,6 +201,69 @@ TEST_F(PtyTest, PseudoTerminalNoLineErrorsAndPurges)
     EXPECT_EQ(conn->AbortTransmit(), 0);
     std::uint8_t buf[4];
     EXPECT_EQ(conn->Read(buf, 4), 22);
+}
+
+// A port left with flow control by another program: every kind is switched off, so an XOFF is
+// data and a write on a three-wire cable never stalls.
+TEST_F(PtyTest, FlowControlLeftOnThePortIsClearedWhateverItWas)
+{
+    struct Case {
+        const char* name;
+        tcflag_t iflag;
+        tcflag_t cflag;
+    };
+    const Case cases[] = {
+        {"RTS/CTS", 0, CRTSCTS},
+        {"XON/XOFF out", IXON, 0},
+        {"XON/XOFF in", IXOFF, 0},
+        {"any byte restarts", IXON | IXANY, 0},
+        {"all of them", IXON | IXOFF | IXANY, CRTSCTS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int other = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(other, 0);
+        termios t{};
+        ASSERT_EQ(::tcgetattr(other, &t), 0);
+        t.c_iflag |= c.iflag;
+        t.c_cflag |= c.cflag;
+        ASSERT_EQ(::tcsetattr(other, TCSANOW, &t), 0);
+        ASSERT_EQ(::tcgetattr(other, &t), 0);
+        ASSERT_EQ(t.c_cflag & c.cflag, c.cflag) << "the pty did not keep the flag";
+
+        auto conn = Link(500);
+        ASSERT_EQ(conn->Open(), 0);
+        ASSERT_EQ(::tcgetattr(other, &t), 0);
+        EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY), 0u);
+        EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+
+        WriteMaster("\x13");  // XOFF: stops the output only where software flow control is on
+        std::uint8_t got = 0;
+        ASSERT_EQ(conn->Read(&got, 1), 0);
+        EXPECT_EQ(got, 0x13);
+        const std::uint8_t frame[] = {0x02, 0x01, 0x01, 0x00, 0x00, 0xFE};
+        EXPECT_EQ(conn->Write(frame, sizeof frame), 0);
+        EXPECT_EQ(ReadMaster(sizeof frame), std::string(reinterpret_cast<const char*>(frame), sizeof frame));
+        ASSERT_EQ(conn->Close(), 0);
+        ::close(other);
+    }
+}
+
+TEST_F(PtyTest, TheDeviceLayerTakesTheFastModemRates)
+{
+    for (std::uint32_t rate : {230400u, 460800u, 921600u}) {
+        SCOPED_TRACE(rate);
+        auto dev = MakeTermiosDevice();
+        ASSERT_EQ(dev->Open(pty.SlavePath()), 0);
+        SerialSettings settings;
+        settings.baudRate = rate;
+        settings.byteSize = 8;
+        EXPECT_EQ(dev->ApplySettings(settings), 0);
+        SerialSettings read;
+        ASSERT_EQ(dev->ReadSettings(read), 0);
+        EXPECT_EQ(read.baudRate, rate);
+        ASSERT_EQ(dev->Close(), 0);
+    }
 }
 
 }  // namespace

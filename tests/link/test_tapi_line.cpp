@@ -42,6 +42,7 @@ struct LineFixture : ::testing::Test {
     {
         entry.name = "Bench modem";
         entry.device = "/dev/ttyBENCH";
+        device->Reply("ATQ0V1E0", kOk);
         device->Reply("ATZ", kOk);
         device->Reply("ATE0V1X4&C1&D2S0=0", kOk);
         device->Reply("ATH0", kOk);
@@ -73,7 +74,8 @@ struct LineFixture : ::testing::Test {
 TEST_F(LineFixture, OpenLineSendsTheInitCommandsAndCloseLineLetsGo)
 {
     auto line = OpenLine();
-    EXPECT_EQ(device->Written(), "ATZ\rATE0V1X4&C1&D2S0=0\r");
+    // Made to talk before anything else and again after the reset that reloads its profile.
+    EXPECT_EQ(device->Written(), "ATQ0V1E0\rATZ\rATQ0V1E0\rATE0V1X4&C1&D2S0=0\r");
     EXPECT_TRUE(device->IsOpen());
     EXPECT_EQ(line->SelectLine(0), kTapiLineBusy);
     EXPECT_EQ(line->Shutdown(), 0);
@@ -88,9 +90,12 @@ TEST_F(LineFixture, InitRefusedOrUnansweredClosesTheDevice)
         const char* atzReply;  // nullptr: no answer at all
         const char* detail;
     };
-    for (const Case& c : {Case{"\r\nERROR\r\n", "answered ERROR to ATZ"}, Case{nullptr, "did not answer ATZ"}}) {
+    for (const Case& c : {Case{"\r\nERROR\r\n", "answered ERROR to ATZ"}, Case{nullptr, "did not answer ATQ0V1E0"}}) {
         device = std::make_shared<ScriptedModemDevice>();
-        if (c.atzReply != nullptr) device->Reply("ATZ", c.atzReply);
+        if (c.atzReply != nullptr) {
+            device->Reply("ATQ0V1E0", kOk);
+            device->Reply("ATZ", c.atzReply);
+        }
         TapiLine line(Environment());
         ASSERT_EQ(line.Initialize(), 0);
         ASSERT_EQ(line.SelectLine(0), 0);
@@ -223,20 +228,62 @@ TEST_F(LineFixture, RingsInOneReadAnswerOnce)
     EXPECT_EQ(written.find("ATA"), written.rfind("ATA"));
 }
 
-TEST_F(LineFixture, ResultCodesEndTheDialAsIdle)
+TEST_F(LineFixture, ResultCodesEndTheDialAsIdleInEitherForm)
 {
-    for (const char* code : {"BUSY", "NO ANSWER", "NO CARRIER", "NO DIALTONE", "ERROR"}) {
+    struct Case {
+        const char* reply;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"\r\nBUSY\r\n", "BUSY"}, {"\r\nNO ANSWER\r\n", "NO ANSWER"}, {"\r\nNO CARRIER\r\n", "NO CARRIER"},
+        {"\r\nNO DIALTONE\r\n", "NO DIALTONE"}, {"\r\nERROR\r\n", "ERROR"},
+        {"\r\nDELAYED\r\n", "DELAYED"}, {"\r\nBLACKLISTED\r\n", "BLACKLISTED"},
+        // A numeric profile (V0): the code and a CR.
+        {"7\r", "BUSY"}, {"8\r", "NO ANSWER"}, {"3\r", "NO CARRIER"}, {"6\r", "NO DIALTONE"}, {"4\r", "ERROR"},
+        {"BUSY\r", "BUSY"},  // verbal, ended by CR alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
         device = std::make_shared<ScriptedModemDevice>();
+        device->Reply("ATQ0V1E0", kOk);
+        device->Reply("ATZ", "0\r");  // the stored profile answers the reset in numbers
+        device->Reply("ATE0V1X4&C1&D2S0=0", kOk);
+        device->Reply("ATDT5551234", c.reply);
+        auto line = OpenLine();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(line->Dial(std::string("555-1234"), HayesChat::After(1s)), 1);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);  // at once, not at the deadline
+        EXPECT_EQ(line->callHandle(), 0u);
+        EXPECT_NE(line->FailureDetail().find(c.shown), std::string::npos) << line->FailureDetail();
+        // The call was over already: no escape and no hang-up command follow.
+        EXPECT_EQ(device->Written().find("ATH"), std::string::npos);
+    }
+}
+
+TEST_F(LineFixture, NumericConnectCodesConnect)
+{
+    for (const char* reply : {"1\r", "5\r", "12\r", "\r\nCONNECT 921600\r\n"}) {
+        SCOPED_TRACE(reply);
+        device = std::make_shared<ScriptedModemDevice>();
+        device->Reply("ATQ0V1E0", kOk);
         device->Reply("ATZ", kOk);
         device->Reply("ATE0V1X4&C1&D2S0=0", kOk);
-        device->Reply("ATDT5551234", std::string("\r\n") + code + "\r\n");
+        device->Reply("ATDT5551234", reply);
         auto line = OpenLine();
-        EXPECT_EQ(line->Dial(std::string("555-1234"), HayesChat::After(1s)), 1) << code;
-        EXPECT_EQ(line->callHandle(), 0u);
-        EXPECT_NE(line->FailureDetail().find(code), std::string::npos) << line->FailureDetail();
-        // The call was over already: no escape and no hang-up command follow.
-        EXPECT_EQ(device->Written().find("ATH"), std::string::npos) << code;
+        EXPECT_EQ(line->Dial(std::string("555-1234"), HayesChat::After(1s)), 0);
+        EXPECT_TRUE(line->CallConnected());
     }
+}
+
+TEST_F(LineFixture, AQuietProfileIsMadeToTalkAfterItsReset)
+{
+    // ATZ brings back a quiet profile: no answer to it, then the modem talks again.
+    device = std::make_shared<ScriptedModemDevice>();
+    device->Reply("ATQ0V1E0", kOk);
+    device->Reply("ATE0V1X4&C1&D2S0=0", kOk);
+    auto line = OpenLine();
+    EXPECT_TRUE(line->lineOpen());
+    EXPECT_EQ(device->Written(), "ATQ0V1E0\rATZ\rATQ0V1E0\rATE0V1X4&C1&D2S0=0\r");
 }
 
 TEST_F(LineFixture, UnansweredDialIsAbortedByACharacter)

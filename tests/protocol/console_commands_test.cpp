@@ -1,4 +1,6 @@
 #include "model/console_config.h"
+#include "model/orvo_configure_doc.h"
+#include "model/system_file.h"
 #include "protocol/console_commands.h"
 #include "protocol/wire_constants.h"
 #include "scripted_device.h"
@@ -409,6 +411,84 @@ TEST_F(ConsoleCommandsTest, EveryItemRoundTripsThroughTheConsole)
     EXPECT_EQ(item_data::KeypadSetup(config), item_data::KeypadSetup(source));
     EXPECT_EQ(item_data::BlendRatios(config), item_data::BlendRatios(source));
     EXPECT_EQ(item_data::HoseSetup(config, 9), item_data::HoseSetup(source, 9));
+}
+
+}  // namespace
+}  // namespace orvo
+
+namespace orvo {
+namespace {
+
+TEST_F(ConsoleCommandsTest, ShortFixedLayoutRepliesLeaveZerosNotTheChecksum)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t cls, code;
+        Bytes data;
+        std::function<int()> read;
+        std::function<std::string()> got;
+        std::string expected;
+    };
+    const auto text = [](const auto& field) { return std::string(FieldText(field)); };
+    const std::vector<Case> cases = {
+        {"firmware", 0x01, 0x01, Bytes{'A', 'B', 'C'}, [&] { return commands.ReadFirmwareVersion(*connection); },
+         [&] { return text(config.firmwareVersion); }, "ABC"},
+        {"serial number", 0x01, 0x02, Bytes{'S', 'N'}, [&] { return commands.ReadSerialNumber(*connection); },
+         [&] { return text(config.serialNumber); }, "SN"},
+        {"date", 0x11, 0x0B, Bytes{12}, [&] { return commands.ReadDate(*connection); },
+         [&] { return std::to_string(config.month) + "/" + std::to_string(config.day); }, "12/0"},
+        {"time", 0x11, 0x0D, Bytes{13, 30}, [&] { return commands.ReadTime(*connection); },
+         [&] { return std::to_string(config.minute) + ":" + std::to_string(config.second); }, "30:0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        console.FaultFor(c.cls, c.code).replyData = c.data;
+        ASSERT_EQ(c.read(), 0);
+        EXPECT_EQ(c.got(), c.expected);
+    }
+}
+
+// Every text of the console that becomes a line of the system file, with control bytes in it
+// and at its end, survives the file: stored as blanks, written at full width, read back whole.
+TEST_F(ConsoleCommandsTest, ControlBytesInConsoleTextsBecomeBlanksAndTheFileKeepsEverySection)
+{
+    Bytes products(item_length::kProductList, 0);
+    for (std::size_t p = 0; p < kProductCount; ++p) {
+        products[p * 21] = static_cast<std::uint8_t>(p + 1);
+        products[p * 21 + 1] = '^';  // code "^" then NULs: the section terminator if cut short
+        products[p * 21 + 5] = '^';
+        products[p * 21 + 6] = static_cast<std::uint8_t>(p == 0 ? 0x1B : 0x7F);
+        products[p * 21 + 7] = 'N';
+    }
+    Bytes header(item_length::kReceiptHeader, 0);
+    for (std::size_t line = 0; line < header.size() / kReceiptLineWidth; ++line) {
+        header[line * kReceiptLineWidth] = '^';
+        header[line * kReceiptLineWidth + 2] = static_cast<std::uint8_t>(line + 1);  // 0x01, 0x02, ...
+    }
+    console.FaultFor(0x11, 0x03).replyData = products;
+    console.FaultFor(0x11, 0x06).replyData = header;
+    ASSERT_EQ(commands.ReadProductList(*connection), 0);
+    ASSERT_EQ(commands.ReadReceiptHeader(*connection), 0);
+    config.SetKeyCode(5, 77);
+
+    const std::string blankCode = "^" + std::string(kProductCodeWidth - 1, ' ');
+    const std::string blankName = "^ N" + std::string(kProductNameWidth - 3, ' ');
+    const std::string blankLine = "^" + std::string(kReceiptLineWidth - 1, ' ');
+    COrvoConfigureDoc doc;
+    doc.m_config = config;
+    COrvoConfigureDoc reread;
+    ReadSystemFile(WriteSystemFile(doc), reread);
+    for (const ConsoleConfig* c : {&config, &reread.m_config}) {
+        SCOPED_TRACE(c == &config ? "as read from the console" : "after the file");
+        for (std::size_t p = 0; p < kProductCount; ++p) {
+            EXPECT_EQ(FieldText(c->productCode[p]), blankCode) << "product " << p;
+            EXPECT_EQ(FieldText(c->productName[p]), blankName) << "product " << p;
+        }
+        for (const auto& line : c->receiptLine) EXPECT_EQ(FieldText(line), blankLine);
+        EXPECT_EQ(c->keyCodes[5], 77);  // what follows the texts in the file is still there
+    }
+    EXPECT_EQ(reread.m_config.tankAssignment, config.tankAssignment);
+    EXPECT_EQ(reread.m_config.priceAssignment, config.priceAssignment);
 }
 
 }  // namespace

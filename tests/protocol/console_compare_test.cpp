@@ -5,6 +5,7 @@
 #include "protocol/console_transfer.h"
 #include "sim/simulated_console.h"
 #include "support/scripted_messages.h"
+#include "support/strict_console.h"
 
 #include <gtest/gtest.h>
 

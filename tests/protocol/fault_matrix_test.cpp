@@ -9,6 +9,7 @@
 #include "protocol/session.h"
 #include "sim/simulated_console.h"
 #include "support/scripted_messages.h"
+#include "support/strict_console.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "protocol/sequences.h"
 #include "protocol/session.h"
 #include "sim/simulated_console.h"
+#include "support/strict_console.h"
 #include "support/scripted_messages.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +188,45 @@ TEST_F(SimulatedConsoleTest, ClosingTheLinkFromAnotherThreadEndsALogInAtOnce)
     canceller.join();
     // Three attempts of four 5 s waits each, had the close not ended them.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+}
+
+}  // namespace
+}  // namespace orvo
+
+namespace orvo {
+namespace {
+
+// Noise before a reply: fewer bytes than a header shift every header read off the frame, so
+// the reply is lost - after four misaligned header reads, or after a header read's time-out
+// when the last one runs past the reply's end; a whole header's worth is skipped cleanly.
+TEST_F(SimulatedConsoleTest, GarbageBeforeAReplyLosesItUnlessItIsAWholeHeader)
+{
+    struct Case {
+        int bytes;
+        int result;
+    };
+    const Case cases[] = {
+        {1, 256 + kReceiveFailed}, {2, 256 + kReceiveFailed}, {3, 512 + 22},
+        {4, 256 + kReceiveFailed}, {5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        FreshConsole();
+        Faults("01/02:garbage:" + std::to_string(c.bytes));
+        ConsoleConfig config;
+        ConsoleCommands commands(config);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(commands.ReadSerialNumber(*connection), c.result);
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (c.result == 0) {
+            EXPECT_EQ(FieldText(config.serialNumber), "SIM-0000001");
+        }
+        if (c.result == 0 || c.result == 256 + kReceiveFailed) {
+            EXPECT_LT(took, milliseconds(150));  // no time-out spent
+        } else {
+            EXPECT_GE(took, milliseconds(150));  // the header read's time-out (200 ms here)
+        }
+    }
 }
 
 }  // namespace

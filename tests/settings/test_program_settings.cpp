@@ -38,7 +38,8 @@ private slots:
 
     void roundTripLandsInTheUsersConfigFolder()
     {
-        const ProgramSettings saved{-1, "COM10", "/srv/stations"};
+        ProgramSettings saved{-1, "COM10", "/srv/stations"};
+        saved.dialling = DiallingRules{"44", "20", "0", "00"};
         SaveProgramSettings(*SettingsScope().Open(), saved);
 
         const QString file = m_configHome + "/Quillon Works, Inc/Orvo Configure.conf";
@@ -49,11 +50,16 @@ private slots:
         QCOMPARE(loaded.modemIndex, -1);
         QCOMPARE(loaded.serialPort, std::string("COM10"));
         QCOMPARE(loaded.defaultDirectory, std::string("/srv/stations"));
+        QVERIFY(loaded.dialling == saved.dialling);
         // The values keep the names other tools of the station expect.
         settings->beginGroup("Settings");
         QCOMPARE(settings->value("Modem").toInt(), -1);
         QCOMPARE(settings->value("SerialPort").toString(), QString("COM10"));
         QCOMPARE(settings->value("Default Directory").toString(), QString("/srv/stations"));
+        QCOMPARE(settings->value("Country Code").toString(), QString("44"));
+        QCOMPARE(settings->value("Area Code").toString(), QString("20"));
+        QCOMPARE(settings->value("Long Distance Prefix").toString(), QString("0"));
+        QCOMPARE(settings->value("International Prefix").toString(), QString("00"));
     }
 
     void unreadableModemFallsBackToZero()

@@ -3,6 +3,7 @@
 
 #include "protocol/frame.h"
 #include "sim/console_engine.h"
+#include "support/strict_console.h"
 
 #include <chrono>
 #include <cstdint>

@@ -169,6 +169,7 @@ TEST(ConsoleEngineTest, EveryItemReadsBackAsWritten)
         EngineHarness h;
         EXPECT_EQ(h.Exchange(BuildFrame(0x12, code, data)), Ack());
         EXPECT_EQ(h.Exchange(BuildFrame(0x11, code)), Cat(Ack(), BuildFrame(0x11, code, data)));
+        h.Send(Ack());
     }
     for (std::uint8_t code : {std::uint8_t{0x05}, std::uint8_t{0x12}}) {
         EngineHarness h;
@@ -179,6 +180,7 @@ TEST(ConsoleEngineTest, EveryItemReadsBackAsWritten)
             EXPECT_EQ(data[0], pump);
             EXPECT_EQ(h.Exchange(BuildFrame(0x12, code, data)), Ack());
             EXPECT_EQ(h.Exchange(BuildFrame(0x11, code, request)), Cat(Ack(), BuildFrame(0x11, code, data)));
+            h.Send(Ack());
         }
     }
 }
@@ -361,6 +363,7 @@ TEST(ConsoleEngineTest, KeepsTheLatestFramesAndCountsThemAll)
 {
     EngineHarness h;
     h.Exchange(BuildFrame(0x11, 0x30));  // refused, but a verified frame all the same
+    h.Send(Ack());                        // the error reply is answered like any reply
     h.Exchange(Hex("02 11 0A 00 00 E6"));  // fails its checksum: not counted
     for (int i = 0; i < 4100; ++i) h.Send(Hex("02 FF FF 00 00 02"));
     EXPECT_EQ(h.engine.FramesReceived(), 4101);

@@ -31,6 +31,10 @@ TEST(FaultRulesTest, ParsesTheTextForm)
         {"0A:nak,,0B:nak", nullptr},
         {"zz/0A:nak", nullptr},
         {"0A:nak:2:3", nullptr},
+        {"0A:garbage", "0A:garbage:5"},
+        {"0A:garbage:3@2", "0A:garbage:3@2"},
+        {"0A:garbage:*", nullptr},
+        {"0A:garbage:256", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -89,6 +93,8 @@ TEST(FaultsTest, EachKindActsOnARead)
         {"0A:badsum", {{kRead, Cat(Ack(), Spoiled(reply))}, {Nak(), reply}, {Nak(), reply}}},
         {"0A:badsum:2", {{kRead, Cat(Ack(), Spoiled(reply))}, {Nak(), Spoiled(reply)}, {Nak(), reply}}},
         {"0A:garbage", {{kRead, Cat(Cat(Ack(), kNoise), reply)}}},
+        {"0A:garbage:2", {{kRead, Cat(Cat(Ack(), Hex("00 FF")), reply)}}},
+        {"0A:garbage:7", {{kRead, Cat(Cat(Ack(), Cat(kNoise, Hex("00 FF"))), reply)}}},
         {"0A:ignore", {{kRead, Ack()}, {kRead, Cat(Ack(), reply)}}},
         {"0A:dup", {{kRead, Cat(Cat(Ack(), reply), reply)}, {Ack(), {}}}},
         {"0A:drop", {{kRead, Cat(Ack(), half)}}, true},
@@ -148,7 +154,7 @@ TEST(FaultsTest, BadChecksumWaitsForAFrameWithAReply)
     EXPECT_EQ(h.Exchange(kRead), Cat(Ack(), Spoiled(SetupReply())));
 }
 
-TEST(FaultsTest, LateAckComesAfterTheDelayAndLosesInputMeanwhile)
+TEST(FaultsTest, LateAckComesAfterTheDelayAndKeepsTheRepetitionForLater)
 {
     ConsoleOptions options;
     options.faults = Rules("0A:lateack");
@@ -159,10 +165,45 @@ TEST(FaultsTest, LateAckComesAfterTheDelayAndLosesInputMeanwhile)
     h.now += 5s;
     h.Send(kRead);  // the program's repetition, while the console is still busy
     h.now += 1s;
-    EXPECT_EQ(h.Drain(0ms), Cat(Ack(), SetupReply()));
+    // The late answer, then the repetition's own: sent before the reply went out, it is no
+    // answer to it.
+    EXPECT_EQ(h.Drain(0ms), Cat(Cat(Ack(), SetupReply()), Cat(Ack(), SetupReply())));
     h.Send(Ack());
     EXPECT_TRUE(h.Drain().empty());
-    EXPECT_EQ(h.engine.FramesReceived(), 1);
+    EXPECT_EQ(h.engine.FramesReceived(), 2);
+    EXPECT_EQ(h.engine.Violations(), 0);
+}
+
+TEST(FaultsTest, AReplyFollowedByAnythingButAckOrNakIsAViolation)
+{
+    struct Case {
+        const char* name;
+        Bytes after;  // what the program sends once the reply is out
+        int violations;
+    };
+    const Case cases[] = {
+        {"ACK", Ack(), 0},
+        {"NAK, then ACK", Cat(Nak(), Ack()), 0},
+        {"the next request", kRead, 1},
+        {"noise", Hex("55"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::orvo::test::StrictConsole::Expecting expecting;
+        std::vector<std::string> reported;
+        ConsoleOptions options;
+        options.violation = [&reported](const std::string& text) { reported.push_back(text); };
+        EngineHarness h(options);
+        EXPECT_EQ(h.Exchange(kRead), Cat(Ack(), SetupReply()));
+        h.Exchange(c.after);
+        EXPECT_EQ(h.engine.Violations(), c.violations);
+        EXPECT_EQ(expecting.Count(), c.violations);
+        ASSERT_EQ(reported.size(), static_cast<std::size_t>(c.violations));
+        if (c.violations > 0) {
+            EXPECT_EQ(reported[0].substr(0, 33), "protocol violation: the reply 11/");
+            EXPECT_EQ(h.engine.ViolationTexts(), reported);
+        }
+    }
 }
 
 TEST(FaultsTest, CountsAttemptsFromTheFirstNamed)

@@ -5,15 +5,18 @@
 #include "link/modem_answer_loop.h"
 #include "link/tapi_connection.h"
 #include "model/orvo_configure_doc.h"
+#include "protocol/sequences.h"
 #include "protocol/session.h"
 #include "protocol/timings.h"
 #include "protocol/wire_constants.h"
 #include "sim/sim_modem.h"
 #include "sim/sim_modem_cli.h"
 #include "sim/sim_modem_console.h"
+#include "support/scripted_messages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -390,6 +393,92 @@ TEST_F(ModemCall, LostCarrierFailsThePendingReadAsADeviceError)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);  // not the read's time-out
 }
 
+// The far end hangs up while nothing reads (the log-in is done, the update not yet started):
+// the purge before the first frame finds the modem's NO CARRIER, and from then on no frame
+// byte goes to the modem, which is back in command mode. Every step of the update still runs
+// and fails at once.
+TEST_F(ModemCall, CarrierLostBetweenFramesStopsEveryFrameFromReachingTheModem)
+{
+    SimModemOptions modem;
+    modem.connectDelay = 10ms;
+    StartSim(modem);
+    auto connection = Connect(false);
+    connection->SetReadTotalTimeout(0, 1000);
+    connection->SetWriteTotalTimeout(0, 1000);
+    ASSERT_EQ(connection->Open(), kConnectionNoError) << connection->FailureDetail();
+    COrvoConfigureDoc doc;
+    ASSERT_EQ(LogIn(doc, *connection, ShortSession()), 0);
+    const std::size_t commandsBefore = sim->modem().Commands().size();
+    const int framesAfterLogIn = sim->engine().FramesReceived();
+
+    modem.carrierLossAfter = 0ms;
+    sim->modem().SetOptions(modem);
+    const auto lost = std::chrono::steady_clock::now() + 2s;
+    while (sim->modem().State() != SimModemState::Command && std::chrono::steady_clock::now() < lost)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(sim->modem().State(), SimModemState::Command);
+    std::this_thread::sleep_for(50ms);  // the code is in the port's input queue, unread
+
+    test::ScriptedMessages messages;
+    SequenceOptions options;
+    options.timings.updatePause = 1ms;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(UpdateAll(doc, connection.get(), messages, options), 256 + kConnectionDeviceError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);  // each step fails at once
+    EXPECT_EQ(messages.LastText(), "Error! Some or all configuration items failed to update.");
+    const std::vector<std::string> commands = sim->modem().Commands();
+    for (std::size_t i = commandsBefore; i < commands.size(); ++i)
+        EXPECT_EQ(commands[i].find('\x02'), std::string::npos) << "frame bytes as a command line";
+    EXPECT_EQ(sim->engine().FramesReceived(), framesAfterLogIn);
+}
+
+// Modems as they come: a stored profile that answers in numbers, or not at all, is made to
+// talk, and the modem is reset once per connect.
+TEST_F(ModemCall, NumericAndQuietStoredProfilesConnectAndLogIn)
+{
+    struct Case {
+        const char* name;
+        bool numeric;
+        bool quiet;
+    };
+    for (const Case& c : {Case{"numeric", true, false}, Case{"quiet", false, true}, Case{"both", true, true}}) {
+        SCOPED_TRACE(c.name);
+        SimModemOptions modem;
+        modem.connectDelay = 10ms;
+        modem.storedNumeric = c.numeric;
+        modem.storedQuiet = c.quiet;
+        modem.numericConnect = "18";
+        StartSim(modem);
+        auto connection = Connect(false);
+        ASSERT_EQ(connection->Open(), kConnectionNoError) << connection->FailureDetail();
+        COrvoConfigureDoc doc;
+        ASSERT_EQ(LogIn(doc, *connection, ShortSession()), 0);
+        EXPECT_STREQ(doc.m_config.serialNumber.data(), "MODEM-0042");
+        EXPECT_EQ(EndConnection(doc.m_config, std::move(connection), ShortSession()), 0);
+        const std::vector<std::string> commands = sim->modem().Commands();
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), "ATZ"), 1);
+        sim.reset();
+    }
+}
+
+TEST_F(ModemCall, DelayedAndBlacklistedEndTheDialAtOnce)
+{
+    for (SimDialOutcome outcome : {SimDialOutcome::Delayed, SimDialOutcome::Blacklisted}) {
+        SimModemOptions modem;
+        modem.connectDelay = 10ms;
+        modem.dialOutcome = outcome;
+        StartSim(modem);
+        auto connection = Connect(false);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(connection->Open(), kConnectionOpenFailed);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);  // not the 2 s call wait
+        EXPECT_NE(connection->FailureDetail().find(outcome == SimDialOutcome::Delayed ? "DELAYED" : "BLACKLISTED"),
+                  std::string::npos)
+            << connection->FailureDetail();
+        sim.reset();
+    }
+}
+
 TEST_F(ModemCall, CancelDuringTheCallEndsTheReadAndTheOwnerStillHangsUp)
 {
     SimModemOptions modem;
@@ -541,6 +630,22 @@ TEST(AnswerLoop, StopEndsItAndAFailingModemIsNotRetriedInATightLoop)
     EXPECT_EQ(pauses, (std::vector<std::chrono::milliseconds>{1000ms, 1000ms}));
     EXPECT_EQ(log.back(), "Auto-answer mode canceled by user.");
     EXPECT_EQ(log[1], "Unable to allocate a TAPI connection object. Out of memory!");
+}
+
+TEST(AnswerLoop, AStopThatKeptTheConnectionFromBeingMadeIsLoggedAsACancel)
+{
+    bool stopped = false;
+    AnswerLoopSteps steps;
+    steps.createConnection = [&stopped]() -> Connection* {
+        stopped = true;  // the user cancelled while it was being made
+        return nullptr;
+    };
+    steps.stopRequested = [&stopped] { return stopped; };
+    steps.pause = [](std::chrono::milliseconds) { return true; };
+    std::vector<std::string> log;
+    steps.log = [&log](const std::string& line) { log.push_back(line); };
+    EXPECT_FALSE(RunAnswerLoop(steps));
+    EXPECT_EQ(log, (std::vector<std::string>{"Preparing to use a TAPI connection...", "Auto-answer mode canceled by user."}));
 }
 
 TEST(ModemTimings, ProductionValues)

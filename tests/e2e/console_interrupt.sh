@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Ctrl+C and SIGTERM during a send and a retrieve of orvoconf against orvo-sim: the command
+# stops between two exchanges, signs off, gives the port its own settings back, leaves the
+# system file as it was, says "Interrupted." and ends with 130 or 143.
+set -euo pipefail
+sim="$1"
+orvoconf="$2"
+work="$(mktemp -d)"
+export XDG_CONFIG_HOME="$work/config"
+export LC_ALL=de_DE.UTF-8 2>/dev/null || true
+SIM_PID=
+CLI_PID=
+cleanup() {
+  [ -n "$CLI_PID" ] && kill -KILL "$CLI_PID" 2>/dev/null || true
+  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && tail -40 "$work/log" >&2; exit 1; }
+
+start() {  # arguments for orvo-sim; sets device
+  : >"$work/log"
+  coproc SIM { exec "$sim" "$@" 2>>"$work/log"; }
+  read -r -t 10 -u "${SIM[0]}" device || fail "no device path printed"
+}
+stop() {
+  kill -TERM "$SIM_PID"
+  wait "$SIM_PID" || fail "orvo-sim did not stop cleanly"
+  SIM_PID=
+  if grep -q '^orvo-sim: protocol violation' "$work/log"; then fail "protocol violations"; fi
+  grep -q '^orvo-sim: 0 protocol violations$' "$work/log" || fail "orvo-sim reported no violation count"
+}
+# Runs orvoconf in the background, sends the signal once the console has seen `frames` frames,
+# and checks the status, the message, the port's settings and the file.
+interrupt() {  # signal status frames command...
+  local signal="$1" status="$2" frames="$3"
+  shift 3
+  local before
+  before="$(stty -g <"$device")"
+  cp "$work/station.ocf" "$work/before.ocf"
+  "$orvoconf" "$@" >"$work/cli.out" 2>"$work/cli.err" </dev/null &
+  CLI_PID=$!
+  for _ in $(seq 1 200); do
+    [ "$(grep -c '^ *[0-9.]* rx 02' "$work/log" || true)" -ge "$frames" ] && break
+    sleep 0.05
+  done
+  kill "-$signal" "$CLI_PID"
+  local got=0
+  wait "$CLI_PID" || got=$?
+  CLI_PID=
+  [ "$got" -eq "$status" ] || fail "$1 ended with $got, not $status: $(cat "$work/cli.err")"
+  tail -1 "$work/cli.err" | grep -qx 'Interrupted.' || fail "no Interrupted.: $(cat "$work/cli.err")"
+  [ "$(stty -g <"$device")" = "$before" ] || fail "$1 left the port in another state"
+  cmp -s "$work/station.ocf" "$work/before.ocf" || fail "$1 changed the system file"
+  grep -q 'rx 02 FF FF 00 00 02' "$work/log" || fail "$1 did not sign off"
+}
+
+"$orvoconf" new "$work/station.ocf" --direct --name Interrupted >/dev/null
+
+# Ctrl+C during a send, whose steps are a second apart.
+start
+interrupt INT 130 4 send "$work/station.ocf" --port "$device" --yes
+stop
+
+# SIGTERM during a retrieve that waits for a silent console.
+start --faults '11/03:silence'
+interrupt TERM 143 3 retrieve "$work/station.ocf" --port "$device"
+stop
+echo "interrupt end-to-end: ok"
