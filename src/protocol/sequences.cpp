@@ -207,7 +207,7 @@ UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages&
     for (const auto& s : steps) {
         ++number;
         // A user's interrupt ends the update between two steps, pauses and all.
-        if (StopRequested(options)) return first != 0 ? first : kTransferStopped;
+        if (StopRequested(options)) return {first != 0 ? first : kTransferStopped, UpdateOutcome::SomeFailed};
         if (s.runs) {
             runner.Begin(number, s.step.item);
             const int result = (commands.*s.step.command)(*connection);

@@ -41,7 +41,7 @@ interrupt() {  # signal status frames command...
   "$orvoconf" "$@" >"$work/cli.out" 2>"$work/cli.err" </dev/null &
   CLI_PID=$!
   for _ in $(seq 1 200); do
-    [ "$(grep -c '^ *[0-9.]* rx 02' "$work/log" || true)" -ge "$frames" ] && break
+    [ "$(grep -c ' rx < .*: 02 ' "$work/log" || true)" -ge "$frames" ] && break
     sleep 0.05
   done
   kill "-$signal" "$CLI_PID"
@@ -52,7 +52,7 @@ interrupt() {  # signal status frames command...
   tail -1 "$work/cli.err" | grep -qx 'Interrupted.' || fail "no Interrupted.: $(cat "$work/cli.err")"
   [ "$(stty -g <"$device")" = "$before" ] || fail "$1 left the port in another state"
   cmp -s "$work/station.ocf" "$work/before.ocf" || fail "$1 changed the system file"
-  grep -q 'rx 02 FF FF 00 00 02' "$work/log" || fail "$1 did not sign off"
+  grep -q 'rx < EndSession .*: 02 FF FF 00 00 02' "$work/log" || fail "$1 did not sign off"
 }
 
 "$orvoconf" new "$work/station.ocf" --direct --name Interrupted >/dev/null

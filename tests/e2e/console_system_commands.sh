@@ -38,11 +38,11 @@ if grep -q '9753' "$work/password.trace" "$work/log" "$work/cli.err"; then fail 
 [ "$("$orvoconf" date get --port "$device")" = "2032-02-29" ] || fail "date get"
 # Days that do not exist are refused before anything is sent.
 for bad in 2009-02-31 2100-02-29 2031-04-31 2031-02-29; do
-  frames="$(grep -c ' rx 02' "$work/log" || true)"
+  frames="$(grep -c ' rx < .*: 02 ' "$work/log" || true)"
   status=0
   "$orvoconf" date set "$bad" --port "$device" 2>/dev/null || status=$?
   [ "$status" -eq 2 ] || fail "date set $bad ended with $status, not 2"
-  [ "$(grep -c ' rx 02' "$work/log" || true)" = "$frames" ] || fail "date set $bad sent frames"
+  [ "$(grep -c ' rx < .*: 02 ' "$work/log" || true)" = "$frames" ] || fail "date set $bad sent frames"
 done
 [ "$("$orvoconf" date get --port "$device")" = "2032-02-29" ] || fail "a refused date reached the console"
 "$orvoconf" time set 07:08 --port "$device" 2>>"$work/cli.err" || fail "time set failed"

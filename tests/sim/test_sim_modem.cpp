@@ -423,7 +423,7 @@ TEST_F(ModemCall, CarrierLostBetweenFramesStopsEveryFrameFromReachingTheModem)
     SequenceOptions options;
     options.timings.updatePause = 1ms;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(UpdateAll(doc, connection.get(), messages, options), 256 + kConnectionDeviceError);
+    EXPECT_EQ(UpdateAll(doc, connection.get(), messages, options).result, 256 + kConnectionDeviceError);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);  // each step fails at once
     EXPECT_EQ(messages.LastText(), "Error! Some or all configuration items failed to update.");
     const std::vector<std::string> commands = sim->modem().Commands();
