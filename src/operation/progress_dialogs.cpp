@@ -1,5 +1,6 @@
 #include "operation/progress_dialogs.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,6 +58,17 @@ void CProgressDlg::Release()
         m_shown = true;
     }
     m_changed.notify_all();
+}
+
+void CProgressDlg::setVisible(bool visible)
+{
+    // Taken before this dialog joins the modal windows itself.
+    if (visible && !isVisible()) {
+        QWidget* work = QApplication::activeModalWidget();
+        if (work == nullptr) work = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+        m_workWindow = work;
+    }
+    QDialog::setVisible(visible);
 }
 
 void CProgressDlg::showEvent(QShowEvent* event)

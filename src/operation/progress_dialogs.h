@@ -8,6 +8,7 @@
 #include "operation/gui_queue.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <condition_variable>
 #include <cstdint>
@@ -41,6 +42,12 @@ public:
     // Lets a waiting worker go ahead without the window (cancel paths).
     void Release();
 
+    // The window the user worked in when this dialog came up: messages of the operation
+    // belong there, not to a progress window that is about to close.
+    QWidget* WorkWindow() const { return m_workWindow.data(); }
+
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -56,6 +63,7 @@ private:
     bool m_shown = false;
     Run m_run = 0;
     std::optional<int> m_pending;
+    QPointer<QWidget> m_workWindow;
 };
 
 // "Connecting" and "Auto Answer": a line of text and Cancel, which ends the dialog with 2.

@@ -152,7 +152,7 @@ int UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages
     }
     if (!messages.AskYesNo("This action will overwrite the Orvo's current configuration. Are "
                            "you sure you want to do this?",
-                           MessageIcon::Warning, MessageAnswer::No)) {
+                           MessageAnswer::No, MessageIcon::Warning)) {
         return 0;
     }
     ConsoleConfig& config = doc.m_config;

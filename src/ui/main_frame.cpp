@@ -67,7 +67,8 @@ CMainFrame::CMainFrame(COrvoConfigureDoc& doc, Messages& messages, FileDialogs& 
     m_connection = new QLabel;
     m_connection->setObjectName(QStringLiteral("connectionPane"));
     m_connection->setAlignment(Qt::AlignCenter);
-    m_connection->setAccessibleName(QStringLiteral("Connection"));
+    // A screen reader hears the state itself ("Connection: Offline"); the caption describes it.
+    m_connection->setAccessibleDescription(QStringLiteral("Connection"));
     statusBar()->addPermanentWidget(m_connection);
     SetConnectionText(QStringLiteral("Offline"));
     statusBar()->showMessage(QString::fromLatin1(kReady));
@@ -112,6 +113,7 @@ void CMainFrame::OnLinkState(int state)
 void CMainFrame::SetConnectionText(const QString& text)
 {
     m_connection->setText(text);
+    m_connection->setAccessibleName(QStringLiteral("Connection: ") + text);
     const int margins = m_connection->contentsMargins().left()
                         + m_connection->contentsMargins().right() + 2 * m_connection->margin();
     m_connection->setFixedWidth(m_connection->fontMetrics().horizontalAdvance(text) + margins + 8);
@@ -119,8 +121,23 @@ void CMainFrame::SetConnectionText(const QString& text)
 
 void CMainFrame::UpdateTitle()
 {
-    setWindowTitle(QString::fromStdString(m_doc.GetTitle()) + QStringLiteral(" - ")
-                   + QString::fromLatin1(kApplicationTitle));
+    QString title = QString::fromStdString(m_doc.GetTitle()) + QStringLiteral(" - ")
+                    + QString::fromLatin1(kApplicationTitle);
+    if (m_demoNotice != nullptr) title += QStringLiteral(" [demo]");
+    setWindowTitle(title);
+}
+
+void CMainFrame::SetDemoNotice(const QString& notice)
+{
+    if (m_demoNotice == nullptr) {
+        m_demoNotice = new QLabel;
+        m_demoNotice->setObjectName(QStringLiteral("demoNotice"));
+        // Left of the connection pane; a prompt or "Ready" never replaces it.
+        statusBar()->insertPermanentWidget(0, m_demoNotice);
+    }
+    m_demoNotice->setText(notice);
+    m_demoNotice->setAccessibleName(notice);
+    UpdateTitle();
 }
 
 void CMainFrame::CreateMenus()

@@ -44,6 +44,9 @@ public:
     QString ConnectionText() const;
 
     void ShowAbout();
+    // A demo run says so for good: a permanent notice in the status bar and "[demo]" in the
+    // window title.
+    void SetDemoNotice(const QString& notice);
 
 public slots:
     // 1125 shows "Online", anything else "Offline".
@@ -71,6 +74,7 @@ private:
     COrvoConfigureView* m_view = nullptr;
     QPlainTextEdit* m_pane = nullptr;
     QLabel* m_connection = nullptr;
+    QLabel* m_demoNotice = nullptr;
     QMenu* m_fileMenu = nullptr;
     QAction* m_exitAction = nullptr;
     QList<QAction*> m_recentActions;

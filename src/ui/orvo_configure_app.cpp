@@ -9,7 +9,6 @@
 #include "ui/system_edit_dlg.h"
 
 #include <QCommandLineParser>
-#include <QStatusBar>
 
 #include <cstdio>
 
@@ -90,12 +89,12 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
             return false;
         }
     }
-    m_frame->UpdateTitle();
-    m_frame->show();
     if (m_demo)
-        m_frame->statusBar()->showMessage(
+        m_frame->SetDemoNotice(
             demoStarted ? QString::fromLatin1(DemoConsole::StatusText())
                         : QStringLiteral("Demo mode: the simulated consoles could not be started."));
+    m_frame->UpdateTitle();
+    m_frame->show();
     return true;
 }
 

@@ -393,7 +393,10 @@ void CSystemEditDlg::reject()
     {
         Busy busy(*this);
         COrvoConfigureDoc& doc = m_services.doc;
-        if (doc.IsModified() && !m_services.messages.AskYesNo(kDiscardChangesQuestion)) return;
+        // Enter keeps the work: No is the default.
+        if (doc.IsModified()
+            && !m_services.messages.AskYesNo(kDiscardChangesQuestion, MessageAnswer::No))
+            return;
         doc.SetModifiedFlag(false);
         if (m_services.postNewDocument) m_services.postNewDocument();
         m_services.link.Disconnect();

@@ -31,6 +31,7 @@ private slots:
     void aboutOrvoShowsTheIdentificationAsReceived();
     void logWithoutFolderIsOff();
     void logEntriesAreStampedAndSeparated();
+    void logInUseIsNotEmptiedBySecondRun();
 };
 
 void TestProgressDialogs::communicatingIgnoresEscapeAndTheCloseBox()
@@ -150,6 +151,48 @@ void TestProgressDialogs::logEntriesAreStampedAndSeparated()
     text << in.rdbuf();
     QCOMPARE(text.str(), std::string("\n03-16-09 14:05:01 Running ConnectThread()...\n"
                                      "\n03-16-09 14:05:01 Running LogIn()...\n"));
+}
+
+namespace {
+std::string FileText(const QString& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+}  // namespace
+
+void TestProgressDialogs::logInUseIsNotEmptiedBySecondRun()
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const QString first = dir.filePath(QStringLiteral("OrvoConfigure.log"));
+    orvo::OperationLog running;
+    QVERIFY(running.Open(folder));
+    QCOMPARE(running.Path(), first.toStdString());
+    QCOMPARE(running.WriteLog("Running ConnectThread()..."), 0);
+
+    // Two more starts while it runs: each gets a log of its own, the first log stays whole.
+    {
+        orvo::OperationLog second;
+        orvo::OperationLog third;
+        QVERIFY(second.Open(folder));
+        QVERIFY(third.Open(folder));
+        QCOMPARE(second.Path(), dir.filePath(QStringLiteral("OrvoConfigure-2.log")).toStdString());
+        QCOMPARE(third.Path(), dir.filePath(QStringLiteral("OrvoConfigure-3.log")).toStdString());
+        QCOMPARE(second.WriteLog("second"), 0);
+    }
+    QVERIFY(FileText(first).find("Running ConnectThread()...") != std::string::npos);
+    QCOMPARE(running.WriteLog("Running LogIn()..."), 0);
+    QVERIFY(FileText(first).find("Running LogIn()...") != std::string::npos);
+
+    // Once the running program has ended, the next start has the first log again, empty.
+    running.Close();
+    orvo::OperationLog next;
+    QVERIFY(next.Open(folder));
+    QCOMPARE(next.Path(), first.toStdString());
+    QCOMPARE(FileText(first), std::string());
 }
 
 QTEST_MAIN(TestProgressDialogs)

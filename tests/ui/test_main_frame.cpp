@@ -170,11 +170,23 @@ private slots:
         SaveProgramSettings(*SettingsScope().Open(), {3, "COM4", m_dir->path().toStdString()});
         QVERIFY(Start({"--demo"}));
         QVERIFY(m_app->DemoRequested());
-        QCOMPARE(Frame().windowTitle(), QString("Untitled - Orvo Configure"));
+        QCOMPARE(Frame().windowTitle(), QString("Untitled - Orvo Configure [demo]"));
         QVERIFY(m_app->Scope().Application() != SettingsScope().Application());
         QCOMPARE(m_app->Settings().serialPort, std::string("COM1"));
         QCOMPARE(m_app->Settings().modemIndex, 0);
-        QVERIFY(Frame().statusBar()->currentMessage().startsWith("Demo mode"));
+        // The notice stays when a menu prompt has come and gone, and with the system's title.
+        auto* notice = Frame().findChild<QLabel*>("demoNotice");
+        QVERIFY(notice != nullptr);
+        QCOMPARE(notice->text(), QString::fromLatin1(DemoConsole::StatusText()));
+        Frame().statusBar()->showMessage("Exit program");
+        Frame().statusBar()->clearMessage();
+        QCOMPARE(Frame().statusBar()->currentMessage(), QString("Ready"));
+        QVERIFY(notice->isVisibleTo(&Frame()));
+        QCOMPARE(notice->text(), QString::fromLatin1(DemoConsole::StatusText()));
+        QCOMPARE(notice->accessibleName(), notice->text());
+        m_app->Doc().SetTitle("Depot.ocf");
+        Frame().UpdateTitle();
+        QCOMPARE(Frame().windowTitle(), QString("Depot.ocf - Orvo Configure [demo]"));
         const ProgramSettings users = LoadProgramSettings(*SettingsScope().Open());
         QCOMPARE(users.serialPort, std::string("COM4"));
         QCOMPARE(users.modemIndex, 3);
@@ -187,6 +199,21 @@ private slots:
         QVERIFY(Start({}));
         QVERIFY(m_app->Log().IsOpen());
         QCOMPARE(QString::fromStdString(m_app->Log().Path()), Path("OrvoConfigure.log"));
+    }
+
+    // A second start, even one that ends before its window, leaves the running log whole.
+    void secondStartDoesNotEmptyTheRunningLog()
+    {
+        QVERIFY(Start({}));
+        QCOMPARE(m_app->Log().WriteLog("Running ConnectThread()..."), 0);
+        COrvoConfigureApp second;
+        second.SetMessages(&m_messages);
+        second.SetFileDialogs(&m_files);
+        QVERIFY(!second.InitInstance({"orvo-configure", Path("missing.ocf")}));
+        QCOMPARE(QString::fromStdString(second.Log().Path()), Path("OrvoConfigure-2.log"));
+        QFile log(Path("OrvoConfigure.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("Running ConnectThread()..."));
     }
 
     void linkStateOfTheConsoleLinkReachesTheStatusBar()
@@ -232,6 +259,8 @@ private slots:
         QCOMPARE(Frame().ConnectionText(), text);
         auto* pane = Frame().findChild<QLabel*>("connectionPane");
         QVERIFY(pane);
+        // A screen reader hears the state, not only the caption.
+        QCOMPARE(pane->accessibleName(), "Connection: " + text);
         // The pane is as wide as its text needs, not wider than a generous margin.
         const int needed = pane->fontMetrics().horizontalAdvance(text);
         QVERIFY(pane->width() >= needed);
@@ -261,6 +290,7 @@ private slots:
         QCOMPARE(Frame().close(), closed);
         QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Save changes to Depot.ocf?"});
         QCOMPARE(m_messages.Shown()[0].buttons, MessageButtons::YesNoCancel);
+        QCOMPARE(m_messages.Shown()[0].defaultAnswer, std::optional<MessageAnswer>(MessageAnswer::Yes));
         COrvoConfigureDoc reread;
         QVERIFY(reread.OnOpenDocument(path.toStdString()).ok);
         QCOMPARE(reread.m_strTelephone == "555-0199", saved);

@@ -651,6 +651,8 @@ private slots:
             QCOMPARE(shown[0].text, std::string("All changes will be discarded. Continue?"));
             QCOMPARE(shown[0].icon, MessageIcon::Question);
             QCOMPARE(shown[0].buttons, MessageButtons::YesNo);
+            // Enter keeps the edit session.
+            QCOMPARE(shown[0].defaultAnswer, std::optional<MessageAnswer>(MessageAnswer::No));
         } else {
             QVERIFY(m_messages.Shown().empty());
         }
