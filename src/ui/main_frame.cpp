@@ -1,5 +1,6 @@
 #include "ui/main_frame.h"
 
+#include "model/report.h"
 #include "ui/about_dlg.h"
 #include "ui/orvo_configure_view.h"
 
@@ -204,8 +205,8 @@ void CMainFrame::CreateAccelerators()
          [this] { m_commands.OpenWithDialog(); }},
         {"saveAction", QKeySequence(Qt::CTRL | Qt::Key_S), "Save the active system",
          [this] { m_commands.Save(); }},
-        {"printAction", QKeySequence(Qt::CTRL | Qt::Key_P), "Print the messages",
-         [this] { PrintMessages(); }},
+        {"printAction", QKeySequence(Qt::CTRL | Qt::Key_P), "Print the report of the open system",
+         [this] { Print(); }},
         {"nextPaneAction", QKeySequence(Qt::Key_F6), "Switch to the next pane",
          [this] { FocusPane(1); }},
         {"previousPaneAction", QKeySequence(Qt::SHIFT | Qt::Key_F6),
@@ -235,11 +236,33 @@ void CMainFrame::FocusPane(int step)
     }
 }
 
+void CMainFrame::SetPrinterChooser(ReportPrinter::Chooser chooser)
+{
+    m_chooser = chooser;
+    m_printer.SetChooser(std::move(chooser));
+}
+
+bool CMainFrame::AskPrinter(QPrinter& printer)
+{
+    if (m_chooser) return m_chooser(printer, this);
+    QPrintDialog dialog(&printer, this);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void CMainFrame::Print()
+{
+    // A system is open when it came from (or went to) a file; a new empty one has no report.
+    if (!m_doc.GetPathName().empty()) {
+        m_printer.Print(this, ReportText(m_doc), QString::fromStdString(m_doc.GetTitle()));
+        return;
+    }
+    PrintMessages();
+}
+
 void CMainFrame::PrintMessages()
 {
     QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted) m_pane->print(&printer);
+    if (AskPrinter(printer)) m_pane->print(&printer);
 }
 
 void CMainFrame::ShowAbout()

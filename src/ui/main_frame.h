@@ -9,6 +9,7 @@
 #include "ui/document_commands.h"
 #include "ui/file_dialogs.h"
 #include "ui/recent_file_list.h"
+#include "ui/report_printer.h"
 
 #include "operation/link_controller.h"
 
@@ -17,6 +18,7 @@
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
+class QPrinter;
 class QSplitter;
 
 namespace orvo::ui {
@@ -44,6 +46,10 @@ public:
     QString ConnectionText() const;
 
     void ShowAbout();
+    // Ctrl+P: the report of the open system; without one, the messages.
+    void Print();
+    // Test seam: how the printer is set up instead of the print dialog.
+    void SetPrinterChooser(ReportPrinter::Chooser chooser);
     // A demo run says so for good: a permanent notice in the status bar and "[demo]" in the
     // window title.
     void SetDemoNotice(const QString& notice);
@@ -65,6 +71,7 @@ private:
     void SetConnectionText(const QString& text);
     void FocusPane(int step);
     void PrintMessages();
+    bool AskPrinter(QPrinter& printer);
 
     COrvoConfigureDoc& m_doc;
     Messages& m_messages;
@@ -78,6 +85,8 @@ private:
     QMenu* m_fileMenu = nullptr;
     QAction* m_exitAction = nullptr;
     QList<QAction*> m_recentActions;
+    ReportPrinter::Chooser m_chooser;
+    ReportPrinter m_printer;
 };
 
 }  // namespace orvo::ui

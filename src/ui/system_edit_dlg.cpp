@@ -1,6 +1,7 @@
 #include "ui/system_edit_dlg.h"
 
 #include "model/identity_checks.h"
+#include "model/report.h"
 #include "ui/changes_made_dlg.h"
 #include "ui/compare_dlg.h"
 #include "ui/dialogs/console_setup_dlg.h"
@@ -156,6 +157,7 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     QPushButton* saveAs = Button("Save &As...", "saveAsButton");
     QPushButton* update = Button("&Update Orvo", "updateOrvoButton");
     QPushButton* viewAll = Button("&View All", "viewAllButton");
+    QPushButton* print = Button("&Print Report...", "printReportButton");
     QPushButton* compare = Button("Compare with &Orvo...", "compareWithOrvoButton");
     QPushButton* history = Button("&History...", "historyButton");
 
@@ -163,7 +165,7 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     for (QPushButton* button : {m_connect, m_disconnect, finish, cancel})
         linkRow->addWidget(button);
     auto* fileRow = new QHBoxLayout;
-    for (QPushButton* button : {saveAs, update, viewAll, compare, history})
+    for (QPushButton* button : {saveAs, update, viewAll, print, compare, history})
         fileRow->addWidget(button);
 
     auto* layout = new QVBoxLayout(this);
@@ -180,7 +182,7 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
                         m_configButtons[3], m_configButtons[4], m_configButtons[5],
                         m_configButtons[6], m_configButtons[7], m_configButtons[8],
                         m_connect, m_disconnect, finish, cancel, saveAs, update, viewAll,
-                        compare, history};
+                        print, compare, history};
     for (std::size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
 
     connect(m_keypadEnabled, &QCheckBox::toggled,
@@ -192,6 +194,7 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     connect(saveAs, &QPushButton::clicked, this, &CSystemEditDlg::OnSaveAs);
     connect(update, &QPushButton::clicked, this, &CSystemEditDlg::OnUpdateOrvo);
     connect(viewAll, &QPushButton::clicked, this, &CSystemEditDlg::OnViewAll);
+    connect(print, &QPushButton::clicked, this, &CSystemEditDlg::OnPrintReport);
     connect(compare, &QPushButton::clicked, this, &CSystemEditDlg::OnCompare);
     connect(history, &QPushButton::clicked, this, &CSystemEditDlg::OnHistory);
 
@@ -344,6 +347,13 @@ void CSystemEditDlg::OnViewAll()
     if (doc.WriteReport() != 0) return;
     // A viewer that cannot start shows nothing.
     m_services.viewer.Show(QString::fromStdString(doc.ReportPath()));
+}
+
+void CSystemEditDlg::OnPrintReport()
+{
+    // The report of the system as the document holds it, as View All writes it.
+    const COrvoConfigureDoc& doc = m_services.doc;
+    m_printer.Print(this, ReportText(doc), QString::fromStdString(doc.GetTitle()));
 }
 
 void CSystemEditDlg::OnCompare()

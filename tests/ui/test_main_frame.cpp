@@ -1,5 +1,6 @@
 // Start-up, the main window's panes, menus and accelerators, closing and dropped files.
 #include "support_modal.h"
+#include "support_pdf.h"
 #include "support_ui.h"
 #include "support/scripted_messages.h"
 
@@ -353,6 +354,28 @@ private slots:
         QVERIFY(QFile::exists(target));
         QVERIFY(!m_app->Doc().IsModified());
         QCOMPARE(Frame().windowTitle(), QString("fresh.ocf - Orvo Configure"));
+    }
+
+    // Ctrl+P prints the open system's report; without a system, the messages.
+    void ctrlPPrintsTheReportOfTheOpenSystem()
+    {
+        if (!orvo::test::HavePdfToText()) QSKIP("pdftotext missing (scripts/install-deps installs it)");
+        QVERIFY(Start({}));
+        const QString pdf = Path("printed.pdf");
+        Frame().SetPrinterChooser(orvo::test::PdfChooser(pdf));
+        Frame().AppendMessage("Serial Number: 1234\n");
+        Frame().findChild<QAction*>("printAction")->trigger();
+        QStringList pages = orvo::test::PdfPages(pdf);
+        QCOMPARE(pages.size(), 1);
+        QVERIFY(pages.first().contains("Serial Number: 1234"));
+
+        QVERIFY(m_app->Frame()->Commands().OpenDocument(test::WriteSystem(Path("Depot.ocf"), "Depot"), false));
+        QFile::remove(pdf);
+        Frame().findChild<QAction*>("printAction")->trigger();
+        pages = orvo::test::PdfPages(pdf);
+        QVERIFY(pages.size() >= 7);
+        QVERIFY(pages.first().contains("System Name: Depot"));
+        QVERIFY(pages.join("").contains("Console Setup:"));
     }
 
     void aboutBoxShowsTheVersion()

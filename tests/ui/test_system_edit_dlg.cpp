@@ -2,6 +2,7 @@
 // the link buttons, Save As, View All, Finish and Cancel; and the desktop text viewer.
 #include "support/scripted_messages.h"
 #include "support_scripted_link.h"
+#include "support_pdf.h"
 #include "support_ui.h"
 
 #include "model/identity_checks.h"
@@ -531,6 +532,38 @@ private slots:
         QCOMPARE(QString::fromStdString(m_doc.GetPathName()), target);
         QCOMPARE(m_doc.m_bNeedsSync, 1);
         QCOMPARE(dialog->windowTitle(), QString("Main.ocf"));
+    }
+
+    // The report on paper: its text, fixed pitch, each section on a page of its own.
+    void printReportWritesTheReportAsPdf()
+    {
+        if (!orvo::test::HavePdfToText()) QSKIP("pdftotext missing (scripts/install-deps installs it)");
+        auto dialog = Open();
+        const QString pdf = Path("report.pdf");
+        int asked = 0;
+        dialog->SetPrinterChooser(orvo::test::PdfChooser(pdf, &asked));
+        Click(*dialog, "printReportButton");
+        QCOMPARE(asked, 1);
+        const QStringList pages = orvo::test::PdfPages(pdf);
+        QVERIFY2(pages.size() >= 7, qPrintable(QString::number(pages.size())));
+        QVERIFY(pages.first().contains("System Name: Main Depot"));
+        const QStringList headings{"Tank Assignment:", "Product Names:", "Price Assignment:",
+                                   "Pump Setup:",      "Receipt Header:", "Console Setup:"};
+        for (const QString& heading : headings) {
+            const auto starts = std::count_if(pages.begin(), pages.end(), [&](const QString& page) {
+                return page.trimmed().startsWith(heading);
+            });
+            QVERIFY2(starts == 1, qPrintable(heading));
+        }
+        QVERIFY(pages.join("").contains("Tank 8:"));
+        QVERIFY(m_messages.Shown().empty());
+        QVERIFY(!m_doc.IsModified());
+
+        // Cancelled: nothing printed.
+        QFile::remove(pdf);
+        dialog->SetPrinterChooser([](QPrinter&, QWidget*) { return false; });
+        Click(*dialog, "printReportButton");
+        QVERIFY(!QFile::exists(pdf));
     }
 
     void viewAllShowsTheReport()
