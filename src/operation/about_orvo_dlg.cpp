@@ -39,11 +39,11 @@ CAboutOrvoDlg::CAboutOrvoDlg(const ConsoleConfig& config, QWidget* parent) : QDi
     makers->setEnabled(false);
 
     auto* form = new QFormLayout;
-    auto* firmwareLabel = new QLabel(QStringLiteral("Firmware version:"), this);
+    auto* firmwareLabel = new QLabel(QStringLiteral("&Firmware version:"), this);
     firmwareLabel->setBuddy(firmware);
-    auto* serialLabel = new QLabel(QStringLiteral("Serial number:"), this);
+    auto* serialLabel = new QLabel(QStringLiteral("&Serial number:"), this);
     serialLabel->setBuddy(serial);
-    auto* makerLabel = new QLabel(QStringLiteral("Pump manufacturer:"), this);
+    auto* makerLabel = new QLabel(QStringLiteral("&Pump manufacturer:"), this);
     makerLabel->setBuddy(makers);
     form->addRow(firmwareLabel, firmware);
     form->addRow(serialLabel, serial);

@@ -148,6 +148,7 @@ void CMainFrame::CreateMenus()
     m_exitAction = m_fileMenu->addAction(QStringLiteral("E&xit"));
     m_exitAction->setObjectName(QStringLiteral("exitAction"));
     m_exitAction->setStatusTip(QStringLiteral("Exit program"));
+    m_exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(m_exitAction, &QAction::triggered, this, &QWidget::close);
     RebuildRecentFiles();
 

@@ -142,7 +142,7 @@ void TestProductNamesDlg::everyBoxOffersNoneThenTheList()
         QCOMPARE(Items(box), (QStringList{"NONE", "Unleaded", "Premium", "Diesel"}));
         bool labelled = false;
         for (QLabel* label : dlg->findChildren<QLabel*>()) {
-            labelled |= label->text() == QStringLiteral("Product %1:").arg(product) && label->buddy() == box;
+            labelled |= orvo::test::Caption(label->text()) == QStringLiteral("Product %1:").arg(product) && label->buddy() == box;
         }
         QVERIFY(labelled);
     }
@@ -217,7 +217,7 @@ void TestProductNamesDlg::blendRatiosButtonFollowsThePumpMaker()
     m_doc->m_config.pumpMaker = pumpMaker;
     auto dlg = Dialog();
     auto* button = dlg->findChild<QPushButton*>(QStringLiteral("blendRatiosButton"));
-    QCOMPARE(button->text(), QStringLiteral("Blend Ratios"));
+    QCOMPARE(orvo::test::Caption(button->text()), QStringLiteral("Blend Ratios"));
     QCOMPARE(button->isEnabled(), enabled);
 }
 

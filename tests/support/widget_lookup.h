@@ -17,6 +17,17 @@ T* Child(const QObject& parent, const char* name)
     return child;
 }
 
+// A button's or label's text as the user reads it: the mnemonic marks gone, "&&" as "&".
+inline QString Caption(const QString& text)
+{
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size()) ++i;
+        plain += text.at(i);
+    }
+    return plain;
+}
+
 // The next widget the Tab key reaches: labels and a box's own inner parts are passed over.
 inline QWidget* NextTabStop(QWidget* from)
 {

@@ -11,6 +11,7 @@
 #include "ui/main_frame.h"
 #include "ui/orvo_configure_app.h"
 #include "ui/orvo_configure_view.h"
+#include "ui/retrieve_or_edit_dlg.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -102,6 +103,7 @@ private slots:
         QTest::newRow("print") << "printAction" << QKeySequence("Ctrl+P");
         QTest::newRow("next pane") << "nextPaneAction" << QKeySequence("F6");
         QTest::newRow("previous pane") << "previousPaneAction" << QKeySequence("Shift+F6");
+        QTest::newRow("exit") << "exitAction" << QKeySequence("Ctrl+Q");
     }
     void acceleratorsArePresent()
     {
@@ -295,6 +297,26 @@ private slots:
         COrvoConfigureDoc reread;
         QVERIFY(reread.OnOpenDocument(path.toStdString()).ok);
         QCOMPARE(reread.m_strTelephone == "555-0199", saved);
+    }
+
+    // After the system edit session (Finish, send, disconnect) the main window has the focus.
+    void mainWindowHasTheFocusAfterTheEditSession()
+    {
+        QVERIFY(Start({}));
+        QVERIFY(QTest::qWaitForWindowActive(&Frame()));
+        const QString path = test::WriteSystem(Path("Depot.ocf"), "Depot");
+        m_files.openAnswers = {path};
+        Frame().View().SetModalRunner([](QDialog&) { return int(CRetrieveOrEditDlg::kEditResult); });
+        QWidget elsewhere;
+        Frame().View().SetSystemEditor([&elsewhere] {
+            // The session's last window took the focus away.
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        });
+        Frame().View().findChild<QPushButton*>("openSystemButton")->click();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&Frame()));
+        QVERIFY(Frame().View().isAncestorOf(QApplication::focusWidget()));
     }
 
     void closingAnUnmodifiedSystemDoesNotAsk()

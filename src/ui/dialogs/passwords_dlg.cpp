@@ -62,21 +62,21 @@ CPasswordsDlg::CPasswordsDlg(COrvoConfigureDoc& doc, Messages& messages, Connect
     m_managerConfirm = MakePasswordField(this, "managerConfirmEdit");
     m_attendant = MakePasswordField(this, "attendantPasswordEdit");
     m_attendantConfirm = MakePasswordField(this, "attendantConfirmEdit");
-    m_setManager = new QPushButton(QStringLiteral("Set Manager Password"), this);
+    m_setManager = new QPushButton(QStringLiteral("Set &Manager Password"), this);
     m_setManager->setObjectName(QStringLiteral("setManagerButton"));
     m_setManager->setDefault(true);
-    m_setAttendant = new QPushButton(QStringLiteral("Set Attendant Password"), this);
+    m_setAttendant = new QPushButton(QStringLiteral("Set A&ttendant Password"), this);
     m_setAttendant->setObjectName(QStringLiteral("setAttendantButton"));
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setAutoDefault(false);
 
     auto* grid = new QGridLayout;
-    AddRow(grid, 0, "New manager password:", m_manager);
-    AddRow(grid, 1, "Confirm new manager password:", m_managerConfirm);
+    AddRow(grid, 0, "&New manager password:", m_manager);
+    AddRow(grid, 1, "&Confirm new manager password:", m_managerConfirm);
     grid->addWidget(m_setManager, 2, 1);
-    AddRow(grid, 3, "New attendant password:", m_attendant);
-    AddRow(grid, 4, "Confirm new attendant password:", m_attendantConfirm);
+    AddRow(grid, 3, "New &attendant password:", m_attendant);
+    AddRow(grid, 4, "Con&firm new attendant password:", m_attendantConfirm);
     grid->addWidget(m_setAttendant, 5, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();

@@ -32,7 +32,7 @@ CProductNamesDlg::CProductNamesDlg(COrvoConfigureDoc& doc, Messages& messages, Q
     auto* grid = new QGridLayout;
     for (int product = 0; product < kProductCount; ++product) {
         const int number = product + 1;
-        auto* label = new QLabel(QStringLiteral("Product %1:").arg(number), this);
+        auto* label = new QLabel(QStringLiteral("Product &%1:").arg(number), this);
         auto* box = new QComboBox(this);
         box->setObjectName(QStringLiteral("productBox%1").arg(number));
         box->setEditable(true);
@@ -49,7 +49,7 @@ CProductNamesDlg::CProductNamesDlg(COrvoConfigureDoc& doc, Messages& messages, Q
     QDialogButtonBox* buttons = MakeOkCancel([this] { OnOK(); });
     m_ok = OkButton();
     m_cancel = CancelButton();
-    m_blendRatios = new QPushButton(QStringLiteral("Blend Ratios"), this);
+    m_blendRatios = new QPushButton(QStringLiteral("&Blend Ratios"), this);
     m_blendRatios->setObjectName(QStringLiteral("blendRatiosButton"));
     m_blendRatios->setAutoDefault(false);
     connect(m_blendRatios, &QPushButton::clicked, this, &CProductNamesDlg::OnBlendRatios);

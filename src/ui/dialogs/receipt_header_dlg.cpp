@@ -31,7 +31,7 @@ CReceiptHeaderDlg::CReceiptHeaderDlg(COrvoConfigureDoc& doc, Messages& messages,
         // Trailing blanks are the record's padding; leading blanks are the user's layout.
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
         edit->setText(FromRecord(line));
-        auto* label = new QLabel(QStringLiteral("Line %1:").arg(i + 1), this);
+        auto* label = new QLabel(QStringLiteral("Line &%1:").arg(i + 1), this);
         label->setBuddy(edit);
         form->addRow(label, edit);
         m_lines[static_cast<std::size_t>(i)] = edit;
