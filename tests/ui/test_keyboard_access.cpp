@@ -184,13 +184,16 @@ private slots:
         std::unique_ptr<QDialog> shown = Dialogs().value(dialog)(fixture);
         QStringList hidden;
         for (QLabel* label : shown->findChildren<QLabel*>()) {
-            if (label->text().isEmpty() || label->buddy() != nullptr) continue;
+            if (label->buddy() != nullptr) continue;
             QAccessibleInterface* access = QAccessible::queryAccessibleInterface(label);
             QVERIFY(access != nullptr);
             const QString name = access->text(QAccessible::Name);
             QString plain = label->text();
             plain.remove(QLatin1Char('&'));
-            if (!name.contains(plain.trimmed())) hidden << label->objectName() + " reads \"" + name + "\"";
+            // An empty value label (a device not yet chosen) must not read a caption either.
+            const bool readsValue = plain.isEmpty() ? label->accessibleName().isEmpty()
+                                                    : name.contains(plain.trimmed());
+            if (!readsValue) hidden << label->objectName() + " reads \"" + name + "\"";
         }
         QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(", ")));
     }
