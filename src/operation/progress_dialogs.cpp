@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvo {
 
@@ -159,7 +162,38 @@ CCommunicatingDlg::CCommunicatingDlg(QWidget* parent) : CProgressDlg(parent)
     layout->addWidget(m_message);
     layout->addWidget(m_step);
     layout->addWidget(m_bar);
+    FixSize();
     ShowProgressHere(0, 0, QString());
+}
+
+// One size for the whole run, so the window never jumps: wide enough for its title and the
+// longest step text, with two full lines for the message; the step and bar keep their room
+// while hidden.
+void CCommunicatingDlg::FixSize()
+{
+    const QFontMetrics metrics(font());
+    QFont captionFont = font();
+    captionFont.setBold(true);
+    // Icon, close box and the window manager's margins beside the caption text.
+    constexpr int kCaptionDecoration = 120;
+    const int title = QFontMetrics(captionFont).horizontalAdvance(windowTitle()) + kCaptionDecoration;
+    const int step = metrics.horizontalAdvance(QString::fromLatin1(kLongestStepText));
+    int message = 0;
+    for (const int id : {kSendingText, kRetrievingText, kDisconnectingText})
+        message = std::max(message, metrics.horizontalAdvance(QString::fromLatin1(CommunicatingText(id))));
+    const QMargins margins = layout()->contentsMargins();
+    // A message breaks into two lines of about half its length; a word more goes on each.
+    const int content = std::max({step, message / 2 + metrics.horizontalAdvance(QStringLiteral("Please ")),
+                                  title - margins.left() - margins.right()});
+    m_message->setFixedHeight(metrics.lineSpacing() * 2 + 2 * m_message->margin() + 4);
+    m_step->setMinimumWidth(step);
+    for (QWidget* part : {static_cast<QWidget*>(m_step), static_cast<QWidget*>(m_bar)}) {
+        QSizePolicy policy = part->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        part->setSizePolicy(policy);
+    }
+    setFixedWidth(content + margins.left() + margins.right());
+    setFixedHeight(sizeHint().height());
 }
 
 void CCommunicatingDlg::ResetCancel()

@@ -95,6 +95,8 @@ public:
     static constexpr int kSendingText = 113;
     static constexpr int kRetrievingText = 114;
     static constexpr int kDisconnectingText = 115;
+    // At least as wide as any step text of the transfers: the dialog's width is made for it.
+    static constexpr const char* kLongestStepText = "Item 13 of 13: configuration version, pump 16 of 16";
 
     explicit CCommunicatingDlg(QWidget* parent = nullptr);
 
@@ -114,6 +116,7 @@ protected:
 
 private:
     void ShowProgressHere(int step, int steps, const QString& text);
+    void FixSize();
 
     mutable std::mutex m_cancelLock;
     bool m_cancelled = false;

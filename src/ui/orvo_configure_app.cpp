@@ -1,5 +1,6 @@
 #include "ui/orvo_configure_app.h"
 
+#include "ui/dialogs/dialog_sizing.h"
 #include "settings/factory_passwords.h"
 #include "settings/modem_list_store.h"
 #include "settings/port_map_store.h"
@@ -66,6 +67,8 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
     FileDialogs& fileDialogs =
         m_fileDialogsOverride != nullptr ? *m_fileDialogsOverride : m_qtFileDialogs;
 
+    // No dialog or box opens narrower than its title.
+    TitleFitter::Install();
     m_doc.OnNewDocument();
     m_frame = std::make_unique<CMainFrame>(m_doc, messages, fileDialogs, m_settings, *m_recent);
     m_qtMessages.SetOwner(m_frame.get());

@@ -55,6 +55,7 @@ private slots:
     void okStoresTrimmedNamesWithBlankCodes();
     void aNameTheRecordCannotHoldIsRefused();
     void cancelChangesNothing();
+    void namesShowWhole();
     void blendRatiosStayWhenProductNamesIsCancelled();
 
 private:
@@ -310,6 +311,17 @@ void TestProductNamesDlg::aNameTheRecordCannotHoldIsRefused()
     QVERIFY(Box(*dlg, 3)->hasFocus());
     QCOMPARE(m_doc->m_config.productName, namesBefore);
     QVERIFY(!m_doc->IsModified());
+}
+
+void TestProductNamesDlg::namesShowWhole()
+{
+    auto dlg = Dialog();
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    for (int product = 1; product <= 8; ++product) {
+        for (const QString& name : {QStringLiteral("Premium Unleaded"), QStringLiteral("WWWWWWWWWWWWWWWW")})
+            QVERIFY2(orvo::test::ShowsWhole(*Box(*dlg, product)->lineEdit(), name), qPrintable(name));
+    }
 }
 
 void TestProductNamesDlg::cancelChangesNothing()

@@ -32,6 +32,7 @@ private slots:
     void logWithoutFolderIsOff();
     void logEntriesAreStampedAndSeparated();
     void logInUseIsNotEmptiedBySecondRun();
+    void communicatingKeepsOneSizeThatHoldsEveryText();
 };
 
 void TestProgressDialogs::communicatingIgnoresEscapeAndTheCloseBox()
@@ -193,6 +194,42 @@ void TestProgressDialogs::logInUseIsNotEmptiedBySecondRun()
     QVERIFY(next.Open(folder));
     QCOMPARE(next.Path(), first.toStdString());
     QCOMPARE(FileText(first), std::string());
+}
+
+void TestProgressDialogs::communicatingKeepsOneSizeThatHoldsEveryText()
+{
+    CCommunicatingDlg dialog;
+    dialog.SetMessage(CCommunicatingDlg::kRetrievingText);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QSize size = dialog.size();
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QFont caption = dialog.font();
+    caption.setBold(true);
+    QVERIFY(size.width() > QFontMetrics(caption).horizontalAdvance(dialog.windowTitle()));
+
+    auto* message = dialog.findChild<QLabel*>(QStringLiteral("messageLabel"));
+    auto* step = dialog.findChild<QLabel*>(QStringLiteral("stepLabel"));
+    for (const int id : {CCommunicatingDlg::kSendingText, CCommunicatingDlg::kRetrievingText,
+                         CCommunicatingDlg::kDisconnectingText}) {
+        dialog.SetMessage(id);
+        // Both lines of the message fit, neither is clipped.
+        QVERIFY2(message->heightForWidth(message->width()) <= message->height(), qPrintable(message->text()));
+        QVERIFY(message->height() >= 2 * message->fontMetrics().lineSpacing());
+        QCOMPARE(dialog.size(), size);
+    }
+    const char* steps[] = {"Item 1 of 12: console setup", CCommunicatingDlg::kLongestStepText,
+                           "Item 12 of 13: pump service types, pump 16 of 16", "Item 3 of 13: x"};
+    int n = 0;
+    for (const char* text : steps) {
+        dialog.ShowProgress(++n, 13, text);
+        QTRY_COMPARE(step->text(), QString::fromLatin1(text));
+        QCOMPARE(dialog.size(), size);
+        QVERIFY(step->width() >= step->fontMetrics().horizontalAdvance(step->text()));
+    }
+    dialog.ShowProgress(0, 0, "");
+    QTRY_VERIFY(!step->isVisible());
+    QCOMPARE(dialog.size(), size);
 }
 
 QTEST_MAIN(TestProgressDialogs)

@@ -1,6 +1,7 @@
 #pragma once
 // Finding a dialog's controls by object name, and walking the tab order, for the Qt tests.
 
+#include <QLineEdit>
 #include <QObject>
 #include <QString>
 #include <QWidget>
@@ -26,6 +27,19 @@ inline QString Caption(const QString& text)
         plain += text.at(i);
     }
     return plain;
+}
+
+// Whether the field shows `text` whole, without scrolling it: the field is given the text and
+// the caret walks from its end to its start; a field too narrow scrolls on the way.
+inline bool ShowsWhole(QLineEdit& field, const QString& text)
+{
+    field.setText(text);
+    field.setCursorPosition(static_cast<int>(text.size()));
+    const int end = field.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    field.setCursorPosition(0);
+    const int start = field.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    const int width = field.fontMetrics().horizontalAdvance(text);
+    return end - start >= width - 1 && end < field.width();
 }
 
 // The next widget the Tab key reaches: labels and a box's own inner parts are passed over.

@@ -17,6 +17,7 @@
 #include "ui/dialogs/console_setup_dlg.h"
 #include "ui/dialogs/copy_pump_data_dlg.h"
 #include "ui/dialogs/date_time_dlg.h"
+#include "ui/dialogs/dialog_sizing.h"
 #include "ui/dialogs/keypad_setup_dlg.h"
 #include "ui/dialogs/passwords_dlg.h"
 #include "ui/dialogs/price_assignment_dlg.h"
@@ -173,6 +174,22 @@ private slots:
         for (auto it = users.cbegin(); it != users.cend(); ++it)
             if (it.value().size() > 1) clashes << QString(it.key()) + ": " + it.value().join(" / ");
         QVERIFY2(clashes.isEmpty(), qPrintable("shared mnemonics: " + clashes.join("; ")));
+    }
+
+    // No dialog opens narrower than its title.
+    void dialogsAreAsWideAsTheirTitle_data() { AddDialogRows(); }
+    void dialogsAreAsWideAsTheirTitle()
+    {
+        QFETCH(QString, dialog);
+        TitleFitter::Install();
+        Fixture fixture;
+        std::unique_ptr<QDialog> shown = Dialogs().value(dialog)(fixture);
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        QFont caption = QApplication::font("QMdiSubWindowTitleBar");
+        caption.setBold(true);
+        QVERIFY2(shown->width() >= QFontMetrics(caption).horizontalAdvance(shown->windowTitle()) + 60,
+                 qPrintable(QString::number(shown->width())));
     }
 
     // A value label is read by its value; its caption, if any, is the description.

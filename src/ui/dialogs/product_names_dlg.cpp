@@ -1,5 +1,7 @@
 #include "ui/dialogs/product_names_dlg.h"
 
+#include "ui/dialogs/dialog_sizing.h"
+
 #include "ui/dialogs/blend_ratios_dlg.h"
 #include "ui/dialogs/product_name_list.h"
 #include "ui/dialogs/record_text.h"
@@ -40,6 +42,7 @@ CProductNamesDlg::CProductNamesDlg(COrvoConfigureDoc& doc, Messages& messages, Q
         box->setInsertPolicy(QComboBox::NoInsert);
         box->setCompleter(nullptr);
         box->lineEdit()->setMaxLength(kProductNameWidth);
+        FitCharacters(*box, kProductNameWidth);
         label->setBuddy(box);
         grid->addWidget(label, product, 0);
         grid->addWidget(box, product, 1);
