@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -110,7 +111,11 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     m_location->setObjectName(QStringLiteral("locationEdit"));
     m_location->setTabChangesFocus(true);
     m_location->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_location->setMinimumHeight(m_location->fontMetrics().lineSpacing() * 4);
+    // Four lines tall and as wide as the dialog: a location is a few short lines.
+    const QMargins frame = m_location->contentsMargins();
+    m_location->setFixedHeight(m_location->fontMetrics().lineSpacing() * 4
+                               + static_cast<int>(2 * m_location->document()->documentMargin())
+                               + frame.top() + frame.bottom());
     m_telephone = new QLineEdit(FromRecord(doc.m_strTelephone));
     m_telephone->setObjectName(QStringLiteral("telephoneEdit"));
     m_direct = new QCheckBox(QStringLiteral("&Direct Connection"));
@@ -132,7 +137,7 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     identity->addWidget(m_needsSync, 0, 2, Qt::AlignCenter);
     identity->addWidget(Buddy(QStringLiteral("&Location:"), m_location), 1, 0,
                         Qt::AlignRight | Qt::AlignTop);
-    identity->addWidget(m_location, 1, 1);
+    identity->addWidget(m_location, 1, 1, 1, 2);
     identity->addWidget(Buddy(QStringLiteral("&Telephone number:"), m_telephone), 2, 0);
     identity->addWidget(m_telephone, 2, 1);
     auto* checks = new QHBoxLayout;

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,9 +116,22 @@ void TestProgressDialogs::aboutOrvoShowsTheIdentificationAsReceived()
     QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("firmwareVersionLabel"))->text(), QStringLiteral("ORV 4.1   "));
     QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("serialNumberLabel"))->text(), QStringLiteral("SN-42"));
     auto* makers = dialog.findChild<QListWidget*>(QStringLiteral("pumpMakerList"));
-    QVERIFY(!makers->isEnabled());
     QCOMPARE(makers->count(), 6);
     QCOMPARE(makers->currentItem()->text(), QStringLiteral("Tokheim"));
+    // Readable (not greyed out) but not for choosing: neither a click nor a key changes it.
+    QVERIFY(makers->isEnabled());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(makers->viewport()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QCOMPARE(makers->focusPolicy(), Qt::NoFocus);
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(&dialog, Qt::Key_Tab);
+        QVERIFY(dialog.focusWidget() != makers);
+    }
+    QVERIFY(makers->currentItem()->isSelected());
+    // As tall as its six rows, no scrolling.
+    QVERIFY(makers->viewport()->height() >= 6 * makers->sizeHintForRow(0));
+    QVERIFY(!makers->verticalScrollBar()->isVisible());
 }
 
 void TestProgressDialogs::logWithoutFolderIsOff()

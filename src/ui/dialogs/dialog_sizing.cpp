@@ -50,8 +50,8 @@ void FitCharacters(QLineEdit& field, int characters)
     option.initFrom(&field);
     option.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field) : 0;
     const QMargins margins = field.textMargins();
-    // The line edit's own side margins (two pixels each) come on top of the text.
-    const QSize text(TextWidth(field.fontMetrics(), characters) + margins.left() + margins.right() + 4,
+    // The line edit's own side margins (two pixels each) and the caret come on top of the text.
+    const QSize text(TextWidth(field.fontMetrics(), characters) + margins.left() + margins.right() + 6,
                      field.sizeHint().height());
     const QSize full = field.style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, &field);
     field.setMinimumWidth(full.width());
@@ -77,7 +77,8 @@ void TitleFitter::Install()
 
 bool TitleFitter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show) {
+    // Before the first show, so the window is laid out and mapped at its final width.
+    if (event->type() == QEvent::Polish) {
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (dialog != nullptr && dialog->isWindow()) FitTitle(*dialog);
     }

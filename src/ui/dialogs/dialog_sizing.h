@@ -21,7 +21,8 @@ void FitTitle(QWidget& window);
 void FitCharacters(QLineEdit& field, int characters);
 void FitCharacters(QComboBox& box, int characters);
 
-// Installed on the application: every dialog and message box gets FitTitle when first shown.
+// Installed on the application: every dialog and message box gets FitTitle before it is
+// first shown.
 class TitleFitter : public QObject {
 public:
     using QObject::QObject;
