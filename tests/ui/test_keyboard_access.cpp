@@ -1,6 +1,7 @@
 // Every dialog can be worked from the keyboard: each button and each labelled field has a
 // mnemonic, no two in one dialog share a letter, and every value label reads its value.
 #include "support/scripted_messages.h"
+#include "support_modal.h"
 #include "support_scripted_link.h"
 #include "support_ui.h"
 
@@ -33,6 +34,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMap>
@@ -174,6 +176,28 @@ private slots:
         for (auto it = users.cbegin(); it != users.cend(); ++it)
             if (it.value().size() > 1) clashes << QString(it.key()) + ": " + it.value().join(" / ");
         QVERIFY2(clashes.isEmpty(), qPrintable("shared mnemonics: " + clashes.join("; ")));
+    }
+
+    // Alt+B in Product Names opens Blend Ratios; it no longer types a "b" into the focused name.
+    void altBInProductNamesOpensBlendRatios()
+    {
+        Fixture fixture;
+        fixture.doc.m_config.pumpMaker = static_cast<int>(PumpMaker::Tokheim);
+        CProductNamesDlg dialog(fixture.doc, fixture.messages);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QComboBox* first = dialog.findChild<QComboBox*>("productBox1");
+        const QString before = first->currentText();
+        first->setFocus();
+        test::ModalWatcher watcher;
+        QString opened;
+        watcher.Then([&opened](QDialog* shown) {
+            opened = shown->windowTitle();
+            shown->reject();
+        });
+        QTest::keyClick(first->lineEdit(), Qt::Key_B, Qt::AltModifier);
+        QTRY_COMPARE(opened, QString("Blend Ratios - TOKHEIM ONLY"));
+        QCOMPARE(first->currentText(), before);
     }
 
     // No dialog opens narrower than its title.
