@@ -2,9 +2,9 @@
 #include "orvo_version.h"
 #include "settings/settings_scope.h"
 #include "ui/orvo_configure_app.h"
+#include "ui/program_icon.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <cstring>
 
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     SetIdentity();
     QApplication::setDesktopFileName(QStringLiteral("orvo-configure"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("orvo-configure")));
+    QApplication::setWindowIcon(orvo::ui::ProgramIcon());
 
     orvo::ui::COrvoConfigureApp orvoApp;
     if (!orvoApp.InitInstance(QApplication::arguments())) return orvoApp.ExitCode();

@@ -36,14 +36,24 @@ CAboutOrvoDlg::CAboutOrvoDlg(const ConsoleConfig& config, QWidget* parent) : QDi
     makers->setObjectName(QStringLiteral("pumpMakerList"));
     for (const DomainEntry& entry : PumpMakerTable()) makers->addItem(QString::fromLatin1(entry.text));
     if (config.pumpMaker >= 0 && config.pumpMaker < makers->count()) makers->setCurrentRow(config.pumpMaker);
-    makers->setEnabled(false);
+    // Shown, not chosen: the list reads in normal colours with the maker highlighted, but
+    // neither mouse nor keyboard can move the selection. It is as tall as its rows.
+    makers->setAttribute(Qt::WA_TransparentForMouseEvents);
+    makers->viewport()->setAttribute(Qt::WA_TransparentForMouseEvents);
+    makers->setFocusPolicy(Qt::NoFocus);
+    makers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    makers->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    makers->setAccessibleDescription(QStringLiteral("Pump manufacturer"));
+    const int frame = 2 * makers->frameWidth();
+    makers->setFixedHeight(makers->sizeHintForRow(0) * makers->count() + frame);
+    makers->setFixedWidth(makers->sizeHintForColumn(0) + frame + 2 * makers->spacing() + 16);
 
     auto* form = new QFormLayout;
-    auto* firmwareLabel = new QLabel(QStringLiteral("Firmware version:"), this);
+    auto* firmwareLabel = new QLabel(QStringLiteral("&Firmware version:"), this);
     firmwareLabel->setBuddy(firmware);
-    auto* serialLabel = new QLabel(QStringLiteral("Serial number:"), this);
+    auto* serialLabel = new QLabel(QStringLiteral("&Serial number:"), this);
     serialLabel->setBuddy(serial);
-    auto* makerLabel = new QLabel(QStringLiteral("Pump manufacturer:"), this);
+    auto* makerLabel = new QLabel(QStringLiteral("&Pump manufacturer:"), this);
     makerLabel->setBuddy(makers);
     form->addRow(firmwareLabel, firmware);
     form->addRow(serialLabel, serial);

@@ -20,16 +20,16 @@ CConnectChoiceDlg::CConnectChoiceDlg(LinkController& link, QWidget* parent) : QD
     auto* text = new QLabel(
         QStringLiteral("A dial-up connection must be established. How do you wish to do this?"), this);
     text->setWordWrap(true);
-    m_dial = new QRadioButton(QStringLiteral("Dial"), this);
+    m_dial = new QRadioButton(QStringLiteral("&Dial"), this);
     m_dial->setObjectName(QStringLiteral("dialRadio"));
-    m_answer = new QRadioButton(QStringLiteral("Auto answer"), this);
+    m_answer = new QRadioButton(QStringLiteral("&Auto answer"), this);
     m_answer->setObjectName(QStringLiteral("autoAnswerRadio"));
     auto* group = new QButtonGroup(this);
     group->addButton(m_dial, kDial);
     group->addButton(m_answer, kAutoAnswer);
     m_dial->setChecked(true);
 
-    auto* proceed = new QPushButton(QStringLiteral("Continue..."), this);
+    auto* proceed = new QPushButton(QStringLiteral("&Continue..."), this);
     proceed->setObjectName(QStringLiteral("continueButton"));
     proceed->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);

@@ -2,10 +2,51 @@
 
 #include "model/c_locale.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace orvo {
+
+namespace {
+
+// "OrvoConfigure.log" for the first run, "OrvoConfigure-2.log" for the second at once, ...
+std::string LogName(int slot)
+{
+    if (slot == 1) return kOperationLogName;
+    return "OrvoConfigure-" + std::to_string(slot) + ".log";
+}
+
+enum class LockResult { Opened, Held, Failed };
+
+// Opens `path` under an exclusive lock and only then empties it, so a log that another run
+// is writing is never truncated.
+LockResult OpenLocked(const std::string& path, std::FILE*& file)
+{
+    // Never through a symlink: in a shared folder someone else's link could aim the rewrite
+    // at any file of ours.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return LockResult::Failed;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return held ? LockResult::Held : LockResult::Failed;
+    }
+    if (::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return LockResult::Failed;
+    }
+    file = ::fdopen(fd, "w");
+    if (file == nullptr) {
+        ::close(fd);
+        return LockResult::Failed;
+    }
+    return LockResult::Opened;
+}
+
+}  // namespace
 
 OperationLog::~OperationLog()
 {
@@ -19,20 +60,17 @@ bool OperationLog::Open(const std::string& directory)
     m_file = nullptr;
     m_path.clear();
     if (directory.empty()) return false;
-    std::string path = directory;
-    if (path.back() != '/') path += '/';
-    path += kOperationLogName;
-    // Never through a symlink: in a shared folder someone else's link could aim the rewrite
-    // at any file of ours.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return false;
-    m_file = ::fdopen(fd, "w");
-    if (m_file == nullptr) {
-        ::close(fd);
-        return false;
+    std::string folder = directory;
+    if (folder.back() != '/') folder += '/';
+    for (int slot = 1; slot <= kOperationLogSlots; ++slot) {
+        const std::string path = folder + LogName(slot);
+        switch (OpenLocked(path, m_file)) {
+        case LockResult::Opened: m_path = path; return true;
+        case LockResult::Held: continue;
+        case LockResult::Failed: return false;
+        }
     }
-    m_path = path;
-    return true;
+    return false;
 }
 
 void OperationLog::Close()

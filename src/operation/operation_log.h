@@ -2,7 +2,9 @@
 // The operation log "OrvoConfigure.log" in the default directory: rewritten at every start,
 // one time-stamped entry per step of the console workers, whole entries serialised.
 // Without a writable folder logging is simply off; so it is when the log's name is a symlink,
-// which is never followed. Stamps use the C locale's digits whatever the user's locale.
+// which is never followed. Stamps use the C locale's digits whatever the user's locale. A run
+// holds an exclusive lock on its log for as long as it is open; a run that finds it held writes
+// "OrvoConfigure-2.log" (and so on) instead of emptying a log in use.
 
 #include <cstdio>
 #include <ctime>
@@ -13,6 +15,8 @@
 namespace orvo {
 
 inline constexpr const char* kOperationLogName = "OrvoConfigure.log";
+// How many runs at once get a log of their own; beyond that logging is off.
+inline constexpr int kOperationLogSlots = 16;
 
 class OperationLog {
 public:
@@ -21,7 +25,8 @@ public:
     OperationLog(const OperationLog&) = delete;
     OperationLog& operator=(const OperationLog&) = delete;
 
-    // Starts a new, empty log in `directory`; false (logging off) when it cannot be created.
+    // Starts a new, empty log in `directory` (the first name no other run holds); false
+    // (logging off) when it cannot be created.
     bool Open(const std::string& directory);
     void Close();
     bool IsOpen() const;

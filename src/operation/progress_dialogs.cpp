@@ -1,6 +1,8 @@
 #include "operation/progress_dialogs.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
@@ -9,6 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvo {
 
@@ -57,6 +61,17 @@ void CProgressDlg::Release()
         m_shown = true;
     }
     m_changed.notify_all();
+}
+
+void CProgressDlg::setVisible(bool visible)
+{
+    // Taken before this dialog joins the modal windows itself.
+    if (visible && !isVisible()) {
+        QWidget* work = QApplication::activeModalWidget();
+        if (work == nullptr) work = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+        m_workWindow = work;
+    }
+    QDialog::setVisible(visible);
 }
 
 void CProgressDlg::showEvent(QShowEvent* event)
@@ -147,7 +162,38 @@ CCommunicatingDlg::CCommunicatingDlg(QWidget* parent) : CProgressDlg(parent)
     layout->addWidget(m_message);
     layout->addWidget(m_step);
     layout->addWidget(m_bar);
+    FixSize();
     ShowProgressHere(0, 0, QString());
+}
+
+// One size for the whole run, so the window never jumps: wide enough for its title and the
+// longest step text, with two full lines for the message; the step and bar keep their room
+// while hidden.
+void CCommunicatingDlg::FixSize()
+{
+    const QFontMetrics metrics(font());
+    QFont captionFont = font();
+    captionFont.setBold(true);
+    // Icon, close box and the window manager's margins beside the caption text.
+    constexpr int kCaptionDecoration = 120;
+    const int title = QFontMetrics(captionFont).horizontalAdvance(windowTitle()) + kCaptionDecoration;
+    const int step = metrics.horizontalAdvance(QString::fromLatin1(kLongestStepText));
+    int message = 0;
+    for (const int id : {kSendingText, kRetrievingText, kDisconnectingText})
+        message = std::max(message, metrics.horizontalAdvance(QString::fromLatin1(CommunicatingText(id))));
+    const QMargins margins = layout()->contentsMargins();
+    // A message breaks into two lines of about half its length; a word more goes on each.
+    const int content = std::max({step, message / 2 + metrics.horizontalAdvance(QStringLiteral("Please ")),
+                                  title - margins.left() - margins.right()});
+    m_message->setFixedHeight(metrics.lineSpacing() * 2 + 2 * m_message->margin() + 4);
+    m_step->setMinimumWidth(step);
+    for (QWidget* part : {static_cast<QWidget*>(m_step), static_cast<QWidget*>(m_bar)}) {
+        QSizePolicy policy = part->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        part->setSizePolicy(policy);
+    }
+    setFixedWidth(content + margins.left() + margins.right());
+    setFixedHeight(sizeHint().height());
 }
 
 void CCommunicatingDlg::ResetCancel()

@@ -8,6 +8,7 @@
 #include "operation/gui_queue.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <condition_variable>
 #include <cstdint>
@@ -41,6 +42,12 @@ public:
     // Lets a waiting worker go ahead without the window (cancel paths).
     void Release();
 
+    // The window the user worked in when this dialog came up: messages of the operation
+    // belong there, not to a progress window that is about to close.
+    QWidget* WorkWindow() const { return m_workWindow.data(); }
+
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -56,6 +63,7 @@ private:
     bool m_shown = false;
     Run m_run = 0;
     std::optional<int> m_pending;
+    QPointer<QWidget> m_workWindow;
 };
 
 // "Connecting" and "Auto Answer": a line of text and Cancel, which ends the dialog with 2.
@@ -87,6 +95,8 @@ public:
     static constexpr int kSendingText = 113;
     static constexpr int kRetrievingText = 114;
     static constexpr int kDisconnectingText = 115;
+    // At least as wide as any step text of the transfers: the dialog's width is made for it.
+    static constexpr const char* kLongestStepText = "Item 13 of 13: configuration version, pump 16 of 16";
 
     explicit CCommunicatingDlg(QWidget* parent = nullptr);
 
@@ -106,6 +116,7 @@ protected:
 
 private:
     void ShowProgressHere(int step, int steps, const QString& text);
+    void FixSize();
 
     mutable std::mutex m_cancelLock;
     bool m_cancelled = false;

@@ -1,5 +1,7 @@
 #include "operation/qt_messages.h"
 
+#include "operation/progress_dialogs.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
@@ -45,6 +47,19 @@ QMessageBox::StandardButton DefaultButton(MessageAnswer answer)
     return QMessageBox::NoButton;
 }
 
+// The answer that changes least: for a box closed without a button, and for Enter on a
+// question that did not name its default.
+MessageAnswer SafestAnswer(MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::Ok: return MessageAnswer::Ok;
+    case MessageButtons::YesNo: return MessageAnswer::No;
+    case MessageButtons::YesNoCancel:
+    case MessageButtons::OkCancel: return MessageAnswer::Cancel;
+    }
+    return MessageAnswer::Cancel;
+}
+
 MessageAnswer AnswerOf(int button, MessageButtons buttons)
 {
     switch (button) {
@@ -54,14 +69,7 @@ MessageAnswer AnswerOf(int button, MessageButtons buttons)
     case QMessageBox::Cancel: return MessageAnswer::Cancel;
     default: break;
     }
-    // Closed some other way: the answer that changes least.
-    switch (buttons) {
-    case MessageButtons::Ok: return MessageAnswer::Ok;
-    case MessageButtons::YesNo: return MessageAnswer::No;
-    case MessageButtons::YesNoCancel:
-    case MessageButtons::OkCancel: return MessageAnswer::Cancel;
-    }
-    return MessageAnswer::Cancel;
+    return SafestAnswer(buttons);
 }
 
 }  // namespace
@@ -88,7 +96,10 @@ MessageAnswer QtMessages::Show(const Message& message)
 
 MessageAnswer QtMessages::ShowHere(const Message& message)
 {
+    // The box belongs to the window the user works in; a progress window only passes through
+    // (it may be closing, and a box parented to it opens in a corner of the screen).
     QWidget* parent = QApplication::activeModalWidget();
+    if (const auto* progress = qobject_cast<CProgressDlg*>(parent)) parent = progress->WorkWindow();
     if (parent == nullptr) parent = m_owner.data();
     const QString title = message.title.empty() ? QStringLiteral("Orvo Configure")
                                                 : QString::fromStdString(message.title);
@@ -101,7 +112,7 @@ MessageAnswer QtMessages::ShowHere(const Message& message)
     box.setObjectName(QStringLiteral("messageBox"));
     box.setTextFormat(Qt::PlainText);  // a system name may hold < and >
     if (!message.detail.empty()) box.setInformativeText(shown(message.detail));
-    if (message.defaultAnswer) box.setDefaultButton(DefaultButton(*message.defaultAnswer));
+    box.setDefaultButton(DefaultButton(message.defaultAnswer.value_or(SafestAnswer(message.buttons))));
     const int button = box.exec();
     return AnswerOf(button, message.buttons);
 }

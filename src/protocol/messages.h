@@ -18,7 +18,8 @@ struct Message {
     std::string text;    // exactly as designed, "\r\n" included
     std::string detail;  // what the system knows beyond the text (errno reason); may be empty
     std::string title;   // empty: the program's name
-    // The button Enter presses; unset: the first one. Questions that risk data default to No.
+    // The button Enter presses. Every question names its own (Yes/No/Cancel boxes); unset on a
+    // question, Enter takes the answer that changes least. Questions that risk data default to No.
     std::optional<MessageAnswer> defaultAnswer;
 };
 
@@ -40,9 +41,9 @@ public:
     {
         Show({MessageIcon::Warning, MessageButtons::Ok, text, detail, {}, {}});
     }
-    // A yes/no question; true for Yes.
-    bool AskYesNo(const std::string& text, MessageIcon icon = MessageIcon::Question,
-                  MessageAnswer defaultAnswer = MessageAnswer::Yes)
+    // A yes/no question; true for Yes. The caller says which answer Enter gives.
+    bool AskYesNo(const std::string& text, MessageAnswer defaultAnswer,
+                  MessageIcon icon = MessageIcon::Question)
     {
         return Show({icon, MessageButtons::YesNo, text, {}, {}, defaultAnswer}) == MessageAnswer::Yes;
     }

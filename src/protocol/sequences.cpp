@@ -158,7 +158,7 @@ UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages&
     }
     if (!messages.AskYesNo("This action will overwrite the Orvo's current configuration. Are "
                            "you sure you want to do this?",
-                           MessageIcon::Warning, MessageAnswer::No)) {
+                           MessageAnswer::No, MessageIcon::Warning)) {
         return {0, UpdateOutcome::Declined};
     }
     ConsoleConfig& config = doc.m_config;

@@ -1,12 +1,13 @@
 #include "ui/about_dlg.h"
 
+#include "ui/program_icon.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace orvo::ui {
@@ -17,7 +18,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("About Orvo Configure"));
 
     QIcon icon = QApplication::windowIcon();
-    if (icon.isNull()) icon = style()->standardIcon(QStyle::SP_ComputerIcon);
+    if (icon.isNull()) icon = ProgramIcon();
     auto* picture = new QLabel;
     picture->setPixmap(icon.pixmap(48, 48));
     auto* text = new QLabel(QString::fromLatin1(kVersionText));

@@ -27,7 +27,8 @@ bool DocumentCommands::SaveModified()
 {
     if (!m_doc.IsModified()) return true;
     const std::string text = "Save changes to " + m_doc.GetTitle() + "?";
-    switch (m_messages.Show({MessageIcon::Warning, MessageButtons::YesNoCancel, text, {}, {}, {}})) {
+    switch (m_messages.Show(
+        {MessageIcon::Warning, MessageButtons::YesNoCancel, text, {}, {}, MessageAnswer::Yes})) {
     case MessageAnswer::Yes: return Save();
     case MessageAnswer::No: return true;
     default: return false;

@@ -120,7 +120,7 @@ void CHistoryDlg::OnLoad()
     const HistoryEntry& entry = m_entries[static_cast<std::size_t>(row)];
     const std::string question = "Load the configuration " + std::string(HistoryKindText(entry.kind)) + " on " +
                                  entry.When() + " as the working configuration? The current one is replaced.";
-    if (!m_messages.AskYesNo(question, MessageIcon::Question, MessageAnswer::No)) return;
+    if (!m_messages.AskYesNo(question, MessageAnswer::No)) return;
     COrvoConfigureDoc loaded;
     const DocResult read = LoadHistoryEntry(entry.path, loaded);
     if (!read.ok) {

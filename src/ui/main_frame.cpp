@@ -1,5 +1,6 @@
 #include "ui/main_frame.h"
 
+#include "model/report.h"
 #include "ui/about_dlg.h"
 #include "ui/orvo_configure_view.h"
 #include "ui/protocol_trace_window.h"
@@ -68,7 +69,8 @@ CMainFrame::CMainFrame(COrvoConfigureDoc& doc, Messages& messages, FileDialogs& 
     m_connection = new QLabel;
     m_connection->setObjectName(QStringLiteral("connectionPane"));
     m_connection->setAlignment(Qt::AlignCenter);
-    m_connection->setAccessibleName(QStringLiteral("Connection"));
+    // A screen reader hears the state itself ("Connection: Offline"); the caption describes it.
+    m_connection->setAccessibleDescription(QStringLiteral("Connection"));
     statusBar()->addPermanentWidget(m_connection);
     SetConnectionText(QStringLiteral("Offline"));
     statusBar()->showMessage(QString::fromLatin1(kReady));
@@ -113,6 +115,7 @@ void CMainFrame::OnLinkState(int state)
 void CMainFrame::SetConnectionText(const QString& text)
 {
     m_connection->setText(text);
+    m_connection->setAccessibleName(QStringLiteral("Connection: ") + text);
     const int margins = m_connection->contentsMargins().left()
                         + m_connection->contentsMargins().right() + 2 * m_connection->margin();
     m_connection->setFixedWidth(m_connection->fontMetrics().horizontalAdvance(text) + margins + 8);
@@ -120,8 +123,23 @@ void CMainFrame::SetConnectionText(const QString& text)
 
 void CMainFrame::UpdateTitle()
 {
-    setWindowTitle(QString::fromStdString(m_doc.GetTitle()) + QStringLiteral(" - ")
-                   + QString::fromLatin1(kApplicationTitle));
+    QString title = QString::fromStdString(m_doc.GetTitle()) + QStringLiteral(" - ")
+                    + QString::fromLatin1(kApplicationTitle);
+    if (m_demoNotice != nullptr) title += QStringLiteral(" [demo]");
+    setWindowTitle(title);
+}
+
+void CMainFrame::SetDemoNotice(const QString& notice)
+{
+    if (m_demoNotice == nullptr) {
+        m_demoNotice = new QLabel;
+        m_demoNotice->setObjectName(QStringLiteral("demoNotice"));
+        // Left of the connection pane; a prompt or "Ready" never replaces it.
+        statusBar()->insertPermanentWidget(0, m_demoNotice);
+    }
+    m_demoNotice->setText(notice);
+    m_demoNotice->setAccessibleName(notice);
+    UpdateTitle();
 }
 
 void CMainFrame::CreateMenus()
@@ -131,6 +149,7 @@ void CMainFrame::CreateMenus()
     m_exitAction = m_fileMenu->addAction(QStringLiteral("E&xit"));
     m_exitAction->setObjectName(QStringLiteral("exitAction"));
     m_exitAction->setStatusTip(QStringLiteral("Exit program"));
+    m_exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(m_exitAction, &QAction::triggered, this, &QWidget::close);
     RebuildRecentFiles();
 
@@ -195,8 +214,8 @@ void CMainFrame::CreateAccelerators()
          [this] { m_commands.OpenWithDialog(); }},
         {"saveAction", QKeySequence(Qt::CTRL | Qt::Key_S), "Save the active system",
          [this] { m_commands.Save(); }},
-        {"printAction", QKeySequence(Qt::CTRL | Qt::Key_P), "Print the messages",
-         [this] { PrintMessages(); }},
+        {"printAction", QKeySequence(Qt::CTRL | Qt::Key_P), "Print the report of the open system",
+         [this] { Print(); }},
         {"nextPaneAction", QKeySequence(Qt::Key_F6), "Switch to the next pane",
          [this] { FocusPane(1); }},
         {"previousPaneAction", QKeySequence(Qt::SHIFT | Qt::Key_F6),
@@ -226,11 +245,33 @@ void CMainFrame::FocusPane(int step)
     }
 }
 
+void CMainFrame::SetPrinterChooser(ReportPrinter::Chooser chooser)
+{
+    m_chooser = chooser;
+    m_printer.SetChooser(std::move(chooser));
+}
+
+bool CMainFrame::AskPrinter(QPrinter& printer)
+{
+    if (m_chooser) return m_chooser(printer, this);
+    QPrintDialog dialog(&printer, this);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void CMainFrame::Print()
+{
+    // A system is open when it came from (or went to) a file; a new empty one has no report.
+    if (!m_doc.GetPathName().empty()) {
+        m_printer.Print(this, ReportText(m_doc), QString::fromStdString(m_doc.GetTitle()));
+        return;
+    }
+    PrintMessages();
+}
+
 void CMainFrame::PrintMessages()
 {
     QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted) m_pane->print(&printer);
+    if (AskPrinter(printer)) m_pane->print(&printer);
 }
 
 void CMainFrame::ShowAbout()

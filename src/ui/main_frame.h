@@ -9,6 +9,7 @@
 #include "ui/document_commands.h"
 #include "ui/file_dialogs.h"
 #include "ui/recent_file_list.h"
+#include "ui/report_printer.h"
 
 #include "operation/link_controller.h"
 
@@ -17,6 +18,7 @@
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
+class QPrinter;
 class QSplitter;
 
 namespace orvo::ui {
@@ -44,6 +46,13 @@ public:
     QString ConnectionText() const;
 
     void ShowAbout();
+    // Ctrl+P: the report of the open system; without one, the messages.
+    void Print();
+    // Test seam: how the printer is set up instead of the print dialog.
+    void SetPrinterChooser(ReportPrinter::Chooser chooser);
+    // A demo run says so for good: a permanent notice in the status bar and "[demo]" in the
+    // window title.
+    void SetDemoNotice(const QString& notice);
 
 public slots:
     // 1125 shows "Online", anything else "Offline".
@@ -62,6 +71,7 @@ private:
     void SetConnectionText(const QString& text);
     void FocusPane(int step);
     void PrintMessages();
+    bool AskPrinter(QPrinter& printer);
 
     COrvoConfigureDoc& m_doc;
     Messages& m_messages;
@@ -71,9 +81,12 @@ private:
     COrvoConfigureView* m_view = nullptr;
     QPlainTextEdit* m_pane = nullptr;
     QLabel* m_connection = nullptr;
+    QLabel* m_demoNotice = nullptr;
     QMenu* m_fileMenu = nullptr;
     QAction* m_exitAction = nullptr;
     QList<QAction*> m_recentActions;
+    ReportPrinter::Chooser m_chooser;
+    ReportPrinter m_printer;
 };
 
 }  // namespace orvo::ui

@@ -1,6 +1,7 @@
 #include "ui/orvo_configure_app.h"
 
 #include "orvo_version.h"
+#include "ui/dialogs/dialog_sizing.h"
 #include "settings/factory_passwords.h"
 #include "settings/modem_list_store.h"
 #include "settings/port_map_store.h"
@@ -11,7 +12,6 @@
 #include "ui/test_connection_dlg.h"
 
 #include <QCommandLineParser>
-#include <QStatusBar>
 
 #include <cstdio>
 
@@ -77,6 +77,8 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
     FileDialogs& fileDialogs =
         m_fileDialogsOverride != nullptr ? *m_fileDialogsOverride : m_qtFileDialogs;
 
+    // No dialog or box opens narrower than its title.
+    TitleFitter::Install();
     m_doc.OnNewDocument();
     m_frame = std::make_unique<CMainFrame>(m_doc, messages, fileDialogs, m_settings, *m_recent);
     m_qtMessages.SetOwner(m_frame.get());
@@ -99,12 +101,12 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
             return false;
         }
     }
-    m_frame->UpdateTitle();
-    m_frame->show();
     if (m_demo)
-        m_frame->statusBar()->showMessage(
+        m_frame->SetDemoNotice(
             demoStarted ? QString::fromLatin1(DemoConsole::StatusText())
                         : QStringLiteral("Demo mode: the simulated consoles could not be started."));
+    m_frame->UpdateTitle();
+    m_frame->show();
     return true;
 }
 

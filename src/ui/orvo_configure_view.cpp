@@ -121,6 +121,10 @@ void COrvoConfigureView::ContinueWithSystem()
     ShowSystemSummary();
     if (m_systemEditor) m_systemEditor();
     m_commands.NotifyChanged();
+    // The last window of the session (a progress window after Finish) may have taken the
+    // focus with it; the user carries on here.
+    window()->activateWindow();
+    if (auto* first = findChild<QPushButton*>()) first->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void COrvoConfigureView::OnStations()

@@ -82,14 +82,15 @@ CProgramSettingsDlg::CProgramSettingsDlg(ProgramSettings& settings, SettingsScop
     m_device->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // A by-id device name is long; it must not widen the dialog (the tooltip has it whole).
     m_device->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_device->setAccessibleName(QStringLiteral("Serial port device"));
+    // Its name is the path it shows; the caption describes it.
+    m_device->setAccessibleDescription(QStringLiteral("Serial port device"));
     auto* addPort = new QPushButton(QStringLiteral("&Add Port..."));
     addPort->setObjectName(QStringLiteral("addPortButton"));
     auto* testConnection = new QPushButton(QStringLiteral("&Test Connection..."));
     testConnection->setObjectName(QStringLiteral("testConnectionButton"));
     m_details = new QLabel;
     m_details->setObjectName(QStringLiteral("portDetailsLabel"));
-    m_details->setAccessibleName(QStringLiteral("Serial port details"));
+    m_details->setAccessibleDescription(QStringLiteral("Serial port details"));
     m_details->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_directory = new QLineEdit;
     m_directory->setObjectName(QStringLiteral("defaultDirectoryEdit"));

@@ -27,7 +27,8 @@ CRetrieveOrEditDlg::CRetrieveOrEditDlg(COrvoConfigureView& view, QWidget* parent
     m_lastSync = new QLabel(FromRecord(doc.m_strLastSync));
     m_lastSync->setObjectName(QStringLiteral("lastSyncLabel"));
     m_lastSync->setAlignment(Qt::AlignCenter);
-    m_lastSync->setAccessibleName(QStringLiteral("Last date of synchronization"));
+    // A screen reader reads the date itself as the name; the caption describes it.
+    m_lastSync->setAccessibleDescription(QStringLiteral("Last date of synchronization"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(retrieve);

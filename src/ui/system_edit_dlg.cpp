@@ -1,6 +1,7 @@
 #include "ui/system_edit_dlg.h"
 
 #include "model/identity_checks.h"
+#include "model/report.h"
 #include "ui/changes_made_dlg.h"
 #include "ui/compare_dlg.h"
 #include "ui/dialogs/console_setup_dlg.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -110,7 +112,11 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     m_location->setObjectName(QStringLiteral("locationEdit"));
     m_location->setTabChangesFocus(true);
     m_location->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_location->setMinimumHeight(m_location->fontMetrics().lineSpacing() * 4);
+    // Four lines tall and as wide as the dialog: a location is a few short lines.
+    const QMargins frame = m_location->contentsMargins();
+    m_location->setFixedHeight(m_location->fontMetrics().lineSpacing() * 4
+                               + static_cast<int>(2 * m_location->document()->documentMargin())
+                               + frame.top() + frame.bottom());
     m_telephone = new QLineEdit(FromRecord(doc.m_strTelephone));
     m_telephone->setObjectName(QStringLiteral("telephoneEdit"));
     m_direct = new QCheckBox(QStringLiteral("&Direct Connection"));
@@ -132,7 +138,7 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     identity->addWidget(m_needsSync, 0, 2, Qt::AlignCenter);
     identity->addWidget(Buddy(QStringLiteral("&Location:"), m_location), 1, 0,
                         Qt::AlignRight | Qt::AlignTop);
-    identity->addWidget(m_location, 1, 1);
+    identity->addWidget(m_location, 1, 1, 1, 2);
     identity->addWidget(Buddy(QStringLiteral("&Telephone number:"), m_telephone), 2, 0);
     identity->addWidget(m_telephone, 2, 1);
     auto* checks = new QHBoxLayout;
@@ -157,6 +163,7 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     QPushButton* saveAs = Button("Save &As...", "saveAsButton");
     QPushButton* update = Button("&Update Orvo", "updateOrvoButton");
     QPushButton* viewAll = Button("&View All", "viewAllButton");
+    QPushButton* print = Button("&Print Report...", "printReportButton");
     QPushButton* compare = Button("Compare with &Orvo...", "compareWithOrvoButton");
     QPushButton* history = Button("&History...", "historyButton");
     QPushButton* trace = Button("Protocol T&race...", "protocolTraceButton");
@@ -165,7 +172,7 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     for (QPushButton* button : {m_connect, m_disconnect, finish, cancel})
         linkRow->addWidget(button);
     auto* fileRow = new QHBoxLayout;
-    for (QPushButton* button : {saveAs, update, viewAll, compare, history, trace})
+    for (QPushButton* button : {saveAs, update, viewAll, print, compare, history, trace})
         fileRow->addWidget(button);
 
     auto* layout = new QVBoxLayout(this);
@@ -194,6 +201,7 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     connect(saveAs, &QPushButton::clicked, this, &CSystemEditDlg::OnSaveAs);
     connect(update, &QPushButton::clicked, this, &CSystemEditDlg::OnUpdateOrvo);
     connect(viewAll, &QPushButton::clicked, this, &CSystemEditDlg::OnViewAll);
+    connect(print, &QPushButton::clicked, this, &CSystemEditDlg::OnPrintReport);
     connect(compare, &QPushButton::clicked, this, &CSystemEditDlg::OnCompare);
     connect(history, &QPushButton::clicked, this, &CSystemEditDlg::OnHistory);
     connect(trace, &QPushButton::clicked, this, [this] { ProtocolTraceWindow::ShowShared(this); });
@@ -348,6 +356,13 @@ void CSystemEditDlg::OnViewAll()
     m_services.viewer.Show(QString::fromStdString(doc.ReportPath()));
 }
 
+void CSystemEditDlg::OnPrintReport()
+{
+    // The report of the system as the document holds it, as View All writes it.
+    const COrvoConfigureDoc& doc = m_services.doc;
+    m_printer.Print(this, ReportText(doc), QString::fromStdString(doc.GetTitle()));
+}
+
 void CSystemEditDlg::OnCompare()
 {
     std::vector<FieldDifference> differences;
@@ -395,7 +410,10 @@ void CSystemEditDlg::reject()
     {
         Busy busy(*this);
         COrvoConfigureDoc& doc = m_services.doc;
-        if (doc.IsModified() && !m_services.messages.AskYesNo(kDiscardChangesQuestion)) return;
+        // Enter keeps the work: No is the default.
+        if (doc.IsModified()
+            && !m_services.messages.AskYesNo(kDiscardChangesQuestion, MessageAnswer::No))
+            return;
         doc.SetModifiedFlag(false);
         if (m_services.postNewDocument) m_services.postNewDocument();
         m_services.link.Disconnect();

@@ -3,6 +3,7 @@
 // Save As, the report, and the two ways out. Finish (through the changes dialog) and a
 // confirmed Cancel both close any connection and have the document cleared afterwards.
 
+#include "ui/report_printer.h"
 #include "ui/system_edit_link.h"
 
 #include <QDialog>
@@ -45,6 +46,10 @@ public:
     void OnUpdateOrvo();
     void OnSaveAs();
     void OnViewAll();
+    // Prints the configuration report (or writes it as PDF through the print dialog).
+    void OnPrintReport();
+    // Test seam: how the printer is set up instead of the print dialog.
+    void SetPrinterChooser(ReportPrinter::Chooser chooser) { m_printer.SetChooser(std::move(chooser)); }
     // Reads the console and shows how it differs from the system.
     void OnCompare();
     // The system's history; a loaded entry becomes the working configuration.
@@ -75,6 +80,7 @@ private:
     void ConnectAndUpdateButtons();
 
     SystemEditServices m_services;
+    ReportPrinter m_printer;
     QLineEdit* m_name = nullptr;
     QPlainTextEdit* m_location = nullptr;
     QLineEdit* m_telephone = nullptr;

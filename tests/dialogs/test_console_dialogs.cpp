@@ -7,10 +7,10 @@
 #include "support/scripted_messages.h"
 #include "support/widget_lookup.h"
 #include "ui/dialogs/date_time_dlg.h"
-#include "ui/dialogs/ms_mask.h"
 #include "ui/dialogs/passwords_dlg.h"
 
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
@@ -24,7 +24,6 @@ using orvo::DirectConnection;
 using orvo::MessageIcon;
 using orvo::test::ScriptedMessages;
 using orvo::ui::CDateTimeDlg;
-using orvo::ui::CMSMask;
 using orvo::ui::CPasswordsDlg;
 
 namespace {
@@ -34,12 +33,12 @@ QPushButton* Button(QWidget& dialog, const char* name)
     return orvo::test::Child<QPushButton>(dialog, name);
 }
 
-CMSMask* Mask(QWidget& dialog, const char* name)
+QLineEdit* Mask(QWidget& dialog, const char* name)
 {
-    return orvo::test::Child<CMSMask>(dialog, name);
+    return orvo::test::Child<QLineEdit>(dialog, name);
 }
 
-void Type(CMSMask* field, const QString& digits)
+void Type(QLineEdit* field, const QString& digits)
 {
     field->setFocus();
     field->setCursorPosition(0);
@@ -56,6 +55,8 @@ private slots:
     void cleanup();
 
     void setButtonsNeedFourDigitsInBothFields();
+    void passwordFieldsShowHowManyDigitsTheyHold_data();
+    void passwordFieldsShowHowManyDigitsTheyHold();
     void mismatchSendsNothing();
     void passwordsReachTheConsole();
     void everyButtonRefusesWithoutConnection();
@@ -122,7 +123,38 @@ void TestConsoleDialogs::setButtonsNeedFourDigitsInBothFields()
     QVERIFY(set->isEnabled());
     QTest::keyClick(Mask(dialog, "managerConfirmEdit"), Qt::Key_Backspace);
     QVERIFY(!set->isEnabled());
+    // A digit typed after End is kept.
+    QTest::keyClick(Mask(dialog, "managerConfirmEdit"), Qt::Key_End);
+    QTest::keyClicks(Mask(dialog, "managerConfirmEdit"), QStringLiteral("4"));
+    QCOMPARE(Mask(dialog, "managerConfirmEdit")->text(), QStringLiteral("1234"));
+    QVERIFY(set->isEnabled());
     QVERIFY(!Button(dialog, "setAttendantButton")->isEnabled());
+}
+
+void TestConsoleDialogs::passwordFieldsShowHowManyDigitsTheyHold_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("held");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("three digits") << QStringLiteral("123") << QStringLiteral("123");
+    QTest::newRow("four digits") << QStringLiteral("1234") << QStringLiteral("1234");
+    QTest::newRow("a fifth digit is refused") << QStringLiteral("12345") << QStringLiteral("1234");
+    QTest::newRow("letters are refused") << QStringLiteral("1a2b") << QStringLiteral("12");
+}
+
+void TestConsoleDialogs::passwordFieldsShowHowManyDigitsTheyHold()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, held);
+    CPasswordsDlg dialog(m_doc, m_messages, Link());
+    dialog.show();
+    QLineEdit* field = Mask(dialog, "managerPasswordEdit");
+    Type(field, typed);
+    QCOMPARE(field->text(), held);
+    QCOMPARE(field->echoMode(), QLineEdit::Password);
+    // One bullet per digit held, none for the digits still missing.
+    QCOMPARE(field->displayText().size(), held.size());
+    QVERIFY(!field->displayText().contains(QLatin1Char('1')));
 }
 
 void TestConsoleDialogs::mismatchSendsNothing()
@@ -157,7 +189,7 @@ void TestConsoleDialogs::passwordsReachTheConsole()
     QCOMPARE(received[0].digits, std::string("4711"));
     QCOMPARE(received[1].digits, std::string("0042"));
     // The fields keep their text; the document is not flagged.
-    QCOMPARE(Mask(dialog, "managerPasswordEdit")->GetText(), QStringLiteral("4711"));
+    QCOMPARE(Mask(dialog, "managerPasswordEdit")->text(), QStringLiteral("4711"));
     QVERIFY(!m_doc.IsModified());
     QCOMPARE(m_doc.m_bNeedsSync, 0);
     QVERIFY(dialog.isVisible());

@@ -1,5 +1,6 @@
 // The console setup dialog: what it shows for a record, what OK stores, what it refuses.
 
+#include "support/widget_lookup.h"
 #include "model/orvo_configure_doc.h"
 #include "support/scripted_messages.h"
 #include "ui/dialogs/console_setup_dlg.h"
@@ -122,7 +123,7 @@ void TestConsoleSetupDlg::showsTheListsAndCaptions()
                                "Enable debit sales", "Enable stacked sales", "Enable discount",
                                "Auto authorize",     "Use Kestrel printer"};
     for (int i = 0; i < captions.size(); ++i) {
-        QCOMPARE(Child<QCheckBox>(dialog, kCheckNames[i])->text(), captions[i]);
+        QCOMPARE(orvo::test::Caption(Child<QCheckBox>(dialog, kCheckNames[i])->text()), captions[i]);
     }
     QVERIFY(Child<QPushButton>(dialog, "okButton")->isDefault());
 }

@@ -1,5 +1,6 @@
 // Copy Pump Data: choosing the target pumps, and the copy landing in Pump Setup's working copy.
 
+#include "support/widget_lookup.h"
 #include "model/orvo_configure_doc.h"
 #include "support/scripted_messages.h"
 #include "ui/dialogs/copy_pump_data_dlg.h"
@@ -121,12 +122,12 @@ void TestCopyPumpDataDlg::selectAllTicksAndClearsAllButThePumpOnScreen()
     }
     QVERIFY(prompted);
     auto* selectAll = Child<QPushButton>(dialog, "selectAllButton");
-    QCOMPARE(selectAll->text(), QStringLiteral("Select All"));
+    QCOMPARE(selectAll->text(), QStringLiteral("Select &All"));
 
     std::vector<int> others;
     for (int pump = 0; pump < 16; ++pump) {
         QCheckBox* check = PumpCheck(dialog, pump + 1);
-        QCOMPARE(check->text(), QStringLiteral("Pump %1").arg(pump + 1));
+        QCOMPARE(orvo::test::Caption(check->text()), QStringLiteral("Pump %1").arg(pump + 1));
         QVERIFY(!check->isChecked());
         QCOMPARE(check->isEnabled(), pump != pumpOnScreen);
         if (pump != pumpOnScreen) others.push_back(pump);
@@ -135,12 +136,12 @@ void TestCopyPumpDataDlg::selectAllTicksAndClearsAllButThePumpOnScreen()
     // A box ticked by hand does not change what the button does.
     PumpCheck(dialog, pumpOnScreen == 4 ? 6 : 5)->setChecked(true);
     selectAll->click();
-    QCOMPARE(selectAll->text(), QStringLiteral("Clear All"));
+    QCOMPARE(selectAll->text(), QStringLiteral("Clear &All"));
     QCOMPARE(dialog.SelectedPumps(), others);
     QVERIFY(!PumpCheck(dialog, pumpOnScreen + 1)->isChecked());
 
     selectAll->click();
-    QCOMPARE(selectAll->text(), QStringLiteral("Select All"));
+    QCOMPARE(selectAll->text(), QStringLiteral("Select &All"));
     QVERIFY(dialog.SelectedPumps().empty());
     for (int pump = 1; pump <= 16; ++pump) QVERIFY(!PumpCheck(dialog, pump)->isChecked());
 }

@@ -85,7 +85,7 @@ void TestPriceAssignmentDlg::productLabels()
     CPriceAssignmentDlg dlg(*m_doc, *m_messages);
 
     auto label = [&](int product) {
-        return dlg.findChild<QLabel*>(QStringLiteral("productLabel%1").arg(product))->text();
+        return orvo::test::Caption(dlg.findChild<QLabel*>(QStringLiteral("productLabel%1").arg(product))->text());
     };
     QCOMPARE(label(1), QStringLiteral("1: Diesel          "));
     QCOMPARE(label(2), QStringLiteral("2: NONE"));

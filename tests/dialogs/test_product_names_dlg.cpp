@@ -57,6 +57,7 @@ private slots:
     void okStoresTrimmedNamesWithBlankCodes();
     void aNameTheRecordCannotHoldIsRefused();
     void cancelChangesNothing();
+    void namesShowWhole();
     void blendRatiosStayWhenProductNamesIsCancelled();
 
 private:
@@ -144,7 +145,7 @@ void TestProductNamesDlg::everyBoxOffersNoneThenTheList()
         QCOMPARE(Items(box), (QStringList{"NONE", "Unleaded", "Premium", "Diesel"}));
         bool labelled = false;
         for (QLabel* label : dlg->findChildren<QLabel*>()) {
-            labelled |= label->text() == QStringLiteral("Product %1:").arg(product) && label->buddy() == box;
+            labelled |= orvo::test::Caption(label->text()) == QStringLiteral("Product %1:").arg(product) && label->buddy() == box;
         }
         QVERIFY(labelled);
     }
@@ -233,7 +234,7 @@ void TestProductNamesDlg::blendRatiosButtonFollowsThePumpMaker()
     m_doc->m_config.pumpMaker = pumpMaker;
     auto dlg = Dialog();
     auto* button = dlg->findChild<QPushButton*>(QStringLiteral("blendRatiosButton"));
-    QCOMPARE(button->text(), QStringLiteral("Blend Ratios"));
+    QCOMPARE(orvo::test::Caption(button->text()), QStringLiteral("Blend Ratios"));
     QCOMPARE(button->isEnabled(), enabled);
 }
 
@@ -326,6 +327,17 @@ void TestProductNamesDlg::aNameTheRecordCannotHoldIsRefused()
     QVERIFY(Box(*dlg, 3)->hasFocus());
     QCOMPARE(m_doc->m_config.productName, namesBefore);
     QVERIFY(!m_doc->IsModified());
+}
+
+void TestProductNamesDlg::namesShowWhole()
+{
+    auto dlg = Dialog();
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    for (int product = 1; product <= 8; ++product) {
+        for (const QString& name : {QStringLiteral("Premium Unleaded"), QStringLiteral("WWWWWWWWWWWWWWWW")})
+            QVERIFY2(orvo::test::ShowsWhole(*Box(*dlg, product)->lineEdit(), name), qPrintable(name));
+    }
 }
 
 void TestProductNamesDlg::cancelChangesNothing()

@@ -1,6 +1,7 @@
 // The pump setup dialog: its lists, the hose check, moving between pumps in the working copy,
 // and what OK and Cancel do to the record.
 
+#include "support/widget_lookup.h"
 #include "model/orvo_configure_doc.h"
 #include "support/scripted_messages.h"
 #include "ui/dialogs/pump_setup_dlg.h"
@@ -155,11 +156,11 @@ void TestPumpSetupDlg::showsTheListsAndCaptions()
     QCOMPARE(Items(Box(dialog, "selectTypeCombo")), (QStringList{"None", "Grade", "Start"}));
     QCOMPARE(Items(Box(dialog, "tokheimPumpTypeCombo")),
              (QStringList{"0: 262A, TCS, TCSA, PREMIER", "1: 262, MMD", "2: TCS/MMD ID#98"}));
-    QCOMPARE(dialog.findChild<QCheckBox*>("cardReaderCheck")->text(), QStringLiteral("Has credit card reader"));
+    QCOMPARE(orvo::test::Caption(dialog.findChild<QCheckBox*>("cardReaderCheck")->text()), QStringLiteral("Has credit card reader"));
     QCOMPARE(dialog.findChild<QGroupBox*>("hoseAssignmentGroup")->title(), QStringLiteral("Hose Assignment"));
     QCOMPARE(dialog.findChild<QLabel*>("tokheimOnlyLabel")->text(),
              QString(50, u'-') + QStringLiteral(" Tokheim Only ") + QString(50, u'-'));
-    QCOMPARE(Button(dialog, "copyPumpDataButton")->text(), QStringLiteral("Copy Pump Data"));
+    QCOMPARE(orvo::test::Caption(Button(dialog, "copyPumpDataButton")->text()), QStringLiteral("Copy Pump Data"));
     QVERIFY(Button(dialog, "okButton")->isDefault());
 
     for (int hose = 0; hose < kHoseCount; ++hose) {
@@ -170,7 +171,7 @@ void TestPumpSetupDlg::showsTheListsAndCaptions()
         QCOMPARE(product->itemText(8), QStringLiteral("8: Fuel Product 08 "));
         bool labelled = false;
         for (auto* label : dialog.findChildren<QLabel*>()) {
-            labelled = labelled || (label->buddy() == product && label->text() == QStringLiteral("Hose %1:").arg(letter));
+            labelled = labelled || (label->buddy() == product && orvo::test::Caption(label->text()) == QStringLiteral("Hose %1:").arg(letter));
         }
         QVERIFY(labelled);
         QCOMPARE(HoseBox(dialog, hose, "FirstTank")->accessibleName(), QStringLiteral("Hose %1 first tank").arg(letter));

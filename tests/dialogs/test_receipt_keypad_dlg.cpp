@@ -44,6 +44,7 @@ class TestReceiptKeypadDlg : public QObject {
 private slots:
     void receiptLinesShowWithoutPaddingAndStoreAsTyped();
     void receiptCancelChangesNothing();
+    void receiptLinesShowTwentyCharactersInFixedPitch();
     void keypadStoresCodesInIndexOrder();
     void keypadRefusesOutOfRange_data();
     void keypadRefusesOutOfRange();
@@ -86,6 +87,20 @@ void TestReceiptKeypadDlg::receiptLinesShowWithoutPaddingAndStoreAsTyped()
     QVERIFY(m_doc.IsModified());
     QCOMPARE(m_doc.m_bNeedsSync, 1);
     QCOMPARE(committed.count(), 1);
+}
+
+void TestReceiptKeypadDlg::receiptLinesShowTwentyCharactersInFixedPitch()
+{
+    CReceiptHeaderDlg dialog(m_doc, m_messages);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (int line = 1; line <= 4; ++line) {
+        auto* edit = orvo::test::Child<QLineEdit>(dialog, qPrintable(QStringLiteral("line%1Edit").arg(line)));
+        // Fixed pitch as drawn: the font's own flag differs between font packages.
+        const QFontMetrics metrics(edit->font());
+        QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")), metrics.horizontalAdvance(QStringLiteral("WWWW")));
+        QVERIFY2(orvo::test::ShowsWhole(*edit, QString(20, QLatin1Char('W'))), qPrintable(QString::number(line)));
+    }
 }
 
 void TestReceiptKeypadDlg::receiptCancelChangesNothing()

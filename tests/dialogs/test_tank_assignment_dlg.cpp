@@ -74,7 +74,7 @@ void TestTankAssignmentDlg::controlsAreLabelledAndInTabOrder()
     for (int tank = 1; tank <= 8; ++tank) {
         bool labelled = false;
         for (QLabel* label : dlg.findChildren<QLabel*>()) {
-            labelled |= label->text() == QStringLiteral("Tank %1:").arg(tank) && label->buddy() == Grade(dlg, tank);
+            labelled |= orvo::test::Caption(label->text()) == QStringLiteral("Tank %1:").arg(tank) && label->buddy() == Grade(dlg, tank);
         }
         QVERIFY2(labelled, qPrintable(QStringLiteral("tank %1").arg(tank)));
         QCOMPARE(Volume(dlg, tank)->accessibleDescription(), QStringLiteral("Tank %1 volume").arg(tank));

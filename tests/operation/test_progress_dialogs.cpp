@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +32,8 @@ private slots:
     void aboutOrvoShowsTheIdentificationAsReceived();
     void logWithoutFolderIsOff();
     void logEntriesAreStampedAndSeparated();
+    void logInUseIsNotEmptiedBySecondRun();
+    void communicatingKeepsOneSizeThatHoldsEveryText();
 };
 
 void TestProgressDialogs::communicatingIgnoresEscapeAndTheCloseBox()
@@ -113,9 +116,22 @@ void TestProgressDialogs::aboutOrvoShowsTheIdentificationAsReceived()
     QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("firmwareVersionLabel"))->text(), QStringLiteral("ORV 4.1   "));
     QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("serialNumberLabel"))->text(), QStringLiteral("SN-42"));
     auto* makers = dialog.findChild<QListWidget*>(QStringLiteral("pumpMakerList"));
-    QVERIFY(!makers->isEnabled());
     QCOMPARE(makers->count(), 6);
     QCOMPARE(makers->currentItem()->text(), QStringLiteral("Tokheim"));
+    // Readable (not greyed out) but not for choosing: neither a click nor a key changes it.
+    QVERIFY(makers->isEnabled());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(makers->viewport()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QCOMPARE(makers->focusPolicy(), Qt::NoFocus);
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(&dialog, Qt::Key_Tab);
+        QVERIFY(dialog.focusWidget() != makers);
+    }
+    QVERIFY(makers->currentItem()->isSelected());
+    // As tall as its six rows, no scrolling.
+    QVERIFY(makers->viewport()->height() >= 6 * makers->sizeHintForRow(0));
+    QVERIFY(!makers->verticalScrollBar()->isVisible());
 }
 
 void TestProgressDialogs::logWithoutFolderIsOff()
@@ -150,6 +166,84 @@ void TestProgressDialogs::logEntriesAreStampedAndSeparated()
     text << in.rdbuf();
     QCOMPARE(text.str(), std::string("\n03-16-09 14:05:01 Running ConnectThread()...\n"
                                      "\n03-16-09 14:05:01 Running LogIn()...\n"));
+}
+
+namespace {
+std::string FileText(const QString& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+}  // namespace
+
+void TestProgressDialogs::logInUseIsNotEmptiedBySecondRun()
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const QString first = dir.filePath(QStringLiteral("OrvoConfigure.log"));
+    orvo::OperationLog running;
+    QVERIFY(running.Open(folder));
+    QCOMPARE(running.Path(), first.toStdString());
+    QCOMPARE(running.WriteLog("Running ConnectThread()..."), 0);
+
+    // Two more starts while it runs: each gets a log of its own, the first log stays whole.
+    {
+        orvo::OperationLog second;
+        orvo::OperationLog third;
+        QVERIFY(second.Open(folder));
+        QVERIFY(third.Open(folder));
+        QCOMPARE(second.Path(), dir.filePath(QStringLiteral("OrvoConfigure-2.log")).toStdString());
+        QCOMPARE(third.Path(), dir.filePath(QStringLiteral("OrvoConfigure-3.log")).toStdString());
+        QCOMPARE(second.WriteLog("second"), 0);
+    }
+    QVERIFY(FileText(first).find("Running ConnectThread()...") != std::string::npos);
+    QCOMPARE(running.WriteLog("Running LogIn()..."), 0);
+    QVERIFY(FileText(first).find("Running LogIn()...") != std::string::npos);
+
+    // Once the running program has ended, the next start has the first log again, empty.
+    running.Close();
+    orvo::OperationLog next;
+    QVERIFY(next.Open(folder));
+    QCOMPARE(next.Path(), first.toStdString());
+    QCOMPARE(FileText(first), std::string());
+}
+
+void TestProgressDialogs::communicatingKeepsOneSizeThatHoldsEveryText()
+{
+    CCommunicatingDlg dialog;
+    dialog.SetMessage(CCommunicatingDlg::kRetrievingText);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QSize size = dialog.size();
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QFont caption = dialog.font();
+    caption.setBold(true);
+    QVERIFY(size.width() > QFontMetrics(caption).horizontalAdvance(dialog.windowTitle()));
+
+    auto* message = dialog.findChild<QLabel*>(QStringLiteral("messageLabel"));
+    auto* step = dialog.findChild<QLabel*>(QStringLiteral("stepLabel"));
+    for (const int id : {CCommunicatingDlg::kSendingText, CCommunicatingDlg::kRetrievingText,
+                         CCommunicatingDlg::kDisconnectingText}) {
+        dialog.SetMessage(id);
+        // Both lines of the message fit, neither is clipped.
+        QVERIFY2(message->heightForWidth(message->width()) <= message->height(), qPrintable(message->text()));
+        QVERIFY(message->height() >= 2 * message->fontMetrics().lineSpacing());
+        QCOMPARE(dialog.size(), size);
+    }
+    const char* steps[] = {"Item 1 of 12: console setup", CCommunicatingDlg::kLongestStepText,
+                           "Item 12 of 13: pump service types, pump 16 of 16", "Item 3 of 13: x"};
+    int n = 0;
+    for (const char* text : steps) {
+        dialog.ShowProgress(++n, 13, text);
+        QTRY_COMPARE(step->text(), QString::fromLatin1(text));
+        QCOMPARE(dialog.size(), size);
+        QVERIFY(step->width() >= step->fontMetrics().horizontalAdvance(step->text()));
+    }
+    dialog.ShowProgress(0, 0, "");
+    QTRY_VERIFY(!step->isVisible());
+    QCOMPARE(dialog.size(), size);
 }
 
 QTEST_MAIN(TestProgressDialogs)

@@ -1,5 +1,6 @@
 // Start-up, the main window's panes, menus and accelerators, closing and dropped files.
 #include "support_modal.h"
+#include "support_pdf.h"
 #include "support_ui.h"
 #include "support/scripted_messages.h"
 
@@ -10,6 +11,7 @@
 #include "ui/main_frame.h"
 #include "ui/orvo_configure_app.h"
 #include "ui/orvo_configure_view.h"
+#include "ui/retrieve_or_edit_dlg.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -101,6 +103,7 @@ private slots:
         QTest::newRow("print") << "printAction" << QKeySequence("Ctrl+P");
         QTest::newRow("next pane") << "nextPaneAction" << QKeySequence("F6");
         QTest::newRow("previous pane") << "previousPaneAction" << QKeySequence("Shift+F6");
+        QTest::newRow("exit") << "exitAction" << QKeySequence("Ctrl+Q");
     }
     void acceleratorsArePresent()
     {
@@ -170,11 +173,23 @@ private slots:
         SaveProgramSettings(*SettingsScope().Open(), {3, "COM4", m_dir->path().toStdString()});
         QVERIFY(Start({"--demo"}));
         QVERIFY(m_app->DemoRequested());
-        QCOMPARE(Frame().windowTitle(), QString("Untitled - Orvo Configure"));
+        QCOMPARE(Frame().windowTitle(), QString("Untitled - Orvo Configure [demo]"));
         QVERIFY(m_app->Scope().Application() != SettingsScope().Application());
         QCOMPARE(m_app->Settings().serialPort, std::string("COM1"));
         QCOMPARE(m_app->Settings().modemIndex, 0);
-        QVERIFY(Frame().statusBar()->currentMessage().startsWith("Demo mode"));
+        // The notice stays when a menu prompt has come and gone, and with the system's title.
+        auto* notice = Frame().findChild<QLabel*>("demoNotice");
+        QVERIFY(notice != nullptr);
+        QCOMPARE(notice->text(), QString::fromLatin1(DemoConsole::StatusText()));
+        Frame().statusBar()->showMessage("Exit program");
+        Frame().statusBar()->clearMessage();
+        QCOMPARE(Frame().statusBar()->currentMessage(), QString("Ready"));
+        QVERIFY(notice->isVisibleTo(&Frame()));
+        QCOMPARE(notice->text(), QString::fromLatin1(DemoConsole::StatusText()));
+        QCOMPARE(notice->accessibleName(), notice->text());
+        m_app->Doc().SetTitle("Depot.ocf");
+        Frame().UpdateTitle();
+        QCOMPARE(Frame().windowTitle(), QString("Depot.ocf - Orvo Configure [demo]"));
         const ProgramSettings users = LoadProgramSettings(*SettingsScope().Open());
         QCOMPARE(users.serialPort, std::string("COM4"));
         QCOMPARE(users.modemIndex, 3);
@@ -187,6 +202,21 @@ private slots:
         QVERIFY(Start({}));
         QVERIFY(m_app->Log().IsOpen());
         QCOMPARE(QString::fromStdString(m_app->Log().Path()), Path("OrvoConfigure.log"));
+    }
+
+    // A second start, even one that ends before its window, leaves the running log whole.
+    void secondStartDoesNotEmptyTheRunningLog()
+    {
+        QVERIFY(Start({}));
+        QCOMPARE(m_app->Log().WriteLog("Running ConnectThread()..."), 0);
+        COrvoConfigureApp second;
+        second.SetMessages(&m_messages);
+        second.SetFileDialogs(&m_files);
+        QVERIFY(!second.InitInstance({"orvo-configure", Path("missing.ocf")}));
+        QCOMPARE(QString::fromStdString(second.Log().Path()), Path("OrvoConfigure-2.log"));
+        QFile log(Path("OrvoConfigure.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("Running ConnectThread()..."));
     }
 
     void linkStateOfTheConsoleLinkReachesTheStatusBar()
@@ -232,6 +262,8 @@ private slots:
         QCOMPARE(Frame().ConnectionText(), text);
         auto* pane = Frame().findChild<QLabel*>("connectionPane");
         QVERIFY(pane);
+        // A screen reader hears the state, not only the caption.
+        QCOMPARE(pane->accessibleName(), "Connection: " + text);
         // The pane is as wide as its text needs, not wider than a generous margin.
         const int needed = pane->fontMetrics().horizontalAdvance(text);
         QVERIFY(pane->width() >= needed);
@@ -261,9 +293,30 @@ private slots:
         QCOMPARE(Frame().close(), closed);
         QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Save changes to Depot.ocf?"});
         QCOMPARE(m_messages.Shown()[0].buttons, MessageButtons::YesNoCancel);
+        QCOMPARE(m_messages.Shown()[0].defaultAnswer, std::optional<MessageAnswer>(MessageAnswer::Yes));
         COrvoConfigureDoc reread;
         QVERIFY(reread.OnOpenDocument(path.toStdString()).ok);
         QCOMPARE(reread.m_strTelephone == "555-0199", saved);
+    }
+
+    // After the system edit session (Finish, send, disconnect) the main window has the focus.
+    void mainWindowHasTheFocusAfterTheEditSession()
+    {
+        QVERIFY(Start({}));
+        QVERIFY(QTest::qWaitForWindowActive(&Frame()));
+        const QString path = test::WriteSystem(Path("Depot.ocf"), "Depot");
+        m_files.openAnswers = {path};
+        Frame().View().SetModalRunner([](QDialog&) { return int(CRetrieveOrEditDlg::kEditResult); });
+        QWidget elsewhere;
+        Frame().View().SetSystemEditor([&elsewhere] {
+            // The session's last window took the focus away.
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        });
+        Frame().View().findChild<QPushButton*>("openSystemButton")->click();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&Frame()));
+        QVERIFY(Frame().View().isAncestorOf(QApplication::focusWidget()));
     }
 
     void closingAnUnmodifiedSystemDoesNotAsk()
@@ -323,6 +376,28 @@ private slots:
         QVERIFY(QFile::exists(target));
         QVERIFY(!m_app->Doc().IsModified());
         QCOMPARE(Frame().windowTitle(), QString("fresh.ocf - Orvo Configure"));
+    }
+
+    // Ctrl+P prints the open system's report; without a system, the messages.
+    void ctrlPPrintsTheReportOfTheOpenSystem()
+    {
+        if (!orvo::test::HavePdfToText()) QSKIP("pdftotext missing (scripts/install-deps installs it)");
+        QVERIFY(Start({}));
+        const QString pdf = Path("printed.pdf");
+        Frame().SetPrinterChooser(orvo::test::PdfChooser(pdf));
+        Frame().AppendMessage("Serial Number: 1234\n");
+        Frame().findChild<QAction*>("printAction")->trigger();
+        QStringList pages = orvo::test::PdfPages(pdf);
+        QCOMPARE(pages.size(), 1);
+        QVERIFY(pages.first().contains("Serial Number: 1234"));
+
+        QVERIFY(m_app->Frame()->Commands().OpenDocument(test::WriteSystem(Path("Depot.ocf"), "Depot"), false));
+        QFile::remove(pdf);
+        Frame().findChild<QAction*>("printAction")->trigger();
+        pages = orvo::test::PdfPages(pdf);
+        QVERIFY(pages.size() >= 7);
+        QVERIFY(pages.first().contains("System Name: Depot"));
+        QVERIFY(pages.join("").contains("Console Setup:"));
     }
 
     void aboutBoxShowsTheVersion()

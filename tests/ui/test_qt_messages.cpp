@@ -1,5 +1,6 @@
 // The desktop messages service shows real boxes: icon, text, detail, buttons and the answer,
 // from the GUI thread and from a worker thread.
+#include "operation/progress_dialogs.h"
 #include "operation/qt_messages.h"
 #include "support_modal.h"
 
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <thread>
 
@@ -107,8 +109,35 @@ private slots:
             chosen = box->standardButton(box->defaultButton());
             box->defaultButton()->click();
         });
-        QVERIFY(!messages.AskYesNo("Overwrite?", MessageIcon::Warning, MessageAnswer::No));
+        QVERIFY(!messages.AskYesNo("Overwrite?", MessageAnswer::No, MessageIcon::Warning));
         QCOMPARE(chosen, QMessageBox::No);
+    }
+
+    // A question that names no default still does not let Enter change anything.
+    void questionWithoutDefaultTakesTheAnswerThatChangesLeast_data()
+    {
+        QTest::addColumn<MessageButtons>("buttons");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("yes/no") << MessageButtons::YesNo << int(QMessageBox::No);
+        QTest::newRow("yes/no/cancel") << MessageButtons::YesNoCancel << int(QMessageBox::Cancel);
+        QTest::newRow("ok/cancel") << MessageButtons::OkCancel << int(QMessageBox::Cancel);
+    }
+
+    void questionWithoutDefaultTakesTheAnswerThatChangesLeast()
+    {
+        QFETCH(MessageButtons, buttons);
+        QFETCH(int, expected);
+        QtMessages messages;
+        ModalWatcher watcher;
+        int chosen = QMessageBox::NoButton;
+        watcher.Then([&chosen](QDialog* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            QVERIFY(box != nullptr);
+            chosen = box->standardButton(box->defaultButton());
+            box->defaultButton()->click();
+        });
+        messages.Show({MessageIcon::Question, buttons, "Go on?", {}, {}, {}});
+        QCOMPARE(chosen, expected);
     }
 
     void workerThreadGetsTheAnswerFromTheGuiThread()
@@ -122,7 +151,7 @@ private slots:
         bool workerIsGui = true;
         std::thread worker([&] {
             workerIsGui = QThread::currentThread() == qApp->thread();
-            answer = messages.AskYesNo("Continue?");
+            answer = messages.AskYesNo("Continue?", MessageAnswer::Yes);
             done = true;
         });
         QTRY_VERIFY_WITH_TIMEOUT(done.load(), 30000);
@@ -152,6 +181,36 @@ private slots:
         });
         dialog.exec();
         QCOMPARE(parentSeen, &dialog);
+    }
+
+    // A box asked for while a progress window is up goes to the window the user works in.
+    void boxDuringProgressBelongsToTheWorkWindow()
+    {
+        QWidget owner;
+        QtMessages messages(&owner);
+        QDialog work(&owner);
+        work.setModal(true);
+        CCommunicatingDlg progress(&owner);
+        ModalWatcher watcher;
+        QWidget* parentSeen = nullptr;
+        watcher.Then([&](QDialog* shown) {
+            QCOMPARE(shown, &work);
+            const auto run = progress.Prepare();
+            QTimer::singleShot(0, &progress, [&, run] {
+                messages.Information("Orvo configuration retrieved successfully!");
+                progress.Finish(run, kWorkerSucceeded);
+            });
+            progress.exec();
+            work.accept();
+        });
+        watcher.Then([](QDialog* shown) { QCOMPARE(shown->objectName(), QString("communicatingDialog")); });
+        watcher.Then([&](QDialog* box) {
+            parentSeen = box->parentWidget();
+            qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+        });
+        work.exec();
+        QCOMPARE(parentSeen, &work);
+        QCOMPARE(progress.WorkWindow(), &work);
     }
 };
 

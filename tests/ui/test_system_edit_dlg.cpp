@@ -2,6 +2,7 @@
 // the link buttons, Save As, View All, Finish and Cancel; and the desktop text viewer.
 #include "support/scripted_messages.h"
 #include "support/fake_console_link.h"
+#include "support_pdf.h"
 #include "support_ui.h"
 
 #include "model/identity_checks.h"
@@ -533,6 +534,38 @@ private slots:
         QCOMPARE(dialog->windowTitle(), QString("Main.ocf"));
     }
 
+    // The report on paper: its text, fixed pitch, each section on a page of its own.
+    void printReportWritesTheReportAsPdf()
+    {
+        if (!orvo::test::HavePdfToText()) QSKIP("pdftotext missing (scripts/install-deps installs it)");
+        auto dialog = Open();
+        const QString pdf = Path("report.pdf");
+        int asked = 0;
+        dialog->SetPrinterChooser(orvo::test::PdfChooser(pdf, &asked));
+        Click(*dialog, "printReportButton");
+        QCOMPARE(asked, 1);
+        const QStringList pages = orvo::test::PdfPages(pdf);
+        QVERIFY2(pages.size() >= 7, qPrintable(QString::number(pages.size())));
+        QVERIFY(pages.first().contains("System Name: Main Depot"));
+        const QStringList headings{"Tank Assignment:", "Product Names:", "Price Assignment:",
+                                   "Pump Setup:",      "Receipt Header:", "Console Setup:"};
+        for (const QString& heading : headings) {
+            const auto starts = std::count_if(pages.begin(), pages.end(), [&](const QString& page) {
+                return page.trimmed().startsWith(heading);
+            });
+            QVERIFY2(starts == 1, qPrintable(heading));
+        }
+        QVERIFY(pages.join("").contains("Tank 8:"));
+        QVERIFY(m_messages.Shown().empty());
+        QVERIFY(!m_doc.IsModified());
+
+        // Cancelled: nothing printed.
+        QFile::remove(pdf);
+        dialog->SetPrinterChooser([](QPrinter&, QWidget*) { return false; });
+        Click(*dialog, "printReportButton");
+        QVERIFY(!QFile::exists(pdf));
+    }
+
     void viewAllShowsTheReport()
     {
         auto dialog = Open();
@@ -651,6 +684,8 @@ private slots:
             QCOMPARE(shown[0].text, std::string("All changes will be discarded. Continue?"));
             QCOMPARE(shown[0].icon, MessageIcon::Question);
             QCOMPARE(shown[0].buttons, MessageButtons::YesNo);
+            // Enter keeps the edit session.
+            QCOMPARE(shown[0].defaultAnswer, std::optional<MessageAnswer>(MessageAnswer::No));
         } else {
             QVERIFY(m_messages.Shown().empty());
         }

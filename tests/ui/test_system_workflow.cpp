@@ -14,6 +14,7 @@
 #include "ui/orvo_configure_view.h"
 #include "ui/retrieve_or_edit_dlg.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -227,6 +228,7 @@ private slots:
         m_files.saveAnswers.push_back(target);
         QString choiceCaption;
         QString lastSync;
+        QString lastSyncHeard;
         m_modal.push_back([](QDialog& dialog) {
             Fill(dialog, {"Depot", "", ""});
             Click(dialog, "continueButton");
@@ -235,6 +237,8 @@ private slots:
         m_modal.push_back([&](QDialog& dialog) {
             choiceCaption = dialog.windowTitle();
             lastSync = dialog.findChild<QLabel*>("lastSyncLabel")->text();
+            lastSyncHeard = QAccessible::queryAccessibleInterface(dialog.findChild<QLabel*>("lastSyncLabel"))
+                                ->text(QAccessible::Name);
             Click(dialog, "editLocalButton");
             return dialog.result();
         });
@@ -243,6 +247,8 @@ private slots:
         QCOMPARE(m_modalSeen, (QStringList{"createSystemDialog", "retrieveOrEditDialog"}));
         QCOMPARE(choiceCaption, QString("Depot.ocf"));
         QCOMPARE(lastSync, QString("Never"));
+        // A screen reader hears the value, not the caption.
+        QCOMPARE(lastSyncHeard, QString("Never"));
         QCOMPARE(Pane(), QString("Serial Number: \nVersion Number: \nPump Maker: None\n"
                                  "Last date of synchronization: Never\n"));
         QCOMPARE(m_editorRuns, 1);

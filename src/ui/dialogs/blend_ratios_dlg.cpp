@@ -19,7 +19,7 @@ CBlendRatiosDlg::CBlendRatiosDlg(COrvoConfigureDoc& doc, Messages& messages, QWi
     auto* grid = new QGridLayout;
     for (int product = 0; product < kProductCount; ++product) {
         const int number = product + 1;
-        auto* label = new QLabel(QStringLiteral("Product %1:").arg(number), this);
+        auto* label = new QLabel(QStringLiteral("Product &%1:").arg(number), this);
         auto* box = new QComboBox(this);
         box->setObjectName(QStringLiteral("blendBox%1").arg(number));
         label->setBuddy(box);

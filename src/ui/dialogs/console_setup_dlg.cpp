@@ -101,14 +101,14 @@ CConsoleSetupDlg::CConsoleSetupDlg(COrvoConfigureDoc& doc, Messages& messages, Q
     m_cardReaderBaud = new ConsoleDomainBox(CardReaderBaudTable(), this);
     m_cardReaderBaud->setObjectName(QStringLiteral("cardReaderBaudCombo"));
 
-    m_autoPrint = MakeCheck(this, "Enable auto print", "autoPrintCheck");
-    m_prepayOnly = MakeCheck(this, "Enable prepay only", "prepayOnlyCheck");
-    m_forcePaymentSelection = MakeCheck(this, "Force payment selection", "forcePaymentSelectionCheck");
-    m_debitSales = MakeCheck(this, "Enable debit sales", "debitSalesCheck");
-    m_stackedSales = MakeCheck(this, "Enable stacked sales", "stackedSalesCheck");
-    m_discount = MakeCheck(this, "Enable discount", "discountCheck");
-    m_autoAuthorize = MakeCheck(this, "Auto authorize", "autoAuthorizeCheck");
-    m_useKestrelPrinter = MakeCheck(this, "Use Kestrel printer", "useKestrelPrinterCheck");
+    m_autoPrint = MakeCheck(this, "Enable auto &print", "autoPrintCheck");
+    m_prepayOnly = MakeCheck(this, "Enable prepa&y only", "prepayOnlyCheck");
+    m_forcePaymentSelection = MakeCheck(this, "&Force payment selection", "forcePaymentSelectionCheck");
+    m_debitSales = MakeCheck(this, "Enable de&bit sales", "debitSalesCheck");
+    m_stackedSales = MakeCheck(this, "Enable s&tacked sales", "stackedSalesCheck");
+    m_discount = MakeCheck(this, "Enable disco&unt", "discountCheck");
+    m_autoAuthorize = MakeCheck(this, "Auto aut&horize", "autoAuthorizeCheck");
+    m_useKestrelPrinter = MakeCheck(this, "Use &Kestrel printer", "useKestrelPrinterCheck");
 
     QPushButton* okButton = MakeButton(this, "OK", "okButton");
     okButton->setDefault(true);
@@ -116,12 +116,12 @@ CConsoleSetupDlg::CConsoleSetupDlg(COrvoConfigureDoc& doc, Messages& messages, Q
     cancelButton->setAutoDefault(false);
 
     auto* fields = new QGridLayout;
-    AddLabelled(fields, 0, 0, "Console type:", m_consoleType);
-    AddLabelled(fields, 1, 0, "Pump manufacturer:", m_pumpMaker);
-    AddLabelled(fields, 2, 0, "Maximum preset:", m_maxPreset);
-    AddLabelled(fields, 0, 2, "Audio collect:", m_audioCollect);
-    AddLabelled(fields, 1, 2, "Audio call:", m_audioCall);
-    AddLabelled(fields, 2, 2, "Card reader baud rate:", m_cardReaderBaud);
+    AddLabelled(fields, 0, 0, "&Console type:", m_consoleType);
+    AddLabelled(fields, 1, 0, "Pump &manufacturer:", m_pumpMaker);
+    AddLabelled(fields, 2, 0, "Ma&ximum preset:", m_maxPreset);
+    AddLabelled(fields, 0, 2, "Audio c&ollect:", m_audioCollect);
+    AddLabelled(fields, 1, 2, "&Audio call:", m_audioCall);
+    AddLabelled(fields, 2, 2, "Car&d reader baud rate:", m_cardReaderBaud);
     fields->setHorizontalSpacing(12);
 
     auto* checks = new QGridLayout;

@@ -13,6 +13,15 @@ namespace {
 
 constexpr int kPumpsPerColumn = 8;
 
+// Pumps 1 to 10 take their last digit as mnemonic; ten digits do not reach 11 to 16, which
+// Tab reaches instead.
+QString PumpCheckText(int number)
+{
+    if (number < 10) return QStringLiteral("Pump &%1").arg(number);
+    if (number == 10) return QStringLiteral("Pump 1&0");
+    return QStringLiteral("Pump %1").arg(number);
+}
+
 }  // namespace
 
 CCopyPumpDataDlg::CCopyPumpDataDlg(int pumpOnScreen, QWidget* parent) : QDialog(parent)
@@ -24,7 +33,7 @@ CCopyPumpDataDlg::CCopyPumpDataDlg(int pumpOnScreen, QWidget* parent) : QDialog(
 
     auto* grid = new QGridLayout;
     for (int pump = 0; pump < kPumpCount; ++pump) {
-        auto* check = new QCheckBox(QStringLiteral("Pump %1").arg(pump + 1), this);
+        auto* check = new QCheckBox(PumpCheckText(pump + 1), this);
         check->setObjectName(QStringLiteral("pump%1Check").arg(pump + 1));
         check->setEnabled(pump != pumpOnScreen);
         grid->addWidget(check, pump % kPumpsPerColumn, pump / kPumpsPerColumn);

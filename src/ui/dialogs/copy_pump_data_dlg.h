@@ -16,8 +16,8 @@ class CCopyPumpDataDlg : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kPumpCount = 16;
-    static constexpr const char* kSelectAllText = "Select All";
-    static constexpr const char* kClearAllText = "Clear All";
+    static constexpr const char* kSelectAllText = "Select &All";
+    static constexpr const char* kClearAllText = "Clear &All";
 
     // pumpOnScreen: 0-based index of the pump shown in Pump Setup; it cannot be a target.
     CCopyPumpDataDlg(int pumpOnScreen, QWidget* parent);

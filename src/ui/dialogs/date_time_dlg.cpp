@@ -55,16 +55,16 @@ CDateTimeDlg::CDateTimeDlg(COrvoConfigureDoc& doc, Messages& messages, const Con
     m_time->setObjectName(QStringLiteral("timeEdit"));
     m_time->setDisplayFormat(QStringLiteral("HH:mm"));
 
-    QPushButton* getDate = MakeButton(this, "Get Date", "getDateButton");
-    QPushButton* setDate = MakeButton(this, "Set Date", "setDateButton");
-    QPushButton* getTime = MakeButton(this, "Get Time", "getTimeButton");
-    QPushButton* setTime = MakeButton(this, "Set Time", "setTimeButton");
+    QPushButton* getDate = MakeButton(this, "&Get Date", "getDateButton");
+    QPushButton* setDate = MakeButton(this, "&Set Date", "setDateButton");
+    QPushButton* getTime = MakeButton(this, "G&et Time", "getTimeButton");
+    QPushButton* setTime = MakeButton(this, "Set T&ime", "setTimeButton");
     QPushButton* close = MakeButton(this, "Close", "closeButton");
 
     auto* grid = new QGridLayout;
-    auto* dateLabel = new QLabel(QStringLiteral("Date:"), this);
+    auto* dateLabel = new QLabel(QStringLiteral("&Date:"), this);
     dateLabel->setBuddy(m_date);
-    auto* timeLabel = new QLabel(QStringLiteral("Time:"), this);
+    auto* timeLabel = new QLabel(QStringLiteral("&Time:"), this);
     timeLabel->setBuddy(m_time);
     grid->addWidget(dateLabel, 0, 0);
     grid->addWidget(m_date, 0, 1);

@@ -31,17 +31,17 @@ struct KeypadRow {
 };
 
 constexpr KeypadRow kLayout[kRows] = {
-    {"Cancel:", 3, 24, "Zero (0):", 12, "cancelKey", "zeroKey"},
-    {"Cash inside:", 6, 27, "One (1):", 13, "cashInsideKey", "oneKey"},
-    {"Clear:", 9, 30, "Two (2):", 14, "clearKey", "twoKey"},
-    {"Enter:", 8, 29, "Three (3):", 15, "enterKey", "threeKey"},
-    {"Inside credit:", 7, 28, "Four (4):", 16, "insideCreditKey", "fourKey"},
-    {"No:", 2, 23, "Five (5):", 17, "noKey", "fiveKey"},
-    {"Outside credit:", 4, 25, "Six (6):", 18, "outsideCreditKey", "sixKey"},
-    {"Outside debit:", 5, 26, "Seven (7):", 19, "outsideDebitKey", "sevenKey"},
-    {"Yes:", 1, 22, "Eight (8):", 20, "yesKey", "eightKey"},
-    {"Help:", 10, 31, "Nine (9):", 21, "helpKey", "nineKey"},
-    {"Start:", 11, 32, "Unused:", 0, "startKey", "unusedKey"},
+    {"&Cancel:", 3, 24, "Zero (&0):", 12, "cancelKey", "zeroKey"},
+    {"C&ash inside:", 6, 27, "One (&1):", 13, "cashInsideKey", "oneKey"},
+    {"C&lear:", 9, 30, "Two (&2):", 14, "clearKey", "twoKey"},
+    {"&Enter:", 8, 29, "Three (&3):", 15, "enterKey", "threeKey"},
+    {"&Inside credit:", 7, 28, "Four (&4):", 16, "insideCreditKey", "fourKey"},
+    {"&No:", 2, 23, "Five (&5):", 17, "noKey", "fiveKey"},
+    {"&Outside credit:", 4, 25, "Six (&6):", 18, "outsideCreditKey", "sixKey"},
+    {"Outside &debit:", 5, 26, "Seven (&7):", 19, "outsideDebitKey", "sevenKey"},
+    {"&Yes:", 1, 22, "Eight (&8):", 20, "yesKey", "eightKey"},
+    {"&Help:", 10, 31, "Nine (&9):", 21, "helpKey", "nineKey"},
+    {"&Start:", 11, 32, "&Unused:", 0, "startKey", "unusedKey"},
 };
 
 constexpr int kYesSecondCode = 22;
@@ -96,7 +96,7 @@ CKeypadSetupDlg::CKeypadSetupDlg(COrvoConfigureDoc& doc, Messages& messages, QWi
         grid->addWidget(digit, row, 4);
     }
 
-    m_doubleKeys = new QCheckBox(QStringLiteral("Enable Tokheim Double Keys"), this);
+    m_doubleKeys = new QCheckBox(QStringLiteral("Enable Tokheim Double &Keys"), this);
     m_doubleKeys->setObjectName(QStringLiteral("doubleKeysCheck"));
     // Only Tokheim keypads (or a console whose maker is not known yet) have double keys.
     m_doubleKeys->setEnabled(Config().pumpMaker == static_cast<int>(PumpMaker::None) ||

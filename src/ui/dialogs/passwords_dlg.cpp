@@ -2,19 +2,20 @@
 
 #include "protocol/console_commands.h"
 #include "ui/dialogs/busy_command.h"
-#include "ui/dialogs/ms_mask.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace orvo::ui {
 
 struct CPasswordsDlg::PasswordPair {
-    CMSMask* entry;
-    CMSMask* confirm;
+    QLineEdit* entry;
+    QLineEdit* confirm;
     int (ConsoleConfig::*store)(std::string_view);
     int (ConsoleCommands::*write)(Connection&);
     const char* failure;
@@ -23,14 +24,22 @@ struct CPasswordsDlg::PasswordPair {
 
 namespace {
 
-CMSMask* MakePasswordField(QWidget* parent, const char* name)
+constexpr int kPasswordLength = 4;
+
+// A plain password field of up to four digits: it shows one bullet per digit typed, so the
+// user sees how many are still missing.
+QLineEdit* MakePasswordField(QWidget* parent, const char* name)
 {
-    // A blank prompt, so a field is complete only when four digits were typed.
-    auto* field = new CMSMask(QStringLiteral("####"), parent, QLatin1Char(' '));
+    auto* field = new QLineEdit(parent);
     field->setObjectName(QString::fromLatin1(name));
     field->setEchoMode(QLineEdit::Password);
+    field->setMaxLength(kPasswordLength);
+    field->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(kPasswordLength)), field));
     return field;
 }
+
+bool IsComplete(const QLineEdit* field) { return field->text().size() == kPasswordLength; }
 
 void AddRow(QGridLayout* grid, int row, const char* caption, QWidget* field)
 {
@@ -53,21 +62,21 @@ CPasswordsDlg::CPasswordsDlg(COrvoConfigureDoc& doc, Messages& messages, const C
     m_managerConfirm = MakePasswordField(this, "managerConfirmEdit");
     m_attendant = MakePasswordField(this, "attendantPasswordEdit");
     m_attendantConfirm = MakePasswordField(this, "attendantConfirmEdit");
-    m_setManager = new QPushButton(QStringLiteral("Set Manager Password"), this);
+    m_setManager = new QPushButton(QStringLiteral("Set &Manager Password"), this);
     m_setManager->setObjectName(QStringLiteral("setManagerButton"));
     m_setManager->setDefault(true);
-    m_setAttendant = new QPushButton(QStringLiteral("Set Attendant Password"), this);
+    m_setAttendant = new QPushButton(QStringLiteral("Set A&ttendant Password"), this);
     m_setAttendant->setObjectName(QStringLiteral("setAttendantButton"));
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setAutoDefault(false);
 
     auto* grid = new QGridLayout;
-    AddRow(grid, 0, "New manager password:", m_manager);
-    AddRow(grid, 1, "Confirm new manager password:", m_managerConfirm);
+    AddRow(grid, 0, "&New manager password:", m_manager);
+    AddRow(grid, 1, "&Confirm new manager password:", m_managerConfirm);
     grid->addWidget(m_setManager, 2, 1);
-    AddRow(grid, 3, "New attendant password:", m_attendant);
-    AddRow(grid, 4, "Confirm new attendant password:", m_attendantConfirm);
+    AddRow(grid, 3, "New &attendant password:", m_attendant);
+    AddRow(grid, 4, "Con&firm new attendant password:", m_attendantConfirm);
     grid->addWidget(m_setAttendant, 5, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -76,7 +85,7 @@ CPasswordsDlg::CPasswordsDlg(COrvoConfigureDoc& doc, Messages& messages, const C
     layout->addLayout(grid);
     layout->addLayout(bottom);
 
-    for (CMSMask* field : {m_manager, m_managerConfirm, m_attendant, m_attendantConfirm}) {
+    for (QLineEdit* field : {m_manager, m_managerConfirm, m_attendant, m_attendantConfirm}) {
         connect(field, &QLineEdit::textChanged, this, &CPasswordsDlg::UpdateButtons);
     }
     connect(m_setManager, &QPushButton::clicked, this, [this] {
@@ -97,8 +106,8 @@ CPasswordsDlg::CPasswordsDlg(COrvoConfigureDoc& doc, Messages& messages, const C
 
 void CPasswordsDlg::UpdateButtons()
 {
-    m_setManager->setEnabled(m_manager->IsComplete() && m_managerConfirm->IsComplete());
-    m_setAttendant->setEnabled(m_attendant->IsComplete() && m_attendantConfirm->IsComplete());
+    m_setManager->setEnabled(IsComplete(m_manager) && IsComplete(m_managerConfirm));
+    m_setAttendant->setEnabled(IsComplete(m_attendant) && IsComplete(m_attendantConfirm));
 }
 
 void CPasswordsDlg::SetPassword(const PasswordPair& pair)
@@ -108,8 +117,8 @@ void CPasswordsDlg::SetPassword(const PasswordPair& pair)
         Msg().Error(kNotConnectedMessage);
         return;
     }
-    const QString digits = pair.entry->GetText();
-    if (digits != pair.confirm->GetText()) {
+    const QString digits = pair.entry->text();
+    if (digits != pair.confirm->text()) {
         Msg().Error("Error! The new and confirm passwords do not match.");
         return;
     }

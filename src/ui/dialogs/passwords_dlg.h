@@ -5,11 +5,10 @@
 #include "ui/dialogs/config_dialog.h"
 #include "ui/dialogs/console_link.h"
 
+class QLineEdit;
 class QPushButton;
 
 namespace orvo::ui {
-
-class CMSMask;
 
 class CPasswordsDlg : public CConfigDialog {
     Q_OBJECT
@@ -23,10 +22,10 @@ private:
     void UpdateButtons();
 
     const ConsoleLink& m_link;
-    CMSMask* m_manager = nullptr;
-    CMSMask* m_managerConfirm = nullptr;
-    CMSMask* m_attendant = nullptr;
-    CMSMask* m_attendantConfirm = nullptr;
+    QLineEdit* m_manager = nullptr;
+    QLineEdit* m_managerConfirm = nullptr;
+    QLineEdit* m_attendant = nullptr;
+    QLineEdit* m_attendantConfirm = nullptr;
     QPushButton* m_setManager = nullptr;
     QPushButton* m_setAttendant = nullptr;
 };

@@ -93,8 +93,10 @@ void CPriceAssignmentDlg::Load()
         std::string_view name;
         Config().GetProduct(index, code, name);
         const bool blank = name.find_first_not_of(' ') == std::string_view::npos;
-        m_label[row]->setText(QStringLiteral("%1: %2").arg(product + 1).arg(
-            blank ? QStringLiteral("NONE") : FromRecord(std::string(name))));
+        // The row's number is its mnemonic; an "&" in a name is shown as itself.
+        QString shown = blank ? QStringLiteral("NONE") : FromRecord(std::string(name));
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        m_label[row]->setText(QStringLiteral("&%1: %2").arg(product + 1).arg(shown));
     }
 }
 

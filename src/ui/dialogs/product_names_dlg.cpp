@@ -1,5 +1,7 @@
 #include "ui/dialogs/product_names_dlg.h"
 
+#include "ui/dialogs/dialog_sizing.h"
+
 #include "ui/dialogs/blend_ratios_dlg.h"
 #include "ui/dialogs/product_name_list.h"
 #include "ui/dialogs/record_text.h"
@@ -32,7 +34,7 @@ CProductNamesDlg::CProductNamesDlg(COrvoConfigureDoc& doc, Messages& messages, Q
     auto* grid = new QGridLayout;
     for (int product = 0; product < kProductCount; ++product) {
         const int number = product + 1;
-        auto* label = new QLabel(QStringLiteral("Product %1:").arg(number), this);
+        auto* label = new QLabel(QStringLiteral("Product &%1:").arg(number), this);
         auto* box = new QComboBox(this);
         box->setObjectName(QStringLiteral("productBox%1").arg(number));
         box->setEditable(true);
@@ -40,6 +42,7 @@ CProductNamesDlg::CProductNamesDlg(COrvoConfigureDoc& doc, Messages& messages, Q
         box->setInsertPolicy(QComboBox::NoInsert);
         box->setCompleter(nullptr);
         box->lineEdit()->setMaxLength(kProductNameWidth);
+        FitCharacters(*box, kProductNameWidth);
         label->setBuddy(box);
         grid->addWidget(label, product, 0);
         grid->addWidget(box, product, 1);
@@ -49,7 +52,7 @@ CProductNamesDlg::CProductNamesDlg(COrvoConfigureDoc& doc, Messages& messages, Q
     QDialogButtonBox* buttons = MakeOkCancel([this] { OnOK(); });
     m_ok = OkButton();
     m_cancel = CancelButton();
-    m_blendRatios = new QPushButton(QStringLiteral("Blend Ratios"), this);
+    m_blendRatios = new QPushButton(QStringLiteral("&Blend Ratios"), this);
     m_blendRatios->setObjectName(QStringLiteral("blendRatiosButton"));
     m_blendRatios->setAutoDefault(false);
     connect(m_blendRatios, &QPushButton::clicked, this, &CProductNamesDlg::OnBlendRatios);

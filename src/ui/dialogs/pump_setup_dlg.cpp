@@ -122,17 +122,17 @@ CPumpSetupDlg::CPumpSetupDlg(COrvoConfigureDoc& doc, Messages& messages, QWidget
     m_tokheimPumpType = new ConsoleDomainBox(TokheimPumpTypeTable(), this);
     m_tokheimPumpType->setObjectName(QStringLiteral("tokheimPumpTypeCombo"));
     m_tokheimPumpType->model()->sort(0);
-    m_cardReader = new QCheckBox(QStringLiteral("Has credit card reader"), this);
+    m_cardReader = new QCheckBox(QStringLiteral("Has credit card &reader"), this);
     m_cardReader->setObjectName(QStringLiteral("cardReaderCheck"));
 
     auto* settings = new QGridLayout;
-    settings->addWidget(MakeLabel(this, "Pump Number:", m_pumpNumber), 0, 0);
+    settings->addWidget(MakeLabel(this, "&Pump Number:", m_pumpNumber), 0, 0);
     settings->addWidget(m_pumpNumber, 0, 1);
-    settings->addWidget(MakeLabel(this, "Service Type:", m_serviceType), 0, 2);
+    settings->addWidget(MakeLabel(this, "Ser&vice Type:", m_serviceType), 0, 2);
     settings->addWidget(m_serviceType, 0, 3);
-    settings->addWidget(MakeLabel(this, "Select Type:", m_selectType), 0, 4);
+    settings->addWidget(MakeLabel(this, "Se&lect Type:", m_selectType), 0, 4);
     settings->addWidget(m_selectType, 0, 5);
-    settings->addWidget(MakeLabel(this, "Tokheim Pump Type:", m_tokheimPumpType), 1, 0);
+    settings->addWidget(MakeLabel(this, "&Tokheim Pump Type:", m_tokheimPumpType), 1, 0);
     settings->addWidget(m_tokheimPumpType, 1, 1, 1, 3);
     settings->addWidget(m_cardReader, 1, 4, 1, 2);
 
@@ -149,7 +149,7 @@ CPumpSetupDlg::CPumpSetupDlg(COrvoConfigureDoc& doc, Messages& messages, QWidget
         row.secondTank = MakeReferenceBox(group, hose, "SecondTank", "second tank");
         // Hose H sits below the separator row.
         const int gridRow = hose == kHoseH ? hose + 2 : hose + 1;
-        auto* label = new QLabel(QStringLiteral("Hose %1:").arg(HoseLetter(hose)), group);
+        auto* label = new QLabel(QStringLiteral("Hose &%1:").arg(HoseLetter(hose)), group);
         label->setBuddy(row.product);
         hoses->addWidget(label, gridRow, kLabelColumn);
         hoses->addWidget(row.product, gridRow, kProductColumn);
@@ -170,7 +170,7 @@ CPumpSetupDlg::CPumpSetupDlg(COrvoConfigureDoc& doc, Messages& messages, QWidget
     auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setAutoDefault(false);
-    m_copyButton = new QPushButton(QStringLiteral("Copy Pump Data"), this);
+    m_copyButton = new QPushButton(QStringLiteral("Cop&y Pump Data"), this);
     m_copyButton->setObjectName(QStringLiteral("copyPumpDataButton"));
     m_copyButton->setAutoDefault(false);
 

@@ -1,8 +1,11 @@
 #include "ui/dialogs/receipt_header_dlg.h"
 
+#include "ui/dialogs/dialog_sizing.h"
+
 #include "ui/dialogs/record_text.h"
 
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,13 +28,16 @@ CReceiptHeaderDlg::CReceiptHeaderDlg(COrvoConfigureDoc& doc, Messages& messages,
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("line%1Edit").arg(i + 1));
         edit->setMaxLength(kReceiptLineWidth);
+        // The receipt is printed in a fixed pitch: the field shows the line as it will look.
+        edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        FitCharacters(*edit, kReceiptLineWidth);
         std::string_view stored;
         Config().GetReceiptLine(static_cast<std::uint16_t>(i), stored);
         std::string line(stored);
         // Trailing blanks are the record's padding; leading blanks are the user's layout.
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
         edit->setText(FromRecord(line));
-        auto* label = new QLabel(QStringLiteral("Line %1:").arg(i + 1), this);
+        auto* label = new QLabel(QStringLiteral("Line &%1:").arg(i + 1), this);
         label->setBuddy(edit);
         form->addRow(label, edit);
         m_lines[static_cast<std::size_t>(i)] = edit;

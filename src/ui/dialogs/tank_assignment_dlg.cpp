@@ -45,7 +45,7 @@ CTankAssignmentDlg::CTankAssignmentDlg(COrvoConfigureDoc& doc, Messages& message
     grid->addWidget(new QLabel(QStringLiteral("Volume"), this), 0, 2);
     for (int tank = 0; tank < kTankCount; ++tank) {
         const int number = tank + 1;
-        auto* label = new QLabel(QStringLiteral("Tank %1:").arg(number), this);
+        auto* label = new QLabel(QStringLiteral("Tank &%1:").arg(number), this);
         auto* grade = new QComboBox(this);
         grade->setObjectName(QStringLiteral("gradeBox%1").arg(number));
         label->setBuddy(grade);
