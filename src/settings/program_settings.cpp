@@ -27,6 +27,7 @@ ProgramSettings LoadProgramSettings(QSettings& settings)
         values.defaultDirectory = DefaultDocumentsFolder();
     values.verifyAfterSend = settings.value(kVerifyAfterSendKey, values.verifyAfterSend).toBool();
     values.keepHistory = settings.value(kKeepHistoryKey, values.keepHistory).toBool();
+    values.sendChangesOnly = settings.value(kSendChangesOnlyKey, values.sendChangesOnly).toBool();
     settings.endGroup();
     return values;
 }
@@ -39,6 +40,7 @@ void SaveProgramSettings(QSettings& settings, const ProgramSettings& values)
     settings.setValue(kDefaultDirectoryKey, QString::fromStdString(values.defaultDirectory));
     settings.setValue(kVerifyAfterSendKey, values.verifyAfterSend);
     settings.setValue(kKeepHistoryKey, values.keepHistory);
+    settings.setValue(kSendChangesOnlyKey, values.sendChangesOnly);
     settings.endGroup();
     settings.sync();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The program's own settings, kept outside any system file in group "Settings": the modem to
 // dial and answer with, the serial port of direct connections, the folder where system files
-// and the operation log live, and whether sends are verified and a history is kept.
+// and the operation log live, whether sends are verified and a history is kept, and whether
+// the Changes dialog sends only what changed.
 
 #include <QSettings>
 
@@ -15,6 +16,7 @@ struct ProgramSettings {
     std::string defaultDirectory;        // UTF-8 path
     bool verifyAfterSend = false;        // read the console back after every send
     bool keepHistory = true;             // keep a copy of the system at each retrieve and send
+    bool sendChangesOnly = false;        // the Changes dialog's send reads first, sends what differs
 };
 
 inline constexpr const char* kSettingsGroup = "Settings";
@@ -23,6 +25,7 @@ inline constexpr const char* kSerialPortKey = "SerialPort";
 inline constexpr const char* kDefaultDirectoryKey = "Default Directory";
 inline constexpr const char* kVerifyAfterSendKey = "Verify After Send";
 inline constexpr const char* kKeepHistoryKey = "Keep History";
+inline constexpr const char* kSendChangesOnlyKey = "Send Changes Only";
 
 // The user's documents folder: a program's own folder is not writable on Linux.
 std::string DefaultDocumentsFolder();

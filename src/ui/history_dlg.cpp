@@ -24,7 +24,11 @@ QTableWidgetItem* Cell(const QString& text)
 
 QString KindText(HistoryKind kind)
 {
-    return kind == HistoryKind::Sent ? QStringLiteral("Sent") : QStringLiteral("Retrieved");
+    switch (kind) {
+    case HistoryKind::Sent: return QStringLiteral("Sent");
+    case HistoryKind::BeforeSend: return QStringLiteral("Before send");
+    default: return QStringLiteral("Retrieved");
+    }
 }
 
 }  // namespace

@@ -56,6 +56,17 @@ private slots:
         QCOMPARE(settings->value("Default Directory").toString(), QString("/srv/stations"));
     }
 
+    void sendChangesOnlyIsOffUntilStored()
+    {
+        QCOMPARE(LoadProgramSettings(*SettingsScope().Open()).sendChangesOnly, false);
+        ProgramSettings values;
+        values.sendChangesOnly = true;
+        SaveProgramSettings(*SettingsScope().Open(), values);
+        auto settings = SettingsScope().Open();
+        QCOMPARE(LoadProgramSettings(*settings).sendChangesOnly, true);
+        QCOMPARE(settings->value("Settings/Send Changes Only").toBool(), true);
+    }
+
     void unreadableModemFallsBackToZero()
     {
         auto settings = SettingsScope().Open();
