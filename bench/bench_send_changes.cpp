@@ -2,6 +2,7 @@
 // included) against the full UpdateAll of the same system, both against the simulated console
 // paced at 9600 baud with the production pause of 1000 ms after each step sent. The ratio of
 // the two times, measured in the same run, is the figure; the target is at most 0.40.
+#include "bench_link.h"
 #include "link/connection.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/messages.h"
@@ -19,34 +20,9 @@
 namespace orvo {
 namespace {
 
-class YesMessages : public Messages {
-public:
-    MessageAnswer Show(const Message&) override { return MessageAnswer::Yes; }
-};
-
-std::unique_ptr<Connection> OpenLink(const std::string& path)
-{
-    auto connection = std::make_unique<DirectConnection>(path.c_str());
-    connection->SetBaudRate(9600);
-    connection->SetReadIntervalTimeout(0);
-    connection->SetReadTotalTimeout(0, 5000);
-    connection->SetWriteTotalTimeout(0, 5000);
-    if (connection->Open() != 0) return nullptr;
-    return connection;
-}
-
-// Every byte on the line: frames both ways and each answer byte.
-MessageTransfer::Hooks CountingHooks(std::size_t& bytes)
-{
-    MessageTransfer::Hooks hooks;
-    hooks.aboutToSend = {[&bytes](const std::uint8_t*, std::size_t n, std::uint32_t) { bytes += n; }, 0};
-    hooks.frameReceived = {[&bytes](const std::uint8_t*, std::size_t n, std::uint32_t) { bytes += n; }, 0};
-    hooks.ackReceived = {[&bytes](std::uint32_t) { ++bytes; }, 0};
-    hooks.nakReceived = {[&bytes](std::uint32_t) { ++bytes; }, 0};
-    hooks.ackSent = {[&bytes](std::uint32_t) { ++bytes; }, 0};
-    hooks.nakSent = {[&bytes](std::uint32_t) { ++bytes; }, 0};
-    return hooks;
-}
+using bench::CountingHooks;
+using bench::OpenLink;
+using bench::YesMessages;
 
 double Seconds(std::chrono::steady_clock::time_point start)
 {
@@ -91,7 +67,8 @@ void BM_SendChangesOverUpdateAll(benchmark::State& state)
         send.sequence.hooks = CountingHooks(bytes);
         auto start = std::chrono::steady_clock::now();
         const SendChangesOutcome outcome = SendChanges(doc, connection.get(), messages, send);
-        sendSeconds += Seconds(start);
+        const double thisSend = Seconds(start);
+        sendSeconds += thisSend;
         sendBytes += bytes;
         if (outcome.status != SendChangesStatus::Verified) {
             state.SkipWithError("SendChanges did not verify");
@@ -110,7 +87,7 @@ void BM_SendChangesOverUpdateAll(benchmark::State& state)
             state.SkipWithError("UpdateAll failed");
             break;
         }
-        state.SetIterationTime(sendSeconds / static_cast<double>(state.iterations()));
+        state.SetIterationTime(thisSend);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["send_changes_ms"] = sendSeconds * 1000.0 / n;
