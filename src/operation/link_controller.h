@@ -26,6 +26,7 @@ class QDialog;
 namespace orvo {
 
 class COrvoConfigureDoc;
+struct ChangeSet;
 class Connection;
 class Messages;
 struct ConsoleComparison;
@@ -80,6 +81,11 @@ public:
     // SendToOrvo, then the read-back when the settings verify (a failed verification gives 2
     // and leaves the system needing synchronisation) and a history copy when they keep one.
     int SendToOrvoChecked();
+    // Sending only what changed (send_changes_launch.cpp): reads the console behind the
+    // Communicating dialog, asks `confirm` (GUI thread) with the differences, then sends and
+    // verifies only those, naming each item sent in the operation log. 0 verified or nothing to
+    // send, 1 not connected, 2 failed or not verified, 3 nothing was sent (read failed, declined).
+    int SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm);
 
     bool IsConnected() const;
     // The open connection for commands run on the GUI thread while no worker runs; or null.
