@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class QDialogButtonBox;
 class QLabel;
 class QTableWidget;
 
@@ -22,9 +23,12 @@ public:
     explicit CCompareDlg(const std::vector<FieldDifference>& differences, QWidget* parent = nullptr);
 
     QTableWidget* table() const { return m_table; }
+    // Before a send of changes: "Send N Changes" accepts, Cancel sends nothing.
+    void OfferSend(std::size_t changes);
 
 private:
     QTableWidget* m_table = nullptr;
+    QDialogButtonBox* m_buttons = nullptr;
     QLabel* m_summary = nullptr;
 };
 

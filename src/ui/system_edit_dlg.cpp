@@ -2,6 +2,7 @@
 
 #include "model/identity_checks.h"
 #include "ui/changes_made_dlg.h"
+#include "protocol/send_changes.h"
 #include "ui/compare_dlg.h"
 #include "ui/dialogs/console_setup_dlg.h"
 #include "ui/dialogs/date_time_dlg.h"
@@ -155,6 +156,7 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     QPushButton* cancel = Button("Cancel", "cancelButton");
     QPushButton* saveAs = Button("Save &As...", "saveAsButton");
     QPushButton* update = Button("&Update Orvo", "updateOrvoButton");
+    QPushButton* sendChanges = Button("Send Chan&ges...", "sendChangesButton");
     QPushButton* viewAll = Button("&View All", "viewAllButton");
     QPushButton* compare = Button("Compare with &Orvo...", "compareWithOrvoButton");
     QPushButton* history = Button("&History...", "historyButton");
@@ -163,7 +165,7 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     for (QPushButton* button : {m_connect, m_disconnect, finish, cancel})
         linkRow->addWidget(button);
     auto* fileRow = new QHBoxLayout;
-    for (QPushButton* button : {saveAs, update, viewAll, compare, history})
+    for (QPushButton* button : {saveAs, update, sendChanges, viewAll, compare, history})
         fileRow->addWidget(button);
 
     auto* layout = new QVBoxLayout(this);
@@ -179,7 +181,7 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
                         m_configButtons[0], m_configButtons[1], m_configButtons[2],
                         m_configButtons[3], m_configButtons[4], m_configButtons[5],
                         m_configButtons[6], m_configButtons[7], m_configButtons[8],
-                        m_connect, m_disconnect, finish, cancel, saveAs, update, viewAll,
+                        m_connect, m_disconnect, finish, cancel, saveAs, update, sendChanges, viewAll,
                         compare, history};
     for (std::size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
 
@@ -191,6 +193,7 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     connect(cancel, &QPushButton::clicked, this, &CSystemEditDlg::reject);
     connect(saveAs, &QPushButton::clicked, this, &CSystemEditDlg::OnSaveAs);
     connect(update, &QPushButton::clicked, this, &CSystemEditDlg::OnUpdateOrvo);
+    connect(sendChanges, &QPushButton::clicked, this, &CSystemEditDlg::OnSendChanges);
     connect(viewAll, &QPushButton::clicked, this, &CSystemEditDlg::OnViewAll);
     connect(compare, &QPushButton::clicked, this, &CSystemEditDlg::OnCompare);
     connect(history, &QPushButton::clicked, this, &CSystemEditDlg::OnHistory);
@@ -357,6 +360,20 @@ void CSystemEditDlg::OnCompare()
     }
     CCompareDlg dialog(differences, this);
     m_services.RunModal(dialog);
+}
+
+void CSystemEditDlg::OnSendChanges()
+{
+    Busy busy(*this);
+    if (CommitIdentity() != 0) return;
+    if (!m_services.link.IsConnected()) ConnectAndUpdateButtons();
+    if (!m_services.link.IsConnected()) return;
+    // The differences in the compare table; only "Send N Changes" lets them go.
+    m_services.link.SendChangesToOrvo([this](const ChangeSet& changes) {
+        CCompareDlg dialog(changes.differences, this);
+        dialog.OfferSend(changes.differences.size());
+        return m_services.RunModal(dialog) == QDialog::Accepted;
+    });
 }
 
 void CSystemEditDlg::OnHistory()

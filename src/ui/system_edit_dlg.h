@@ -47,6 +47,7 @@ public:
     void OnViewAll();
     // Reads the console and shows how it differs from the system.
     void OnCompare();
+    void OnSendChanges();
     // The system's history; a loaded entry becomes the working configuration.
     void OnHistory();
     void OnFinish();

@@ -25,6 +25,11 @@ int LinkControllerEditLink::CompareWithOrvo(std::vector<FieldDifference>& differ
     return m_link.CompareWithOrvo(differences);
 }
 
+int LinkControllerEditLink::SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm)
+{
+    return m_link.SendChangesToOrvo(confirm);
+}
+
 void LinkControllerEditLink::Disconnect() { m_link.Disconnect(); }
 
 Connection* LinkControllerEditLink::connection() const { return m_link.connection(); }

@@ -18,6 +18,7 @@ class QWidget;
 namespace orvo {
 class Connection;
 class LinkController;
+struct ChangeSet;
 }  // namespace orvo
 
 namespace orvo::ui {
@@ -43,6 +44,13 @@ public:
         (void)differences;
         return 1;
     }
+    // Reads the console, asks `confirm` with the differences, sends and verifies only those:
+    // 0 verified or nothing to send, 1 not connected, 2 failed, 3 nothing was sent.
+    virtual int SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm)
+    {
+        (void)confirm;
+        return 1;
+    }
 };
 
 class LinkControllerEditLink : public SystemEditLink {
@@ -56,6 +64,7 @@ public:
     void Disconnect() override;
     Connection* connection() const override;
     int CompareWithOrvo(std::vector<FieldDifference>& differences) override;
+    int SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm) override;
 
 private:
     LinkController& m_link;

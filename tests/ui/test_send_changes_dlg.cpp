@@ -1,0 +1,81 @@
+// "Send Changes..." of the system edit dialog: the differences in the compare table and a
+// button that names how many go; Cancel sends nothing.
+#include "support/scripted_messages.h"
+#include "support_scripted_link.h"
+#include "support_ui.h"
+
+#include "protocol/send_changes.h"
+#include "ui/system_edit_dlg.h"
+
+#include <QPushButton>
+#include <QTableWidget>
+
+using namespace orvo;
+using namespace orvo::ui;
+using orvo::test::ScriptedFileDialogs;
+using orvo::test::ScriptedMessages;
+
+namespace {
+
+class NoViewer : public TextViewer {
+public:
+    bool Show(const QString&) override { return false; }
+};
+
+// Reads "the console" as two prices other than the file's and asks.
+class ChangesLink : public orvo::test::ScriptedLink {
+public:
+    std::optional<bool> answer;
+    int SendChangesToOrvo(const std::function<bool(const ChangeSet&)>& confirm) override
+    {
+        calls << "SendChanges";
+        if (!connected) return 1;
+        ChangeSet changes;
+        changes.plan.steps.resize(3);
+        changes.differences = {{"prices[2].self", "Prices, product 3", "Self", "1999", "2049"},
+                               {"prices[5].full", "Prices, product 6", "Full", "3399", "3499"}};
+        answer = confirm(changes);
+        return *answer ? 0 : 3;
+    }
+};
+
+}  // namespace
+
+class TestSendChangesDlg : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theDifferencesShowAndOnlyTheSendButtonSendsThem()
+    {
+        for (const bool send : {true, false}) {
+            COrvoConfigureDoc doc;
+            doc.m_strSystemName = "Corner Fuel";
+            doc.m_bDirectConnection = 1;
+            ScriptedMessages messages;
+            ScriptedFileDialogs files;
+            NoViewer viewer;
+            ChangesLink link;
+            QString buttonText;
+            int rows = 0;
+            SystemEditServices services{doc, messages, files, link, viewer, [] {}, [&](QDialog& shown) {
+                                            rows = shown.findChild<QTableWidget*>("compareTable")->rowCount();
+                                            auto* button = shown.findChild<QPushButton*>(
+                                                send ? "confirmSendButton" : "cancelButton");
+                                            buttonText = shown.findChild<QPushButton*>("confirmSendButton")->text();
+                                            button->click();
+                                            return shown.result();
+                                        }};
+            CSystemEditDlg dialog(services);
+            dialog.show();
+            dialog.findChild<QPushButton*>("sendChangesButton")->click();
+            QCOMPARE(link.calls, (QStringList{"Connect", "SendChanges"}));
+            QCOMPARE(rows, 2);
+            QCOMPARE(buttonText, QStringLiteral("Send 2 Changes"));
+            QVERIFY(link.answer.has_value());
+            QCOMPARE(*link.answer, send);
+        }
+    }
+};
+
+ORVO_UI_TEST_MAIN(TestSendChangesDlg)
+#include "test_send_changes_dlg.moc"
