@@ -40,7 +40,14 @@ void SaveProgramSettings(QSettings& settings, const ProgramSettings& values)
     settings.setValue(kDefaultDirectoryKey, QString::fromStdString(values.defaultDirectory));
     settings.setValue(kVerifyAfterSendKey, values.verifyAfterSend);
     settings.setValue(kKeepHistoryKey, values.keepHistory);
-    settings.setValue(kSendChangesOnlyKey, values.sendChangesOnly);
+    settings.endGroup();
+    settings.sync();
+}
+
+void SaveSendChangesOnly(QSettings& settings, bool sendChangesOnly)
+{
+    settings.beginGroup(kSettingsGroup);
+    settings.setValue(kSendChangesOnlyKey, sendChangesOnly);
     settings.endGroup();
     settings.sync();
 }

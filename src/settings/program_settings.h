@@ -32,6 +32,9 @@ std::string DefaultDocumentsFolder();
 
 // Each missing or unreadable value takes its default.
 ProgramSettings LoadProgramSettings(QSettings& settings);
+// Writes every value but sendChangesOnly, which the Changes dialog keeps with the one below,
+// so a settings copy taken earlier never puts back an older choice.
 void SaveProgramSettings(QSettings& settings, const ProgramSettings& values);
+void SaveSendChangesOnly(QSettings& settings, bool sendChangesOnly);
 
 }  // namespace orvo

@@ -65,6 +65,14 @@ CCompareDlg::CCompareDlg(const std::vector<FieldDifference>& differences, QWidge
     resize(none ? 320 : 640, none ? 100 : 420);
 }
 
+bool ConfirmChanges(const std::vector<FieldDifference>& differences, const std::function<int(QDialog&)>& runModal,
+                    QWidget* parent)
+{
+    CCompareDlg dialog(differences, parent);
+    dialog.OfferSend(differences.size());
+    return (runModal ? runModal(dialog) : dialog.exec()) == QDialog::Accepted;
+}
+
 void CCompareDlg::OfferSend(std::size_t changes)
 {
     m_buttons->clear();

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <vector>
 
 class QDialogButtonBox;
@@ -31,5 +32,10 @@ private:
     QDialogButtonBox* m_buttons = nullptr;
     QLabel* m_summary = nullptr;
 };
+
+// Shows the differences of a send of changes and asks through `runModal`: true for
+// "Send N Changes".
+bool ConfirmChanges(const std::vector<FieldDifference>& differences, const std::function<int(QDialog&)>& runModal,
+                    QWidget* parent);
 
 }  // namespace orvo::ui

@@ -370,9 +370,8 @@ void CSystemEditDlg::OnSendChanges()
     if (!m_services.link.IsConnected()) return;
     // The differences in the compare table; only "Send N Changes" lets them go.
     m_services.link.SendChangesToOrvo([this](const ChangeSet& changes) {
-        CCompareDlg dialog(changes.differences, this);
-        dialog.OfferSend(changes.differences.size());
-        return m_services.RunModal(dialog) == QDialog::Accepted;
+        return ConfirmChanges(changes.differences, [this](QDialog& dialog) { return m_services.RunModal(dialog); },
+                              this);
     });
 }
 

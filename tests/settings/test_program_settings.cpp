@@ -59,12 +59,15 @@ private slots:
     void sendChangesOnlyIsOffUntilStored()
     {
         QCOMPARE(LoadProgramSettings(*SettingsScope().Open()).sendChangesOnly, false);
-        ProgramSettings values;
-        values.sendChangesOnly = true;
-        SaveProgramSettings(*SettingsScope().Open(), values);
+        SaveSendChangesOnly(*SettingsScope().Open(), true);
         auto settings = SettingsScope().Open();
-        QCOMPARE(LoadProgramSettings(*settings).sendChangesOnly, true);
+        ProgramSettings values = LoadProgramSettings(*settings);
+        QCOMPARE(values.sendChangesOnly, true);
         QCOMPARE(settings->value("Settings/Send Changes Only").toBool(), true);
+        // A copy of the settings saved later does not put back an older choice.
+        values.sendChangesOnly = false;
+        SaveProgramSettings(*settings, values);
+        QCOMPARE(LoadProgramSettings(*SettingsScope().Open()).sendChangesOnly, true);
     }
 
     void unreadableModemFallsBackToZero()

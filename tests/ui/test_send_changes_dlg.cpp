@@ -5,7 +5,12 @@
 #include "support_ui.h"
 
 #include "protocol/send_changes.h"
+#include "settings/program_settings.h"
+#include "settings/settings_scope.h"
+#include "ui/changes_made_dlg.h"
 #include "ui/system_edit_dlg.h"
+
+#include <QCheckBox>
 
 #include <QPushButton>
 #include <QTableWidget>
@@ -73,6 +78,37 @@ private slots:
             QCOMPARE(buttonText, QStringLiteral("Send 2 Changes"));
             QVERIFY(link.answer.has_value());
             QCOMPARE(*link.answer, send);
+        }
+    }
+
+    void theChangesDialogSendsOnlyWhatChangedWhenAskedAndRemembersIt()
+    {
+        QCOMPARE(LoadProgramSettings(*SettingsScope().Open()).sendChangesOnly, false);
+        for (const bool changesOnly : {false, true, true}) {
+            COrvoConfigureDoc doc;
+            doc.m_bDirectConnection = 1;
+            doc.m_bNeedsSync = 1;
+            ScriptedMessages messages;
+            ScriptedFileDialogs files;
+            NoViewer viewer;
+            ChangesLink link;
+            link.connected = true;
+            SystemEditServices services{doc, messages, files, link, viewer, [] {}, [](QDialog& shown) {
+                                            shown.findChild<QPushButton*>("confirmSendButton")->click();
+                                            return shown.result();
+                                        }};
+            CChangesMadeDlg dialog(services);
+            auto* box = dialog.findChild<QCheckBox*>("sendChangesOnlyCheck");
+            QVERIFY(box != nullptr);
+            QVERIFY(box->isEnabled());
+            QCOMPARE(box->text(), QStringLiteral("Send only &what changed"));
+            // The third round starts with the choice the second one stored.
+            if (box->isChecked() != changesOnly) box->click();
+            dialog.OnContinue();
+            QCOMPARE(link.calls.contains("SendChanges"), changesOnly);
+            QCOMPARE(link.calls.contains("Send"), !changesOnly);
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(LoadProgramSettings(*SettingsScope().Open()).sendChangesOnly, changesOnly);
         }
     }
 };
