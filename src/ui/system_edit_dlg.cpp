@@ -380,12 +380,19 @@ void CSystemEditDlg::OnHistory()
     COrvoConfigureDoc& doc = m_services.doc;
     CHistoryDlg dialog(doc, doc.GetPathName(), m_services.messages, this);
     m_services.RunModal(dialog);
-    if (!dialog.Loaded() || DiffConfigs(doc.m_config, dialog.Loaded()->m_config).empty()) return;
-    // The configuration only: the identity stays as it stands in this dialog.
-    doc.m_config = dialog.Loaded()->m_config;
-    doc.SetModifiedFlag(true);
-    doc.m_bNeedsSync = 1;
-    ShowNeedsSync();
+    if (!dialog.Loaded()) return;
+    if (!DiffConfigs(doc.m_config, dialog.Loaded()->m_config).empty()) {
+        // The configuration only: the identity stays as it stands in this dialog.
+        doc.m_config = dialog.Loaded()->m_config;
+        doc.SetModifiedFlag(true);
+        doc.m_bNeedsSync = 1;
+        ShowNeedsSync();
+    }
+    // Send This Version...: the console gets what differs from the entry.
+    if (dialog.SendRequested()) {
+        OnSendChanges();
+        m_needsSync->setVisible(doc.m_bNeedsSync == 1);
+    }
 }
 
 void CSystemEditDlg::OnFinish()

@@ -10,7 +10,10 @@
 #include "ui/changes_made_dlg.h"
 #include "ui/system_edit_dlg.h"
 
+#include "model/system_history.h"
+
 #include <QCheckBox>
+#include <QTemporaryDir>
 
 #include <QPushButton>
 #include <QTableWidget>
@@ -110,6 +113,43 @@ private slots:
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
             QCOMPARE(LoadProgramSettings(*SettingsScope().Open()).sendChangesOnly, changesOnly);
         }
+    }
+
+    void historySendsTheChosenVersionWithTheSameQuestion()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string path = dir.filePath("station.ocf").toStdString();
+        COrvoConfigureDoc doc;
+        doc.m_strSystemName = "Corner Fuel";
+        doc.m_bDirectConnection = 1;
+        QVERIFY(doc.OnSaveDocument(path).ok);
+        doc.SetPathName(path, false);
+        COrvoConfigureDoc older = doc;
+        older.m_config.SetPrices(2, 1999, 2099, 2199);
+        QVERIFY(AddHistoryEntry(older, path, HistoryKind::BeforeSend, 1700000000).ok);
+
+        ScriptedMessages messages;
+        ScriptedFileDialogs files;
+        NoViewer viewer;
+        ChangesLink link;
+        QStringList shown;
+        SystemEditServices services{doc, messages, files, link, viewer, [] {}, [&shown](QDialog& dialog) {
+                                        shown << dialog.objectName();
+                                        const char* button = dialog.objectName() == "historyDialog"
+                                                                 ? "sendVersionButton"
+                                                                 : "confirmSendButton";
+                                        dialog.findChild<QPushButton*>(button)->click();
+                                        return dialog.result();
+                                    }};
+        CSystemEditDlg dialog(services);
+        dialog.show();
+        dialog.findChild<QPushButton*>("historyButton")->click();
+        QCOMPARE(shown, (QStringList{"historyDialog", "compareDialog"}));
+        QCOMPARE(link.calls, (QStringList{"Connect", "SendChanges"}));
+        QCOMPARE(link.answer, std::optional<bool>(true));
+        QCOMPARE(doc.m_config.priceAssignment[2].selfPrice, std::uint16_t{1999});
+        QVERIFY(messages.Shown().empty());  // no Load question: the send asks
     }
 };
 
