@@ -296,13 +296,7 @@ ChangeSet PrepareChanges(const COrvoConfigureDoc& doc, Connection* connection, M
 
 COrvoConfigureDoc ConsoleCopy(const COrvoConfigureDoc& doc, const ChangeSet& changes)
 {
-    COrvoConfigureDoc copy;
-    copy.m_strSystemName = doc.m_strSystemName;
-    copy.m_strLocation = doc.m_strLocation;
-    copy.m_strTelephone = doc.m_strTelephone;
-    copy.m_bDirectConnection = doc.m_bDirectConnection;
-    copy.m_bKeypadSetup = doc.m_bKeypadSetup;
-    copy.m_strLastSync = doc.m_strLastSync;
+    COrvoConfigureDoc copy = doc;
     copy.m_config = changes.console;
     copy.m_bNeedsSync = 0;  // it is what the console held
     return copy;
