@@ -21,7 +21,7 @@ constexpr int kBennett = static_cast<int>(PumpMaker::Bennett);
 using ItemData = std::vector<std::uint8_t> (*)(const ConsoleConfig&);
 using ReadCommand = int (ConsoleCommands::*)(Connection&);
 
-struct StepSpec {
+struct StepRow {
     UpdateStep step;
     const char* name;
     const char* failure;  // as the full update words it
@@ -33,7 +33,7 @@ struct StepSpec {
 
 std::vector<std::uint8_t> VersionData(const ConsoleConfig&) { return item_data::ConfigVersion(); }
 
-const StepSpec kSteps[] = {
+const StepRow kSteps[] = {
     {UpdateStep::ConfigVersion, "configuration version", "\r\nUnable to send the Orvo Configuration version.\r\n", 0,
      item_code::kConfigVersion, &VersionData, nullptr},
     {UpdateStep::ProductList, "product list", "\r\nUnable to update the product list.\r\n", kItemProductList,
@@ -66,7 +66,7 @@ const StepSpec kSteps[] = {
      item_code::kConsoleSetup, &item_data::ConsoleSetup, &ConsoleCommands::ReadConsoleSetup},
 };
 
-const StepSpec& Spec(UpdateStep step) { return kSteps[static_cast<std::size_t>(step)]; }
+const StepRow& Row(UpdateStep step) { return kSteps[static_cast<std::size_t>(step)]; }
 
 bool EightHoses(const COrvoConfigureDoc& doc) { return doc.m_config.pumpMaker == kTokheim; }
 
@@ -90,26 +90,26 @@ std::vector<std::uint8_t> HoseData(const ConsoleConfig& config, int pumpIndex, b
 std::uint8_t HoseCode(bool eightHoses) { return eightHoses ? item_code::kTokheimHoseSetup : item_code::kHoseSetup; }
 
 // The frames of a step for `config`: what a plan sends, or what the console now holds.
-std::vector<std::vector<std::uint8_t>> Frames(const StepSpec& spec, const ConsoleConfig& config,
+std::vector<std::vector<std::uint8_t>> Frames(const StepRow& row, const ConsoleConfig& config,
                                               const std::vector<int>& pumps, bool eightHoses)
 {
     std::vector<std::vector<std::uint8_t>> frames;
-    if (spec.step == UpdateStep::HoseSetup) {
+    if (row.step == UpdateStep::HoseSetup) {
         for (int pump : pumps) {
             frames.push_back(BuildFrame(frame_class::kWriteItem, HoseCode(eightHoses),
                                         HoseData(config, pump - 1, eightHoses)));
         }
     } else {
-        frames.push_back(BuildFrame(frame_class::kWriteItem, spec.code, spec.data(config)));
+        frames.push_back(BuildFrame(frame_class::kWriteItem, row.code, row.data(config)));
     }
     return frames;
 }
 
-PlannedStep Planned(const StepSpec& spec, const ConsoleConfig& config, std::vector<int> pumps, bool eightHoses)
+PlannedStep Planned(const StepRow& row, const ConsoleConfig& config, std::vector<int> pumps, bool eightHoses)
 {
     PlannedStep planned;
-    planned.step = spec.step;
-    planned.frames = Frames(spec, config, pumps, eightHoses);
+    planned.step = row.step;
+    planned.frames = Frames(row, config, pumps, eightHoses);
     planned.pumps = std::move(pumps);
     return planned;
 }
@@ -167,7 +167,7 @@ ConsoleComparison ReadBack(const COrvoConfigureDoc& doc, const ChangePlan& plan,
     const bool eight = EightHoses(doc);
     ChangePlan sent;
     for (const PlannedStep& planned : plan.steps) {
-        const StepSpec& spec = Spec(planned.step);
+        const StepRow& row = Row(planned.step);
         if (planned.step == UpdateStep::ConfigVersion) {
             continue;  // the console does not report it
         }
@@ -177,7 +177,7 @@ ConsoleComparison ReadBack(const COrvoConfigureDoc& doc, const ChangePlan& plan,
                 if (result == 0) result = reader.ReadPumpHoses(pump - 1, eight, connection);
             }
         } else {
-            result = (reader.*spec.read)(connection);
+            result = (reader.*row.read)(connection);
         }
         if (result != 0) {
             comparison.result = result;
@@ -187,7 +187,7 @@ ConsoleComparison ReadBack(const COrvoConfigureDoc& doc, const ChangePlan& plan,
     }
     comparison.differences = PlannedDifferences(console, doc, sent);
     for (const PlannedStep& planned : sent.steps) {
-        const auto held = Frames(Spec(planned.step), console, planned.pumps, eight);
+        const auto held = Frames(Row(planned.step), console, planned.pumps, eight);
         if (held != planned.frames && comparison.differences.empty()) {
             // A difference the field comparison does not name: show the frames themselves.
             comparison.differences.push_back({"", UpdateStepName(planned.step), "Frame",
@@ -200,7 +200,7 @@ ConsoleComparison ReadBack(const COrvoConfigureDoc& doc, const ChangePlan& plan,
 
 }  // namespace
 
-const char* UpdateStepName(UpdateStep step) { return Spec(step).name; }
+const char* UpdateStepName(UpdateStep step) { return Row(step).name; }
 
 std::string PlannedStep::LogText() const
 {
@@ -217,7 +217,7 @@ std::string PlannedStep::LogText() const
 ConfigItems ChangePlan::Items() const
 {
     ConfigItems items = 0;
-    for (const PlannedStep& planned : steps) items |= Spec(planned.step).item;
+    for (const PlannedStep& planned : steps) items |= Row(planned.step).item;
     return items;
 }
 
@@ -235,20 +235,20 @@ ChangePlan PlanChanges(const ConsoleConfig& console, const COrvoConfigureDoc& do
     const bool every = console.pumpMaker != file.pumpMaker;
     const bool eight = EightHoses(doc);
     ChangePlan plan;
-    plan.steps.push_back(Planned(Spec(UpdateStep::ConfigVersion), file, {}, eight));
-    for (const StepSpec& spec : kSteps) {
-        if (spec.step == UpdateStep::ConfigVersion || spec.step == UpdateStep::ConsoleSetup ||
-            !Applies(spec.step, doc)) {
+    plan.steps.push_back(Planned(Row(UpdateStep::ConfigVersion), file, {}, eight));
+    for (const StepRow& row : kSteps) {
+        if (row.step == UpdateStep::ConfigVersion || row.step == UpdateStep::ConsoleSetup ||
+            !Applies(row.step, doc)) {
             continue;
         }
-        if (spec.step == UpdateStep::HoseSetup) {
+        if (row.step == UpdateStep::HoseSetup) {
             std::vector<int> pumps;
             for (int p = 0; p < kPumpCount; ++p) {
                 if (every || HoseData(file, p, eight) != HoseData(console, p, eight)) pumps.push_back(p + 1);
             }
-            if (!pumps.empty()) plan.steps.push_back(Planned(spec, file, std::move(pumps), eight));
-        } else if (every || spec.data(file) != spec.data(console)) {
-            plan.steps.push_back(Planned(spec, file, {}, eight));
+            if (!pumps.empty()) plan.steps.push_back(Planned(row, file, std::move(pumps), eight));
+        } else if (every || row.data(file) != row.data(console)) {
+            plan.steps.push_back(Planned(row, file, {}, eight));
         }
     }
     const bool setupDiffers = item_data::ConsoleSetup(file) != item_data::ConsoleSetup(console);
@@ -256,7 +256,7 @@ ChangePlan PlanChanges(const ConsoleConfig& console, const COrvoConfigureDoc& do
         return {};
     }
     // The console setup always goes last: the console takes the new configuration with it.
-    plan.steps.push_back(Planned(Spec(UpdateStep::ConsoleSetup), file, {}, eight));
+    plan.steps.push_back(Planned(Row(UpdateStep::ConsoleSetup), file, {}, eight));
     return plan;
 }
 
@@ -345,7 +345,7 @@ SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes
             if (result != 0 && failed == 0) failed = result;
         }
         if (failed != 0) {
-            messages.Information(Spec(planned.step).failure);
+            messages.Information(Row(planned.step).failure);
             if (outcome.result == 0) outcome.result = failed;
         } else {
             outcome.sentItems.push_back(planned.LogText());
