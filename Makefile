@@ -1,16 +1,22 @@
 # Front door: `make test` and `make run` install what is missing, configure, build and go.
+# `make run` needs only the run-time packages and builds without -Werror in its own folder, so a
+# newer compiler's warning never stops a user from starting the program; the tests and CI keep it.
 BUILD ?= build
+RUN_BUILD ?= $(BUILD)-run
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 export CTEST_OUTPUT_ON_FAILURE = 1
 
-.PHONY: all deps configure build test test-main test-asan test-tsan run demo fuzz bench clean
+.PHONY: all deps deps-run configure build test test-main test-asan test-tsan run demo fuzz bench clean
 
 all: build
 
 deps:
-	@bash scripts/install-deps
+	@bash scripts/install-deps test
+
+deps-run:
+	@bash scripts/install-deps run
 
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_WERROR=ON $(CMAKE_FLAGS)
@@ -37,11 +43,14 @@ test-tsan: deps
 	cd $(BUILD)-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest -j $(JOBS) -L 'threads|tsan' --no-tests=ignore --timeout 300
 
-run: build
-	@if [ -x $(BUILD)/src/app/orvo-configure ]; then \
-	  $(BUILD)/src/app/orvo-configure --demo; \
+run: deps-run
+	cmake -S . -B $(RUN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_WERROR=OFF -DORVO_BUILD_TESTS=OFF \
+	  $(CMAKE_FLAGS)
+	cmake --build $(RUN_BUILD) -j $(JOBS)
+	@if [ -x $(RUN_BUILD)/src/app/orvo-configure ]; then \
+	  $(RUN_BUILD)/src/app/orvo-configure --demo; \
 	else \
-	  $(BUILD)/src/cli/orvoconf --help; \
+	  $(RUN_BUILD)/src/cli/orvoconf --help; \
 	fi
 
 fuzz: deps
@@ -56,4 +65,17 @@ bench: deps
 	bash bench/run-all $(BUILD)-bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-bench
+	rm -rf $(BUILD) $(RUN_BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-bench $(BUILD)-package
+
+# One Debian package of the three programs (build-package/orvo-configure_VERSION_ARCH.deb),
+# built from scratch in Release with Debian's hardening flags and checked: contents, stripped,
+# dependencies, lintian.
+.PHONY: package
+package: deps
+	rm -f $(BUILD)-package/*.deb
+	cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release -DORVO_BUILD_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) $$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-package -j $(JOBS)
+	cd $(BUILD)-package && cpack -G DEB
+	bash scripts/check-package $(BUILD)-package/*.deb

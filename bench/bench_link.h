@@ -1,9 +1,12 @@
 #pragma once
-// What the console benchmarks share: the link to the simulated console, a byte count of
-// everything on the line, and a user who answers Yes.
+// What the console benchmarks share: the simulated console started and the link to it, a
+// byte count of everything on the line, and a user who answers Yes.
 #include "link/connection.h"
 #include "protocol/message_transfer.h"
 #include "protocol/messages.h"
+#include "sim/simulated_console.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cstddef>
 #include <memory>
@@ -25,6 +28,18 @@ inline std::unique_ptr<Connection> OpenLink(const std::string& path)
     connection->SetReadTotalTimeout(0, 5000);
     connection->SetWriteTotalTimeout(0, 5000);
     if (connection->Open() != 0) return nullptr;
+    return connection;
+}
+
+// Starts the console and opens the link to it; null, the benchmark skipped, when either fails.
+inline std::unique_ptr<Connection> StartAndOpen(sim::SimulatedConsole& console, benchmark::State& state)
+{
+    if (console.Start() != 0) {
+        state.SkipWithError("no pseudo-terminal");
+        return nullptr;
+    }
+    auto connection = OpenLink(console.DevicePath());
+    if (!connection) state.SkipWithError("cannot open the console link");
     return connection;
 }
 

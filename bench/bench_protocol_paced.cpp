@@ -41,15 +41,8 @@ void BM_PacedSequence(benchmark::State& state)
     options.config.pumpMaker = maker;
     options.pace = true;
     sim::SimulatedConsole console(options);
-    if (console.Start() != 0) {
-        state.SkipWithError("no pseudo-terminal");
-        return;
-    }
-    auto connection = OpenLink(console.DevicePath());
-    if (!connection) {
-        state.SkipWithError("cannot open the console link");
-        return;
-    }
+    auto connection = StartAndOpen(console, state);
+    if (!connection) return;
     COrvoConfigureDoc doc;
     doc.m_config.pumpMaker = maker;
     doc.m_bKeypadSetup = 1;  // the full update
@@ -61,7 +54,7 @@ void BM_PacedSequence(benchmark::State& state)
     double elapsed = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const int result = Update ? UpdateAll(doc, connection.get(), messages, sequence)
+        const int result = Update ? UpdateAll(doc, connection.get(), messages, sequence).result
                                   : RetrieveAll(doc, connection.get(), messages, sequence);
         elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (result != 0) {

@@ -39,15 +39,8 @@ void BM_SendChangesOverUpdateAll(benchmark::State& state)
     options.config.SetPrices(5, 3199, 3299, 3399);
     options.pace = true;
     sim::SimulatedConsole console(options);
-    if (console.Start() != 0) {
-        state.SkipWithError("no pseudo-terminal");
-        return;
-    }
-    auto connection = OpenLink(console.DevicePath());
-    if (!connection) {
-        state.SkipWithError("cannot open the console link");
-        return;
-    }
+    auto connection = StartAndOpen(console, state);
+    if (!connection) return;
     const ConsoleConfig held = console.Config();
     COrvoConfigureDoc doc;
     doc.m_config = held;

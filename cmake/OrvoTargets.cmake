@@ -65,3 +65,15 @@ function(orvo_qtest label)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endforeach()
 endfunction()
+
+# orvo_user_locales(TARGET LABEL): the GoogleTest executable takes its locale from the
+# environment, and its tests run once more under a German and a Japanese locale (numbers with a
+# decimal comma, dates in another order and script), where nothing written may change.
+set(ORVO_TEST_LOCALES de_DE.UTF-8 ja_JP.UTF-8)
+function(orvo_user_locales target label)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/user_locale.cpp)
+  foreach(locale ${ORVO_TEST_LOCALES})
+    gtest_discover_tests(${target} TEST_PREFIX "${locale}/" DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${label} ENVIRONMENT "LC_ALL=${locale}")
+  endforeach()
+endfunction()

@@ -1,5 +1,11 @@
 #include "cli/cli_document.h"
 
+#include "model/identity_checks.h"
+#include "settings/program_settings.h"
+#include "settings/settings_scope.h"
+
+#include <ctime>
+#include <filesystem>
 #include <ostream>
 
 namespace orvo::cli {
@@ -17,6 +23,14 @@ void PrintFileError(const std::string& verb, const DocResult& result, std::ostre
     err << '\n';
 }
 
+void WarnAboutLongLines(const std::string& verb, const COrvoConfigureDoc& doc, std::ostream& err)
+{
+    for (const std::string& warning :
+         LongIdentityLineWarnings(doc.m_strSystemName, doc.m_strLocation, doc.m_strTelephone)) {
+        err << "orvoconf " << verb << ": warning: " << warning << '\n';
+    }
+}
+
 bool OpenSystem(const std::string& verb, const std::string& path, COrvoConfigureDoc& doc, std::ostream& err)
 {
     const DocResult result = doc.OnOpenDocument(path);
@@ -32,8 +46,34 @@ bool SaveSystem(const std::string& verb, const std::string& path, COrvoConfigure
     const DocResult result = doc.OnSaveDocument(path);
     if (!result.ok) {
         PrintFileError(verb, result, err, prefix);
+    } else {
+        WarnAboutLongLines(verb, doc, err);
     }
     return result.ok;
+}
+
+bool SaveRecoveryCopy(const std::string& verb, const std::string& path, const COrvoConfigureDoc& doc,
+                      std::ostream& err)
+{
+    std::string folder = LoadProgramSettings(*SettingsScope().Open()).defaultDirectory;
+    if (folder.empty()) folder = ".";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char stamp[32] = "";
+    if (localtime_r(&now, &local) == nullptr || std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0) {
+        stamp[0] = '\0';
+    }
+    std::string stem = std::filesystem::path(path).stem().string();
+    if (stem.empty()) stem = "system";
+    const std::string recovery = (std::filesystem::path(folder) / (stem + " (recovered " + stamp + ").ocf")).string();
+    COrvoConfigureDoc copy = doc;
+    const DocResult saved = copy.OnSaveDocument(recovery);
+    if (!saved.ok) {
+        PrintFileError(verb, saved, err, "no recovery copy either:");
+        return false;
+    }
+    err << "orvoconf " << verb << ": the retrieved system was saved to " << recovery << '\n';
+    return true;
 }
 
 }  // namespace orvo::cli

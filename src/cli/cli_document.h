@@ -9,10 +9,20 @@
 
 namespace orvo::cli {
 
-// On failure prints "orvoconf VERB: MESSAGE (REASON)" to err and returns false.
+// On failure prints "orvoconf VERB: MESSAGE (REASON)" to err and returns false. A save that
+// succeeds warns of identity lines the Windows program would misread.
 bool OpenSystem(const std::string& verb, const std::string& path, COrvoConfigureDoc& doc, std::ostream& err);
 bool SaveSystem(const std::string& verb, const std::string& path, COrvoConfigureDoc& doc, std::ostream& err,
                 const std::string& prefix = {});
+
+// After a save of what was read from the console failed: writes the system to a recovery file
+// in the default folder ("NAME (recovered YYYYMMDD-HHMMSS).ocf") and names it on err, so
+// nothing read is lost. False when that failed too.
+bool SaveRecoveryCopy(const std::string& verb, const std::string& path, const COrvoConfigureDoc& doc,
+                      std::ostream& err);
+
+// "orvoconf VERB: warning: ..." for each identity line longer than 99 characters.
+void WarnAboutLongLines(const std::string& verb, const COrvoConfigureDoc& doc, std::ostream& err);
 
 void PrintFileError(const std::string& verb, const DocResult& result, std::ostream& err,
                     const std::string& prefix = {});

@@ -37,14 +37,14 @@ public:
         nlohmann::json changes;
         try {
             if (args[1] == "-") {
-                changes = nlohmann::json::parse(io.in);
+                changes = ParseChangesJson(io.in);
             } else {
                 std::ifstream in(args[1], std::ios::binary);
                 if (!in) {
                     io.err << "orvoconf apply: cannot read " << args[1] << '\n';
                     return kExitFailure;
                 }
-                changes = nlohmann::json::parse(in);
+                changes = ParseChangesJson(in);
             }
         } catch (const nlohmann::json::exception& error) {
             io.err << "orvoconf apply: " << args[1] << " is not valid JSON (" << error.what() << ")\n";

@@ -46,9 +46,11 @@ public:
         ConsoleSession link(io, options);
         if (link.Connect(session, true) != 0) return kExitUsage;
         ConsoleMessages messages(io.in, io.err, io.interactive);
+        messages.SetQuiet(io.quiet);
         SequenceOptions sequence;
         sequence.timings = link.timings();
         sequence.hooks = link.hooks();
+        sequence.progress = link.progress();
         const ConsoleComparison comparison = CompareWithConsole(system, link.connection(), messages, sequence);
         link.End();
         if (comparison.result != 0) return kExitUsage;
@@ -58,7 +60,7 @@ public:
         io.out.flush();
         if (!io.out) return kExitUsage;
         if (comparison.differences.empty()) {
-            io.err << kNoDifferencesText << '\n';
+            Notices(io) << kNoDifferencesText << '\n';
             return kExitOk;
         }
         return kExitFailure;

@@ -92,7 +92,7 @@ public:
                           config.month % 100, config.day % 100);
             io.out << text << '\n';
         } else {
-            io.err << "The date has been updated.\n";
+            Notices(io) << "The date has been updated.\n";
         }
         return kExitOk;
     }

@@ -42,7 +42,7 @@ public:
 
         const std::vector<HistoryEntry> entries = ListHistory(path);
         if (entries.empty()) {
-            io.err << "No history entries for " << path << ".\n";
+            Notices(io) << "No history entries for " << path << ".\n";
             return kExitOk;
         }
         std::size_t width = 0;

@@ -1,6 +1,7 @@
 #include "cli/command.h"
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
+#include "cli/terminal_echo.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_commands.h"
 
@@ -10,6 +11,15 @@
 namespace orvo::cli {
 namespace {
 
+// One line of standard input without its line end; the prompt goes to the error stream.
+bool ReadLine(CliIo& io, const std::string& prompt, std::string& line)
+{
+    if (!prompt.empty()) io.err << prompt << std::flush;
+    if (!std::getline(io.in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
 class PasswordCommand : public Command {
 public:
     std::string Name() const override { return "password"; }
@@ -17,9 +27,9 @@ public:
     std::string Usage() const override
     {
         return "Usage: orvoconf password manager|attendant [-] [--port NAME] [--trace FILE]\n"
-               "Sets the password to four digits read from standard input (asked for on a\n"
-               "terminal). Digits given on the command line are accepted too, but other users\n"
-               "of this machine can see command lines.\n\n" +
+               "Sets the password to four digits read from standard input. On a terminal they\n"
+               "are asked for twice and not shown as they are typed. Digits given on the command\n"
+               "line are accepted too, but other users of this machine can see command lines.\n\n" +
                ConsoleOptionsUsage();
     }
 
@@ -37,14 +47,22 @@ public:
             digits = args[1];
             io.err << "orvoconf: warning: a password on the command line is visible to other "
                       "users; prefer standard input\n";
-        } else {
-            if (io.interactive) {
-                io.err << (manager ? "New manager password: " : "New attendant password: ") << std::flush;
+        } else if (io.interactive) {
+            // Typed unseen, so asked twice.
+            const std::string who = manager ? "manager" : "attendant";
+            std::string again;
+            {
+                EchoOff unseen;
+                if (!ReadLine(io, "New " + who + " password: ", digits) ||
+                    !ReadLine(io, "Retype new " + who + " password: ", again)) {
+                    return ConsoleUsageError(io, Name(), "no password on standard input");
+                }
             }
-            if (!std::getline(io.in, digits)) {
-                return ConsoleUsageError(io, Name(), "no password on standard input");
+            if (digits != again) {
+                return ConsoleUsageError(io, Name(), "the passwords do not match; nothing was changed");
             }
-            if (!digits.empty() && digits.back() == '\r') digits.pop_back();
+        } else if (!ReadLine(io, {}, digits)) {
+            return ConsoleUsageError(io, Name(), "no password on standard input");
         }
 
         COrvoConfigureDoc doc;
@@ -67,7 +85,7 @@ public:
                    << '\n';
             return kExitFailure;
         }
-        io.err << (manager ? "Manager's password has been updated." : "Attendant's password has been updated.")
+        Notices(io) << (manager ? "Manager's password has been updated." : "Attendant's password has been updated.")
                << '\n';
         return kExitOk;
     }

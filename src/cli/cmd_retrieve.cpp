@@ -1,10 +1,11 @@
+#include "cli/cli_document.h"
 #include "cli/command.h"
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
 #include "cli/history_keeping.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_messages.h"
-#include "protocol/sequences.h"
+#include "protocol/console_transfer.h"
 
 #include <filesystem>
 #include <ostream>
@@ -24,6 +25,8 @@ public:
         return "Usage: orvoconf retrieve FILE [--port NAME] [--trace FILE]\n"
                "Opens FILE (an empty system when it does not exist), logs in to the console,\n"
                "reads every configuration item and saves FILE. On failure FILE is not written.\n"
+               "FILE must be writable before the console is reached; should the save still\n"
+               "fail, the retrieved system goes to a recovery file in the default folder.\n"
                "A copy goes to FILE.history (see orvoconf history).\n\n" +
                ConsoleOptionsUsage();
     }
@@ -49,14 +52,21 @@ public:
         } else {
             doc.OnNewDocument();
         }
+        // Nothing is read from the console that could not be kept afterwards.
+        if (const DocResult writable = COrvoConfigureDoc::CheckCanSave(path); !writable.ok) {
+            PrintFileError(Name(), writable, io.err);
+            return kExitFailure;
+        }
 
         ConsoleSession session(io, options);
         if (int failed = session.Connect(doc, exists); failed != 0) return failed;
         ConsoleMessages messages(io.in, io.err, io.interactive);
+        messages.SetQuiet(io.quiet);
         SequenceOptions sequence;
         sequence.timings = session.timings();
         sequence.hooks = session.hooks();
-        const int result = RetrieveAll(doc, session.connection(), messages, sequence);
+        sequence.progress = session.progress();
+        const int result = RetrieveFromConsole(doc, session.connection(), messages, sequence);
         session.End();
         if (result != 0) {
             return kExitFailure;
@@ -65,6 +75,7 @@ public:
         if (!saved.ok) {
             io.err << "Unable to save configuration to disk. Disk may be full or write protected.\n";
             if (!saved.detail.empty()) io.err << "  " << saved.detail << '\n';
+            SaveRecoveryCopy(Name(), path, doc, io.err);
             return kExitFailure;
         }
         KeepHistory(doc, path, HistoryKind::Retrieved, io.err);

@@ -5,6 +5,7 @@
 #include "cli/send_changes_run.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_compare.h"
+#include "protocol/console_transfer.h"
 #include "protocol/console_messages.h"
 #include "protocol/sequences.h"
 
@@ -115,10 +116,12 @@ public:
         ConsoleSession session(io, options);
         if (int failed = session.Connect(doc, true); failed != 0) return failed;
         ConsoleMessages messages(io.in, io.err, io.interactive, yes);
+        messages.SetQuiet(io.quiet);
         SequenceOptions sequence;
         sequence.timings = session.timings();
         sequence.timings.updatePause = timings.updatePause;
         sequence.hooks = session.hooks();
+        sequence.progress = session.progress();
         if (compare) {
             const ConsoleComparison before = CompareWithConsole(doc, session.connection(), messages, sequence);
             if (before.result != 0) {
@@ -138,7 +141,7 @@ public:
         if (outcome.result != 0) {
             return kExitFailure;
         }
-        if (!outcome.sent) {
+        if (!outcome.EverySent()) {
             io.err << "Nothing was sent.\n";
             return kExitFailure;
         }

@@ -96,7 +96,7 @@ public:
                           config.minute % 100, config.second % 100);
             io.out << text << '\n';
         } else {
-            io.err << "The time has been updated.\n";
+            Notices(io) << "The time has been updated.\n";
         }
         return kExitOk;
     }

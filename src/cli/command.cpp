@@ -1,9 +1,13 @@
 #include "cli/command.h"
 
 #include "cli/exit_codes.h"
+#include "orvo_version.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
+#include <streambuf>
 
 namespace orvo::cli {
 
@@ -28,9 +32,40 @@ void PrintHelp(std::ostream& out)
         name.resize(std::max<std::size_t>(name.size(), 10), ' ');
         out << "  " << name << "  " << c->Summary() << '\n';
     }
-    out << "\n`orvoconf COMMAND --help` shows a command's options.\n\n" << kExitCodeHelp;
+    out << "\nOptions (before or after the command):\n"
+           "  -q, --quiet   print nothing but errors and warnings: no progress, no notices\n"
+           "  --version     print the program's name and version\n"
+           "  -h, --help    this text\n"
+           "\n`orvoconf COMMAND --help` shows a command's options.\n\n"
+        << kExitCodeHelp;
+}
+
+class NullBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// Takes --quiet out wherever it stands (up to a "--").
+void TakeQuiet(std::vector<std::string>& args, CliIo& io)
+{
+    for (auto it = args.begin(); it != args.end() && *it != "--";) {
+        if (*it == "--quiet" || *it == "-q") {
+            io.quiet = true;
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 }  // namespace
+
+std::ostream& Notices(CliIo& io)
+{
+    static NullBuffer nothing;
+    static std::ostream discard(&nothing);
+    return io.quiet ? discard : io.err;
+}
 
 void RegisterCommand(std::unique_ptr<Command> command)
 {
@@ -42,14 +77,38 @@ const std::vector<std::unique_ptr<Command>>& Commands()
     return Registry();
 }
 
-int RunCli(const std::vector<std::string>& args, CliIo& io)
+namespace {
+
+// Output that did not reach its file (a full disk, a closed pipe) is a failure of the command,
+// with a message, whatever the command itself returned.
+int CheckedOutput(int status, const std::string& verb, CliIo& io)
 {
+    errno = 0;
+    io.out.flush();
+    if (io.out) return status;
+    const int error = errno;
+    io.err << "orvoconf" << (verb.empty() ? "" : " ") << verb << ": the output could not be written";
+    if (error != 0) io.err << " (" << std::strerror(error) << ")";
+    io.err << '\n';
+    return kExitFailure;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& arguments, CliIo& io)
+{
+    std::vector<std::string> args = arguments;
+    TakeQuiet(args, io);
     if (args.empty()) {
         PrintHelp(io.err);
         return kExitUsage;
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         PrintHelp(io.out);
+        return CheckedOutput(kExitOk, {}, io);
+    }
+    if (args[0] == "--version") {
+        io.out << "orvoconf " << ORVO_VERSION << '\n';
         return kExitOk;
     }
     for (const auto& c : Registry()) {
@@ -59,9 +118,9 @@ int RunCli(const std::vector<std::string>& args, CliIo& io)
             io.out << c->Usage();
             if (!c->Usage().empty() && c->Usage().back() != '\n') io.out << '\n';
             io.out << '\n' << kExitCodeHelp;
-            return kExitOk;
+            return CheckedOutput(kExitOk, c->Name(), io);
         }
-        return c->Run(rest, io);
+        return CheckedOutput(c->Run(rest, io), c->Name(), io);
     }
     io.err << "orvoconf: unknown command '" << args[0] << "'; see orvoconf --help\n";
     return kExitUsage;

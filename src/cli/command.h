@@ -14,7 +14,12 @@ struct CliIo {
     std::ostream& out;
     std::ostream& err;
     bool interactive = false;  // standard input is a terminal
+    bool quiet = false;        // --quiet: nothing on `err` but errors and warnings
+    bool errorTerminal = false;  // `err` is a terminal that can redraw a line (progress)
 };
+
+// Where success notices go: `err`, or nowhere under --quiet.
+std::ostream& Notices(CliIo& io);
 
 class Command {
 public:

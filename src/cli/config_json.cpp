@@ -1,5 +1,9 @@
 #include "cli/config_json.h"
 
+#include <istream>
+#include <set>
+#include <vector>
+
 #include "model/cp1252.h"
 #include "model/identity_checks.h"
 
@@ -479,6 +483,33 @@ std::string ApplyJson(const json& changes, COrvoConfigureDoc& doc)
         return refusal.message;
     }
     return {};
+}
+
+nlohmann::json ParseChangesJson(std::istream& in)
+{
+    std::vector<std::set<std::string>> keys;  // of each object being parsed
+    std::string duplicate;
+    const nlohmann::json::parser_callback_t watch = [&](int, nlohmann::json::parse_event_t event,
+                                                       nlohmann::json& parsed) {
+        switch (event) {
+        case nlohmann::json::parse_event_t::object_start: keys.emplace_back(); break;
+        case nlohmann::json::parse_event_t::object_end:
+            if (!keys.empty()) keys.pop_back();
+            break;
+        case nlohmann::json::parse_event_t::key:
+            if (!keys.empty() && !keys.back().insert(parsed.get<std::string>()).second && duplicate.empty()) {
+                duplicate = parsed.get<std::string>();
+            }
+            break;
+        default: break;
+        }
+        return true;
+    };
+    nlohmann::json result = nlohmann::json::parse(in, watch);
+    if (!duplicate.empty()) {
+        throw nlohmann::json::other_error::create(501, "the key \"" + duplicate + "\" is given twice", nullptr);
+    }
+    return result;
 }
 
 }  // namespace orvo::cli

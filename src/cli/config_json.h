@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <iosfwd>
 #include <string>
 
 namespace orvo::cli {
@@ -17,6 +18,11 @@ nlohmann::ordered_json SystemToJson(const COrvoConfigureDoc& doc);
 // 0..100"); doc may then be partly changed, so callers apply to a copy. Changing any
 // configuration item marks the system as needing synchronisation unless needsSync is given.
 std::string ApplyJson(const nlohmann::json& changes, COrvoConfigureDoc& doc);
+
+// Parses JSON text as apply reads it: invalid JSON throws nlohmann::json::exception, and an
+// object that names a key twice (which plain parsing would settle silently, last one wins)
+// is refused too, naming the key.
+nlohmann::json ParseChangesJson(std::istream& in);
 
 // Line breaks as the system file keeps them: a lone CR or LF becomes CR LF.
 std::string WithCrLf(std::string_view text);

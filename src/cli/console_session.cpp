@@ -1,6 +1,7 @@
 #include "cli/console_session.h"
 
 #include "cli/exit_codes.h"
+#include "cli/terminal_progress.h"
 #include "link/connection.h"
 #include "link/port_map.h"
 #include "model/orvo_configure_doc.h"
@@ -173,6 +174,7 @@ ConsoleSession::ConsoleSession(CliIo& io, ConsoleSessionOptions options)
 
 ConsoleSession::~ConsoleSession()
 {
+    m_progress.reset();
     End();
     if (m_traceFile != nullptr) {
         std::fclose(m_traceFile);
@@ -201,6 +203,13 @@ SessionOptions ConsoleSession::sessionOptions() const
         };
     }
     return options;
+}
+
+std::function<void(const SequenceProgress&)> ConsoleSession::progress()
+{
+    if (!m_io.errorTerminal || m_io.quiet) return {};
+    if (!m_progress) m_progress = std::make_unique<TerminalProgress>(m_io.err, m_io.out);
+    return m_progress->Callback();
 }
 
 int ConsoleSession::OpenDirect(const std::string& port)

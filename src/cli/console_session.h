@@ -18,9 +18,12 @@
 namespace orvo {
 class COrvoConfigureDoc;
 class Connection;
+struct SequenceProgress;
 }  // namespace orvo
 
 namespace orvo::cli {
+
+class TerminalProgress;
 
 struct ConsoleSessionOptions {
     std::optional<std::string> port;   // a COM name of the port map or a device path
@@ -80,6 +83,9 @@ public:
     const MessageTransfer::Hooks& hooks() const { return m_hooks; }
     SessionOptions sessionOptions() const;
     const Timings& timings() const { return m_timings; }
+    // For SequenceOptions::progress: the progress line when `err` is a terminal and the
+    // tool is not quiet, else nothing.
+    std::function<void(const SequenceProgress&)> progress();
 
 private:
     int OpenDirect(const std::string& port);
@@ -92,6 +98,7 @@ private:
     std::unique_ptr<Connection> m_connection;
     COrvoConfigureDoc* m_doc = nullptr;
     std::FILE* m_traceFile = nullptr;
+    std::unique_ptr<TerminalProgress> m_progress;
 };
 
 }  // namespace orvo::cli

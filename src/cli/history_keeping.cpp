@@ -1,9 +1,9 @@
 #include "cli/history_keeping.h"
 
+#include "model/history_copy.h"
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
 
-#include <ctime>
 #include <ostream>
 
 namespace orvo::cli {
@@ -16,10 +16,7 @@ bool KeepHistoryEnabled()
 
 void KeepHistory(const COrvoConfigureDoc& doc, const std::string& path, HistoryKind kind, std::ostream& err)
 {
-    if (!KeepHistoryEnabled()) {
-        return;
-    }
-    const HistoryResult kept = AddHistoryEntry(doc, path, kind, std::time(nullptr));
+    const HistoryResult kept = KeepHistoryCopy(doc, path, kind, KeepHistoryEnabled());
     if (!kept.ok) {
         err << "orvoconf: warning: no history copy kept: " << kept.message;
         if (!kept.detail.empty()) err << " (" << kept.detail << ")";

@@ -1,6 +1,7 @@
 #pragma once
-// The history copies orvoconf keeps after a successful retrieve or send, when the program
-// setting "Keep History" is on (the default).
+// How orvoconf keeps the history copy after a successful retrieve or send: the program
+// setting "Keep History" (on by default) decides, the copy is the one the desktop keeps too,
+// and a failure is a warning on standard error.
 
 #include "model/system_history.h"
 

@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 
+#include <cstdlib>
 #include <iostream>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -24,5 +26,8 @@ int main(int argc, char** argv)
     ApplyFactoryPasswordsFromSettings();
     std::vector<std::string> args(argv + 1, argv + argc);
     orvo::cli::CliIo io{std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) != 0};
+    // A terminal that cannot move the cursor gets no progress line.
+    const char* term = std::getenv("TERM");
+    io.errorTerminal = isatty(STDERR_FILENO) != 0 && term != nullptr && std::string_view(term) != "dumb";
     return orvo::cli::RunCli(args, io);
 }

@@ -233,7 +233,7 @@ std::unique_ptr<Connection> ConnectModem(const ModemRequest& request, std::strin
         return made;
     };
     if (choice.answer) {
-        request.io.err << "Waiting for the console's call on " << modems.At(index)->name
+        Notices(request.io) << "Waiting for the console's call on " << modems.At(index)->name
                        << " (Ctrl+C ends the wait)...\n";
     }
     std::unique_ptr<TapiConnection> connection;

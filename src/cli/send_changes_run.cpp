@@ -83,10 +83,12 @@ int RunSendChanges(CliIo& io, const ConsoleSessionOptions& options, const SendCh
         return kExitUsage;  // nothing was sent
     }
     ConsoleMessages messages(io.in, io.err, io.interactive, request.yes);
+    messages.SetQuiet(io.quiet);
     SendChangesOptions send;
     send.sequence.timings = session.timings();
     send.sequence.timings.updatePause = request.pause;
     send.sequence.hooks = session.hooks();
+    send.sequence.progress = session.progress();
 
     ChangeSet changes = PrepareChanges(doc, session.connection(), messages, send.sequence);
     if (changes.result != 0) {
@@ -116,7 +118,7 @@ int RunSendChanges(CliIo& io, const ConsoleSessionOptions& options, const SendCh
     send.beforeSend = [&](const COrvoConfigureDoc& before) {
         KeepHistory(before, historyOf, HistoryKind::BeforeSend, io.err);
     };
-    send.itemSent = [&io](const std::string& text) { io.err << text << '\n'; };
+    send.itemSent = [&io](const std::string& text) { Notices(io) << text << '\n'; };
     const SendChangesOutcome outcome =
         SendPreparedChanges(doc, std::move(changes), session.connection(), messages, send);
     session.End();

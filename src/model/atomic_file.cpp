@@ -1,6 +1,15 @@
 // The only file of the model that talks to the operating system.
 #include "model/atomic_file.h"
 
+#include "model/file_guard.h"
+
+#include <algorithm>
+#include <charconv>
+#include <dirent.h>
+#include <filesystem>
+#include <signal.h>
+#include <vector>
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -43,13 +52,12 @@ private:
 
 FileResult Fail(FileStep step, int error = errno) { return {error != 0 ? error : EIO, step}; }
 
-std::string FolderOf(const std::string& path)
+FileResult Refuse(FileStep step, FileRefusal refusal) { return {0, step, refusal}; }
+
+std::string NameOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A symbolic link is saved through: the file it names is replaced, the link stays.
@@ -65,25 +73,201 @@ std::string ResolveTarget(const std::string& path)
     return path;
 }
 
+// ".NAME.tmp-PID-COUNTER-RANDOM": the pid tells a later save whether its writer still lives.
+std::string TemporaryPrefix(const std::string& target) { return "." + NameOf(target) + ".tmp-"; }
+
 std::string TemporaryName(const std::string& target)
 {
     static std::atomic<unsigned> counter{0};
     static thread_local std::minstd_rand random(std::random_device{}());
+    return FolderOf(target) + "/" + TemporaryPrefix(target) + std::to_string(::getpid()) + "-" +
+           std::to_string(counter++) + "-" + std::to_string(random());
+}
+
+// Temporary files of this file left by a save that was killed: their process is gone.
+void RemoveStaleTemporaries(const std::string& target)
+{
     const std::string folder = FolderOf(target);
-    const std::size_t slash = target.find_last_of('/');
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    return folder + "/." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-           std::to_string(random());
+    const std::string prefix = TemporaryPrefix(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.substr(0, prefix.size()) != prefix) {
+            continue;
+        }
+        const std::string_view rest = name.substr(prefix.size());
+        pid_t pid = 0;
+        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+        if (error != std::errc() || end == rest.data() || *end != '-' || pid <= 0) {
+            continue;
+        }
+        if (::kill(pid, 0) != 0 && errno == ESRCH) {
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        }
+    }
+    ::closedir(dir);
+}
+
+bool InOurGroups(gid_t gid)
+{
+    if (gid == ::getegid()) {
+        return true;
+    }
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0) {
+        return false;
+    }
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
+}
+
+// A rename gives the file a new inode in its folder: other hard links keep the old content, a
+// folder we cannot write refuses it, and an owner we cannot give back would change.
+bool RenameWouldLoseSomething(const struct stat& info, const std::string& folder)
+{
+    if (info.st_nlink > 1) {
+        return true;
+    }
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0) {
+        return true;
+    }
+    if (::geteuid() == 0) {
+        return false;
+    }
+    return info.st_uid != ::geteuid() || !InOurGroups(info.st_gid);
 }
 
 ssize_t PlainWrite(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
 
+// Writes everything through writer; errno is set on failure.
+bool WriteAll(int fd, std::string_view bytes, const WriteFunction& writer)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = writer(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            if (wrote == 0) errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+void SyncFolder(const std::string& folder)
+{
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) {
+        ::fsync(dir.get());
+    }
+}
+
+// Writes and syncs the new content to a fresh file whose name starts with prefix in folder.
+FileResult WriteCopy(const std::string& folder, const std::string& prefix, std::string_view bytes,
+                     const WriteFunction& writer, std::string& copy)
+{
+    Descriptor fd;
+    for (int attempt = 0; attempt < 16 && fd.get() < 0; ++attempt) {
+        copy = folder + "/" + prefix + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        fd.Reset(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600));
+        if (fd.get() < 0 && errno != EEXIST) {
+            return Fail(FileStep::Create);
+        }
+    }
+    if (fd.get() < 0) {
+        return Fail(FileStep::Create, EEXIST);
+    }
+    if (!WriteAll(fd.get(), bytes, writer) || ::fsync(fd.get()) != 0) {
+        const int error = errno;
+        fd.Close();
+        ::unlink(copy.c_str());
+        return Fail(FileStep::Write, error);
+    }
+    fd.Close();
+    SyncFolder(folder);
+    return {};
+}
+
+// Rewrites the open file itself, after a synced copy of the new content, so a crash leaves
+// either the whole old file or the copy. A failure puts the old content back.
+FileResult SaveInPlace(int fd, const std::string& target, std::string_view bytes, const WriteFunction& writer)
+{
+    std::string old;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return Fail(FileStep::Read);
+        if (got == 0) break;
+        old.append(buffer, static_cast<std::size_t>(got));
+        at += got;
+    }
+
+    const std::string prefix = "." + NameOf(target) + ".saving-";
+    std::string copy;
+    FileResult copied = Fail(FileStep::Create, EACCES);
+    if (::faccessat(AT_FDCWD, FolderOf(target).c_str(), W_OK, AT_EACCESS) == 0) {
+        copied = WriteCopy(FolderOf(target), prefix, bytes, writer, copy);
+    }
+    if (!copied.ok()) {
+        const std::string fallback = FallbackCopyFolder();
+        std::error_code ignored;
+        std::filesystem::create_directories(fallback, ignored);
+        copied = WriteCopy(fallback, prefix, bytes, writer, copy);
+        if (!copied.ok()) return copied;
+    }
+
+    const auto size = static_cast<off_t>(bytes.size());
+    // Room first, so a full disk fails before the first byte of the old file changes.
+    if (bytes.size() > old.size()) {
+        const int error = ::posix_fallocate(fd, 0, size);
+        if (error != 0 && error != EOPNOTSUPP && error != EINVAL) {
+            ::unlink(copy.c_str());
+            return Fail(FileStep::Write, error);
+        }
+    }
+    const auto rewrite = [fd, &writer](std::string_view content) {
+        return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, content, writer) &&
+               ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 && ::fsync(fd) == 0;
+    };
+    if (!rewrite(bytes)) {
+        const int error = errno;
+        if (rewrite(old)) {
+            ::unlink(copy.c_str());
+        }  // otherwise the copy stays: it is the whole new content
+        return Fail(FileStep::Write, error);
+    }
+    ::unlink(copy.c_str());
+    return {};
+}
+
 }  // namespace
+
+std::string FallbackCopyFolder()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/') {
+        return std::string(state) + "/orvo-configure";
+    }
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr && home[0] == '/' ? home : "/tmp") + "/.local/state/orvo-configure";
+}
 
 FileResult ReadFileLocked(const std::string& path, std::string& bytes)
 {
     bytes.clear();
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!SymlinkMayBeFollowed(path)) {
+        return Fail(FileStep::Open, EACCES);
+    }
+    // Non-blocking, so a FIFO or a device never holds the caller before fstat has refused it.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) {
         return Fail(FileStep::Open);
     }
@@ -94,6 +278,14 @@ FileResult ReadFileLocked(const std::string& path, std::string& bytes)
     if (S_ISDIR(info.st_mode)) {
         return Fail(FileStep::Open, EISDIR);
     }
+    if (!S_ISREG(info.st_mode)) {
+        return Refuse(FileStep::Open, FileRefusal::NotRegular);
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > kMaxReadableFileSize) {
+        return Refuse(FileStep::Open, FileRefusal::TooLarge);
+    }
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) {
         return Fail(FileStep::Lock);
     }
@@ -112,23 +304,73 @@ FileResult ReadFileLocked(const std::string& path, std::string& bytes)
             break;
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > kMaxReadableFileSize) {  // it grew while we read
+            bytes.clear();
+            return Refuse(FileStep::Read, FileRefusal::TooLarge);
+        }
+    }
+    return {};
+}
+
+FileResult CheckWritable(const std::string& path)
+{
+    if (!SymlinkMayBeFollowed(path)) {
+        return Fail(FileStep::Open, EACCES);
+    }
+    const std::string target = ResolveTarget(path);
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return Fail(FileStep::Create, EISDIR);
+        if (!S_ISREG(info.st_mode)) return Refuse(FileStep::Create, FileRefusal::NotRegular);
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Fail(FileStep::Open);
+        return {};
+    }
+    if (errno != ENOENT) {
+        return Fail(FileStep::Open);
+    }
+    struct stat folder {};
+    if (::stat(FolderOf(target).c_str(), &folder) != 0) {
+        return Fail(FileStep::Create);
+    }
+    if (!S_ISDIR(folder.st_mode)) {
+        return Fail(FileStep::Create, ENOTDIR);
+    }
+    if (::faccessat(AT_FDCWD, FolderOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return Fail(FileStep::Create);
     }
     return {};
 }
 
 FileResult WriteFileAtomically(const std::string& path, std::string_view bytes, const WriteFunction& write)
 {
+    if (!SymlinkMayBeFollowed(path)) {
+        return Fail(FileStep::Open, EACCES);
+    }
     const std::string target = ResolveTarget(path);
 
-    // Our own readers and savers of the old file hold their locks only briefly.
-    struct stat oldInfo {};
-    const bool exists = ::stat(target.c_str(), &oldInfo) == 0;
-    if (exists && S_ISDIR(oldInfo.st_mode)) {
-        return Fail(FileStep::Create, EISDIR);
+    // Opened for writing as the original did: a file the user may not write is refused here.
+    Descriptor old(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (old.get() < 0 && errno != ENOENT) {
+        return Fail(errno == EISDIR ? FileStep::Create : FileStep::Open);
     }
-    Descriptor old(exists ? ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY) : -1);
-    if (old.get() >= 0 && ::flock(old.get(), LOCK_EX | LOCK_NB) != 0) {
-        return Fail(FileStep::Lock);
+    const bool exists = old.get() >= 0;
+    struct stat oldInfo {};
+    if (exists) {
+        if (::fstat(old.get(), &oldInfo) != 0) {
+            return Fail(FileStep::Open);
+        }
+        if (!S_ISREG(oldInfo.st_mode)) {
+            return Refuse(FileStep::Create, FileRefusal::NotRegular);
+        }
+        // Our own readers and savers of the old file hold their locks only briefly.
+        if (::flock(old.get(), LOCK_EX | LOCK_NB) != 0) {
+            return Fail(FileStep::Lock);
+        }
+    }
+    RemoveStaleTemporaries(target);
+    const WriteFunction& writer = write ? write : WriteFunction(PlainWrite);
+    if (exists && RenameWouldLoseSomething(oldInfo, FolderOf(target))) {
+        return SaveInPlace(old.get(), target, bytes, writer);
     }
 
     std::string temporary;
@@ -147,25 +389,22 @@ FileResult WriteFileAtomically(const std::string& path, std::string_view bytes, 
         ::unlink(temporary.c_str());
         return Fail(step, error);
     };
+    // Owner before mode: a change of owner clears set-id bits.
+    if (exists && (oldInfo.st_uid != ::geteuid() || oldInfo.st_gid != ::getegid()) &&
+        ::fchown(fd.get(), oldInfo.st_uid, oldInfo.st_gid) != 0) {
+        const int error = errno;
+        fd.Close();
+        return abandon(FileStep::Create, error);
+    }
     if (exists && ::fchmod(fd.get(), oldInfo.st_mode & 07777) != 0) {
         const int error = errno;
         fd.Close();
         return abandon(FileStep::Create, error);
     }
-
-    const WriteFunction& writer = write ? write : WriteFunction(PlainWrite);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = writer(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            const int error = wrote == 0 ? ENOSPC : errno;
-            fd.Close();
-            return abandon(FileStep::Write, error);
-        }
-        done += static_cast<std::size_t>(wrote);
+    if (!WriteAll(fd.get(), bytes, writer)) {
+        const int error = errno;
+        fd.Close();
+        return abandon(FileStep::Write, error);
     }
     if (::fsync(fd.get()) != 0) {
         const int error = errno;
@@ -179,10 +418,7 @@ FileResult WriteFileAtomically(const std::string& path, std::string_view bytes, 
         return abandon(FileStep::Rename, errno);
     }
     // The rename is durable only once the folder is; the file is in place either way.
-    Descriptor folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0) {
-        ::fsync(folder.get());
-    }
+    SyncFolder(FolderOf(target));
     return {};
 }
 

@@ -1,8 +1,12 @@
 #pragma once
-// The operating-system side of reading and saving files. Saving never rewrites in place: a
-// temporary file in the same folder, with the old file's permissions, is written, flushed and
-// synced, then renamed over the old file and the folder is synced. A failure at any step
-// removes the temporary file and leaves the old file untouched.
+// The operating-system side of reading and saving files. Saving keeps what the file is: a file
+// the user may not write is refused; otherwise a temporary file in the same folder, with the old
+// file's owner, group and mode, is written, flushed and synced, then renamed over the old file
+// (through a symlink: over its target) and the folder is synced. Where a rename would lose
+// something (hard links, an owner we cannot give back, a folder we cannot write) the file is
+// rewritten in place after a synced copy of the new content, so a crash leaves the old file or
+// the copy. A failure at any step removes the temporary file and leaves the old file untouched.
+// Only regular files are read, at most kMaxReadableFileSize bytes.
 
 #include <cstddef>
 #include <functional>
@@ -14,10 +18,14 @@ namespace orvo {
 
 enum class FileStep { None, Open, Lock, Read, Create, Write, Sync, Rename };
 
+// What we refuse although the system would allow it.
+enum class FileRefusal { None, NotRegular, TooLarge };
+
 struct FileResult {
     int systemError = 0;  // errno, 0 on success
     FileStep failedStep = FileStep::None;
-    bool ok() const { return systemError == 0; }
+    FileRefusal refusal = FileRefusal::None;
+    bool ok() const { return systemError == 0 && refusal == FileRefusal::None; }
 };
 
 // The write(2) used for the temporary file; tests put in one that fails midway.
@@ -26,6 +34,12 @@ using WriteFunction = std::function<ssize_t(int fd, const char* data, std::size_
 // Reads the whole file under a shared advisory lock, so no cooperating writer changes it
 // meanwhile; a file locked for writing gives EWOULDBLOCK at FileStep::Lock.
 FileResult ReadFileLocked(const std::string& path, std::string& bytes);
+
+// The checks a save makes before it writes anything, without writing: ok when it may proceed.
+FileResult CheckWritable(const std::string& path);
+
+// Where the copy of an in-place save goes when the file's own folder cannot take it.
+std::string FallbackCopyFolder();
 
 FileResult WriteFileAtomically(const std::string& path, std::string_view bytes,
                                const WriteFunction& write = {});

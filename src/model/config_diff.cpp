@@ -12,12 +12,13 @@ namespace orvo {
 
 namespace {
 
-// A text value, quoted so that padding blanks and line breaks stay visible.
+// A text value, quoted so that padding blanks and line breaks stay visible, and with every
+// character that prints like another or like nothing (controls, the no-break space, the soft
+// hyphen, the unassigned bytes) as an escape, so two values that differ never look alike.
 std::string Quoted(std::string_view bytes)
 {
-    const std::string utf8 = Cp1252ToUtf8(bytes);
     std::string out = "\"";
-    for (char c : utf8) {
+    for (char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
         case '"': out += "\\\""; break;
@@ -25,14 +26,22 @@ std::string Quoted(std::string_view bytes)
         case '\r': out += "\\r"; break;
         case '\n': out += "\\n"; break;
         case '\t': out += "\\t"; break;
-        default:
-            if (u < 0x20 || u == 0x7F) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", u);
-                out += escape;
+        default: {
+            const std::string utf8 = Cp1252ToUtf8(std::string_view(&c, 1));
+            // U+0080..U+00A0 and U+00AD are C2 80..C2 A0 and C2 AD in UTF-8.
+            const bool invisible = utf8.size() == 2 && static_cast<unsigned char>(utf8[0]) == 0xC2 &&
+                                   (static_cast<unsigned char>(utf8[1]) <= 0xA0 ||
+                                    static_cast<unsigned char>(utf8[1]) == 0xAD);
+            if (u < 0x20 || u == 0x7F || invisible) {
+                const unsigned code = utf8.size() == 2 ? static_cast<unsigned char>(utf8[1]) : u;
+                static constexpr char kHex[] = "0123456789abcdef";
+                out += "\\u00";
+                out.push_back(kHex[code >> 4]);
+                out.push_back(kHex[code & 0xF]);
             } else {
-                out.push_back(c);
+                out += utf8;
             }
+        }
         }
     }
     out += "\"";

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvo {
 
@@ -23,6 +24,15 @@ std::string ValidateTelephone(std::string_view telephone);
 // The result codes of the checks: 0 acceptable; name: 1 empty, 2 bad character;
 // location and telephone: 1 caret.
 int SystemNameCheckCode(std::string_view name);
+
+// The Windows program takes at most this many characters of a line of a system file; the
+// rest of a longer line becomes the next line there.
+inline constexpr std::size_t kWindowsLineLimit = 99;
+
+// Warnings for identity lines (name, each location line, telephone) longer than that: they
+// save and read back here, but the Windows program misreads the file. None when all fit.
+std::vector<std::string> LongIdentityLineWarnings(std::string_view name, std::string_view location,
+                                                  std::string_view telephone);
 
 // Removes leading white space (blank, tab, CR, LF, vertical tab, form feed); trailing is kept.
 std::string_view TrimLeadingWhiteSpace(std::string_view text);

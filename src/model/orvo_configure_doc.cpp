@@ -1,5 +1,6 @@
 #include "model/orvo_configure_doc.h"
 
+#include "model/c_locale.h"
 #include "model/report.h"
 #include "model/system_file.h"
 
@@ -19,8 +20,20 @@ std::string WithPath(const char* before, const std::string& path, const char* af
 std::string SystemReason(int error) { return error != 0 ? std::string(std::strerror(error)) : std::string(); }
 
 // The standard text of a file error, with the file's path in it.
+std::string RefusalMessage(const FileResult& result, const std::string& path)
+{
+    switch (result.refusal) {
+    case FileRefusal::NotRegular: return WithPath("", path, " is not a system file.");
+    case FileRefusal::TooLarge:
+        return WithPath("", path, " is too large to be a system file (more than 16 MiB).");
+    case FileRefusal::None: break;
+    }
+    return {};
+}
+
 std::string OpenMessage(const FileResult& result, const std::string& path)
 {
+    if (result.refusal != FileRefusal::None) return RefusalMessage(result, path);
     switch (result.systemError) {
     case EACCES:
     case EPERM: return WithPath("Access to ", path, " was denied.");
@@ -32,6 +45,7 @@ std::string OpenMessage(const FileResult& result, const std::string& path)
 
 std::string SaveMessage(const FileResult& result, const std::string& path)
 {
+    if (result.refusal != FileRefusal::None) return RefusalMessage(result, path);
     switch (result.systemError) {
     case EACCES:
     case EPERM:
@@ -81,7 +95,7 @@ DocResult COrvoConfigureDoc::OnOpenDocument(const std::string& path)
 {
     std::string bytes;
     const FileResult read = ReadFileLocked(path, bytes);
-    if (!read.ok() && read.failedStep != FileStep::Read) {
+    if (!read.ok() && (read.failedStep != FileStep::Read || read.refusal != FileRefusal::None)) {
         return {false, OpenMessage(read, path), SystemReason(read.systemError), read.systemError};
     }
     DeleteContents();
@@ -111,6 +125,15 @@ DocResult COrvoConfigureDoc::OnSaveDocument(const std::string& path)
     return {};
 }
 
+DocResult COrvoConfigureDoc::CheckCanSave(const std::string& path)
+{
+    const FileResult checked = CheckWritable(path);
+    if (!checked.ok()) {
+        return {false, SaveMessage(checked, path), SystemReason(checked.systemError), checked.systemError};
+    }
+    return {};
+}
+
 int COrvoConfigureDoc::WriteReport() const
 {
     return WriteFileAtomically(ReportPath(), ReportText(*this), m_write).ok() ? 0 : 1;
@@ -133,7 +156,9 @@ std::string COrvoConfigureDoc::FormatLastSync(std::time_t when)
         return {};
     }
     char buffer[128];
-    // The locale's short date is what the user reads elsewhere on the desktop.
+    // Stored in the file, so the C locale's short date and AM/PM whatever the user's locale:
+    // another locale's date order or script would not read back and is no Windows-1252 text.
+    const CLocaleScope cLocale;
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-y2k"

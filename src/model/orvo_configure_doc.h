@@ -46,6 +46,11 @@ public:
     // On success clears the modified flag; on failure the old file and the flag stay.
     DocResult OnSaveDocument(const std::string& path);
 
+    // Whether a save to path could succeed, checked before work that would otherwise be lost
+    // (a retrieve): the folder exists and may be written, the file may be written or is
+    // absent. The result carries the save's own messages.
+    static DocResult CheckCanSave(const std::string& path);
+
     // Writes the report to the path name + ".txt": 0 written, 1 the file could not be created.
     int WriteReport() const;
     std::string ReportPath() const { return m_pathName + ".txt"; }
@@ -64,7 +69,7 @@ public:
     // Test seam: the write(2) used when saving.
     void SetWriteFunction(WriteFunction write) { m_write = std::move(write); }
 
-    // "%x %I:%M %p" of the local time; "" when the time cannot be converted or is too long.
+    // "%x %I:%M %p" of the C locale for the local time; "" when the time cannot be converted or is too long.
     static std::string FormatLastSync(std::time_t when);
 
 private:

@@ -1,5 +1,6 @@
 #include "model/report.h"
 
+#include "model/c_locale.h"
 #include "model/orvo_configure_doc.h"
 
 #include <algorithm>
@@ -89,6 +90,7 @@ void AddTankLine(ReportBuilder& r, const ConsoleConfig& c, const char* label, in
 
 std::string ReportText(const COrvoConfigureDoc& doc)
 {
+    const CLocaleScope cLocale;  // "000098.765", never "000098,765"
     const ConsoleConfig& c = doc.m_config;
     const PumpMakerFacts& facts = FactsFor(c.pumpMaker);
     ReportBuilder r;

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace orvo {
@@ -88,6 +90,38 @@ std::string Stamp(std::time_t when)
         return {};
     }
     return text;
+}
+
+// The entries beyond limit, oldest by their time rather than by their local-time names. An
+// entry dated after now was made before the clock was set back, so it counts as older than
+// every entry made since; among themselves such entries keep their order.
+std::vector<HistoryEntry> EntriesToPrune(std::vector<HistoryEntry> entries, const std::string& current,
+                                         std::time_t now, int limit)
+{
+    struct Ranked {
+        bool beforeSetBack;
+        std::time_t time;
+        int counter;
+        const HistoryEntry* entry;
+    };
+    std::vector<Ranked> ranked;
+    ranked.reserve(entries.size());
+    for (const HistoryEntry& entry : entries) {
+        struct stat info {};
+        const std::time_t time = ::stat(entry.path.c_str(), &info) == 0 ? info.st_mtim.tv_sec : 0;
+        const bool isCurrent = entry.path == current;
+        ranked.push_back({!isCurrent && time > now, isCurrent ? now : time, entry.counter, &entry});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.beforeSetBack != b.beforeSetBack) return b.beforeSetBack;
+        if (a.time != b.time) return a.time > b.time;
+        return a.counter > b.counter;
+    });
+    std::vector<HistoryEntry> prune;
+    for (std::size_t i = static_cast<std::size_t>(limit); i < ranked.size(); ++i) {
+        if (ranked[i].entry->path != current) prune.push_back(*ranked[i].entry);
+    }
+    return prune;
 }
 
 HistoryResult Failure(const std::string& message, int error)
@@ -207,11 +241,15 @@ HistoryResult AddHistoryEntry(const COrvoConfigureDoc& doc, const std::string& s
         return failed;
     }
 
+    // The entry's time is its modification time, set to when: a point in time, whatever the
+    // time zone its name was written in.
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+
     HistoryResult result;
     result.path = path;
-    const std::vector<HistoryEntry> entries = ListHistory(systemPath);
-    for (std::size_t i = static_cast<std::size_t>(std::max(limit, 1)); i < entries.size(); ++i) {
-        if (entries[i].path != path && fs::remove(entries[i].path, ec)) {
+    for (const HistoryEntry& old : EntriesToPrune(ListHistory(systemPath), path, when, std::max(limit, 1))) {
+        if (fs::remove(old.path, ec)) {
             ++result.removed;
         }
     }

@@ -1,26 +1,30 @@
-// The launchers of compare, verify after sending and the history copies: small steps around
-// the retrieve and send launchers, whose sequences stay as they are.
+// The console transfer launchers: retrieve, send, compare and the send of only what changed
+// behind the Communicating dialog, on the one transfer path the command line takes as well;
+// the history copies around them.
 #include "operation/link_controller.h"
 
+#include "model/history_copy.h"
 #include "model/orvo_configure_doc.h"
-#include "model/system_history.h"
 #include "protocol/console_compare.h"
+#include "protocol/console_transfer.h"
 #include "protocol/messages.h"
-
-#include <ctime>
+#include "protocol/send_changes.h"
 
 namespace orvo {
 
 namespace {
 
-constexpr const char* kNoThreadText =
+constexpr const char* kNoRetrieveThreadText =
     "Error! Could not start a thread to retrieve the Orvo's current configuration.";
+constexpr const char* kNoSendThreadText = "Error! Could not start a thread to update the Orvo's configuration.";
 
-void KeepHistoryCopy(const COrvoConfigureDoc& doc, HistoryKind kind, Messages& messages)
+constexpr int kNothingSent = 3;
+
+// systemPath: the history's system; a copy of what the console held has no path of its own.
+void KeepHistory(const COrvoConfigureDoc& doc, const std::string& systemPath, HistoryKind kind, bool keepHistory,
+                 Messages& messages)
 {
-    // A system that has no file yet has no place for its history.
-    if (doc.GetPathName().empty()) return;
-    const HistoryResult kept = AddHistoryEntry(doc, doc.GetPathName(), kind, std::time(nullptr));
+    const HistoryResult kept = KeepHistoryCopy(doc, systemPath, kind, keepHistory);
     if (!kept.ok) messages.Warning(kept.message, kept.detail);
 }
 
@@ -36,17 +40,43 @@ SequenceOptions LinkController::ProgressOptions()
     return options;
 }
 
-int LinkController::ReadBack(const char* name, const std::function<ConsoleComparison(Connection*)>& read,
-                             ConsoleComparison& comparison)
+int LinkController::RetrieveFromOrvo()
 {
-    const int result = Transfer(CCommunicatingDlg::kRetrievingText, name, [&](Connection* connection) {
-        comparison = read(connection);
-        return comparison.result;
-    });
+    if (!IsConnected()) return 1;
+    const ProgramSettings settings = m_settingsProvider ? m_settingsProvider() : ProgramSettings();
+    const SequenceOptions options = ProgressOptions();
+    const int result = Transfer(CCommunicatingDlg::kRetrievingText, "ReadFromOrvoThread",
+                                [&](Connection* connection) {
+                                    return RetrieveFromConsole(m_doc, connection, m_messages, options);
+                                });
     if (result < 0) {
-        m_messages.Error(kNoThreadText);
-        comparison.result = kNotConnected;
+        m_messages.Error(kNoRetrieveThreadText);
         return 2;
+    }
+    if (result == 0) KeepHistory(m_doc, m_doc.GetPathName(), HistoryKind::Retrieved, settings.keepHistory, m_messages);
+    return result;
+}
+
+int LinkController::SendToOrvo()
+{
+    if (!IsConnected()) return 1;
+    const ProgramSettings settings = m_settingsProvider ? m_settingsProvider() : ProgramSettings();
+    const bool verify = settings.verifyAfterSend;
+    const SequenceOptions options = ProgressOptions();
+    SendOutcome outcome;
+    const int result = Transfer(CCommunicatingDlg::kSendingText, "WriteToOrvoThread",
+                                [&](Connection* connection) {
+                                    outcome = SendToConsole(m_doc, connection, m_messages, options, verify);
+                                    // A declined send is no failure; a failed verification is.
+                                    if (outcome.result != 0) return outcome.result;
+                                    return outcome.EverySent() && !outcome.Succeeded(verify) ? 2 : 0;
+                                });
+    if (result < 0) {
+        m_messages.Error(kNoSendThreadText);
+        return 2;
+    }
+    if (result == 0 && outcome.Succeeded(verify)) {
+        KeepHistory(m_doc, m_doc.GetPathName(), HistoryKind::Sent, settings.keepHistory, m_messages);
     }
     return result;
 }
@@ -57,53 +87,62 @@ int LinkController::CompareWithOrvo(std::vector<FieldDifference>& differences)
     const COrvoConfigureDoc system = m_doc;
     const SequenceOptions options = ProgressOptions();
     ConsoleComparison comparison;
-    const int result = ReadBack("CompareThread", [&](Connection* connection) {
-        return CompareWithConsole(system, connection, m_messages, options);
-    }, comparison);
+    const int result = Transfer(CCommunicatingDlg::kRetrievingText, "CompareThread", [&](Connection* connection) {
+        comparison = CompareWithConsole(system, connection, m_messages, options);
+        return comparison.result;
+    });
+    if (result < 0) {
+        m_messages.Error(kNoRetrieveThreadText);
+        return 2;
+    }
     if (result != 0) return 2;
     differences = std::move(comparison.differences);
     return 0;
 }
 
-int LinkController::RetrieveFromOrvoKept()
-{
-    const int result = RetrieveFromOrvo();
-    const ProgramSettings settings = m_settingsProvider ? m_settingsProvider() : ProgramSettings();
-    if (result == 0 && settings.keepHistory) KeepHistoryCopy(m_doc, HistoryKind::Retrieved, m_messages);
-    return result;
-}
-
-int LinkController::SendToOrvoChecked()
+int LinkController::SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm)
 {
     if (!IsConnected()) return 1;
     const ProgramSettings settings = m_settingsProvider ? m_settingsProvider() : ProgramSettings();
-    const std::string lastSync = m_doc.m_strLastSync;
-    const int needsSync = m_doc.m_bNeedsSync;
-    // The update clears this flag exactly when every item went out, which tells a send from
-    // one that was declined or failed.
-    m_doc.m_bNeedsSync = 1;
-    const int result = SendToOrvo();
-    if (result != 0 || m_doc.m_bNeedsSync != 0) {
-        m_doc.m_bNeedsSync = needsSync;
-        return result;
+    const std::string systemPath = m_doc.GetPathName();
+    const COrvoConfigureDoc system = m_doc;
+    SendChangesOptions send;
+    send.sequence = ProgressOptions();
+
+    ChangeSet changes;
+    const int read = Transfer(CCommunicatingDlg::kRetrievingText, "CompareThread", [&](Connection* connection) {
+        changes = PrepareChanges(system, connection, m_messages, send.sequence);
+        return changes.result;
+    });
+    if (read < 0) {
+        m_messages.Error(kNoRetrieveThreadText);
+        return 2;
     }
-    if (settings.verifyAfterSend) {
-        const COrvoConfigureDoc sent = m_doc;
-        const SequenceOptions options = ProgressOptions();
-        ConsoleComparison verification;
-        ReadBack("VerifyThread", [&](Connection* connection) {
-            return VerifySent(sent, connection, m_messages, options);
-        }, verification);
-        ReportVerification(verification, m_messages);
-        if (!verification.Same()) {
-            // The console does not hold what the file says: no synchronisation to record.
-            m_doc.m_strLastSync = lastSync;
-            m_doc.m_bNeedsSync = 1;
-            return 2;
-        }
+    if (changes.result != 0) return kNothingSent;
+    if (changes.plan.Empty()) {
+        // Nothing goes over the line: the outcome is recorded here.
+        return SendPreparedChanges(m_doc, std::move(changes), nullptr, m_messages, send).Succeeded() ? 0 : 2;
     }
-    if (settings.keepHistory) KeepHistoryCopy(m_doc, HistoryKind::Sent, m_messages);
-    return 0;
+    if (!confirm || !confirm(changes)) return kNothingSent;
+
+    send.beforeSend = [this, &systemPath, &settings](const COrvoConfigureDoc& before) {
+        KeepHistory(before, systemPath, HistoryKind::BeforeSend, settings.keepHistory, m_messages);
+    };
+    send.itemSent = [this](const std::string& text) { m_log.WriteLog(text); };
+    SendChangesOutcome outcome;
+    const int sent = Transfer(CCommunicatingDlg::kSendingText, "WriteToOrvoThread", [&](Connection* connection) {
+        outcome = SendPreparedChanges(m_doc, std::move(changes), connection, m_messages, send);
+        return outcome.Succeeded() ? 0 : 1;
+    });
+    if (sent < 0) {
+        m_messages.Error(kNoSendThreadText);
+        return kNothingSent;
+    }
+    if (outcome.status == SendChangesStatus::Verified) {
+        KeepHistory(m_doc, systemPath, HistoryKind::Sent, settings.keepHistory, m_messages);
+    }
+    if (outcome.Succeeded()) return 0;
+    return outcome.NothingSent() ? kNothingSent : 2;
 }
 
 }  // namespace orvo

@@ -5,6 +5,7 @@
 #include "link/tapi_connection.h"
 #include "model/orvo_configure_doc.h"
 #include "operation/about_orvo_dlg.h"
+#include "operation/connect_choice_dlg.h"
 #include "protocol/messages.h"
 #include "protocol/sequences.h"
 #include "protocol/session.h"
@@ -280,6 +281,13 @@ int LinkController::StartAutoAnswer()
     return 0;
 }
 
+int LinkController::ConnectChoice(QWidget* parent)
+{
+    CConnectChoiceDlg choice(*this, parent);
+    choice.exec();
+    return 0;
+}
+
 int LinkController::Transfer(int textId, const char* name, const std::function<int(Connection*)>& body)
 {
     const std::string thread = std::string(name) + "()";
@@ -307,44 +315,6 @@ int LinkController::Transfer(int textId, const char* name, const std::function<i
     worker.join();
     m_log.WriteLog(thread + " is finished.");
     return result == kWorkerSucceeded ? 0 : 2;
-}
-
-int LinkController::RetrieveFromOrvo()
-{
-    if (!IsConnected()) return 1;
-    SequenceOptions options;
-    options.timings = m_timings;
-    options.progress = [this](const SequenceProgress& progress) {
-        m_communicatingDlg->ShowProgress(progress.step, progress.steps, progress.Text());
-    };
-    const int result = Transfer(CCommunicatingDlg::kRetrievingText, "ReadFromOrvoThread",
-                                [&](Connection* connection) {
-                                    return RetrieveAll(m_doc, connection, m_messages, options);
-                                });
-    if (result < 0) {
-        m_messages.Error("Error! Could not start a thread to retrieve the Orvo's current configuration.");
-        return 2;
-    }
-    return result;
-}
-
-int LinkController::SendToOrvo()
-{
-    if (!IsConnected()) return 1;
-    SequenceOptions options;
-    options.timings = m_timings;
-    options.progress = [this](const SequenceProgress& progress) {
-        m_communicatingDlg->ShowProgress(progress.step, progress.steps, progress.Text());
-    };
-    const int result = Transfer(CCommunicatingDlg::kSendingText, "WriteToOrvoThread",
-                                [&](Connection* connection) {
-                                    return UpdateAll(m_doc, connection, m_messages, options);
-                                });
-    if (result < 0) {
-        m_messages.Error("Error! Could not start a thread to update the Orvo's configuration.");
-        return 2;
-    }
-    return result;
 }
 
 int LinkController::Disconnect()

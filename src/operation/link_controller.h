@@ -2,8 +2,10 @@
 // The console link of the main view: at most one connection, the five launchers that run a
 // worker thread behind a modal progress dialog (Connect, StartAutoAnswer, RetrieveFromOrvo,
 // SendToOrvo, Disconnect), and the operation log lines of every step. Launchers run on the GUI
-// thread and return once their worker has ended; the window keeps painting meanwhile.
+// thread and return once their worker has ended; the window keeps painting meanwhile. The
+// transfers take the path the command line takes too (protocol/console_transfer.h).
 
+#include "operation/console_link.h"
 #include "operation/gui_queue.h"
 #include "operation/modem_connection_factory.h"
 #include "operation/operation_log.h"
@@ -29,7 +31,6 @@ class COrvoConfigureDoc;
 struct ChangeSet;
 class Connection;
 class Messages;
-struct ConsoleComparison;
 struct FieldDifference;
 struct SequenceOptions;
 
@@ -47,7 +48,7 @@ struct LinkRequest {
 };
 
 
-class LinkController : public QObject {
+class LinkController : public QObject, public ConsoleLink {
     Q_OBJECT
 public:
     // The dialogs are owned by dialogParent (the main window).
@@ -66,30 +67,29 @@ public:
     void SetModalRunner(std::function<int(QDialog&)> runner) { m_runModal = std::move(runner); }
 
     // Launchers (GUI thread).
-    int Connect();            // 0; callers test IsConnected() afterwards
+    int Connect() override;   // 0; callers test IsConnected() afterwards
     int StartAutoAnswer();    // 0
-    int RetrieveFromOrvo();   // 0 success, 1 not connected, 2 failed
-    int SendToOrvo();         // 0 success, 1 not connected, 2 failed
-    int Disconnect();         // 0
+    // CConnectChoiceDlg: Connect (dial) or StartAutoAnswer. 0.
+    int ConnectChoice(QWidget* parent) override;
+    int Disconnect() override;  // 0
 
-    // Compare, verify after sending and the history copies, around the launchers above
-    // (console_checks.cpp). CompareWithOrvo reads the console behind the Communicating dialog
-    // and compares it with the document, which stays as it is: 0, 1 not connected, 2 failed.
-    int CompareWithOrvo(std::vector<FieldDifference>& differences);
-    // RetrieveFromOrvo, then a history copy when the settings keep history.
-    int RetrieveFromOrvoKept();
-    // SendToOrvo, then the read-back when the settings verify (a failed verification gives 2
-    // and leaves the system needing synchronisation) and a history copy when they keep one.
-    int SendToOrvoChecked();
-    // Sending only what changed (send_changes_launch.cpp): reads the console behind the
+    // The transfers behind the Communicating dialog (console_checks.cpp), with the settings
+    // as they are when each starts. Retrieve keeps a history copy when the settings keep
+    // history; send verifies when they verify (a failed verification gives 2 and leaves the
+    // system needing synchronisation) and then keeps its copy; compare leaves the document
+    // as it is. 0 success, 1 not connected, 2 failed.
+    int RetrieveFromOrvo() override;
+    int SendToOrvo() override;
+    int CompareWithOrvo(std::vector<FieldDifference>& differences) override;
+    // Sending only what changed (console_checks.cpp): reads the console behind the
     // Communicating dialog, asks `confirm` (GUI thread) with the differences, then sends and
     // verifies only those, naming each item sent in the operation log. 0 verified or nothing to
     // send, 1 not connected, 2 failed or not verified, 3 nothing was sent (read failed, declined).
-    int SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm);
+    int SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm) override;
 
-    bool IsConnected() const;
+    bool IsConnected() const override;
     // The open connection for commands run on the GUI thread while no worker runs; or null.
-    Connection* connection() const;
+    Connection* connection() const override;
 
     CConnectingDlg& connectingDlg() { return *m_connectingDlg; }
     CAutoAnswerDlg& autoAnswerDlg() { return *m_autoAnswerDlg; }
@@ -120,8 +120,6 @@ private:
     // Taken on the GUI thread when a launcher starts.
     LinkRequest Request(bool answer) const;
     SequenceOptions ProgressOptions();
-    int ReadBack(const char* name, const std::function<ConsoleComparison(Connection*)>& read,
-                 ConsoleComparison& comparison);
 
     COrvoConfigureDoc& m_doc;
     Messages& m_messages;

@@ -1,5 +1,10 @@
 #include "operation/operation_log.h"
 
+#include "model/c_locale.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace orvo {
 
 OperationLog::~OperationLog()
@@ -17,8 +22,15 @@ bool OperationLog::Open(const std::string& directory)
     std::string path = directory;
     if (path.back() != '/') path += '/';
     path += kOperationLogName;
-    m_file = std::fopen(path.c_str(), "w");
-    if (m_file == nullptr) return false;
+    // Never through a symlink: in a shared folder someone else's link could aim the rewrite
+    // at any file of ours.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return false;
+    m_file = ::fdopen(fd, "w");
+    if (m_file == nullptr) {
+        ::close(fd);
+        return false;
+    }
     m_path = path;
     return true;
 }
@@ -48,6 +60,7 @@ int OperationLog::WriteLog(const char* text)
     std::lock_guard lock(m_logLock);
     if (m_file == nullptr) return 2;
     const std::time_t now = m_clock ? m_clock() : std::time(nullptr);
+    const CLocaleScope cLocale;
     char stamp[64] = "";
     std::tm local{};
     // The log's stamp has always carried a two-digit year.

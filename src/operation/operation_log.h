@@ -1,7 +1,8 @@
 #pragma once
 // The operation log "OrvoConfigure.log" in the default directory: rewritten at every start,
 // one time-stamped entry per step of the console workers, whole entries serialised.
-// Without a writable folder logging is simply off.
+// Without a writable folder logging is simply off; so it is when the log's name is a symlink,
+// which is never followed. Stamps use the C locale's digits whatever the user's locale.
 
 #include <cstdio>
 #include <ctime>

@@ -43,16 +43,27 @@ int ReadConsoleConfig(const COrvoConfigureDoc& doc, Connection* connection, Mess
     return result;
 }
 
-ConsoleComparison CompareWithConsole(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-                                     const SequenceOptions& options)
+namespace {
+
+ConsoleComparison CompareItems(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
+                               const SequenceOptions& options, ConfigItems items)
 {
     ConsoleComparison comparison;
     ConsoleConfig console;
     comparison.result = ReadConsoleConfig(doc, connection, messages, options, console);
     if (comparison.result == 0) {
-        comparison.differences = DiffConfigs(console, doc.m_config);
+        comparison.differences = items == kAllConfigItems ? DiffConfigs(console, doc.m_config)
+                                                          : DiffConfigs(console, doc.m_config, items);
     }
     return comparison;
+}
+
+}  // namespace
+
+ConsoleComparison CompareWithConsole(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
+                                     const SequenceOptions& options)
+{
+    return CompareItems(doc, connection, messages, options, kAllConfigItems);
 }
 
 ConfigItems ItemsSentBy(const COrvoConfigureDoc& doc)
@@ -70,13 +81,7 @@ ConfigItems ItemsSentBy(const COrvoConfigureDoc& doc)
 ConsoleComparison VerifySent(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
                              const SequenceOptions& options)
 {
-    ConsoleComparison comparison;
-    ConsoleConfig console;
-    comparison.result = ReadConsoleConfig(doc, connection, messages, options, console);
-    if (comparison.result == 0) {
-        comparison.differences = DiffConfigs(console, doc.m_config, ItemsSentBy(doc));
-    }
-    return comparison;
+    return CompareItems(doc, connection, messages, options, ItemsSentBy(doc));
 }
 
 std::vector<std::string> ComparisonLines(const std::vector<FieldDifference>& differences)
@@ -104,32 +109,6 @@ void ReportVerification(const ConsoleComparison& verification, Messages& message
         text += "\r\n" + line;
     }
     messages.Error(text);
-}
-
-SendOutcome SendToConsole(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-                          const SequenceOptions& options, bool verify)
-{
-    const std::string lastSync = doc.m_strLastSync;
-    SendOutcome outcome;
-    // UpdateAll takes the time only when every item went out, to record the synchronisation.
-    SequenceOptions update = options;
-    update.clock = [&outcome, &options] {
-        outcome.sent = true;
-        return options.clock ? options.clock() : std::time(nullptr);
-    };
-    outcome.result = UpdateAll(doc, connection, messages, update);
-    if (outcome.result != 0 || !outcome.sent || !verify) {
-        outcome.sent = outcome.sent && outcome.result == 0;
-        return outcome;
-    }
-    outcome.verification = VerifySent(doc, connection, messages, options);
-    outcome.verified = outcome.verification.Same();
-    ReportVerification(outcome.verification, messages);
-    if (!outcome.verified) {
-        doc.m_strLastSync = lastSync;
-        doc.m_bNeedsSync = 1;
-    }
-    return outcome;
 }
 
 }  // namespace orvo

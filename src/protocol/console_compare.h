@@ -53,18 +53,4 @@ std::vector<std::string> ComparisonLines(const std::vector<FieldDifference>& dif
 // with the error icon the differing fields, or that the console could not be read back.
 void ReportVerification(const ConsoleComparison& verification, Messages& messages);
 
-struct SendOutcome {
-    int result = 0;       // UpdateAll's result
-    bool sent = false;    // every item was written (not declined, nothing failed)
-    bool verified = false;  // verification ran and passed
-    ConsoleComparison verification;
-    // Sent, and verified when verification was asked for.
-    bool Succeeded(bool verify) const { return result == 0 && sent && (!verify || verified); }
-};
-
-// UpdateAll, then with verify the read-back. A failed verification puts the last
-// synchronisation back as it was and leaves the system marked as needing synchronisation.
-SendOutcome SendToConsole(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-                          const SequenceOptions& options, bool verify);
-
 }  // namespace orvo

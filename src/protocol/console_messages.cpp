@@ -38,6 +38,9 @@ bool ConsoleMessages::Declined() const
 MessageAnswer ConsoleMessages::Show(const Message& message)
 {
     std::lock_guard lock(m_mutex);
+    if (m_quiet && message.icon == MessageIcon::Information && message.buttons == MessageButtons::Ok) {
+        return MessageAnswer::Ok;
+    }
     m_err << Plain(message.text) << '\n';
     if (!message.detail.empty()) {
         m_err << "  " << message.detail << '\n';

@@ -16,6 +16,9 @@ public:
 
     MessageAnswer Show(const Message& message) override;
 
+    // Quiet: plain information is not printed (errors, warnings and questions still are).
+    void SetQuiet(bool quiet) { m_quiet = quiet; }
+
     // Whether a question was answered No (or refused without a terminal).
     bool Declined() const;
 
@@ -28,6 +31,7 @@ private:
     bool m_interactive;
     bool m_assumeYes;
     bool m_declined = false;
+    bool m_quiet = false;
     mutable std::mutex m_mutex;
 };
 

@@ -10,21 +10,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 
 namespace orvo {
 
 namespace {
 
 constexpr int kTokheim = static_cast<int>(PumpMaker::Tokheim);
-constexpr int kBennett = static_cast<int>(PumpMaker::Bennett);
 
 using ItemData = std::vector<std::uint8_t> (*)(const ConsoleConfig&);
 using ReadCommand = int (ConsoleCommands::*)(Connection&);
 
 struct StepRow {
     UpdateStep step;
-    const char* name;
-    const char* failure;  // as the full update words it
     ConfigItems item;
     std::uint8_t code;
     ItemData data;     // null for the hose setup, which goes per pump
@@ -33,54 +31,40 @@ struct StepRow {
 
 std::vector<std::uint8_t> VersionData(const ConsoleConfig&) { return item_data::ConfigVersion(); }
 
+// In the order of UpdateStep; the names and failure texts are the full update's.
 const StepRow kSteps[] = {
-    {UpdateStep::ConfigVersion, "configuration version", "\r\nUnable to send the Orvo Configuration version.\r\n", 0,
-     item_code::kConfigVersion, &VersionData, nullptr},
-    {UpdateStep::ProductList, "product list", "\r\nUnable to update the product list.\r\n", kItemProductList,
-     item_code::kProductList, &item_data::ProductList, &ConsoleCommands::ReadProductList},
-    {UpdateStep::TankAssignment, "tank assignment", "\r\nUnable to update the tank assignment.\r\n",
-     kItemTankAssignment, item_code::kTankAssignment, &item_data::TankAssignment,
-     &ConsoleCommands::ReadTankAssignment},
-    {UpdateStep::HoseSetup, "hose assignment", "\r\nUnable to update the hose assignment.\r\n", kItemHoseSetup,
-     item_code::kHoseSetup, nullptr, nullptr},
-    {UpdateStep::ReceiptHeader, "receipt header", "\r\nUnable to update the receipt header.\r\n",
-     kItemReceiptHeader, item_code::kReceiptHeader, &item_data::ReceiptHeader, &ConsoleCommands::ReadReceiptHeader},
-    {UpdateStep::ServiceTypes, "pump service types", "\r\nUnable to update the pump service type.\r\n",
-     kItemServiceTypes, item_code::kServiceTypes, &item_data::ServiceTypes, &ConsoleCommands::ReadServiceTypes},
-    {UpdateStep::SelectTypes, "pump select types", "\r\nUnable to update the pump select type.\r\n",
-     kItemSelectTypes, item_code::kSelectTypes, &item_data::SelectTypes, &ConsoleCommands::ReadSelectTypes},
-    {UpdateStep::CardReaders, "pump card readers", "\r\nUnable to update the pump card reader exist flag.\r\n",
-     kItemCardReaders, item_code::kCardReaderFlags, &item_data::CardReaderFlags,
-     &ConsoleCommands::ReadCardReaderFlags},
-    {UpdateStep::PriceAssignment, "price assignment", "\r\nUnable to update the price assignment.\r\n",
-     kItemPriceAssignment, item_code::kPriceAssignment, &item_data::PriceAssignment,
-     &ConsoleCommands::ReadPriceAssignment},
-    {UpdateStep::KeypadSetup, "keypad setup", "\r\nUnable to update the keypad setup.\r\n", kItemKeypadSetup,
-     item_code::kKeypadSetup, &item_data::KeypadSetup, &ConsoleCommands::ReadKeypadSetup},
-    {UpdateStep::BlendRatios, "blend ratios", "\r\nUnable to update the Tokheim blend ratios.\r\n",
-     kItemBlendRatios, item_code::kBlendRatios, &item_data::BlendRatios, &ConsoleCommands::ReadBlendRatios},
-    {UpdateStep::TokheimPumpTypes, "Tokheim pump types", "\r\nUnable to update the pump types.\r\n",
-     kItemTokheimPumpTypes, item_code::kTokheimPumpTypes, &item_data::TokheimPumpTypes,
-     &ConsoleCommands::ReadTokheimPumpTypes},
-    {UpdateStep::ConsoleSetup, "console setup", "\r\nUnable to update the console setup.\r\n", kItemConsoleSetup,
-     item_code::kConsoleSetup, &item_data::ConsoleSetup, &ConsoleCommands::ReadConsoleSetup},
+    {UpdateStep::ConfigVersion, 0, item_code::kConfigVersion,
+     &VersionData, nullptr},
+    {UpdateStep::ProductList, kItemProductList, item_code::kProductList,
+     &item_data::ProductList, &ConsoleCommands::ReadProductList},
+    {UpdateStep::TankAssignment, kItemTankAssignment, item_code::kTankAssignment,
+     &item_data::TankAssignment, &ConsoleCommands::ReadTankAssignment},
+    {UpdateStep::HoseSetup, kItemHoseSetup, item_code::kHoseSetup,
+     nullptr, nullptr},
+    {UpdateStep::ReceiptHeader, kItemReceiptHeader, item_code::kReceiptHeader,
+     &item_data::ReceiptHeader, &ConsoleCommands::ReadReceiptHeader},
+    {UpdateStep::ServiceTypes, kItemServiceTypes, item_code::kServiceTypes,
+     &item_data::ServiceTypes, &ConsoleCommands::ReadServiceTypes},
+    {UpdateStep::SelectTypes, kItemSelectTypes, item_code::kSelectTypes,
+     &item_data::SelectTypes, &ConsoleCommands::ReadSelectTypes},
+    {UpdateStep::CardReaders, kItemCardReaders, item_code::kCardReaderFlags,
+     &item_data::CardReaderFlags, &ConsoleCommands::ReadCardReaderFlags},
+    {UpdateStep::PriceAssignment, kItemPriceAssignment, item_code::kPriceAssignment,
+     &item_data::PriceAssignment, &ConsoleCommands::ReadPriceAssignment},
+    {UpdateStep::KeypadSetup, kItemKeypadSetup, item_code::kKeypadSetup,
+     &item_data::KeypadSetup, &ConsoleCommands::ReadKeypadSetup},
+    {UpdateStep::BlendRatios, kItemBlendRatios, item_code::kBlendRatios,
+     &item_data::BlendRatios, &ConsoleCommands::ReadBlendRatios},
+    {UpdateStep::TokheimPumpTypes, kItemTokheimPumpTypes, item_code::kTokheimPumpTypes,
+     &item_data::TokheimPumpTypes, &ConsoleCommands::ReadTokheimPumpTypes},
+    {UpdateStep::ConsoleSetup, kItemConsoleSetup, item_code::kConsoleSetup,
+     &item_data::ConsoleSetup, &ConsoleCommands::ReadConsoleSetup},
 };
+static_assert(std::size(kSteps) == kUpdateSteps);
 
 const StepRow& Row(UpdateStep step) { return kSteps[static_cast<std::size_t>(step)]; }
 
 bool EightHoses(const COrvoConfigureDoc& doc) { return doc.m_config.pumpMaker == kTokheim; }
-
-// The conditions of the full update, on the document's pump maker.
-bool Applies(UpdateStep step, const COrvoConfigureDoc& doc)
-{
-    const int maker = doc.m_config.pumpMaker;
-    switch (step) {
-    case UpdateStep::KeypadSetup: return doc.m_bKeypadSetup != 0;
-    case UpdateStep::BlendRatios: return maker == kTokheim || maker == kBennett;
-    case UpdateStep::TokheimPumpTypes: return maker == kTokheim;
-    default: return true;
-    }
-}
 
 std::vector<std::uint8_t> HoseData(const ConsoleConfig& config, int pumpIndex, bool eightHoses)
 {
@@ -200,8 +184,6 @@ ConsoleComparison ReadBack(const COrvoConfigureDoc& doc, const ChangePlan& plan,
 
 }  // namespace
 
-const char* UpdateStepName(UpdateStep step) { return Row(step).name; }
-
 std::string PlannedStep::LogText() const
 {
     std::string text = std::string("Sent ") + UpdateStepName(step);
@@ -238,7 +220,7 @@ ChangePlan PlanChanges(const ConsoleConfig& console, const COrvoConfigureDoc& do
     plan.steps.push_back(Planned(Row(UpdateStep::ConfigVersion), file, {}, eight));
     for (const StepRow& row : kSteps) {
         if (row.step == UpdateStep::ConfigVersion || row.step == UpdateStep::ConsoleSetup ||
-            !Applies(row.step, doc)) {
+            !UpdateStepApplies(row.step, doc)) {
             continue;
         }
         if (row.step == UpdateStep::HoseSetup) {
@@ -345,7 +327,7 @@ SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes
             if (result != 0 && failed == 0) failed = result;
         }
         if (failed != 0) {
-            messages.Information(Row(planned.step).failure);
+            messages.Information(UpdateStepFailure(planned.step));
             if (outcome.result == 0) outcome.result = failed;
         } else {
             outcome.sentItems.push_back(planned.LogText());

@@ -24,26 +24,6 @@ class Messages;
 
 inline constexpr const char* kAlreadyHeldText = "The Orvo already holds this configuration.";
 
-// The thirteen update steps, in the order they go out.
-enum class UpdateStep {
-    ConfigVersion,
-    ProductList,
-    TankAssignment,
-    HoseSetup,
-    ReceiptHeader,
-    ServiceTypes,
-    SelectTypes,
-    CardReaders,
-    PriceAssignment,
-    KeypadSetup,
-    BlendRatios,
-    TokheimPumpTypes,
-    ConsoleSetup,
-};
-
-// "price assignment"
-const char* UpdateStepName(UpdateStep step);
-
 struct PlannedStep {
     UpdateStep step = UpdateStep::ConfigVersion;
     std::vector<int> pumps;  // the hose setup: pump numbers 1..16 that go out, ascending

@@ -44,9 +44,48 @@ struct SequenceOptions {
 // 0 when every step succeeded; else the result of the failing step, or kNotConnected.
 int RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
                 const SequenceOptions& options = {});
-// 0 when every step succeeded or the user declined; else the first failing result, or
-// kNotConnected.
-int UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-              const SequenceOptions& options = {});
+// How an update-all ended, beside its result: callers must tell a send from a declined one,
+// whose result is 0 as well.
+enum class UpdateOutcome {
+    NotConnected,
+    Declined,
+    SomeFailed,
+    EverySent,
+};
+
+struct UpdateResult {
+    // 0 when every step succeeded or the user declined; else the first failing result, or
+    // kNotConnected.
+    int result = 0;
+    UpdateOutcome outcome = UpdateOutcome::Declined;
+    bool EverySent() const { return outcome == UpdateOutcome::EverySent; }
+};
+
+// The update-all steps, in the order they go out; sending only what changed keeps the order.
+enum class UpdateStep {
+    ConfigVersion,
+    ProductList,
+    TankAssignment,
+    HoseSetup,
+    ReceiptHeader,
+    ServiceTypes,
+    SelectTypes,
+    CardReaders,
+    PriceAssignment,
+    KeypadSetup,
+    BlendRatios,
+    TokheimPumpTypes,
+    ConsoleSetup,
+};
+
+// "price assignment"
+const char* UpdateStepName(UpdateStep step);
+// The message of a failed step, "\r\nUnable to update the price assignment.\r\n"
+const char* UpdateStepFailure(UpdateStep step);
+// Whether the step goes out for doc: the document's own pump maker and keypad flag decide.
+bool UpdateStepApplies(UpdateStep step, const COrvoConfigureDoc& doc);
+
+UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
+                       const SequenceOptions& options = {});
 
 }  // namespace orvo

@@ -1,5 +1,11 @@
 #include "settings/modem_list_store.h"
 
+#include "settings/settings_limits.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+
 #include <utility>
 
 namespace orvo {
@@ -11,9 +17,18 @@ std::string ToStd(const QVariant& value) { return value.toString().toStdString()
 std::optional<std::vector<ModemEntry>> ReadModemEntries(QSettings& settings)
 {
     const int size = settings.beginReadArray(kModemsGroup);
+    if (size > kMaxSettingsListEntries) {
+        qWarning("Settings: the modem list claims %d entries; only the first %d are read.", size,
+                 kMaxSettingsListEntries);
+    }
     std::vector<ModemEntry> entries;
-    for (int i = 0; i < size; ++i) {
+    int gaps = 0;
+    for (int i = 0; i < std::min(size, kMaxSettingsListEntries); ++i) {
         settings.setArrayIndex(i);
+        if (settings.childKeys().isEmpty()) {  // a gap in a hand-edited array
+            ++gaps;
+            continue;
+        }
         ModemEntry entry;
         entry.name = ToStd(settings.value("Name"));
         entry.device = ToStd(settings.value("Device"));
@@ -28,6 +43,7 @@ std::optional<std::vector<ModemEntry>> ReadModemEntries(QSettings& settings)
         entries.push_back(std::move(entry));
     }
     settings.endArray();
+    if (gaps > 0) qWarning("Settings: %d missing modem entries are passed over.", gaps);
     if (entries.empty()) return std::nullopt;
     return entries;
 }

@@ -1,5 +1,7 @@
 #include "settings/port_map_store.h"
 
+#include "settings/settings_limits.h"
+
 #include <QSettings>
 #include <QStringList>
 
@@ -55,6 +57,11 @@ bool PortMapSettingsStore::Load(std::vector<PortBinding>& bindings)
     for (const QString& key : settings->childKeys()) {
         const std::string device = settings->value(key).toString().toStdString();
         if (device.empty()) continue;
+        if (static_cast<int>(bindings.size()) == kMaxSettingsListEntries) {
+            qWarning("Settings: the port map has more than %d ports; the rest are passed over.",
+                     kMaxSettingsListEntries);
+            break;
+        }
         bindings.push_back({key.toStdString(), device});
     }
     settings->endGroup();

@@ -1,6 +1,7 @@
 // orvo-sim: the simulated console on a pseudo-terminal, for training, demos and tests.
 
 #include "model/value_domains.h"
+#include "orvo_version.h"
 #include "protocol/frame.h"
 #include "sim/console_file.h"
 #include "sim/sim_modem_cli.h"
@@ -42,6 +43,7 @@ const char* const kHelp =
     "  --pace             send and answer at the speed of a 9600 baud line\n"
     "  --quiet            no frame log\n"
     "  --help             this text\n"
+    "  --version          the program's name and version\n"
     "\n"
     "Faults: comma-separated rules [CLASS/]CODE:KIND[:COUNT][@FIRST]\n"
     "  CODE   command code in hex (0A console setup, 05 hoses, 01 firmware or tanks ...), or *\n"
@@ -111,6 +113,9 @@ int main(int argc, char** argv)
             std::fputs(kHelp, stdout);
             std::fputs(kSimModemHelp, stdout);
             std::fputs(kHelpExit, stdout);
+            return kExitOk;
+        } else if (arg == "--version") {
+            std::printf("orvo-sim %s\n", ORVO_VERSION);
             return kExitOk;
         } else if (arg == "--link") {
             if (!value(options.linkPath)) return Usage("--link needs a path");

@@ -1,11 +1,13 @@
 #pragma once
 // "About Orvo Configure": the program's icon and version.
 
+#include "orvo_version.h"
+
 #include <QDialog>
 
 namespace orvo::ui {
 
-inline constexpr const char* kVersionText = "Orvo Configure Version 1.19";
+inline constexpr const char* kVersionText = "Orvo Configure Version " ORVO_VERSION;
 
 class CAboutDlg : public QDialog {
     Q_OBJECT

@@ -4,6 +4,8 @@
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
 #include "ui/compare_dlg.h"
+#include "ui/document_commands.h"
+#include "ui/system_edit_dlg.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -62,19 +64,38 @@ bool CChangesMadeDlg::Save()
     return saved.ok;
 }
 
+bool CChangesMadeDlg::SaveElsewhere()
+{
+    COrvoConfigureDoc& doc = m_services.doc;
+    const QString path = m_services.fileDialogs.SaveFileName(
+        this, QString::fromLatin1(kSaveSystemTitle), QString::fromStdString(doc.GetPathName()),
+        QString::fromLatin1(kSystemFileFilter), QString::fromLatin1(kSystemFileSuffix));
+    if (path.isEmpty()) return false;
+    const DocResult saved = doc.OnSaveDocument(path.toStdString());
+    if (!saved.ok) {
+        m_services.messages.Warning(saved.message, saved.detail);
+        m_services.messages.Error(kUnableToSaveNewFileMessage);
+        return false;
+    }
+    doc.SetPathName(path.toStdString(), true);
+    return true;
+}
+
 void CChangesMadeDlg::OnContinue()
 {
     COrvoConfigureDoc& doc = m_services.doc;
-    SystemEditLink& link = m_services.link;
+    ConsoleLink& link = m_services.link;
     const QPointer<QWidget> focus = focusWidget();
     setEnabled(false);
     bool failed = false;
 
     const bool updateLocal = m_updateLocal->isChecked();
     if (updateLocal) {
+        // What was retrieved or edited is offered a place of the user's choosing rather
+        // than lost with a file that cannot be written.
         if (!Save()) {
             m_services.messages.Error(kUnableToSaveConfigurationMessage);
-            failed = true;
+            if (!SaveElsewhere()) failed = true;
         }
     } else {
         doc.SetModifiedFlag(false);

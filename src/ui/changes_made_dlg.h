@@ -25,6 +25,8 @@ public:
 private:
     // Saves to the document's path; false after the standard failure report.
     bool Save();
+    // After a failed save: Save As to a file the user picks; false when cancelled or failed.
+    bool SaveElsewhere();
 
     SystemEditServices m_services;
     QCheckBox* m_updateLocal = nullptr;

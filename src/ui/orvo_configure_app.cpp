@@ -1,5 +1,6 @@
 #include "ui/orvo_configure_app.h"
 
+#include "orvo_version.h"
 #include "settings/factory_passwords.h"
 #include "settings/modem_list_store.h"
 #include "settings/port_map_store.h"
@@ -27,6 +28,9 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
                                   QStringLiteral("Work with a simulated console."));
     parser.addOption(demo);
     const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Show the program's name and version."));
+    parser.addOption(version);
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A system file to open."),
                                  QStringLiteral("[FILE.ocf]"));
     if (!parser.parse(arguments) || parser.positionalArguments().size() > 1) {
@@ -38,6 +42,11 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
     }
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         std::fputs(qPrintable(parser.helpText()), stdout);
+        m_exitCode = 0;
+        return false;
+    }
+    if (parser.isSet(version)) {
+        std::printf("orvo-configure %s\n", ORVO_VERSION);
         m_exitCode = 0;
         return false;
     }
@@ -84,7 +93,6 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
 
     if (!parser.positionalArguments().isEmpty()) {
         if (!m_frame->Commands().OpenDocument(parser.positionalArguments().constFirst(), false)) {
-            m_editLink.reset();
             m_link.reset();
             m_frame.reset();
             return false;
@@ -118,25 +126,8 @@ void COrvoConfigureApp::AttachConsoleLink(Messages& messages, FileDialogs& fileD
     m_link->SetModalRunner([&view](QDialog& dialog) { return view.RunModal(dialog); });
     QObject::connect(m_link.get(), &LinkController::linkStateChanged, m_frame.get(),
                      &CMainFrame::OnLinkState);
-    m_editLink = std::make_unique<LinkControllerEditLink>(*m_link);
-
-    LinkController& link = *m_link;
-    LinkControllerEditLink& editLink = *m_editLink;
-    CMainFrame& frame = *m_frame;
-    view.SetConsoleSession({
-        [&link] { return link.IsConnected(); },
-        [&link] {
-            link.Connect();
-            return link.IsConnected() ? 0 : 1;
-        },
-        [&link, &editLink, &frame] {
-            editLink.ConnectChoice(&frame);
-            return link.IsConnected() ? 0 : 1;
-        },
-        [&link] { return link.RetrieveFromOrvoKept(); },
-        [&link] { link.Disconnect(); },
-    });
-    view.SetSystemEditor(MakeSystemEditor(view, editLink, messages, fileDialogs, *m_viewer));
+    view.SetConsoleLink(m_link.get());
+    view.SetSystemEditor(MakeSystemEditor(view, *m_link, messages, fileDialogs, *m_viewer));
 }
 
 }  // namespace orvo::ui

@@ -73,7 +73,6 @@ private:
     std::unique_ptr<CMainFrame> m_frame;
     // Ends before the window whose dialogs it uses.
     std::unique_ptr<LinkController> m_link;
-    std::unique_ptr<LinkControllerEditLink> m_editLink;
     bool m_demo = false;
     int m_exitCode = 1;
 };

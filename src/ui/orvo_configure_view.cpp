@@ -150,33 +150,39 @@ void COrvoConfigureView::ShowSystemSummary()
 
 bool COrvoConfigureView::IsConnected() const
 {
-    return m_session.isConnected && m_session.isConnected();
+    return m_link != nullptr && m_link->IsConnected();
 }
 
 int COrvoConfigureView::Connect()
 {
-    if (m_session.connect) return m_session.connect();
-    m_messages.Error(kNoConsoleMessage);
-    return 1;
+    if (m_link == nullptr) {
+        m_messages.Error(kNoConsoleMessage);
+        return 1;
+    }
+    m_link->Connect();
+    return m_link->IsConnected() ? 0 : 1;
 }
 
 int COrvoConfigureView::ConnectChoice()
 {
-    if (m_session.connectChoice) return m_session.connectChoice();
-    m_messages.Error(kNoConsoleMessage);
-    return 1;
+    if (m_link == nullptr) {
+        m_messages.Error(kNoConsoleMessage);
+        return 1;
+    }
+    m_link->ConnectChoice(window());
+    return m_link->IsConnected() ? 0 : 1;
 }
 
 int COrvoConfigureView::RetrieveFromOrvo()
 {
-    if (m_session.retrieveFromOrvo) return m_session.retrieveFromOrvo();
+    if (m_link != nullptr) return m_link->RetrieveFromOrvo();
     m_messages.Error(kNoConsoleMessage);
     return 1;
 }
 
 void COrvoConfigureView::Disconnect()
 {
-    if (m_session.disconnect) m_session.disconnect();
+    if (m_link != nullptr) m_link->Disconnect();
 }
 
 void COrvoConfigureView::PostNewDocument()

@@ -1,10 +1,11 @@
 #pragma once
 // The main menu form: create a new system, open an existing one, change the program settings,
 // exit. Creating or opening leads through the retrieve-or-edit choice to the system editor.
-// The view also owns the console session; until the workers are attached there is none, and
-// every console step says so.
+// The view also reaches the console through the console link; until one is attached there is
+// none, and every console step says so.
 
 #include "model/orvo_configure_doc.h"
+#include "operation/console_link.h"
 #include "protocol/messages.h"
 #include "settings/program_settings.h"
 #include "ui/file_dialogs.h"
@@ -41,22 +42,15 @@ public:
     // Four lines about the open system in the message pane.
     void ShowSystemSummary();
 
-    // Console session. Connect is the direct connection, ConnectChoice the modem's dial or
-    // answer; both return 0 when connected. Without a session attached there is no console.
-    struct ConsoleSession {
-        std::function<bool()> isConnected;
-        std::function<int()> connect;
-        std::function<int()> connectChoice;
-        std::function<int()> retrieveFromOrvo;
-        std::function<void()> disconnect;
-    };
-    void SetConsoleSession(ConsoleSession session) { m_session = std::move(session); }
+    // The console link. Connect is the direct connection, ConnectChoice the modem's dial or
+    // answer; both return 0 when connected. Without a link attached there is no console.
+    void SetConsoleLink(ConsoleLink* link) { m_link = link; }
 
-    virtual bool IsConnected() const;
-    virtual int Connect();
-    virtual int ConnectChoice();
-    virtual int RetrieveFromOrvo();
-    virtual void Disconnect();
+    bool IsConnected() const;
+    int Connect();
+    int ConnectChoice();
+    int RetrieveFromOrvo();
+    void Disconnect();
 
     // Replaces the open system by an empty document once the current modal step has ended.
     void PostNewDocument();
@@ -82,7 +76,7 @@ private:
     std::function<int(QDialog&)> m_runModal;
     std::function<void()> m_systemEditor;
     std::function<QDialog*(QWidget*)> m_settingsDialog;
-    ConsoleSession m_session;
+    ConsoleLink* m_link = nullptr;
 };
 
 }  // namespace orvo::ui

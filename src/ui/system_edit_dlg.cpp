@@ -257,8 +257,7 @@ void CSystemEditDlg::OpenConfigDialog(int index)
 {
     COrvoConfigureDoc& doc = m_services.doc;
     Messages& messages = m_services.messages;
-    SystemEditLink& link = m_services.link;
-    const ConnectionProvider connection = [&link] { return link.connection(); };
+    const ConsoleLink& link = m_services.link;
     std::unique_ptr<CConfigDialog> dialog;
     switch (index) {
     case 0: dialog = std::make_unique<CTankAssignmentDlg>(doc, messages, this); break;
@@ -268,8 +267,8 @@ void CSystemEditDlg::OpenConfigDialog(int index)
     case 4: dialog = std::make_unique<CReceiptHeaderDlg>(doc, messages, this); break;
     case 5: dialog = std::make_unique<CConsoleSetupDlg>(doc, messages, this); break;
     case 6: dialog = std::make_unique<CKeypadSetupDlg>(doc, messages, this); break;
-    case 7: dialog = std::make_unique<CPasswordsDlg>(doc, messages, connection, this); break;
-    case 8: dialog = std::make_unique<CDateTimeDlg>(doc, messages, connection, this); break;
+    case 7: dialog = std::make_unique<CPasswordsDlg>(doc, messages, link, this); break;
+    case 8: dialog = std::make_unique<CDateTimeDlg>(doc, messages, link, this); break;
     default: return;
     }
     connect(dialog.get(), &CConfigDialog::configurationCommitted, this,
@@ -434,7 +433,7 @@ void CSystemEditDlg::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-std::function<void()> MakeSystemEditor(COrvoConfigureView& view, SystemEditLink& link,
+std::function<void()> MakeSystemEditor(COrvoConfigureView& view, ConsoleLink& link,
                                        Messages& messages, FileDialogs& fileDialogs,
                                        TextViewer& viewer)
 {

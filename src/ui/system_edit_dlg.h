@@ -91,7 +91,7 @@ private:
 
 // The main menu's system editor: the dialog over the view's document, run the way the view
 // runs its modal dialogs, clearing the document through the view.
-std::function<void()> MakeSystemEditor(COrvoConfigureView& view, SystemEditLink& link,
+std::function<void()> MakeSystemEditor(COrvoConfigureView& view, ConsoleLink& link,
                                        Messages& messages, FileDialogs& fileDialogs,
                                        TextViewer& viewer);
 

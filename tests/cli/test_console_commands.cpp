@@ -14,6 +14,11 @@
 #include <QSettings>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <ctime>
 #include <tuple>
 #include <filesystem>
@@ -157,6 +162,71 @@ TEST_F(ConsoleCommandsCli, FailedRetrieveLeavesTheFileAlone)
     EXPECT_EQ(r.code, kExitFailure);
     EXPECT_EQ(Slurp(work / "old.ocf"), before);
     EXPECT_EQ(console->engine().SignOffs(), 2);  // signed off after the failure too
+}
+
+TEST_F(ConsoleCommandsCli, RetrieveIntoAPlaceThatCannotBeWrittenFailsBeforeAnyFrame)
+{
+    fs::create_directory(work / "folder.ocf");
+    struct Case {
+        fs::path target;
+        std::string message;
+    } const cases[] = {
+        {work / "no such folder" / "x.ocf", "Invalid filename."},
+        {work / "folder.ocf", "Failed to open document."},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = Run({"retrieve", c.target.string(), "--port", port});
+        EXPECT_EQ(r.code, kExitFailure) << c.target;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    if (::geteuid() == 0) {  // a read-only file and a folder of someone else's, as an ordinary user
+        ASSERT_EQ(::chmod(work.c_str(), 0755), 0);
+        const fs::path readOnly = work / "read-only.ocf";
+        COrvoConfigureDoc doc;
+        ASSERT_TRUE(doc.OnSaveDocument(readOnly.string()).ok);
+        ASSERT_EQ(::chown(readOnly.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+        for (const fs::path& target : {readOnly, work / "new.ocf"}) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+                const Outcome r = Run({"retrieve", target.string(), "--port", port});
+                const bool denied = r.err.find("Access to " + target.string() + " was denied.") != std::string::npos;
+                ::_exit(r.code == kExitFailure && denied ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << target;
+        }
+    }
+    EXPECT_EQ(console->FramesReceived(), 0);
+}
+
+TEST_F(ConsoleCommandsCli, ASaveThatFailsAfterARetrieveLeavesARecoveryFile)
+{
+    {
+        auto settings = SettingsScope().Open();
+        settings->setValue("Settings/Default Directory", QString::fromStdString(work.string()));
+    }
+    const fs::path file = work / "busy.ocf";
+    COrvoConfigureDoc old;
+    ASSERT_TRUE(old.OnSaveDocument(file.string()).ok);
+    const int holder = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_SH | LOCK_NB), 0);  // another program is reading it
+    const Outcome r = Run({"retrieve", file.string(), "--port", port});
+    ::close(holder);
+    SettingsScope().Open()->remove("Settings/Default Directory");
+    EXPECT_EQ(r.code, kExitFailure);
+    const std::string named = "the retrieved system was saved to " + (work / "busy (recovered ").string();
+    ASSERT_NE(r.err.find(named), std::string::npos) << r.err;
+    fs::path recovery;
+    for (const auto& entry : fs::directory_iterator(work)) {
+        if (entry.path().filename().string().rfind("busy (recovered ", 0) == 0) recovery = entry.path();
+    }
+    COrvoConfigureDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(recovery.string()).ok) << recovery;
+    EXPECT_EQ(Items(doc.m_config), Items(console->Config()));
 }
 
 TEST_F(ConsoleCommandsCli, SendPutsTheFileOnTheConsoleAndRecordsTheSync)

@@ -295,6 +295,9 @@ TEST_F(FileCommands, ApplyRefusesTheFirstBadValueAndLeavesTheFileUntouched)
         {R"([1,2])", "changes: expected an object"},
         {R"({"pumps":)", "is not valid JSON"},
         {R"({"consoleSetup":{"maxPreset":1e999}})", "is not valid JSON"},
+        // Plain parsing would keep the last of two equal keys without a word.
+        {R"({"telephone":"1","telephone":"2"})", "the key \"telephone\" is given twice"},
+        {R"({"prices":[{"self":1,"self":2},{},{},{},{},{},{},{}]})", "the key \"self\" is given twice"},
         // Wayne files hold hoses A..G: a hose H would be lost on saving.
         {R"({"consoleSetup":{"pumpMaker":5},"pumps":)" + PumpsWithHose(0, 7, R"({"product":1})") + "}",
          "pumps[0].hoses[7]: systems of this pump maker have hoses A..G only"},
@@ -327,8 +330,52 @@ TEST_F(FileCommands, DiffListsTheFieldsThatDiffer)
     EXPECT_EQ(different.code, kExitFailure);
     EXPECT_EQ(different.out, "telephone: \"555 12 34\" -> \"9\"\nprices[2].self: 1999 -> 2049\n");
 
+    // Values that would print alike show the bytes that differ.
+    ASSERT_EQ(Orvoconf({"apply", a, "-"}, R"({"telephone":"9 ","location":"x\u00a0y"})").code, kExitOk);
+    ASSERT_EQ(Orvoconf({"apply", b, "-"}, R"({"telephone":"9","location":"x y\u00ad"})").code, kExitOk);
+    EXPECT_EQ(Orvoconf({"diff", a, b}).out,
+              "location: \"x\\u00a0y\" -> \"x y\\u00ad\"\ntelephone: \"9 \" -> \"9\"\nprices[2].self: 1999 -> 2049\n");
+
     EXPECT_EQ(Orvoconf({"diff", a, File("none.ocf")}).code, kExitUsage);
     EXPECT_EQ(Orvoconf({"diff", a}).code, kExitUsage);
+}
+
+TEST_F(FileCommands, IdentityLinesLongerThanTheWindowsProgramReadsSaveWithAWarning)
+{
+    const std::string path = File("long.ocf");
+    const std::string name(120, 'N');
+    const std::string line(100, 'L');
+    const Outcome made = Orvoconf({"new", path, "--name", name, "--location", "short\n" + line,
+                                   "--telephone", std::string(99, '5')});
+    ASSERT_EQ(made.code, kExitOk) << made.err;
+    EXPECT_NE(made.err.find("warning: the system name is longer than 99 characters (120)"), std::string::npos)
+        << made.err;
+    EXPECT_NE(made.err.find("warning: line 2 of the location is longer than 99 characters (100)"),
+              std::string::npos);
+    EXPECT_EQ(made.err.find("telephone"), std::string::npos) << "99 characters still fit";
+    COrvoConfigureDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path).ok);
+    EXPECT_EQ(doc.m_strSystemName, name);
+    EXPECT_EQ(doc.m_strLocation, "short\r\n" + line);
+
+    const Outcome applied = Orvoconf({"apply", path, "-"}, R"({"systemName":"short"})");
+    EXPECT_EQ(applied.code, kExitOk);
+    EXPECT_NE(applied.err.find("line 2 of the location"), std::string::npos);
+    EXPECT_EQ(applied.err.find("system name"), std::string::npos);
+}
+
+TEST_F(FileCommands, OutputThatCannotBeWrittenFailsWithAMessage)
+{
+    const std::string path = MakeSystem("a.ocf");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"dump", path}, {"report", path, "-o", "-"}, {"--help"}, {"dump", "--help"}}) {
+        std::istringstream in;
+        std::ostream full(nullptr);  // every write fails, like >/dev/full
+        std::ostringstream err;
+        CliIo io{in, full, err, false};
+        EXPECT_EQ(RunCli(args, io), kExitFailure) << args[0];
+        EXPECT_NE(err.str().find("the output could not be written"), std::string::npos) << err.str();
+    }
 }
 
 TEST(FileCommandHelp, EveryFileCommandExplainsItself)

@@ -3,6 +3,7 @@
 
 #include "link/connection.h"
 #include "sim/simulated_console.h"
+#include "support/fake_console_link.h"
 #include "support/scripted_messages.h"
 #include "support/widget_lookup.h"
 #include "ui/dialogs/date_time_dlg.h"
@@ -64,12 +65,19 @@ private slots:
     void windowKeepsTurningWhileTheConsoleIsSilent();
 
 private:
-    Connection* Link() { return m_link.get(); }
+    // The console link the dialogs take, connected over m_link.
+    const orvo::ConsoleLink& Link()
+    {
+        m_consoleLink.connected = true;
+        m_consoleLink.openConnection = m_link.get();
+        return m_consoleLink;
+    }
 
     COrvoConfigureDoc m_doc;
     ScriptedMessages m_messages;
     std::unique_ptr<orvo::sim::SimulatedConsole> m_sim;
     std::unique_ptr<DirectConnection> m_link;
+    orvo::test::FakeConsoleLink m_consoleLink;
 };
 
 void TestConsoleDialogs::init()
@@ -100,7 +108,7 @@ void TestConsoleDialogs::cleanup()
 
 void TestConsoleDialogs::setButtonsNeedFourDigitsInBothFields()
 {
-    CPasswordsDlg dialog(m_doc, m_messages, [this] { return Link(); });
+    CPasswordsDlg dialog(m_doc, m_messages, Link());
     dialog.show();
     QPushButton* set = Button(dialog, "setManagerButton");
     QVERIFY(!set->isEnabled());
@@ -119,7 +127,7 @@ void TestConsoleDialogs::setButtonsNeedFourDigitsInBothFields()
 
 void TestConsoleDialogs::mismatchSendsNothing()
 {
-    CPasswordsDlg dialog(m_doc, m_messages, [this] { return Link(); });
+    CPasswordsDlg dialog(m_doc, m_messages, Link());
     dialog.show();
     Type(Mask(dialog, "attendantPasswordEdit"), QStringLiteral("1234"));
     Type(Mask(dialog, "attendantConfirmEdit"), QStringLiteral("1235"));
@@ -132,7 +140,7 @@ void TestConsoleDialogs::mismatchSendsNothing()
 
 void TestConsoleDialogs::passwordsReachTheConsole()
 {
-    CPasswordsDlg dialog(m_doc, m_messages, [this] { return Link(); });
+    CPasswordsDlg dialog(m_doc, m_messages, Link());
     dialog.show();
     Type(Mask(dialog, "managerPasswordEdit"), QStringLiteral("4711"));
     Type(Mask(dialog, "managerConfirmEdit"), QStringLiteral("4711"));
@@ -157,7 +165,7 @@ void TestConsoleDialogs::passwordsReachTheConsole()
 
 void TestConsoleDialogs::everyButtonRefusesWithoutConnection()
 {
-    auto none = [] { return static_cast<Connection*>(nullptr); };
+    const orvo::test::FakeConsoleLink none;  // not connected
     CPasswordsDlg passwords(m_doc, m_messages, none);
     passwords.show();
     for (const char* field : {"managerPasswordEdit", "managerConfirmEdit", "attendantPasswordEdit",
@@ -196,7 +204,7 @@ void TestConsoleDialogs::everyButtonRefusesWithoutConnection()
 
 void TestConsoleDialogs::setDateAndTimeSendPickedValues()
 {
-    CDateTimeDlg dialog(m_doc, m_messages, [this] { return Link(); });
+    CDateTimeDlg dialog(m_doc, m_messages, Link());
     dialog.findChild<QDateEdit*>(QStringLiteral("dateEdit"))->setDate(QDate(2009, 3, 16));
     dialog.findChild<QTimeEdit*>(QStringLiteral("timeEdit"))->setTime(QTime(14, 5));
     Button(dialog, "setDateButton")->click();
@@ -228,7 +236,7 @@ void TestConsoleDialogs::getDateAndTimeShowConsoleValues()
     QCOMPARE(console.SetTime(2, 30, 15, 1, 1), 0);  // 2:30 PM on a 12-hour clock
     m_sim->SetConfig(console);
 
-    CDateTimeDlg dialog(m_doc, m_messages, [this] { return Link(); });
+    CDateTimeDlg dialog(m_doc, m_messages, Link());
     Button(dialog, "getDateButton")->click();
     Button(dialog, "getTimeButton")->click();
     QVERIFY(m_messages.Shown().empty());
@@ -239,7 +247,7 @@ void TestConsoleDialogs::getDateAndTimeShowConsoleValues()
 void TestConsoleDialogs::failedCommandsAreReported()
 {
     m_sim->Stop();  // nobody answers: every command times out
-    CDateTimeDlg dialog(m_doc, m_messages, [this] { return Link(); });
+    CDateTimeDlg dialog(m_doc, m_messages, Link());
     const QDate before = dialog.findChild<QDateEdit*>(QStringLiteral("dateEdit"))->date();
     Button(dialog, "getDateButton")->click();
     Button(dialog, "setDateButton")->click();
@@ -252,7 +260,7 @@ void TestConsoleDialogs::failedCommandsAreReported()
     QCOMPARE(dialog.findChild<QDateEdit*>(QStringLiteral("dateEdit"))->date(), before);
     QVERIFY(dialog.isEnabled());
 
-    CPasswordsDlg passwords(m_doc, m_messages, [this] { return Link(); });
+    CPasswordsDlg passwords(m_doc, m_messages, Link());
     passwords.show();
     Type(Mask(passwords, "managerPasswordEdit"), QStringLiteral("9999"));
     Type(Mask(passwords, "managerConfirmEdit"), QStringLiteral("9999"));
@@ -264,7 +272,7 @@ void TestConsoleDialogs::windowKeepsTurningWhileTheConsoleIsSilent()
 {
     std::string error;
     QVERIFY2(m_sim->SetFaults("*:silence:*", &error), error.c_str());
-    CDateTimeDlg dialog(m_doc, m_messages, [this] { return Link(); });
+    CDateTimeDlg dialog(m_doc, m_messages, Link());
     dialog.show();
     int ticks = 0;
     bool disabledWhileBusy = false;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -164,6 +166,20 @@ void TestProductNamesDlg::theFirstListFileThatOpensIsUsed()
     QCOMPARE(ProductNameList::Load({program, data}), QStringList{"Program"});
     QCOMPARE(ProductNameList::Load({missing, data}), QStringList{"Data"});
     QCOMPARE(ProductNameList::Load({missing}), QStringList{});
+
+    // What cannot be a list is passed over at once: a FIFO (which would block), and a file
+    // too large for memory.
+    const QString fifo = ListFolder("x");
+    const QString fifoFile = QDir(fifo).filePath(QString::fromLatin1(ProductNameList::kFileName));
+    QVERIFY(QFile::remove(fifoFile));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifoFile).constData(), 0644), 0);
+    const QString huge = ListFolder("Huge\n");
+    QVERIFY(QFile::resize(QDir(huge).filePath(QString::fromLatin1(ProductNameList::kFileName)),
+                          qint64{16} * 1024 * 1024 + 1));
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(ProductNameList::Load({fifo, huge, data}), QStringList{"Data"});
+    QVERIFY(timer.elapsed() < 2000);
 
     // No list file: the boxes offer only "NONE".
     auto dlg = Dialog({missing});

@@ -61,4 +61,11 @@ answer="$(exchange "$device" "02 11 07 00 00 E8" 23)"
 answer="$(exchange "$device" "02 11 0A 00 00 E5" 24)"
 [ "${answer:0:23}" = "06 02 11 0a 00 11 08 05" ] || fail "pump maker not kept: $answer"
 stop
+
+# --config reads only what can be a system file, and says so at once.
+mkfifo "$work/pipe.ocf"
+for config in /dev/zero "$work/pipe.ocf"; do
+  if out="$(timeout 5 "$sim" --config "$config" 2>&1)"; then fail "--config $config accepted"; fi
+  case "$out" in *"$config is not a system file."*) ;; *) fail "--config $config: $out" ;; esac
+done
 echo "orvo-sim e2e: ok"

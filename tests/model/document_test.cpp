@@ -208,18 +208,17 @@ TEST_F(DocumentTest, SavingKeepsPermissionsAndLinksAndRefusesWhatItCannotCreate)
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.message, "Invalid filename.");
 
-    if (::geteuid() != 0) {  // root writes anywhere
+    if (::geteuid() != 0) {  // root writes anywhere; as root the file rules test covers this
         const std::string folder = m_dir.File("protected");
         std::filesystem::create_directory(folder);
         WriteAll(folder + "/old.ocf", "old");
-        ::chmod(folder.c_str(), 0555);
+        ::chmod((folder + "/old.ocf").c_str(), 0444);
         doc.SetModifiedFlag();
         const DocResult denied = doc.OnSaveDocument(folder + "/old.ocf");
         EXPECT_FALSE(denied.ok);
         EXPECT_EQ(denied.message, "Access to " + folder + "/old.ocf was denied.");
         EXPECT_TRUE(doc.IsModified());
         EXPECT_EQ(ReadAll(folder + "/old.ocf"), "old");
-        ::chmod(folder.c_str(), 0755);
     }
 }
 

@@ -8,7 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <string>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace orvo::test {
 
@@ -99,6 +103,26 @@ inline void WriteAll(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// Tests run as root, which ignores file permissions: a permission case runs body in a child
+// process as an ordinary user (nobody, 65534). Returns body's result, or -1 when the child could
+// not become that user or died.
+inline constexpr uid_t kOrdinaryUser = 65534;
+inline int AsOrdinaryUser(const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kOrdinaryUser) != 0 || ::setuid(kOrdinaryUser) != 0) {
+            ::_exit(255);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
 }
 
 }  // namespace orvo::test

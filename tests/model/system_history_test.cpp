@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace orvo {
 namespace {
@@ -129,6 +132,59 @@ TEST_F(SystemHistoryTest, TheConsolesCopyBeforeASendIsAnEntryOfItsOwnKind)
     EXPECT_EQ(entries.front().kind, HistoryKind::BeforeSend);
     EXPECT_EQ(entries.front().counter, 2);
     EXPECT_STREQ(HistoryKindText(HistoryKind::BeforeSend), "before-send");
+}
+
+// Puts TZ back when the test ends.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ")) m_old = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~TimeZone()
+    {
+        if (m_old) ::setenv("TZ", m_old->c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+    }
+    TimeZone(const TimeZone&) = delete;
+    TimeZone& operator=(const TimeZone&) = delete;
+
+private:
+    std::optional<std::string> m_old;
+};
+
+TEST_F(SystemHistoryTest, PruningFollowsTheEntriesTimeThroughAZoneChangeAndAClockSetBack)
+{
+    const std::time_t start = At(0);
+    {
+        TimeZone east("EET-2");  // names two hours ahead of UTC
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::Sent, start + i * 60, 4).ok);
+    }
+    TimeZone west("EST5");  // the same machine moved west: new names seven hours "earlier"
+    std::vector<std::string> made;
+    for (int i = 0; i < 3; ++i) {
+        const HistoryResult r = AddHistoryEntry(doc, system, HistoryKind::Retrieved, start + 600 + i * 60, 4);
+        ASSERT_TRUE(r.ok);
+        made.push_back(fs::path(r.path).filename().string());
+    }
+    std::vector<std::string> names = Names(ListHistory(system));
+    EXPECT_EQ(names.size(), 4u);
+    for (const std::string& name : made) EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+
+    // The clock set back a year: what is made now is newer than the entries dated ahead.
+    made.clear();
+    for (int i = 0; i < 3; ++i) {
+        const HistoryResult r =
+            AddHistoryEntry(doc, system, HistoryKind::Sent, start - 365 * 86400 + i * 60, 4);
+        ASSERT_TRUE(r.ok);
+        made.push_back(fs::path(r.path).filename().string());
+    }
+    names = Names(ListHistory(system));
+    EXPECT_EQ(names.size(), 4u);
+    for (const std::string& name : made) EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
 TEST_F(SystemHistoryTest, TheProductionLimitIsFifty)

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -95,13 +96,17 @@ void TestSendChangesLaunch::sendsTheDifferencesNamesThemInTheLogAndKeepsCopies()
     QVERIFY(text.str().find("Sent console setup.") != std::string::npos);
 
     const std::vector<HistoryEntry> entries = ListHistory(path);
-    QCOMPARE(entries.size(), std::size_t(2));
+    // The retrieve's copy, what the console held before the send, and what was sent.
+    std::vector<HistoryKind> kinds;
     for (const HistoryEntry& entry : entries) {
+        kinds.push_back(entry.kind);
         COrvoConfigureDoc kept;
         QVERIFY(LoadHistoryEntry(entry.path, kept).ok);
         QCOMPARE(kept.m_config.priceAssignment[2].selfPrice,
-                 std::uint16_t(entry.kind == HistoryKind::BeforeSend ? 1999 : 2049));
+                 std::uint16_t(entry.kind == HistoryKind::Sent ? 2049 : 1999));
     }
+    std::sort(kinds.begin(), kinds.end());
+    QCOMPARE(kinds, (std::vector<HistoryKind>{HistoryKind::Retrieved, HistoryKind::Sent, HistoryKind::BeforeSend}));
     link.Disconnect();
 }
 

@@ -2,6 +2,7 @@
 #include "link/connection.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_compare.h"
+#include "protocol/console_transfer.h"
 #include "sim/simulated_console.h"
 #include "support/scripted_messages.h"
 
@@ -138,7 +139,7 @@ TEST_F(ConsoleCompareTest, VerifyCatchesAWriteTheConsoleDroppedAndKeepsTheSystem
     Faults("12/04:ignore");  // the price write is acknowledged and dropped
     const SendOutcome outcome = SendToConsole(doc, connection.get(), messages, sequence, true);
     EXPECT_EQ(outcome.result, 0);
-    EXPECT_TRUE(outcome.sent);
+    EXPECT_TRUE(outcome.EverySent());
     EXPECT_FALSE(outcome.verified);
     EXPECT_FALSE(outcome.Succeeded(true));
     EXPECT_TRUE(outcome.Succeeded(false));
@@ -181,7 +182,8 @@ TEST_F(ConsoleCompareTest, ADeclinedOrFailedSendIsNotVerified)
     messages.Answer(MessageAnswer::No);
     SendOutcome declined = SendToConsole(doc, connection.get(), messages, sequence, true);
     EXPECT_EQ(declined.result, 0);
-    EXPECT_FALSE(declined.sent);
+    EXPECT_FALSE(declined.EverySent());
+    EXPECT_EQ(declined.update, UpdateOutcome::Declined);
     EXPECT_EQ(messages.Shown().size(), 1u);  // the question only: nothing read back
 
     messages.Clear();
@@ -189,7 +191,8 @@ TEST_F(ConsoleCompareTest, ADeclinedOrFailedSendIsNotVerified)
     doc.m_bNeedsSync = 1;
     SendOutcome failed = SendToConsole(doc, connection.get(), messages, sequence, true);
     EXPECT_NE(failed.result, 0);
-    EXPECT_FALSE(failed.sent);
+    EXPECT_FALSE(failed.EverySent());
+    EXPECT_EQ(failed.update, UpdateOutcome::SomeFailed);
     EXPECT_EQ(messages.LastText(), "Error! Some or all configuration items failed to update.");
     EXPECT_EQ(doc.m_bNeedsSync, 1);
 }

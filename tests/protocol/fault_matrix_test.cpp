@@ -338,7 +338,7 @@ protected:
         }
         case Target::kWrite:
         case Target::kPumpWrite: {
-            const int result = UpdateAll(m_doc, m_link.get(), m_messages, m_options);
+            const int result = UpdateAll(m_doc, m_link.get(), m_messages, m_options).result;
             shown = m_messages.Texts();
             return result;
         }

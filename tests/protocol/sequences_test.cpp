@@ -124,7 +124,9 @@ TEST_F(SequencesTest, NoConnectionIsAnErrorWithoutAnyFrame)
 {
     EXPECT_EQ(RetrieveAll(doc, nullptr, messages, options), kNotConnected);
     connection->Close();
-    EXPECT_EQ(UpdateAll(doc, connection.get(), messages, options), kNotConnected);
+    const UpdateResult update = UpdateAll(doc, connection.get(), messages, options);
+    EXPECT_EQ(update.result, kNotConnected);
+    EXPECT_EQ(update.outcome, UpdateOutcome::NotConnected);
     ASSERT_EQ(messages.Shown().size(), 2u);
     for (const auto& m : messages.Shown()) {
         EXPECT_EQ(m.text, "Error! Not connected!");
@@ -156,7 +158,9 @@ TEST_F(SequencesTest, UpdateWritesInOrderAndPausesAfterEveryStep)
         doc.m_bNeedsSync = 1;
         doc.m_strLastSync = "Never";
         doc.SetModifiedFlag(false);
-        ASSERT_EQ(UpdateAll(doc, connection.get(), messages, options), 0);
+        const UpdateResult update = UpdateAll(doc, connection.get(), messages, options);
+        ASSERT_EQ(update.result, 0);
+        EXPECT_EQ(update.outcome, UpdateOutcome::EverySent);
         EXPECT_EQ(Unique(console.Codes(0x12)), c.codes);
         EXPECT_EQ(pauses, std::vector<milliseconds>(13, milliseconds(1000)));
         ASSERT_EQ(messages.Shown().size(), 2u);
@@ -181,7 +185,9 @@ TEST_F(SequencesTest, UpdateGoesOnAfterFailuresAndReturnsTheFirst)
     console.FaultFor(0x12, 0x01).naks = 4;                                 // tank assignment
     console.FaultFor(0x12, 0x04).silences = ConsoleStandIn::kForever;     // price assignment
 
-    EXPECT_EQ(UpdateAll(doc, connection.get(), messages, options), kSendFailed);
+    const UpdateResult update = UpdateAll(doc, connection.get(), messages, options);
+    EXPECT_EQ(update.result, kSendFailed);
+    EXPECT_EQ(update.outcome, UpdateOutcome::SomeFailed);
     EXPECT_EQ(messages.Texts(), (std::vector<std::string>{
                                     "This action will overwrite the Orvo's current configuration. "
                                     "Are you sure you want to do this?",
@@ -199,7 +205,9 @@ TEST_F(SequencesTest, DecliningTheUpdateSendsNothing)
 {
     messages.Answer(MessageAnswer::No);
     doc.m_bNeedsSync = 1;
-    EXPECT_EQ(UpdateAll(doc, connection.get(), messages, options), 0);
+    const UpdateResult update = UpdateAll(doc, connection.get(), messages, options);
+    EXPECT_EQ(update.result, 0);
+    EXPECT_EQ(update.outcome, UpdateOutcome::Declined);
     EXPECT_TRUE(device->writes.empty());
     EXPECT_TRUE(pauses.empty());
     EXPECT_EQ(doc.m_bNeedsSync, 1);

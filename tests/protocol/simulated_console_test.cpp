@@ -117,7 +117,7 @@ TEST_F(SimulatedConsoleTest, UpdateWritesWithAndWithoutKeypadAndStoresEverything
     doc.m_config.SetKeyCode(3, 42);
     doc.m_config.SetHose(2, 7, 1, 1, 0, 0);
     doc.m_bKeypadSetup = 0;
-    ASSERT_EQ(UpdateAll(doc, connection.get(), messages, sequence), 0);
+    ASSERT_EQ(UpdateAll(doc, connection.get(), messages, sequence).result, 0);
     EXPECT_EQ(Codes(0x12), (std::vector<int>{0x15, 0x03, 0x01, 0x12, 0x06, 0x07, 0x0F, 0x0E, 0x04,
                                              0x13, 0x14, 0x0A}));
     EXPECT_EQ(pauses.size(), 13u);
@@ -126,7 +126,7 @@ TEST_F(SimulatedConsoleTest, UpdateWritesWithAndWithoutKeypadAndStoresEverything
     EXPECT_EQ(item_data::TokheimHoseSetup(console->Config(), 2), item_data::TokheimHoseSetup(doc.m_config, 2));
 
     doc.m_bKeypadSetup = 1;
-    ASSERT_EQ(UpdateAll(doc, connection.get(), messages, sequence), 0);
+    ASSERT_EQ(UpdateAll(doc, connection.get(), messages, sequence).result, 0);
     EXPECT_EQ(console->Config().keyCodes[3], 42);
     EXPECT_EQ(item_data::ProductList(console->Config()), item_data::ProductList(doc.m_config));
 }
@@ -144,7 +144,7 @@ TEST_F(SimulatedConsoleTest, FailingStepsInBothSequences)
     messages.Clear();
     Faults("12/01:nak:4,12/04:nak:4");
     doc.m_strLastSync = "before";
-    EXPECT_EQ(UpdateAll(doc, connection.get(), messages, sequence), kSendFailed);
+    EXPECT_EQ(UpdateAll(doc, connection.get(), messages, sequence).result, kSendFailed);
     EXPECT_EQ(messages.Texts().size(), 4u);
     EXPECT_EQ(messages.LastText(), "Error! Some or all configuration items failed to update.");
     EXPECT_EQ(doc.m_strLastSync, "before");

@@ -4,6 +4,8 @@
 #include "settings/settings_scope.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +73,25 @@ private slots:
         QCOMPARE((*entries)[0].name, std::string("Modem 1 (/dev/ttyUSB0)"));
         QCOMPARE((*entries)[0].rate, 0);
         QVERIFY(!CheckModemEntry((*entries)[0]).empty());
+    }
+
+    void aHugeOrGappedArrayIsCappedAndSkipped()
+    {
+        {
+            auto settings = SettingsScope().Open();
+            settings->setValue("Modems/size", 2147483647);
+            settings->setValue("Modems/3/Device", "/dev/ttyUSB0");
+            settings->setValue("Modems/300/Device", "/dev/ttyUSB9");  // beyond the cap
+        }
+        QElapsedTimer timer;
+        timer.start();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("claims 2147483647 entries"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("255 missing modem entries"));
+        const auto entries = ReadModemEntries(*SettingsScope().Open());
+        QVERIFY(timer.elapsed() < 2000);
+        QVERIFY(entries.has_value());
+        QCOMPARE(entries->size(), std::size_t{1});
+        QCOMPARE((*entries)[0].device, std::string("/dev/ttyUSB0"));
     }
 
     void withoutEntriesThePortsAreTheModems()

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace orvo;
@@ -35,6 +36,19 @@ private slots:
         QCOMPARE(settings->value("Ports/COM2").toString(), QString("/dev/ttyS0"));
         QCOMPARE(settings->value("Ports/COM3").toString(), QString("/dev/ttyACM0"));
         QCOMPARE(ResolvePortName("COM3", store.get()), std::string("/dev/ttyACM0"));
+    }
+
+    void aPortMapOfThousandsIsCapped()
+    {
+        {
+            auto settings = SettingsScope().Open();
+            for (int n = 1; n <= 1000; ++n) settings->setValue(QStringLiteral("Ports/COM%1").arg(n), "/dev/x");
+        }
+        PortMapSettingsStore store;
+        std::vector<PortBinding> bindings;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("more than 256 ports"));
+        QVERIFY(store.Load(bindings));
+        QCOMPARE(bindings.size(), std::size_t{256});
     }
 
     void newDeviceTakesTheLowestFreeNumber()

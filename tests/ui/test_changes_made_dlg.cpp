@@ -1,7 +1,7 @@
 // The changes dialog of Finish: which boxes start checked, and what Continue saves, sends and
 // whether it closes.
 #include "support/scripted_messages.h"
-#include "support_scripted_link.h"
+#include "support/fake_console_link.h"
 #include "support_ui.h"
 
 #include "ui/changes_made_dlg.h"
@@ -20,7 +20,7 @@ using orvo::test::ScriptedMessages;
 
 namespace {
 
-using orvo::test::ScriptedLink;
+using orvo::test::FakeConsoleLink;
 
 class NoViewer : public TextViewer {
 public:
@@ -43,7 +43,7 @@ class TestChangesMadeDlg : public QObject {
     COrvoConfigureDoc m_doc;
     ScriptedMessages m_messages;
     ScriptedFileDialogs m_files;
-    ScriptedLink m_link;
+    FakeConsoleLink m_link;
     NoViewer m_viewer;
     int m_newDocumentPosts = 0;
 
@@ -212,6 +212,26 @@ private slots:
         QVERIFY(dialog->isEnabled());
         QVERIFY(m_doc.IsModified());
         QCOMPARE(m_newDocumentPosts, 0);
+    }
+
+    void failedSaveOffersSaveAsAndKeepsWhatWasRead()
+    {
+        m_doc.SetModifiedFlag(true);
+        m_doc.m_strTelephone = "555-0123";
+        m_doc.SetPathName(m_dir->filePath("missing folder/Main.ocf").toStdString(), false);
+        const QString elsewhere = m_dir->filePath("Rescued.ocf");
+        m_files.saveAnswers.push_back(elsewhere);
+        const std::size_t before = m_files.calls.size();
+        auto dialog = Open();
+        dialog->findChild<QPushButton*>("continueButton")->click();
+
+        QCOMPARE(m_files.calls.size(), before + 1);
+        QCOMPARE(m_files.calls.back().kind, QStringLiteral("save"));
+        QCOMPARE(m_messages.Shown().size(), std::size_t(2));  // the failure of the first save
+        QCOMPARE(Reread(elsewhere).m_strTelephone, std::string("555-0123"));
+        QCOMPARE(QString::fromStdString(m_doc.GetPathName()), elsewhere);
+        QVERIFY(!m_doc.IsModified());
+        QCOMPARE(m_newDocumentPosts, 1);
     }
 
     void failedSecondSaveStillCloses()

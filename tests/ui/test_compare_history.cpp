@@ -1,5 +1,6 @@
 // Compare with the console, verify after sending and the history: the two read-only dialogs,
 // and the launchers against the simulated console.
+#include "support/fake_console_link.h"
 #include "support/scripted_messages.h"
 #include "support_ui.h"
 
@@ -22,35 +23,10 @@
 using namespace orvo;
 using namespace orvo::ui;
 using orvo::test::ScriptedFileDialogs;
+using orvo::test::FakeConsoleLink;
 using orvo::test::ScriptedMessages;
 
 namespace {
-
-// A link that is connected or not and compares with the differences the test gives.
-class ComparingLink : public SystemEditLink {
-public:
-    bool connected = true;
-    int compareResult = 0;
-    std::vector<FieldDifference> differences;
-    QStringList calls;
-
-    bool IsConnected() const override { return connected; }
-    void Connect() override { calls << "Connect"; }
-    void ConnectChoice(QWidget*) override { calls << "ConnectChoice"; }
-    int SendToOrvo() override
-    {
-        calls << "Send";
-        return 0;
-    }
-    void Disconnect() override { connected = false; }
-    Connection* connection() const override { return nullptr; }
-    int CompareWithOrvo(std::vector<FieldDifference>& out) override
-    {
-        calls << "Compare";
-        if (compareResult == 0) out = differences;
-        return compareResult;
-    }
-};
 
 class NoViewer : public TextViewer {
 public:
@@ -209,7 +185,8 @@ private slots:
 
     void editDialogComparesWithTheConsole()
     {
-        ComparingLink link;
+        FakeConsoleLink link;
+        link.connected = true;
         ConsoleConfig console;
         console.SetPrices(2, 1999, 2099, 2199);
         link.differences = DiffConfigs(console, m_doc.m_config);
@@ -251,7 +228,8 @@ private slots:
         older.m_config.SetPrices(2, 1999, 2099, 2199);
         QVERIFY(AddHistoryEntry(older, m_path, HistoryKind::Retrieved, At(0)).ok);
 
-        ComparingLink link;
+        FakeConsoleLink link;
+        link.connected = true;
         CSystemEditDlg dialog(Services(link, [](QDialog& shown) {
             shown.findChild<QPushButton*>("loadButton")->click();  // the question: Yes
             return shown.result();
@@ -268,7 +246,7 @@ private slots:
     void linkComparesVerifiesAndKeepsHistory();
 
 private:
-    SystemEditServices Services(SystemEditLink& link, std::function<int(QDialog&)> runModal)
+    SystemEditServices Services(ConsoleLink& link, std::function<int(QDialog&)> runModal)
     {
         return {m_doc, m_messages, m_files, link, m_viewer, [] {}, std::move(runModal)};
     }
@@ -309,7 +287,7 @@ void TestCompareHistory::linkComparesVerifiesAndKeepsHistory()
         QVERIFY(link.IsConnected());
 
         // A retrieve keeps a copy; compare then finds nothing.
-        QCOMPARE(link.RetrieveFromOrvoKept(), 0);
+        QCOMPARE(link.RetrieveFromOrvo(), 0);
         QCOMPARE(ListHistory(m_path).size(), std::size_t(1));
         std::vector<FieldDifference> differences{FieldDifference{}};
         m_messages.Clear();
@@ -328,7 +306,7 @@ void TestCompareHistory::linkComparesVerifiesAndKeepsHistory()
 
         // A verified send records the synchronisation and keeps a copy.
         m_doc.m_bNeedsSync = 1;
-        QCOMPARE(link.SendToOrvoChecked(), 0);
+        QCOMPARE(link.SendToOrvo(), 0);
         QCOMPARE(m_messages.LastText(), std::string(kVerificationPassedText));
         QCOMPARE(m_doc.m_bNeedsSync, 0);
         QCOMPARE(ListHistory(m_path).size(), std::size_t(2));
@@ -340,7 +318,7 @@ void TestCompareHistory::linkComparesVerifiesAndKeepsHistory()
         m_doc.m_config.SetPrices(2, 2149, 2099, 2199);
         m_doc.m_bNeedsSync = 1;
         m_doc.m_strLastSync = "earlier";
-        QCOMPARE(link.SendToOrvoChecked(), 2);
+        QCOMPARE(link.SendToOrvo(), 2);
         QCOMPARE(m_messages.Shown().back().icon, MessageIcon::Error);
         QVERIFY(m_messages.LastText().find("Prices, product 3, Self: console 2.049, file 2.149") != std::string::npos);
         QCOMPARE(m_doc.m_bNeedsSync, 1);
@@ -351,7 +329,7 @@ void TestCompareHistory::linkComparesVerifiesAndKeepsHistory()
         m_doc.m_bNeedsSync = 0;
         m_messages.Clear();
         m_messages.Answer(MessageAnswer::No);
-        QCOMPARE(link.SendToOrvoChecked(), 0);
+        QCOMPARE(link.SendToOrvo(), 0);
         QCOMPARE(m_messages.Shown().size(), std::size_t(1));
         QCOMPARE(m_doc.m_bNeedsSync, 0);
 
@@ -360,7 +338,7 @@ void TestCompareHistory::linkComparesVerifiesAndKeepsHistory()
         settings.verifyAfterSend = false;
         console.SetFaults(std::vector<sim::FaultRule>{});
         m_messages.Clear();
-        QCOMPARE(link.SendToOrvoChecked(), 0);
+        QCOMPARE(link.SendToOrvo(), 0);
         QCOMPARE(m_messages.LastText(), std::string("Orvo configuration updated successfully!"));
         QCOMPARE(ListHistory(m_path).size(), std::size_t(2));
         link.Disconnect();

@@ -1,7 +1,7 @@
 // "Send Changes..." of the system edit dialog: the differences in the compare table and a
 // button that names how many go; Cancel sends nothing.
+#include "support/fake_console_link.h"
 #include "support/scripted_messages.h"
-#include "support_scripted_link.h"
 #include "support_ui.h"
 
 #include "protocol/send_changes.h"
@@ -30,20 +30,14 @@ public:
     bool Show(const QString&) override { return false; }
 };
 
-// Reads "the console" as two prices other than the file's and asks.
-class ChangesLink : public orvo::test::ScriptedLink {
+// "The console" reads as two prices other than the file's.
+class ChangesLink : public orvo::test::FakeConsoleLink {
 public:
-    std::optional<bool> answer;
-    int SendChangesToOrvo(const std::function<bool(const ChangeSet&)>& confirm) override
+    ChangesLink()
     {
-        calls << "SendChanges";
-        if (!connected) return 1;
-        ChangeSet changes;
         changes.plan.steps.resize(3);
         changes.differences = {{"prices[2].self", "Prices, product 3", "Self", "1999", "2049"},
                                {"prices[5].full", "Prices, product 6", "Full", "3399", "3499"}};
-        answer = confirm(changes);
-        return *answer ? 0 : 3;
     }
 };
 
@@ -79,8 +73,8 @@ private slots:
             QCOMPARE(link.calls, (QStringList{"Connect", "SendChanges"}));
             QCOMPARE(rows, 2);
             QCOMPARE(buttonText, QStringLiteral("Send 2 Changes"));
-            QVERIFY(link.answer.has_value());
-            QCOMPARE(*link.answer, send);
+            QVERIFY(link.confirmed.has_value());
+            QCOMPARE(*link.confirmed, send);
         }
     }
 
@@ -147,7 +141,7 @@ private slots:
         dialog.findChild<QPushButton*>("historyButton")->click();
         QCOMPARE(shown, (QStringList{"historyDialog", "compareDialog"}));
         QCOMPARE(link.calls, (QStringList{"Connect", "SendChanges"}));
-        QCOMPARE(link.answer, std::optional<bool>(true));
+        QCOMPARE(link.confirmed, std::optional<bool>(true));
         QCOMPARE(doc.m_config.priceAssignment[2].selfPrice, std::uint16_t{1999});
         QVERIFY(messages.Shown().empty());  // no Load question: the send asks
     }

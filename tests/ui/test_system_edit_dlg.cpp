@@ -1,7 +1,7 @@
 // The system edit dialog: its controls, committing the identity, the configuration dialogs,
 // the link buttons, Save As, View All, Finish and Cancel; and the desktop text viewer.
 #include "support/scripted_messages.h"
-#include "support_scripted_link.h"
+#include "support/fake_console_link.h"
 #include "support_ui.h"
 
 #include "model/identity_checks.h"
@@ -28,7 +28,7 @@ using orvo::test::ScriptedMessages;
 
 namespace {
 
-using orvo::test::ScriptedLink;
+using orvo::test::FakeConsoleLink;
 
 class RecordingViewer : public TextViewer {
 public:
@@ -73,7 +73,7 @@ class TestSystemEditDlg : public QObject {
     COrvoConfigureDoc m_doc;
     ScriptedMessages m_messages;
     ScriptedFileDialogs m_files;
-    ScriptedLink m_link;
+    FakeConsoleLink m_link;
     RecordingViewer m_viewer;
     int m_newDocumentPosts = 0;
     // How each nested modal dialog is handled, in order; none left: the dialog is cancelled.

@@ -1,5 +1,6 @@
 // The main menu's create and open commands, the Create New System dialog, the
 // retrieve-or-edit choice and the system summary.
+#include "support/fake_console_link.h"
 #include "support/scripted_messages.h"
 #include "support_ui.h"
 
@@ -99,7 +100,7 @@ private slots:
         });
         View().SetSystemEditor([this] { ++m_editorRuns; });
         // No console unless a test attaches one.
-        View().SetConsoleSession({});
+        View().SetConsoleLink(nullptr);
     }
     void cleanup()
     {
@@ -298,10 +299,10 @@ private slots:
         QTest::addColumn<QString>("expectedCalls");
         QTest::addColumn<int>("result");
         QTest::newRow("direct, retrieved")
-            << 1 << 0 << "connect retrieve" << CRetrieveOrEditDlg::kEditResult;
+            << 1 << 0 << "Connect Retrieve" << CRetrieveOrEditDlg::kEditResult;
         QTest::newRow("modem, retrieved")
-            << 0 << 0 << "choice retrieve" << CRetrieveOrEditDlg::kEditResult;
-        QTest::newRow("direct, retrieve failed") << 1 << 2 << "connect retrieve" << 0;
+            << 0 << 0 << "ConnectChoice Retrieve" << CRetrieveOrEditDlg::kEditResult;
+        QTest::newRow("direct, retrieve failed") << 1 << 2 << "Connect Retrieve" << 0;
     }
     void retrieveConnectsTheWayTheSystemIsReached()
     {
@@ -309,13 +310,11 @@ private slots:
         QFETCH(int, retrieveResult);
         QFETCH(QString, expectedCalls);
         QFETCH(int, result);
-        QStringList calls;
-        bool connected = false;
-        View().SetConsoleSession({[&] { return connected; },
-                                  [&] { calls << "connect"; connected = true; return 0; },
-                                  [&] { calls << "choice"; connected = true; return 0; },
-                                  [&] { calls << "retrieve"; return retrieveResult; },
-                                  [&] { calls << "disconnect"; connected = false; }});
+        test::FakeConsoleLink link;
+        link.choiceSucceeds = true;
+        link.retrieveResult = retrieveResult;
+        const QStringList& calls = link.calls;
+        View().SetConsoleLink(&link);
         Doc().m_bDirectConnection = direct;
         CRetrieveOrEditDlg dialog(View(), &Frame());
         dialog.show();
@@ -326,10 +325,11 @@ private slots:
         // Connected already: no second connect.
         if (result == 0) {
             Click(dialog, "retrieveButton");
-            QCOMPARE(calls.join(' '), expectedCalls + " retrieve");
+            QCOMPARE(calls.join(' '), expectedCalls + " Retrieve");
             Click(dialog, "cancelButton");
-            QCOMPARE(calls.last(), QString("disconnect"));
+            QCOMPARE(calls.last(), QString("Disconnect"));
         }
+        View().SetConsoleLink(nullptr);
     }
 
     void cancellingTheChoiceLeavesTheFileAndAnEmptyDocument()

@@ -1,16 +1,10 @@
 #pragma once
-// What the passwords and date/time dialogs need of the main view: its open connection, or
+// What the passwords and date/time dialogs need of the console link: its open connection, or
 // null when no console is connected.
 
-#include <functional>
-
-namespace orvo {
-class Connection;
-}
+#include "operation/console_link.h"
 
 namespace orvo::ui {
-
-using ConnectionProvider = std::function<Connection*()>;
 
 inline constexpr const char* kNotConnectedMessage = "Error! Not connected.";
 

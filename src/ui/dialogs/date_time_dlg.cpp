@@ -39,9 +39,9 @@ int TwentyFourHour(std::uint16_t hour, std::uint8_t twelveHour, std::uint8_t pm)
 
 }  // namespace
 
-CDateTimeDlg::CDateTimeDlg(COrvoConfigureDoc& doc, Messages& messages, ConnectionProvider connection,
+CDateTimeDlg::CDateTimeDlg(COrvoConfigureDoc& doc, Messages& messages, const ConsoleLink& link,
                            QWidget* parent)
-    : CConfigDialog(doc, messages, parent), m_connection(std::move(connection))
+    : CConfigDialog(doc, messages, parent), m_link(link)
 {
     setWindowTitle(QStringLiteral("Date and Time"));
     setObjectName(QStringLiteral("dateTimeDialog"));
@@ -90,7 +90,7 @@ CDateTimeDlg::CDateTimeDlg(COrvoConfigureDoc& doc, Messages& messages, Connectio
 
 int CDateTimeDlg::Run(int (ConsoleCommands::*command)(Connection&))
 {
-    Connection* connection = m_connection ? m_connection() : nullptr;
+    Connection* connection = m_link.connection();
     if (connection == nullptr) {
         Msg().Error(kNotConnectedMessage);
         return -1;

@@ -17,7 +17,7 @@ namespace orvo::ui {
 class CDateTimeDlg : public CConfigDialog {
     Q_OBJECT
 public:
-    CDateTimeDlg(COrvoConfigureDoc& doc, Messages& messages, ConnectionProvider connection,
+    CDateTimeDlg(COrvoConfigureDoc& doc, Messages& messages, const ConsoleLink& link,
                  QWidget* parent = nullptr);
 
 private:
@@ -28,7 +28,7 @@ private:
     // The command's result, or -1 (after the message) when no console is connected.
     int Run(int (ConsoleCommands::*command)(Connection&));
 
-    ConnectionProvider m_connection;
+    const ConsoleLink& m_link;
     QDateEdit* m_date = nullptr;
     QTimeEdit* m_time = nullptr;
 };

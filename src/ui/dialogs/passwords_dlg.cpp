@@ -42,9 +42,9 @@ void AddRow(QGridLayout* grid, int row, const char* caption, QWidget* field)
 
 }  // namespace
 
-CPasswordsDlg::CPasswordsDlg(COrvoConfigureDoc& doc, Messages& messages, ConnectionProvider connection,
+CPasswordsDlg::CPasswordsDlg(COrvoConfigureDoc& doc, Messages& messages, const ConsoleLink& link,
                              QWidget* parent)
-    : CConfigDialog(doc, messages, parent), m_connection(std::move(connection))
+    : CConfigDialog(doc, messages, parent), m_link(link)
 {
     setWindowTitle(QStringLiteral("Passwords"));
     setObjectName(QStringLiteral("passwordsDialog"));
@@ -103,7 +103,7 @@ void CPasswordsDlg::UpdateButtons()
 
 void CPasswordsDlg::SetPassword(const PasswordPair& pair)
 {
-    Connection* connection = m_connection ? m_connection() : nullptr;
+    Connection* connection = m_link.connection();
     if (connection == nullptr) {
         Msg().Error(kNotConnectedMessage);
         return;

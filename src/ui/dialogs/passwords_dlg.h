@@ -14,7 +14,7 @@ class CMSMask;
 class CPasswordsDlg : public CConfigDialog {
     Q_OBJECT
 public:
-    CPasswordsDlg(COrvoConfigureDoc& doc, Messages& messages, ConnectionProvider connection,
+    CPasswordsDlg(COrvoConfigureDoc& doc, Messages& messages, const ConsoleLink& link,
                   QWidget* parent = nullptr);
 
 private:
@@ -22,7 +22,7 @@ private:
     void SetPassword(const PasswordPair& pair);
     void UpdateButtons();
 
-    ConnectionProvider m_connection;
+    const ConsoleLink& m_link;
     CMSMask* m_manager = nullptr;
     CMSMask* m_managerConfirm = nullptr;
     CMSMask* m_attendant = nullptr;

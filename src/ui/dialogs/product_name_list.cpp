@@ -2,6 +2,8 @@
 
 #include "ui/dialogs/record_text.h"
 
+#include "model/atomic_file.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -23,9 +25,12 @@ QStringList ProductNameList::DefaultFolders()
 QStringList ProductNameList::Load(const QStringList& folders)
 {
     for (const QString& folder : folders) {
-        QFile file(QDir(folder).filePath(QString::fromLatin1(kFileName)));
-        if (!file.open(QIODevice::ReadOnly)) continue;
-        return Parse(file.readAll());
+        // The same open rules as a system file: regular files of sane size only, never
+        // blocking on a FIFO or reading a device without end.
+        const QString path = QDir(folder).filePath(QString::fromLatin1(kFileName));
+        std::string bytes;
+        if (!ReadFileLocked(QFile::encodeName(path).toStdString(), bytes).ok()) continue;
+        return Parse(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     }
     return {};
 }

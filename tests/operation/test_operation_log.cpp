@@ -1,0 +1,73 @@
+// The operation log: rewritten at each start, never through a symlink, stamps in the C locale.
+#include "operation/operation_log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <clocale>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadFile(const QString& path)
+{
+    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+class TestOperationLog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aSymlinkInPlaceOfTheLogIsNotFollowed()
+    {
+        QTemporaryDir dir;
+        const QString victim = dir.filePath(QStringLiteral("precious.txt"));
+        {
+            std::ofstream(QFile::encodeName(victim).toStdString()) << "keep me";
+        }
+        QVERIFY(QFile::link(victim, dir.filePath(QString::fromLatin1(orvo::kOperationLogName))));
+        orvo::OperationLog log;
+        QVERIFY(!log.Open(dir.path().toStdString()));
+        QCOMPARE(log.WriteLog("Running ConnectThread()..."), 2);
+        QCOMPARE(ReadFile(victim), std::string("keep me"));
+    }
+
+    void stampsAreTheCLocalesWhateverTheUsersLocale()
+    {
+        QTemporaryDir dir;
+        orvo::OperationLog log;
+        std::tm local{};
+        local.tm_year = 126;
+        local.tm_mon = 11;
+        local.tm_mday = 21;
+        local.tm_hour = 2;
+        local.tm_min = 49;
+        local.tm_sec = 7;
+        local.tm_isdst = -1;
+        const std::time_t when = std::mktime(&local);
+        log.SetClock([when] { return when; });
+        QVERIFY(log.Open(dir.path().toStdString()));
+        for (const char* locale : {"de_DE.UTF-8", "ja_JP.UTF-8", "ar_EG.UTF-8"}) {
+            if (std::setlocale(LC_ALL, locale) == nullptr) QFAIL(locale);
+            QCOMPARE(log.WriteLog(locale), 0);
+        }
+        std::setlocale(LC_ALL, "");
+        log.Close();
+        QCOMPARE(ReadFile(dir.filePath(QString::fromLatin1(orvo::kOperationLogName))),
+                 std::string("\n12-21-26 02:49:07 de_DE.UTF-8\n\n12-21-26 02:49:07 ja_JP.UTF-8\n"
+                             "\n12-21-26 02:49:07 ar_EG.UTF-8\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOperationLog)
+#include "test_operation_log.moc"
