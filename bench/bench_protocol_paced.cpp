@@ -25,7 +25,7 @@ namespace orvo {
 namespace {
 
 using bench::CountingHooks;
-using bench::OpenLink;
+using bench::StartAndOpen;
 using bench::YesMessages;
 
 using namespace std::chrono_literals;

@@ -21,7 +21,7 @@ namespace orvo {
 namespace {
 
 using bench::CountingHooks;
-using bench::OpenLink;
+using bench::StartAndOpen;
 using bench::YesMessages;
 
 double Seconds(std::chrono::steady_clock::time_point start)
@@ -73,7 +73,7 @@ void BM_SendChangesOverUpdateAll(benchmark::State& state)
         bytes = 0;
         update.hooks = CountingHooks(bytes);
         start = std::chrono::steady_clock::now();
-        const int result = UpdateAll(doc, connection.get(), messages, update);
+        const int result = UpdateAll(doc, connection.get(), messages, update).result;
         updateSeconds += Seconds(start);
         updateBytes += bytes;
         if (result != 0) {
