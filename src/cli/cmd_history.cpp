@@ -51,7 +51,7 @@ public:
             std::string line = entry.name;
             line.resize(width + 2, ' ');
             std::string kind = HistoryKindText(entry.kind);
-            kind.resize(11, ' ');
+            kind.resize(std::max<std::size_t>(11, kind.size() + 1), ' ');
             line += kind;
             COrvoConfigureDoc kept;
             if (!LoadHistoryEntry(entry.path, kept).ok) {

@@ -2,6 +2,7 @@
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
 #include "cli/history_keeping.h"
+#include "cli/send_changes_run.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_compare.h"
 #include "protocol/console_transfer.h"
@@ -28,6 +29,7 @@ public:
     {
         return "Usage: orvoconf send FILE [--port NAME] [--trace FILE] [--yes] [--pause-ms N]\n"
                "                     [--compare] [--verify]\n"
+               "       orvoconf send FILE --changes [--dry-run] [--yes] [--port NAME] [--trace FILE]\n"
                "Logs in to the console and writes every configuration item of FILE to it, then\n"
                "saves FILE with the time of this synchronisation and keeps a copy in FILE.history.\n"
                "The overwrite is confirmed on the terminal; without a terminal --yes is required.\n\n" +
@@ -36,19 +38,28 @@ public:
                "  --pause-ms N   pause after each item in milliseconds (default 1000, at most 60000)\n"
                "  --compare      read the console first and show what the send would change\n"
                "  --verify       read the console back afterwards and compare the items sent; the\n"
-               "                 synchronisation is recorded only when they match\n";
+               "                 synchronisation is recorded only when they match\n"
+               "  --changes      read the console first, print what differs and send only that\n"
+               "                 (the configuration version first, the console setup last), then\n"
+               "                 read back and compare what was sent; what the console held is kept\n"
+               "                 as a before-send history entry. Exit 0 verified or nothing to send,\n"
+               "                 1 failed or not verified, 2 nothing was sent\n"
+               "  --dry-run      with --changes: print the differences and the frames that would be\n"
+               "                 sent, and send nothing\n";
     }
 
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
         std::vector<std::string> args = arguments;
         ConsoleSessionOptions options;
-        if (int usage = ParseConsoleArgs(io, Name(), args, options, {"--yes", "--pause-ms", "--compare", "--verify"}); usage != 0) {
+        if (int usage = ParseConsoleArgs(io, Name(), args, options, {"--yes", "--pause-ms", "--compare", "--verify", "--changes", "--dry-run"}); usage != 0) {
             return usage;
         }
         bool yes = false;
         bool compare = false;
         bool verify = false;
+        bool changes = false;
+        bool dryRun = false;
         Timings timings = ConsoleTimings();
         std::vector<std::string> positional;
         for (std::size_t i = 0; i < args.size(); ++i) {
@@ -59,6 +70,10 @@ public:
                 compare = true;
             } else if (arg == "--verify") {
                 verify = true;
+            } else if (arg == "--changes") {
+                changes = true;
+            } else if (arg == "--dry-run") {
+                dryRun = true;
             } else if (arg == "--pause-ms" || arg.rfind("--pause-ms=", 0) == 0) {
                 std::string value;
                 if (arg == "--pause-ms") {
@@ -79,6 +94,11 @@ public:
             }
         }
         if (positional.size() != 1) return ConsoleUsageError(io, Name(), "give one system file");
+        if (dryRun && !changes) return ConsoleUsageError(io, Name(), "--dry-run goes with --changes");
+        if (changes) {
+            // Reading first and verifying afterwards are part of it.
+            return RunSendChanges(io, options, {positional[0], yes, dryRun, timings.updatePause});
+        }
         if (!yes && !io.interactive) {
             return ConsoleUsageError(io, Name(),
                                      "no terminal to confirm the overwrite on; give --yes");

@@ -28,6 +28,7 @@ class QDialog;
 namespace orvo {
 
 class COrvoConfigureDoc;
+struct ChangeSet;
 class Connection;
 class Messages;
 struct FieldDifference;
@@ -86,6 +87,11 @@ public:
     int RetrieveFromOrvo() override;
     int SendToOrvo() override;
     int CompareWithOrvo(std::vector<FieldDifference>& differences) override;
+    // Sending only what changed (console_checks.cpp): reads the console behind the
+    // Communicating dialog, asks `confirm` (GUI thread) with the differences, then sends and
+    // verifies only those, naming each item sent in the operation log. 0 verified or nothing to
+    // send, 1 not connected, 2 failed or not verified, 3 nothing was sent (read failed, declined).
+    int SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm) override;
 
     bool IsConnected() const override;
     // The open connection for commands run on the GUI thread while no worker runs; or null.

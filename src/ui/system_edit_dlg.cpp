@@ -3,6 +3,7 @@
 #include "model/identity_checks.h"
 #include "model/report.h"
 #include "ui/changes_made_dlg.h"
+#include "protocol/send_changes.h"
 #include "ui/compare_dlg.h"
 #include "ui/dialogs/console_setup_dlg.h"
 #include "ui/dialogs/date_time_dlg.h"
@@ -162,6 +163,7 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     QPushButton* cancel = Button("Cancel", "cancelButton");
     QPushButton* saveAs = Button("Save &As...", "saveAsButton");
     QPushButton* update = Button("&Update Orvo", "updateOrvoButton");
+    QPushButton* sendChanges = Button("Send Chan&ges...", "sendChangesButton");
     QPushButton* viewAll = Button("&View All", "viewAllButton");
     QPushButton* print = Button("&Print Report...", "printReportButton");
     QPushButton* compare = Button("Compare with &Orvo...", "compareWithOrvoButton");
@@ -172,7 +174,7 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     for (QPushButton* button : {m_connect, m_disconnect, finish, cancel})
         linkRow->addWidget(button);
     auto* fileRow = new QHBoxLayout;
-    for (QPushButton* button : {saveAs, update, viewAll, print, compare, history, trace})
+    for (QPushButton* button : {saveAs, update, sendChanges, viewAll, print, compare, history, trace})
         fileRow->addWidget(button);
 
     auto* layout = new QVBoxLayout(this);
@@ -188,7 +190,7 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
                         m_configButtons[0], m_configButtons[1], m_configButtons[2],
                         m_configButtons[3], m_configButtons[4], m_configButtons[5],
                         m_configButtons[6], m_configButtons[7], m_configButtons[8],
-                        m_connect, m_disconnect, finish, cancel, saveAs, update, viewAll,
+                        m_connect, m_disconnect, finish, cancel, saveAs, update, sendChanges, viewAll,
                         compare, history, trace};
     for (std::size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
 
@@ -200,6 +202,7 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     connect(cancel, &QPushButton::clicked, this, &CSystemEditDlg::reject);
     connect(saveAs, &QPushButton::clicked, this, &CSystemEditDlg::OnSaveAs);
     connect(update, &QPushButton::clicked, this, &CSystemEditDlg::OnUpdateOrvo);
+    connect(sendChanges, &QPushButton::clicked, this, &CSystemEditDlg::OnSendChanges);
     connect(viewAll, &QPushButton::clicked, this, &CSystemEditDlg::OnViewAll);
     connect(print, &QPushButton::clicked, this, &CSystemEditDlg::OnPrintReport);
     connect(compare, &QPushButton::clicked, this, &CSystemEditDlg::OnCompare);
@@ -376,17 +379,37 @@ void CSystemEditDlg::OnCompare()
     m_services.RunModal(dialog);
 }
 
+void CSystemEditDlg::OnSendChanges()
+{
+    Busy busy(*this);
+    if (CommitIdentity() != 0) return;
+    if (!m_services.link.IsConnected()) ConnectAndUpdateButtons();
+    if (!m_services.link.IsConnected()) return;
+    // The differences in the compare table; only "Send N Changes" lets them go.
+    m_services.link.SendChangesToOrvo([this](const ChangeSet& changes) {
+        return ConfirmChanges(changes.differences, [this](QDialog& dialog) { return m_services.RunModal(dialog); },
+                              this);
+    });
+}
+
 void CSystemEditDlg::OnHistory()
 {
     COrvoConfigureDoc& doc = m_services.doc;
     CHistoryDlg dialog(doc, doc.GetPathName(), m_services.messages, this);
     m_services.RunModal(dialog);
-    if (!dialog.Loaded() || DiffConfigs(doc.m_config, dialog.Loaded()->m_config).empty()) return;
-    // The configuration only: the identity stays as it stands in this dialog.
-    doc.m_config = dialog.Loaded()->m_config;
-    doc.SetModifiedFlag(true);
-    doc.m_bNeedsSync = 1;
-    ShowNeedsSync();
+    if (!dialog.Loaded()) return;
+    if (!DiffConfigs(doc.m_config, dialog.Loaded()->m_config).empty()) {
+        // The configuration only: the identity stays as it stands in this dialog.
+        doc.m_config = dialog.Loaded()->m_config;
+        doc.SetModifiedFlag(true);
+        doc.m_bNeedsSync = 1;
+        ShowNeedsSync();
+    }
+    // Send This Version...: the console gets what differs from the entry.
+    if (dialog.SendRequested()) {
+        OnSendChanges();
+        m_needsSync->setVisible(doc.m_bNeedsSync == 1);
+    }
 }
 
 void CSystemEditDlg::OnFinish()

@@ -52,6 +52,7 @@ public:
     void SetPrinterChooser(ReportPrinter::Chooser chooser) { m_printer.SetChooser(std::move(chooser)); }
     // Reads the console and shows how it differs from the system.
     void OnCompare();
+    void OnSendChanges();
     // The system's history; a loaded entry becomes the working configuration.
     void OnHistory();
     void OnFinish();

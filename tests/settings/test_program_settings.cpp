@@ -62,6 +62,20 @@ private slots:
         QCOMPARE(settings->value("International Prefix").toString(), QString("00"));
     }
 
+    void sendChangesOnlyIsOffUntilStored()
+    {
+        QCOMPARE(LoadProgramSettings(*SettingsScope().Open()).sendChangesOnly, false);
+        SaveSendChangesOnly(*SettingsScope().Open(), true);
+        auto settings = SettingsScope().Open();
+        ProgramSettings values = LoadProgramSettings(*settings);
+        QCOMPARE(values.sendChangesOnly, true);
+        QCOMPARE(settings->value("Settings/Send Changes Only").toBool(), true);
+        // A copy of the settings saved later does not put back an older choice.
+        values.sendChangesOnly = false;
+        SaveProgramSettings(*settings, values);
+        QCOMPARE(LoadProgramSettings(*SettingsScope().Open()).sendChangesOnly, true);
+    }
+
     void unreadableModemFallsBackToZero()
     {
         auto settings = SettingsScope().Open();

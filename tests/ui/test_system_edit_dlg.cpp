@@ -210,6 +210,7 @@ private slots:
             {"cancelButton", "Cancel"},
             {"saveAsButton", "Save As..."},
             {"updateOrvoButton", "Update Orvo"},
+            {"sendChangesButton", "Send Changes..."},
             {"viewAllButton", "View All"},
         };
         QWidget* previous = nullptr;
