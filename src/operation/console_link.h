@@ -3,7 +3,10 @@
 // connected, the two ways of connecting, the whole-configuration transfers with the program's
 // send policy (verification and history copies as the settings ask), the comparison, the
 // disconnect, and the open connection for the commands of the passwords and date/time
-// dialogs. LinkController is the program's link; the tests have one fake.
+// dialogs, with the hooks their commands run under. LinkController is the program's link; the
+// tests have one fake.
+
+#include "protocol/message_transfer.h"
 
 #include <vector>
 
@@ -36,6 +39,8 @@ public:
     virtual int Disconnect() = 0;
     // The open connection for commands run on the GUI thread while no transfer runs; or null.
     virtual Connection* connection() const = 0;
+    // Installed on the engines of those commands, so their frames are traced like the rest.
+    virtual MessageTransfer::Hooks commandHooks() const { return {}; }
 };
 
 }  // namespace orvo
