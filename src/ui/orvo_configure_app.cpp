@@ -2,6 +2,7 @@
 
 #include "orvo_version.h"
 #include "ui/dialogs/dialog_sizing.h"
+#include "link/tapi_line.h"
 #include "settings/factory_passwords.h"
 #include "settings/modem_list_store.h"
 #include "settings/port_map_store.h"
