@@ -3,8 +3,7 @@
 // connected, the two ways of connecting, the whole-configuration transfers with the program's
 // send policy (verification and history copies as the settings ask), the comparison, the
 // disconnect, and the open connection for the commands of the passwords and date/time
-// dialogs, with the hooks their commands run under. LinkController is the program's link; the
-// tests have one fake.
+// dialogs. LinkController is the program's link; the tests have one fake.
 
 #include "protocol/message_transfer.h"
 
