@@ -2,8 +2,10 @@
 // The console link as the desktop program's view and dialogs see it: whether a console is
 // connected, the two ways of connecting, the whole-configuration transfers with the program's
 // send policy (verification and history copies as the settings ask), the send of only what
-// changed, the comparison, the disconnect, and the open connection for the commands of the passwords and date/time
-// dialogs. LinkController is the program's link; the tests have one fake.
+// changed, the comparison, the disconnect, and the open connection (with the trace hooks) for
+// the commands of the passwords and date/time dialogs. LinkController is the program's link; the tests have one fake.
+
+#include "protocol/message_transfer.h"
 
 #include <functional>
 #include <vector>
@@ -42,6 +44,8 @@ public:
     virtual int Disconnect() = 0;
     // The open connection for commands run on the GUI thread while no transfer runs; or null.
     virtual Connection* connection() const = 0;
+    // Installed on the engines of those commands, so their frames are traced like the rest.
+    virtual MessageTransfer::Hooks commandHooks() const { return {}; }
 };
 
 }  // namespace orvo

@@ -65,9 +65,9 @@ public:
     void SetTimings(const Timings& timings) { m_timings = timings; }
     // How the About Orvo dialog is run (tests close it at once).
     void SetModalRunner(std::function<int(QDialog&)> runner) { m_runModal = std::move(runner); }
-    // Shows "Unable to establish a connection." of a direct link itself, with a "Details..."
-    // button that tests the port; told the reason and the port. Unset: the messages service.
-    void SetConnectionFailureBox(std::function<void(const std::string& detail, const std::string& port)> show)
+    // Shows "Unable to establish a connection." itself, with a "Details..." button that tests
+    // the link; told the reason and what was connected. Unset: the messages service.
+    void SetConnectionFailureBox(std::function<void(const std::string& detail, const LinkRequest& request)> show)
     {
         m_showFailure = std::move(show);
     }
@@ -96,6 +96,8 @@ public:
     bool IsConnected() const override;
     // The open connection for commands run on the GUI thread while no worker runs; or null.
     Connection* connection() const override;
+    // The trace hub's.
+    MessageTransfer::Hooks commandHooks() const override;
 
     CConnectingDlg& connectingDlg() { return *m_connectingDlg; }
     CAutoAnswerDlg& autoAnswerDlg() { return *m_autoAnswerDlg; }
@@ -134,7 +136,7 @@ private:
     Timings m_timings;
     ConnectionFactory m_factory;
     std::function<int(QDialog&)> m_runModal;
-    std::function<void(const std::string&, const std::string&)> m_showFailure;
+    std::function<void(const std::string&, const LinkRequest&)> m_showFailure;
 
     mutable std::mutex m_linkLock;
     std::unique_ptr<Connection> m_connection;

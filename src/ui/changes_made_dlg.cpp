@@ -5,6 +5,7 @@
 #include "settings/settings_scope.h"
 #include "ui/compare_dlg.h"
 #include "ui/document_commands.h"
+#include "ui/identity_validation.h"
 #include "ui/system_edit_dlg.h"
 
 #include <QCheckBox>
@@ -60,7 +61,11 @@ bool CChangesMadeDlg::Save()
 {
     COrvoConfigureDoc& doc = m_services.doc;
     const DocResult saved = doc.OnSaveDocument(doc.GetPathName());
-    if (!saved.ok) m_services.messages.Warning(saved.message, saved.detail);
+    if (!saved.ok) {
+        m_services.messages.Warning(saved.message, saved.detail);
+    } else {
+        WarnAboutLongLines(m_services.messages, doc);
+    }
     return saved.ok;
 }
 
@@ -78,6 +83,7 @@ bool CChangesMadeDlg::SaveElsewhere()
         return false;
     }
     doc.SetPathName(path.toStdString(), true);
+    WarnAboutLongLines(m_services.messages, doc);
     return true;
 }
 

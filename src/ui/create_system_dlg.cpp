@@ -136,6 +136,7 @@ void CCreateSystemDlg::OnContinue()
         m_messages.Error(kUnableToSaveNewMessage);
         return;
     }
+    WarnAboutLongLines(m_messages, m_doc);
     accept();
 }
 

@@ -1,6 +1,9 @@
 #include "ui/identity_validation.h"
 
 #include "model/identity_checks.h"
+#include "model/orvo_configure_doc.h"
+
+#include <cctype>
 
 namespace orvo::ui {
 
@@ -26,6 +29,17 @@ int ValidateLocation(Messages& messages, const std::string& location)
 int ValidateTelephone(Messages& messages, const std::string& telephone)
 {
     return Refuse(messages, orvo::ValidateTelephone(telephone), 1);
+}
+
+void WarnAboutLongLines(Messages& messages, const COrvoConfigureDoc& doc)
+{
+    std::string text;
+    for (std::string line : LongIdentityLineWarnings(doc.m_strSystemName, doc.m_strLocation, doc.m_strTelephone)) {
+        line.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(line.front())));
+        if (!text.empty()) text += '\n';
+        text += line;
+    }
+    if (!text.empty()) messages.Warning(text);
 }
 
 }  // namespace orvo::ui

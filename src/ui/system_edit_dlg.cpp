@@ -346,6 +346,7 @@ void CSystemEditDlg::OnSaveAs()
         m_services.messages.Error(kUnableToSaveNewFileMessage);
         return;
     }
+    WarnAboutLongLines(m_services.messages, doc);
     setWindowTitle(QString::fromStdString(doc.GetTitle()));
 }
 

@@ -152,6 +152,20 @@ void TestLinkControllerModem::busyLineIsExplained()
     QVERIFY2(m_messages.Shown().back().detail.find("BUSY") != std::string::npos,
              m_messages.Shown().back().detail.c_str());
     QVERIFY(!link->IsConnected());
+
+    // The program's own box is told the modem link, so its Details... can check the modem.
+    std::vector<std::pair<std::string, orvo::LinkRequest>> boxes;
+    link->SetConnectionFailureBox([&boxes](const std::string& detail, const orvo::LinkRequest& request) {
+        boxes.emplace_back(detail, request);
+    });
+    m_messages.Clear();
+    QCOMPARE(link->Connect(), 0);
+    QVERIFY(m_messages.Shown().empty());
+    QCOMPARE(boxes.size(), std::size_t{1});
+    QVERIFY2(boxes[0].first.find("BUSY") != std::string::npos, boxes[0].first.c_str());
+    QVERIFY(!boxes[0].second.direct);
+    QCOMPARE(boxes[0].second.modemIndex, 0);
+    QCOMPARE(boxes[0].second.telephone, std::string("555-1234"));
 }
 
 void TestLinkControllerModem::autoAnswerKeepsAnsweringAfterAFailedCall()

@@ -207,6 +207,44 @@ private slots:
         QCOMPARE(reread.m_bNeedsSync, 1);
     }
 
+    void longIdentityLinesSaveWithAWarning()
+    {
+        // They save and read back here; the warning is for the other program, which misreads
+        // a line longer than 99 characters as two lines.
+        const QString name(100, QLatin1Char('N'));
+        const QString secondLine(120, QLatin1Char('L'));
+        auto dialog = CreateDialog();
+        Fill(*dialog, {name, "Main Street 1\n" + secondLine, "555-0100"});
+        const QString target = Path("long.ocf");
+        m_files.saveAnswers.push_back(target);
+        Click(*dialog, "continueButton");
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        const std::string expected =
+            "The system name is longer than 99 characters (100); Orvo Configure for Windows reads such a "
+            "line wrongly, as two lines.\n"
+            "Line 2 of the location is longer than 99 characters (120); Orvo Configure for Windows reads "
+            "such a line wrongly, as two lines.";
+        QCOMPARE(m_messages.Texts(), std::vector<std::string>{expected});
+        QCOMPARE(m_messages.Shown()[0].icon, MessageIcon::Warning);
+        COrvoConfigureDoc reread;
+        QVERIFY(reread.OnOpenDocument(target.toStdString()).ok);
+        QCOMPARE(reread.m_strLocation, "Main Street 1\r\n" + secondLine.toStdString());
+
+        // File > Save warns as well; a system whose lines all fit saves without a word.
+        m_messages.Clear();
+        Doc().m_strTelephone = std::string(101, '5');
+        QVERIFY(Frame().Commands().Save());
+        QCOMPARE(m_messages.Texts().size(), std::size_t(1));
+        QVERIFY(m_messages.LastText().find("The telephone number is longer than 99 characters (101)") !=
+                std::string::npos);
+        m_messages.Clear();
+        Doc().m_strSystemName = "Depot";
+        Doc().m_strLocation = "Here";
+        Doc().m_strTelephone = "555";
+        QVERIFY(Frame().Commands().Save());
+        QVERIFY(m_messages.Shown().empty());
+    }
+
     void createThatCannotSaveStaysInTheDialog()
     {
         auto dialog = CreateDialog();
