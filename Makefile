@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 export CTEST_OUTPUT_ON_FAILURE = 1
 
-.PHONY: all deps deps-run configure build test test-main test-asan test-tsan run demo fuzz bench clean
+.PHONY: all deps deps-run configure build test test-main test-asan test-tsan run fuzz bench clean
 
 all: build
 
