@@ -6,9 +6,9 @@
 #include "operation/link_controller.h"
 #include "sim/simulated_console.h"
 #include "support/scripted_messages.h"
+#include "support/temp_folder.h"
 
 #include <QDialog>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -79,7 +79,7 @@ private:
         return link;
     }
 
-    QTemporaryDir m_dir;
+    orvo::test::TempFolder m_dir;
     COrvoConfigureDoc m_doc;
     ScriptedMessages m_messages;
     OperationLog m_log;

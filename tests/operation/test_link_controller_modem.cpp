@@ -10,12 +10,13 @@
 #include "operation/modem_connection_factory.h"
 #include "sim/sim_modem_console.h"
 #include "support/scripted_messages.h"
+#include "support/temp_folder.h"
+#include "support/widget_lookup.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -83,7 +84,7 @@ private:
         return link;
     }
 
-    QTemporaryDir m_dir;
+    orvo::test::TempFolder m_dir;
     COrvoConfigureDoc m_doc;
     ScriptedMessages m_messages;
     orvo::OperationLog m_log;
@@ -208,7 +209,7 @@ void TestLinkControllerModem::connectChoiceRunsTheChosenMode()
     {
         orvo::CConnectChoiceDlg choice(*link);
         QTimer::singleShot(0, &choice, [&] {
-            choice.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+            orvo::test::Child<QPushButton>(choice, "cancelButton")->click();
         });
         QCOMPARE(choice.exec(), orvo::CConnectChoiceDlg::kCancelled);
         QVERIFY(!link->IsConnected());
@@ -216,7 +217,7 @@ void TestLinkControllerModem::connectChoiceRunsTheChosenMode()
     orvo::CConnectChoiceDlg choice(*link);
     QCOMPARE(choice.method(), orvo::CConnectChoiceDlg::kDial);
     QTimer::singleShot(0, &choice, [&] {
-        choice.findChild<QPushButton*>(QStringLiteral("continueButton"))->click();
+        orvo::test::Child<QPushButton>(choice, "continueButton")->click();
     });
     QCOMPARE(choice.exec(), orvo::CConnectChoiceDlg::kContinued);
     QVERIFY(link->IsConnected());

@@ -2,11 +2,11 @@
 // temporary directory before anything reads it.
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
+#include "support/temp_folder.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace orvo;
@@ -98,7 +98,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
+    orvo::test::TempFolder home;
     if (!home.isValid()) return 1;
     // QSettings and QStandardPaths read these once, so they are set before the application.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));

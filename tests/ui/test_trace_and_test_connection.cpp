@@ -14,6 +14,7 @@
 #include "ui/dialogs/passwords_dlg.h"
 #include "ui/protocol_trace_window.h"
 #include "ui/test_connection_dlg.h"
+#include "support/widget_lookup.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -112,7 +113,7 @@ void TestTraceAndTestConnection::traceWindowShowsARetrieveLive()
 
     const QString path = QDir::tempPath() + QStringLiteral("/orvo-trace-window-test.txt");
     window.SetSavePathProvider([path] { return path; });
-    window.findChild<QPushButton*>(QStringLiteral("saveTraceButton"))->click();
+    orvo::test::Child<QPushButton>(window, "saveTraceButton")->click();
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(saved.readAll()), text + QLatin1Char('\n'));
@@ -210,9 +211,9 @@ void TestTraceAndTestConnection::testConnectionListsAProblemWithItsRemedy()
     QVERIFY(list->count() >= 2);
     QVERIFY(list->item(0)->text().startsWith(QStringLiteral("problem \u2014 device: ")));
     QVERIFY(list->item(0)->text().contains(QStringLiteral("\nRemedy: plug the adapter in")));
-    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("testConnectionStatus"))->text(),
+    QCOMPARE(orvo::test::Child<QLabel>(dialog, "testConnectionStatus")->text(),
              QStringLiteral("A problem was found: see its remedy above."));
-    QVERIFY(dialog.findChild<QPushButton*>(QStringLiteral("closeButton"))->isEnabled());
+    QVERIFY(orvo::test::Child<QPushButton>(dialog, "closeButton")->isEnabled());
     Picture(dialog, "i21-test-connection-problem.png");
 }
 
@@ -255,7 +256,7 @@ void TestTraceAndTestConnection::unableToConnectOffersDetails()
                 box->accept();
             });
         });
-        box->findChild<QPushButton*>(QStringLiteral("detailsButton"))->click();
+        orvo::test::Child<QPushButton>(*box, "detailsButton")->click();
     });
     ShowConnectionFailure(nullptr, "No such device.", "/dev/ttyUSB-orvo-gone");
     QVERIFY(sawChecks);
