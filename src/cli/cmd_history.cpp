@@ -30,9 +30,12 @@ public:
                "50 are kept.\n";
     }
 
-    int Run(const std::vector<std::string>& args, CliIo& io) override
+    int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
-        if (args.size() != 1 || (args[0].size() > 2 && args[0].rfind("--", 0) == 0)) {
+        ParsedArgs parsed;
+        if (int usage = ParseCommandLine(io, Name(), arguments, {}, parsed); usage != 0) return usage;
+        const std::vector<std::string>& args = parsed.positional;
+        if (args.size() != 1) {
             io.err << "orvoconf history: give one system file; see orvoconf history --help\n";
             return kExitUsage;
         }
