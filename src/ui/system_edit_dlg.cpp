@@ -40,9 +40,7 @@ namespace orvo::ui {
 
 namespace {
 
-// A configuration dialog over the system; the ones that talk to the console take the link too.
-using ConfigDialogFactory = std::unique_ptr<CConfigDialog> (*)(const SystemEditServices&, QWidget*);
-
+// The factory of one configuration dialog; the ones that talk to the console take the link too.
 template <class Dialog>
 std::unique_ptr<CConfigDialog> MakeConfigDialog(const SystemEditServices& services, QWidget* parent)
 {
