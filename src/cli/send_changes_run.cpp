@@ -1,5 +1,6 @@
 #include "cli/send_changes_run.h"
 
+#include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/history_keeping.h"
 #include "model/orvo_configure_doc.h"
@@ -68,7 +69,7 @@ std::string SystemOfEntry(const std::string& path)
 int RunSendChanges(CliIo& io, const ConsoleSessionOptions& options, const SendChangesRequest& request)
 {
     if (!request.yes && !request.dryRun && !io.interactive) {
-        return ConsoleUsageError(io, "send", "no terminal to confirm the send on; give --yes");
+        return UsageError(io, "send", "no terminal to confirm the send on; give --yes");
     }
     COrvoConfigureDoc doc;
     const DocResult opened = doc.OnOpenDocument(request.path);

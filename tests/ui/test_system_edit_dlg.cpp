@@ -233,6 +233,22 @@ private slots:
         }
     }
 
+    // Tab walks the second row of commands as it stands, Print Report between View All and
+    // Compare, and then comes back to the system name.
+    void tabWalksTheCommandRowInItsOrder()
+    {
+        auto dialog = Open();
+        const char* const chain[] = {"viewAllButton", "printReportButton", "compareWithOrvoButton",
+                                     "historyButton", "protocolTraceButton", "systemNameEdit"};
+        QWidget* previous = nullptr;
+        for (const char* name : chain) {
+            auto* widget = dialog->findChild<QWidget*>(name);
+            QVERIFY2(widget != nullptr, name);
+            if (previous != nullptr) QVERIFY2(NextTabStop(previous) == widget, name);
+            previous = widget;
+        }
+    }
+
     void enterInAFieldPressesNothing()
     {
         auto dialog = Open();
