@@ -132,7 +132,7 @@ public:
     {
         return "Usage: orvoconf campaign new CAMPAIGN --prices CSV [--force] SYSTEM.ocf|FOLDER...\n"
                "       orvoconf campaign run CAMPAIGN [--port P]... [--modem N]... [--attempts N]\n"
-               "                                      [--retry-wait SECONDS]\n"
+               "                                      [--retry-wait SECONDS] [--pause-ms N]\n"
                "       orvoconf campaign status CAMPAIGN [--json]\n"
                "       orvoconf campaign report CAMPAIGN [--output FILE]\n"
                "A campaign is the file CAMPAIGN.orvocampaign. `new` reads the prices (CSV: a header\n"
@@ -144,7 +144,8 @@ public:
                "`run` works through the stations, one at a time per link (every --port and --modem;\n"
                "without them the configured serial port and modem); BUSY, NO ANSWER, NO CARRIER and\n"
                "a silent console are tried again after the wait, up to the attempts (defaults 3 and\n"
-               "300 s, settings \"Campaigns\"). An interrupted run resumes; a finished one does nothing.\n"
+               "300 s, settings \"Campaigns\"); --pause-ms is the pause after each item sent (default\n"
+               "1000, at most 60000). An interrupted run resumes; a finished one does nothing.\n"
                "`report` writes the receipt as text, or as CSV when FILE ends in .csv.\n"
                "Exit status 0: every station done, 1: some failed (or not finished), 2: trouble.\n";
     }
@@ -261,10 +262,11 @@ private:
 
     int RunCampaign(std::vector<std::string>& args, CliIo& io)
     {
-        std::vector<std::string> ports, modems, attempts, wait;
+        std::vector<std::string> ports, modems, attempts, wait, pause;
         std::string error;
         if (!TakeOption(args, "--port", ports, error) || !TakeOption(args, "--modem", modems, error) ||
-            !TakeOption(args, "--attempts", attempts, error) || !TakeOption(args, "--retry-wait", wait, error)) {
+            !TakeOption(args, "--attempts", attempts, error) || !TakeOption(args, "--retry-wait", wait, error) ||
+            !TakeOption(args, "--pause-ms", pause, error)) {
             return ConsoleUsageError(io, Name(), error);
         }
         if (int usage = Unknown(io, args, 1); usage != 0) return usage;
@@ -280,6 +282,14 @@ private:
             const auto n = Number(wait.back());
             if (!n) return ConsoleUsageError(io, Name(), "--retry-wait takes a number of seconds");
             options.retryWait = std::chrono::seconds(*n);
+        }
+        options.timings = ConsoleTimings();
+        if (!pause.empty()) {
+            const auto n = Number(pause.back());
+            if (!n || *n > kMaxPauseMs) {
+                return ConsoleUsageError(io, Name(), "--pause-ms takes milliseconds 0.." + std::to_string(kMaxPauseMs));
+            }
+            options.timings.updatePause = std::chrono::milliseconds(*n);
         }
 
         auto store = CampaignStore::Open(CampaignPath(args[0]));
@@ -314,7 +324,6 @@ private:
             if (links.empty()) return ConsoleUsageError(io, Name(), error);
         }
 
-        options.timings = ConsoleTimings();
         options.keepHistory = KeepHistoryEnabled();
         std::mutex outputMutex;
         options.changed = [&](const StationRecord& station) {

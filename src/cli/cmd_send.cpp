@@ -16,8 +16,6 @@
 namespace orvo::cli {
 namespace {
 
-constexpr long kMaxPauseMs = 60000;
-
 class SendCommand : public Command {
 public:
     std::string Name() const override { return "send"; }

@@ -56,6 +56,8 @@ void RegisterConsoleOption(const std::string& name, bool takesValue, const std::
 // changes them.
 void SetConsoleTimings(const Timings& timings);
 Timings ConsoleTimings();
+// The longest pause after each item that --pause-ms takes.
+inline constexpr int kMaxPauseMs = 60000;
 
 // Prints "orvoconf NAME: message" and where help is; returns the usage exit code.
 int ConsoleUsageError(CliIo& io, const std::string& command, const std::string& message);
