@@ -60,6 +60,7 @@ const OptionTable& RunOptions()
         {"--modem", "N", "a modem to work on (repeatable)", 0, true},
         {"--attempts", "N", "tries per station (settings \"Campaigns\", default 3)"},
         {"--retry-wait", "SECONDS", "wait before a station is tried again (default 300)"},
+        {"--pause-ms", "N", "pause after each item sent in milliseconds (default 1000, at most 60000)"},
     };
     return table;
 }
@@ -135,7 +136,7 @@ public:
     {
         return "Usage: orvoconf campaign new CAMPAIGN --prices CSV [--force] SYSTEM.ocf|FOLDER...\n"
                "       orvoconf campaign run CAMPAIGN [--port P]... [--modem N]... [--attempts N]\n"
-               "                                      [--retry-wait SECONDS]\n"
+               "                                      [--retry-wait SECONDS] [--pause-ms N]\n"
                "       orvoconf campaign status CAMPAIGN [--json]\n"
                "       orvoconf campaign report CAMPAIGN [--output FILE]\n"
                "A campaign is the file CAMPAIGN.orvocampaign. `new` reads the prices (CSV: a header\n"
@@ -147,7 +148,8 @@ public:
                "`run` works through the stations, one at a time per link (every --port and --modem;\n"
                "without them the configured serial port and modem); BUSY, NO ANSWER, NO CARRIER and\n"
                "a silent console are tried again after the wait, up to the attempts (defaults 3 and\n"
-               "300 s, settings \"Campaigns\"). An interrupted run resumes; a finished one does nothing.\n"
+               "300 s, settings \"Campaigns\"); --pause-ms is the pause after each item sent (default\n"
+               "1000, at most 60000). An interrupted run resumes; a finished one does nothing.\n"
                "`report` writes the receipt as text, or as CSV when FILE ends in .csv.\n"
                "Exit status 0: every station done, 1: some failed (or not finished), 2: trouble.\n"
                "\nnew:\n" + OptionsHelp(NewOptions()) + "\nrun:\n" + OptionsHelp(RunOptions()) +
@@ -271,6 +273,7 @@ private:
         const std::vector<std::string>& modems = command.All("--modem");
         const std::vector<std::string>& attempts = command.All("--attempts");
         const std::vector<std::string>& wait = command.All("--retry-wait");
+        const std::vector<std::string>& pause = command.All("--pause-ms");
         std::string error;
         RunnerOptions options;
         options.attempts = LoadCampaignAttempts();
@@ -284,6 +287,14 @@ private:
             const auto n = Number(wait.back());
             if (!n) return UsageError(io, Name(), "--retry-wait takes a number of seconds");
             options.retryWait = std::chrono::seconds(*n);
+        }
+        options.timings = ConsoleTimings();
+        if (!pause.empty()) {
+            const auto n = Number(pause.back());
+            if (!n || *n > kMaxPauseMs) {
+                return UsageError(io, Name(), "--pause-ms takes milliseconds 0.." + std::to_string(kMaxPauseMs));
+            }
+            options.timings.updatePause = std::chrono::milliseconds(*n);
         }
 
         auto store = CampaignStore::Open(CampaignPath(args[0]));
@@ -318,7 +329,6 @@ private:
             if (links.empty()) return UsageError(io, Name(), error);
         }
 
-        options.timings = ConsoleTimings();
         options.keepHistory = KeepHistoryEnabled();
         std::mutex outputMutex;
         options.changed = [&](const StationRecord& station) {

@@ -16,8 +16,6 @@
 namespace orvo::cli {
 namespace {
 
-constexpr long kMaxPauseMs = 60000;
-
 // send's own options; the console options come first.
 const OptionTable& SendOptions()
 {

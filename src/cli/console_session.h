@@ -55,6 +55,8 @@ void RegisterConsoleOption(const std::string& name, bool takesValue, const std::
 // changes them.
 void SetConsoleTimings(const Timings& timings);
 Timings ConsoleTimings();
+// The longest pause after each item that --pause-ms takes.
+inline constexpr int kMaxPauseMs = 60000;
 
 // Parses a console command's arguments by the console options and the command's own: the
 // console options go into `options`, the rest stays in `parsed`. 0, or the usage exit code.

@@ -142,7 +142,7 @@ std::string ConfirmText(const ChangeSet& changes)
 std::string Hex(const std::vector<std::uint8_t>& frame) { return FormatFrame(frame.data(), frame.size()); }
 
 // Reads back the items of the plan into `console` and compares them with what was sent.
-ConsoleComparison ReadBack(const COrvoConfigureDoc& doc, const ChangePlan& plan, ConsoleConfig console,
+ConsoleComparison ReadBack(const COrvoConfigureDoc& doc, const ChangePlan& plan, ConsoleConfig& console,
                            Connection& connection, const SequenceOptions& options)
 {
     ConsoleComparison comparison;
@@ -152,8 +152,8 @@ ConsoleComparison ReadBack(const COrvoConfigureDoc& doc, const ChangePlan& plan,
     ChangePlan sent;
     for (const PlannedStep& planned : plan.steps) {
         const StepRow& row = Row(planned.step);
-        if (planned.step == UpdateStep::ConfigVersion) {
-            continue;  // the console does not report it
+        if (planned.step == UpdateStep::ConfigVersion || planned.asHeld) {
+            continue;  // the console does not report it, or nothing of it changed
         }
         int result = 0;
         if (planned.step == UpdateStep::HoseSetup) {
@@ -199,7 +199,9 @@ std::string PlannedStep::LogText() const
 ConfigItems ChangePlan::Items() const
 {
     ConfigItems items = 0;
-    for (const PlannedStep& planned : steps) items |= Row(planned.step).item;
+    for (const PlannedStep& planned : steps) {
+        if (!planned.asHeld) items |= Row(planned.step).item;
+    }
     return items;
 }
 
@@ -210,17 +212,18 @@ std::size_t ChangePlan::FrameCount() const
     return count;
 }
 
-ChangePlan PlanChanges(const ConsoleConfig& console, const COrvoConfigureDoc& doc)
+ChangePlan PlanChanges(const ConsoleConfig& console, const COrvoConfigureDoc& doc, ConfigItems scope)
 {
     const ConsoleConfig& file = doc.m_config;
     // Another pump maker reads in other formats and conditions: nothing compares, all goes.
     const bool every = console.pumpMaker != file.pumpMaker;
     const bool eight = EightHoses(doc);
     ChangePlan plan;
+    plan.scope = scope;
     plan.steps.push_back(Planned(Row(UpdateStep::ConfigVersion), file, {}, eight));
     for (const StepRow& row : kSteps) {
         if (row.step == UpdateStep::ConfigVersion || row.step == UpdateStep::ConsoleSetup ||
-            !UpdateStepApplies(row.step, doc)) {
+            (row.item & scope) == 0 || !UpdateStepApplies(row.step, doc)) {
             continue;
         }
         if (row.step == UpdateStep::HoseSetup) {
@@ -233,12 +236,18 @@ ChangePlan PlanChanges(const ConsoleConfig& console, const COrvoConfigureDoc& do
             plan.steps.push_back(Planned(row, file, {}, eight));
         }
     }
-    const bool setupDiffers = item_data::ConsoleSetup(file) != item_data::ConsoleSetup(console);
-    if (plan.steps.size() == 1 && !setupDiffers && !every) {
-        return {};
+    const bool setupInScope = (scope & kItemConsoleSetup) != 0;
+    const bool setupDiffers =
+        setupInScope && (every || item_data::ConsoleSetup(file) != item_data::ConsoleSetup(console));
+    if (plan.steps.size() == 1 && !setupDiffers) {
+        plan.steps.clear();
+        return plan;
     }
     // The console setup always goes last: the console takes the new configuration with it.
-    plan.steps.push_back(Planned(Row(UpdateStep::ConsoleSetup), file, {}, eight));
+    // Outside the scope it goes as the console holds it, so that nothing else changes.
+    PlannedStep setup = Planned(Row(UpdateStep::ConsoleSetup), setupInScope ? file : console, {}, eight);
+    setup.asHeld = !setupInScope;
+    plan.steps.push_back(std::move(setup));
     return plan;
 }
 
@@ -264,16 +273,71 @@ std::vector<FieldDifference> PlannedDifferences(const ConsoleConfig& console, co
     return differences;
 }
 
-ChangeSet PrepareChanges(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-                         const SequenceOptions& options)
+int ReadConsoleItems(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
+                     const SequenceOptions& options, ConfigItems scope, ConsoleConfig& console)
+{
+    if (scope == kAllConfigItems) {
+        return ReadConsoleConfig(doc, connection, messages, options, console);
+    }
+    if (connection == nullptr || !connection->isOpen()) {
+        messages.Error("Error! Not connected!");
+        return kNotConnected;
+    }
+    // The console setup first, as a retrieve reads it: its pump maker decides which items the
+    // console has and the hose format, and a limited send closes with the console's own setup.
+    std::vector<UpdateStep> reads = {UpdateStep::ConsoleSetup};
+    for (const StepRow& row : kSteps) {
+        if (row.step != UpdateStep::ConfigVersion && row.step != UpdateStep::ConsoleSetup && (row.item & scope) != 0) {
+            reads.push_back(row.step);
+        }
+    }
+    ConsoleConfig read = doc.m_config;
+    ConsoleCommands reader(read);
+    reader.hooks() = options.hooks;
+    COrvoConfigureDoc reported;  // what the console has, by the pump maker it reports
+    reported.m_bKeypadSetup = 1;
+    int number = 0;
+    for (const UpdateStep step : reads) {
+        ++number;
+        reported.m_config.pumpMaker = read.pumpMaker;
+        if (!UpdateStepApplies(step, reported)) continue;
+        if (options.hooks.stopRequested && options.hooks.stopRequested()) return kTransferStopped;
+        if (options.progress) {
+            options.progress(SequenceProgress{number, static_cast<int>(reads.size()), UpdateStepName(step), 0});
+        }
+        const int result = step == UpdateStep::HoseSetup
+                               ? (read.pumpMaker == kTokheim ? reader.ReadTokheimHoseSetup(*connection)
+                                                             : reader.ReadHoseSetup(*connection))
+                               : (reader.*Row(step).read)(*connection);
+        if (result != 0) {
+            messages.Information(std::string("Unable to retrieve the ") + UpdateStepName(step) + ".");
+            return result;
+        }
+    }
+    console = read;
+    return 0;
+}
+
+ChangeSet WorkOutChanges(ConsoleConfig console, const COrvoConfigureDoc& doc, ConfigItems scope)
 {
     ChangeSet changes;
-    changes.result = ReadConsoleConfig(doc, connection, messages, options, changes.console);
-    if (changes.result == 0) {
-        changes.plan = PlanChanges(changes.console, doc);
-        changes.differences = PlannedDifferences(changes.console, doc, changes.plan);
-    }
+    changes.console = std::move(console);
+    changes.plan = PlanChanges(changes.console, doc, scope);
+    changes.differences = PlannedDifferences(changes.console, doc, changes.plan);
     return changes;
+}
+
+ChangeSet PrepareChanges(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
+                         const SequenceOptions& options, ConfigItems scope)
+{
+    ConsoleConfig console;
+    const int result = ReadConsoleItems(doc, connection, messages, options, scope, console);
+    if (result != 0) {
+        ChangeSet failed;
+        failed.result = result;
+        return failed;
+    }
+    return WorkOutChanges(std::move(console), doc, scope);
 }
 
 COrvoConfigureDoc ConsoleCopy(const COrvoConfigureDoc& doc, const ChangeSet& changes)
@@ -296,7 +360,7 @@ SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes
         return outcome;  // ReadFailed: the read's own box has been shown
     }
     if (set.plan.Empty()) {
-        RecordSync(doc, sequence);
+        if (!set.plan.Limited()) RecordSync(doc, sequence);
         messages.Information(kAlreadyHeldText);
         outcome.status = SendChangesStatus::NothingToSend;
         return outcome;
@@ -343,14 +407,15 @@ SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes
         return outcome;
     }
 
-    outcome.verification = ReadBack(doc, set.plan, set.console, *connection, sequence);
+    outcome.readBack = set.console;
+    outcome.verification = ReadBack(doc, set.plan, outcome.readBack, *connection, sequence);
     if (!outcome.verification.Same()) {
         ReportVerification(outcome.verification, messages);
         doc.m_bNeedsSync = 1;
         outcome.status = SendChangesStatus::NotVerified;
         return outcome;
     }
-    RecordSync(doc, sequence);
+    if (!set.plan.Limited()) RecordSync(doc, sequence);
     messages.Information("Orvo configuration updated successfully!");
     outcome.status = SendChangesStatus::Verified;
     return outcome;
@@ -359,7 +424,7 @@ SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes
 SendChangesOutcome SendChanges(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
                                const SendChangesOptions& options)
 {
-    ChangeSet changes = PrepareChanges(doc, connection, messages, options.sequence);
+    ChangeSet changes = PrepareChanges(doc, connection, messages, options.sequence, options.scope);
     if (changes.result == 0 && !changes.plan.Empty()) {
         const bool yes = options.confirm ? options.confirm(changes)
                                          : messages.AskYesNo(ConfirmText(changes), MessageAnswer::No,

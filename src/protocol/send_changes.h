@@ -5,6 +5,13 @@
 // order of the full update, the console setup last, each followed by the update pause. Then
 // exactly the items sent are read back and compared. The full update stays as it is; this is
 // the second way to send.
+//
+// A send can be limited to some items (a price change: the price assignment). Then only the
+// console setup and those items are read, only those are compared, and when one of them
+// differs it goes between the configuration version and the console setup as always; the
+// console setup then carries the console's own values unless it is one of the items, so
+// nothing outside the items changes. Only the items are read back. A limited send says nothing
+// about the rest of the configuration, so it leaves the last synchronisation as it was.
 
 #include "model/config_diff.h"
 #include "model/console_config.h"
@@ -29,14 +36,21 @@ struct PlannedStep {
     std::vector<int> pumps;  // the hose setup: pump numbers 1..16 that go out, ascending
     // The write frames, complete with checksum: one, or one per pump of `pumps`.
     std::vector<std::vector<std::uint8_t>> frames;
+    // The console's own values, sent only because the console takes the others with it: there
+    // is nothing of it to compare or to read back.
+    bool asHeld = false;
     // "Sent price assignment.", "Sent hose assignment, pumps 3, 7."
     std::string LogText() const;
 };
 
 struct ChangePlan {
     std::vector<PlannedStep> steps;  // empty: nothing differs
+    // The items that were compared; the rest of the console stays as it is.
+    ConfigItems scope = kAllConfigItems;
     bool Empty() const { return steps.empty(); }
-    // The configuration items the plan writes (the configuration version is none of them).
+    bool Limited() const { return scope != kAllConfigItems; }
+    // The configuration items the plan changes (the configuration version is none of them, nor
+    // a console setup sent as the console holds it).
     ConfigItems Items() const;
     std::size_t FrameCount() const;
 };
@@ -44,8 +58,9 @@ struct ChangePlan {
 // Works out what to send so that a console holding `console` ends up holding doc's
 // configuration. Items are compared as they travel: two values the frame carries alike are
 // the same. The document's own pump maker picks the items and the hose format, as the full
-// update does; when the console reports another pump maker, every item goes.
-ChangePlan PlanChanges(const ConsoleConfig& console, const COrvoConfigureDoc& doc);
+// update does; when the console reports another pump maker, every item of the scope goes.
+ChangePlan PlanChanges(const ConsoleConfig& console, const COrvoConfigureDoc& doc,
+                       ConfigItems scope = kAllConfigItems);
 
 // The differences the plan sends, console on the left, in the wording of the compare:
 // only the fields the planned frames carry.
@@ -60,7 +75,16 @@ struct ChangeSet {
     std::vector<FieldDifference> differences;
 };
 ChangeSet PrepareChanges(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-                         const SequenceOptions& options = {});
+                         const SequenceOptions& options = {}, ConfigItems scope = kAllConfigItems);
+
+// The two halves of PrepareChanges, for a caller that decides what to send from what the
+// console holds (a price change keeps the console's other prices). The read: everything, or
+// for a limited scope the console setup and the scope's items, into a copy of doc's record.
+// 0, or the result of the failing read (its failure box shown), or kNotConnected.
+int ReadConsoleItems(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
+                     const SequenceOptions& options, ConfigItems scope, ConsoleConfig& console);
+// The plan and its differences for what the console holds.
+ChangeSet WorkOutChanges(ConsoleConfig console, const COrvoConfigureDoc& doc, ConfigItems scope = kAllConfigItems);
 
 // The system as the console held it before the send: doc's identity with the console's
 // configuration, to be kept as the "-before-send" history entry.
@@ -77,6 +101,8 @@ enum class SendChangesStatus {
 
 struct SendChangesOptions {
     SequenceOptions sequence;
+    // The items to read, compare and send; fewer than all: a limited send (see above).
+    ConfigItems scope = kAllConfigItems;
     // Asked with the planned changes before anything goes out; false sends nothing. Empty: a
     // yes/no question through the messages service.
     std::function<bool(const ChangeSet& changes)> confirm;
@@ -92,6 +118,9 @@ struct SendChangesOutcome {
     ChangeSet changes;
     std::vector<std::string> sentItems;  // the log texts, in order
     ConsoleComparison verification;      // the read-back of the items sent
+    // What the read-back found: the items sent as the console now holds them, the rest as
+    // read before the send.
+    ConsoleConfig readBack;
     bool Succeeded() const
     {
         return status == SendChangesStatus::Verified || status == SendChangesStatus::NothingToSend;
@@ -101,8 +130,9 @@ struct SendChangesOutcome {
 };
 
 // Steps (d) and (e) for changes already read and confirmed. Verified, or nothing to send: the
-// last synchronisation is recorded as after a successful update; any failure leaves the
-// last synchronisation as it was and the system marked as needing synchronisation.
+// last synchronisation is recorded as after a successful update (not for a limited plan);
+// any failure leaves the last synchronisation as it was and the system marked as needing
+// synchronisation.
 SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes, Connection* connection,
                                        Messages& messages, const SendChangesOptions& options = {});
 

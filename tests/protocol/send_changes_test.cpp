@@ -3,6 +3,7 @@
 #include "link/connection.h"
 #include "model/orvo_configure_doc.h"
 #include "model/system_history.h"
+#include "protocol/console_commands.h"
 #include "protocol/frame.h"
 #include "protocol/send_changes.h"
 #include "sim/simulated_console.h"
@@ -134,6 +135,62 @@ TEST(PlanChangesTest, AnotherPumpMakerOnTheConsoleSendsEveryItemOfTheFile)
     EXPECT_EQ(plan.steps[3].frames.front()[2], item_code::kTokheimHoseSetup);
 }
 
+TEST(PlanChangesTest, ALimitedScopeComparesOnlyItsItemsAndClosesWithTheConsolesOwnSetup)
+{
+    using U = UpdateStep;
+    constexpr ConfigItems kPrices = kItemPriceAssignment;
+    struct Case {
+        const char* name;
+        int consoleMaker;
+        ConfigItems scope;
+        void (*edit)(ConsoleConfig& file);
+        Steps expected;
+        bool setupAsHeld;
+    };
+    const Case cases[] = {
+        {"a price", kWayne, kPrices, [](ConsoleConfig& f) { f.SetPrices(2, 2049, 2099, 2199); },
+         {U::ConfigVersion, U::PriceAssignment, U::ConsoleSetup}, true},
+        {"a price and the console setup", kWayne, kPrices,
+         [](ConsoleConfig& f) {
+             f.SetPrices(2, 2049, 2099, 2199);
+             f.SetMaxPreset(400);
+         },
+         {U::ConfigVersion, U::PriceAssignment, U::ConsoleSetup}, true},
+        {"the console setup alone", kWayne, kPrices, [](ConsoleConfig& f) { f.SetMaxPreset(400); }, {}, false},
+        {"other items alone", kWayne, kPrices,
+         [](ConsoleConfig& f) {
+             f.SetReceiptLine(3, "Thank you");
+             f.SetHose(2, 0, 1, 1, 0, 0);
+         },
+         {}, false},
+        {"a price with the console on another pump maker", kTokheim, kPrices,
+         [](ConsoleConfig& f) { f.SetPrices(2, 2049, 2099, 2199); },
+         {U::ConfigVersion, U::PriceAssignment, U::ConsoleSetup}, true},
+        {"the console setup in the scope", kWayne, kPrices | kItemConsoleSetup,
+         [](ConsoleConfig& f) { f.SetMaxPreset(400); }, {U::ConfigVersion, U::ConsoleSetup}, false},
+    };
+    for (const Case& c : cases) {
+        ConsoleConfig console = Station(c.consoleMaker);
+        COrvoConfigureDoc doc;
+        doc.m_config = Station(kWayne);
+        c.edit(doc.m_config);
+        const ChangePlan plan = PlanChanges(console, doc, c.scope);
+        EXPECT_EQ(StepsOf(plan), c.expected) << c.name;
+        EXPECT_EQ(plan.scope, c.scope) << c.name;
+        if (plan.Empty()) continue;
+        const PlannedStep& setup = plan.steps.back();
+        EXPECT_EQ(setup.asHeld, c.setupAsHeld) << c.name;
+        const ConsoleConfig& carried = c.setupAsHeld ? console : doc.m_config;
+        EXPECT_EQ(setup.frames.front(),
+                  BuildFrame(frame_class::kWriteItem, item_code::kConsoleSetup, item_data::ConsoleSetup(carried)))
+            << c.name;
+        // Only what the scope changes is named.
+        for (const FieldDifference& d : PlannedDifferences(console, doc, plan)) {
+            EXPECT_NE(ItemOfPath(d.path) & c.scope, 0u) << c.name << ": " << d.path;
+        }
+    }
+}
+
 TEST(PlanChangesTest, TheDifferencesNameOnlyWhatTheFramesCarry)
 {
     const ConsoleConfig console = Station(kTokheim);
@@ -209,6 +266,7 @@ protected:
         ASSERT_TRUE(console->SetFaults(text, &error)) << error;
     }
     SendChangesOutcome Send() { return SendChanges(doc, connection.get(), messages, options_); }
+    SequenceOptions& sequence() { return options_.sequence; }
 
     std::unique_ptr<sim::SimulatedConsole> console;
     std::unique_ptr<Connection> connection;
@@ -244,6 +302,48 @@ TEST_F(SendChangesTest, TwoPricesSendVersionPricesAndSetupAndVerify)
     EXPECT_NE(messages.Shown().front().text.find("Prices, product 6, Full: console 3.399, file 3.499"),
               std::string::npos);
     EXPECT_EQ(messages.LastText(), "Orvo configuration updated successfully!");
+}
+
+TEST_F(SendChangesTest, LimitedToThePricesOnlyTheyAreReadComparedAndVerified)
+{
+    Start(kWayne);
+    const ConsoleConfig before = console->Config();
+    doc.m_config.SetPrices(2, 2049, 2099, 2199);
+    doc.m_config.SetMaxPreset(400);               // outside the scope: the console keeps its own
+    doc.m_config.SetReceiptLine(1, "Open 24 hours");
+    std::vector<std::string> reads;
+    sequence().hooks.aboutToSend = {[this, &reads](const std::uint8_t* frame, std::size_t, std::uint32_t) {
+                                        char text[8];
+                                        std::snprintf(text, sizeof text, "%02X", frame[2]);
+                                        (frame[1] == frame_class::kReadItem ? reads : written).push_back(text);
+                                    },
+                                    0};
+    std::vector<std::string> shown;
+    options_.scope = kItemPriceAssignment;
+    options_.confirm = [&shown](const ChangeSet& changes) {
+        shown = ComparisonLines(changes.differences);
+        return true;
+    };
+    const SendChangesOutcome outcome = Send();
+    EXPECT_EQ(outcome.status, SendChangesStatus::Verified);
+    // The console setup and the prices, then the prices once more to verify them.
+    EXPECT_EQ(reads, (std::vector<std::string>{"0A", "04", "04"}));
+    EXPECT_EQ(written, (std::vector<std::string>{"15", "04", "0A"}));
+    EXPECT_EQ(shown, std::vector<std::string>{"Prices, product 3, Self: console 1.999, file 2.049"});
+    ConsoleConfig expected = before;
+    expected.SetPrices(2, 2049, 2099, 2199);
+    EXPECT_TRUE(DiffConfigs(console->Config(), expected).empty());
+    EXPECT_EQ(outcome.readBack.priceAssignment[2].selfPrice, 2049);
+    // Nothing says the console holds the rest of the file.
+    EXPECT_EQ(doc.m_bNeedsSync, 1);
+    EXPECT_EQ(doc.m_strLastSync, "earlier");
+
+    reads.clear();
+    written.clear();
+    EXPECT_EQ(Send().status, SendChangesStatus::NothingToSend);
+    EXPECT_EQ(reads, (std::vector<std::string>{"0A", "04"}));
+    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(doc.m_strLastSync, "earlier");
 }
 
 TEST_F(SendChangesTest, OnePumpsHosesSendOnlyThatPumpsFrame)
