@@ -18,7 +18,7 @@ using campaign::StationState;
 
 namespace {
 
-enum Column { kName, kFile, kState, kColumns };
+enum Column { kName, kState, kFile, kColumns };
 
 bool Over(StationState state) { return state == StationState::Done || state == StationState::Failed; }
 
@@ -34,11 +34,13 @@ CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignStore> store, std::
     m_table = new QTableWidget(0, kColumns);
     m_table->setObjectName(QStringLiteral("campaignTable"));
     m_table->setAccessibleName(QStringLiteral("Stations of the campaign"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("System name"), QStringLiteral("File"), QStringLiteral("State")});
+    m_table->setHorizontalHeaderLabels({QStringLiteral("System name"), QStringLiteral("State"), QStringLiteral("File")});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The state is what the user watches: room for "retry at 14:05:00 (NO CARRIER)".
+    m_table->horizontalHeader()->setSectionResizeMode(kName, QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->resizeSection(kState, 260);
     m_table->horizontalHeader()->setSectionResizeMode(kFile, QHeaderView::Stretch);
-    m_table->horizontalHeader()->setSectionResizeMode(kState, QHeaderView::ResizeToContents);
     m_table->verticalHeader()->setVisible(false);
 
     m_progress = new QProgressBar;

@@ -84,6 +84,8 @@ CPriceChangeDlg::CPriceChangeDlg(const QStringList& stations, PriceLimits limits
     m_prices->setHorizontalHeaderLabels({QStringLiteral("Station (empty: all)"), QStringLiteral("Product (number or name)"),
                                          QStringLiteral("Self"), QStringLiteral("Mini"), QStringLiteral("Full")});
     m_prices->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_prices->horizontalHeader()->setSectionResizeMode(kStation, QHeaderView::ResizeToContents);
+    m_prices->horizontalHeader()->setSectionResizeMode(kProduct, QHeaderView::ResizeToContents);
     m_prices->verticalHeader()->setVisible(false);
     SetRowCount(kInitialRows);
 
@@ -96,10 +98,12 @@ CPriceChangeDlg::CPriceChangeDlg(const QStringList& stations, PriceLimits limits
     m_leaveOutFlagged->setObjectName(QStringLiteral("leaveOutFlaggedCheck"));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
-    auto* import = buttons->addButton(QStringLiteral("&Import CSV..."), QDialogButtonBox::ActionRole);
+    auto* import = new QPushButton(QStringLiteral("&Import CSV..."));
     import->setObjectName(QStringLiteral("importCsvButton"));
-    auto* preview = buttons->addButton(QStringLiteral("Pre&view"), QDialogButtonBox::ActionRole);
+    import->setAutoDefault(false);
+    auto* preview = new QPushButton(QStringLiteral("Pre&view"));
     preview->setObjectName(QStringLiteral("previewButton"));
+    preview->setAutoDefault(false);
     auto* start = buttons->addButton(QStringLiteral("&Start"), QDialogButtonBox::AcceptRole);
     start->setObjectName(QStringLiteral("startCampaignButton"));
     connect(import, &QPushButton::clicked, this, &CPriceChangeDlg::OnImport);
@@ -117,11 +121,17 @@ CPriceChangeDlg::CPriceChangeDlg(const QStringList& stations, PriceLimits limits
     layout->addWidget(m_stations, 1);
     auto* pricesLabel = new QLabel(QStringLiteral("New &prices (empty cell: the price stays):"));
     pricesLabel->setBuddy(m_prices);
-    layout->addWidget(pricesLabel);
+    auto* pricesRow = new QHBoxLayout;
+    pricesRow->addWidget(pricesLabel, 1);
+    pricesRow->addWidget(import);
+    layout->addLayout(pricesRow);
     layout->addWidget(m_prices, 2);
     auto* previewLabel = new QLabel(QStringLiteral("Preview:"));
     previewLabel->setBuddy(m_preview);
-    layout->addWidget(previewLabel);
+    auto* previewRow = new QHBoxLayout;
+    previewRow->addWidget(previewLabel, 1);
+    previewRow->addWidget(preview);
+    layout->addLayout(previewRow);
     layout->addWidget(m_preview, 2);
     layout->addWidget(m_leaveOutFlagged);
     layout->addWidget(buttons);

@@ -39,6 +39,7 @@ CStationsDlg::CStationsDlg(const std::string& folder, QWidget* parent) : QDialog
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setWordWrap(false);
     // By name, A first (the header's own default would be Z first).
     m_table->horizontalHeader()->setSortIndicator(kName, Qt::AscendingOrder);
 
@@ -141,6 +142,7 @@ void CStationsDlg::Reload()
         ++row;
     }
     m_table->setSortingEnabled(true);
+    m_table->resizeColumnsToContents();
     ApplyFilter();
 }
 

@@ -131,7 +131,7 @@ private:
 
     static QString State(ui::CCampaignDlg& dialog, int row)
     {
-        return dialog.findChild<QTableWidget*>("campaignTable")->item(row, 2)->text();
+        return dialog.findChild<QTableWidget*>("campaignTable")->item(row, 1)->text();
     }
 
 private slots:
