@@ -192,7 +192,8 @@ void CCampaignDlg::reject()
     // Closing while it runs cancels: the running stations still finish and sign off.
     if (Running()) {
         Cancel();
-        connect(this, &CCampaignDlg::finished, this, &QDialog::reject, Qt::QueuedConnection);
+        connect(this, &CCampaignDlg::finished, this, &QDialog::reject,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
         return;
     }
     QDialog::reject();
