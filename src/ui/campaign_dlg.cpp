@@ -165,7 +165,7 @@ void CCampaignDlg::RunEnded(const campaign::RunSummary& summary)
     if (!summary.trouble.empty()) text += QLatin1Char(' ') + QString::fromStdString(summary.trouble);
     m_status->setText(text);
     UpdateButtons();
-    emit finished();
+    emit runEnded();
 }
 
 void CCampaignDlg::UpdateButtons()
@@ -192,7 +192,7 @@ void CCampaignDlg::reject()
     // Closing while it runs cancels: the running stations still finish and sign off.
     if (Running()) {
         Cancel();
-        connect(this, &CCampaignDlg::finished, this, &QDialog::reject,
+        connect(this, &CCampaignDlg::runEnded, this, &QDialog::reject,
                 static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
         return;
     }

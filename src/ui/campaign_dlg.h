@@ -43,11 +43,11 @@ public:
     // The receipt as printed.
     std::string ReceiptText() const;
 
-signals:
-    void finished();
-
-protected:
+    // Closing while it runs cancels, and closes once the running stations have signed off.
     void reject() override;
+
+signals:
+    void runEnded();
 
 private:
     void ShowStation(const campaign::StationRecord& station);

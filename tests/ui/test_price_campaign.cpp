@@ -323,6 +323,32 @@ private slots:
         QCOMPARE(PricesOf(m_consoles[2]->Config(), 1)[0], std::uint16_t{1999});
         QVERIFY(dialog.findChild<QLabel*>("campaignStatus")->text().contains("Cancelled"));
     }
+
+    // Closing while a station runs cancels the rest and closes once, after it signed off.
+    void closingWhileRunningWaitsForTheRunningStation()
+    {
+        QStringList stations;
+        for (const char* name : {"Alpha", "Beta"}) stations << AddStation(name);
+        auto store = Campaign(stations, "closed");
+        QVERIFY(store);
+        std::atomic<bool> release{false};
+        ui::CCampaignDlg dialog(std::move(store), Ports(1), Options([&] {
+                                    while (!release.load()) std::this_thread::sleep_for(2ms);
+                                }));
+        QSignalSpy closed(&dialog, &QDialog::rejected);
+        dialog.Start();
+        QTRY_COMPARE(State(dialog, 0), QString("running on COM1"));
+        dialog.reject();
+        dialog.reject();
+        QTest::qWait(50);
+        QCOMPARE(closed.count(), 0);  // still running
+        release = true;
+        QTRY_COMPARE(closed.count(), 1);
+        QTest::qWait(50);
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(State(dialog, 0), QString("done"));
+        QCOMPARE(State(dialog, 1), QString("pending"));
+    }
 };
 
 ORVO_UI_TEST_MAIN(TestPriceCampaign)
