@@ -267,6 +267,11 @@ private slots:
         Screenshot(dialog, "p23-campaign-done.png");
         for (const auto& console : m_consoles) QCOMPARE(PricesOf(console->Config(), 1), (PriceTriple{2049, 2099, 2199}));
 
+#if defined(__SANITIZE_THREAD__)
+        // Reading the PDF starts pdftotext, a fork the thread sanitizer does not allow; the
+        // ordinary build checks it.
+        QSKIP("the receipt PDF is read in the ordinary build");
+#endif
         if (!test::HavePdfToText()) QSKIP("pdftotext is not installed");
         const QString pdf = m_folder.filePath("receipt.pdf");
         dialog.Printer().SetChooser(test::PdfChooser(pdf));
