@@ -170,6 +170,15 @@ TEST(CrashSafeSave, KilledAtRandomPointsTheFileIsAlwaysOneCompleteVersion)
         char go = 0;
         const ssize_t started = ::read(ready[0], &go, 1);  // the child is about to save
         ::close(ready[0]);
+        // Every fourth round lets one save finish first, so a slow, loaded machine still kills
+        // some children after a complete save and not only inside the first one.
+        if (round % 4 == 3) {
+            const int before = shared->saves.load();
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (shared->saves.load() == before && std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));  // the random point
         const bool inSave = shared->saving.load() == 1;
         // Killed and reaped before any check, so a failing check leaves no child saving on.
