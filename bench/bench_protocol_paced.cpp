@@ -30,7 +30,7 @@ constexpr double kByteSeconds = 10.0 / 9600.0;
 
 class YesMessages : public Messages {
 public:
-    MessageAnswer Show(const Message&) override { return MessageAnswer::Yes; }
+    MessageAnswer Show(const Message&) override { return MessageAnswer::kYes; }
 };
 
 std::unique_ptr<Connection> OpenLink(const std::string& path)

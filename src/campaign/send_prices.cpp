@@ -32,8 +32,8 @@ PriceSendResult Outcome(SendStatus status, std::string reason, std::vector<std::
 // A console error reply is a refusal; anything else means the console did not answer.
 PriceSendResult Failure(int result, std::vector<std::string> sent = {})
 {
-    if (result == kConsoleErrorReply) return Outcome(SendStatus::Refused, kRefusedReason, std::move(sent));
-    return Outcome(SendStatus::Retry, kNoAnswerReason, std::move(sent));
+    if (result == kConsoleErrorReply) return Outcome(SendStatus::kRefused, kRefusedReason, std::move(sent));
+    return Outcome(SendStatus::kRetry, kNoAnswerReason, std::move(sent));
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ PriceSendResult Failure(int result, std::vector<std::string> sent = {})
 PriceSendResult SendPlannedPrices(const PriceSendRequest& request)
 {
     COrvoConfigureDoc session = request.system;
-    if (LogIn(session, request.connection, request.session) != 0) return Outcome(SendStatus::Retry, kNoAnswerReason);
+    if (LogIn(session, request.connection, request.session) != 0) return Outcome(SendStatus::kRetry, kNoAnswerReason);
 
     ConsoleConfig console = session.m_config;
     ConsoleCommands reader(console);
@@ -49,7 +49,7 @@ PriceSendResult SendPlannedPrices(const PriceSendRequest& request)
     if (int result = reader.ReadPriceAssignment(request.connection); result != 0) return Failure(result);
 
     std::vector<std::string> sent = Differences(console, request.planned);
-    if (sent.empty()) return Outcome(SendStatus::Done, {}, {}, "already held");
+    if (sent.empty()) return Outcome(SendStatus::kDone, {}, {}, "already held");
 
     ConsoleConfig target = console;
     for (const PlannedPrice& price : request.planned) SetPricesOf(target, price.product, price.after);
@@ -65,9 +65,9 @@ PriceSendResult SendPlannedPrices(const PriceSendRequest& request)
     if (!left.empty()) {
         std::string text;
         for (const std::string& line : left) text += (text.empty() ? "" : "; ") + line;
-        return Outcome(SendStatus::NotVerified, kNotVerifiedReason, sent, "console holds " + text);
+        return Outcome(SendStatus::kNotVerified, kNotVerifiedReason, sent, "console holds " + text);
     }
-    return Outcome(SendStatus::Done, {}, sent, "verified");
+    return Outcome(SendStatus::kDone, {}, sent, "verified");
 }
 
 }  // namespace orvo::campaign

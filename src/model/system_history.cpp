@@ -53,10 +53,10 @@ bool ParseEntryName(const std::string& name, HistoryEntry& entry)
         }
         rest.remove_prefix(dash + 1);
     }
-    if (rest == HistoryKindText(HistoryKind::Retrieved)) {
-        entry.kind = HistoryKind::Retrieved;
-    } else if (rest == HistoryKindText(HistoryKind::Sent)) {
-        entry.kind = HistoryKind::Sent;
+    if (rest == HistoryKindText(HistoryKind::kRetrieved)) {
+        entry.kind = HistoryKind::kRetrieved;
+    } else if (rest == HistoryKindText(HistoryKind::kSent)) {
+        entry.kind = HistoryKind::kSent;
     } else {
         return false;
     }
@@ -135,7 +135,7 @@ HistoryResult Failure(const std::string& message, int error)
 
 const char* HistoryKindText(HistoryKind kind)
 {
-    return kind == HistoryKind::Sent ? "sent" : "retrieved";
+    return kind == HistoryKind::kSent ? "sent" : "retrieved";
 }
 
 std::string HistoryEntry::When() const

@@ -51,7 +51,7 @@ int LinkController::RetrieveFromOrvo()
         m_messages.Error(kNoRetrieveThreadText);
         return 2;
     }
-    if (result == 0) KeepHistory(m_doc, HistoryKind::Retrieved, settings.keepHistory, m_messages);
+    if (result == 0) KeepHistory(m_doc, HistoryKind::kRetrieved, settings.keepHistory, m_messages);
     return result;
 }
 
@@ -74,7 +74,7 @@ int LinkController::SendToOrvo()
         return 2;
     }
     if (result == 0 && outcome.Succeeded(verify)) {
-        KeepHistory(m_doc, HistoryKind::Sent, settings.keepHistory, m_messages);
+        KeepHistory(m_doc, HistoryKind::kSent, settings.keepHistory, m_messages);
     }
     return result;
 }

@@ -253,7 +253,7 @@ int ConsoleCommands::Receive(MessageBuffer& buffer, Connection& connection)
 {
     const int result = MessageTransfer::Receive(buffer, connection);
     if (result != 0) {
-        return result + kConnectionErrorBase;
+        return ReceiveStepCode(result);
     }
     return buffer.at(1) == frame_class::kErrorReply ? kConsoleErrorReply : 0;
 }
@@ -284,7 +284,7 @@ int ConsoleCommands::ReadItem(std::uint8_t code, std::size_t replySize, MessageB
                               Connection& connection)
 {
     if (reply.Reserve(replySize) != 0) {
-        return kTransferOutOfMemory;
+        return TransferCode(TransferError::kOutOfMemory);
     }
     return Query(frame_class::kReadItem, code, {}, reply, connection);
 }

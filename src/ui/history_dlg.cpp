@@ -24,7 +24,7 @@ QTableWidgetItem* Cell(const QString& text)
 
 QString KindText(HistoryKind kind)
 {
-    return kind == HistoryKind::Sent ? QStringLiteral("Sent") : QStringLiteral("Retrieved");
+    return kind == HistoryKind::kSent ? QStringLiteral("Sent") : QStringLiteral("Retrieved");
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ void CHistoryDlg::OnLoad()
     const HistoryEntry& entry = m_entries[static_cast<std::size_t>(row)];
     const std::string question = "Load the configuration " + std::string(HistoryKindText(entry.kind)) + " on " +
                                  entry.When() + " as the working configuration? The current one is replaced.";
-    if (!m_messages.AskYesNo(question, MessageAnswer::No)) return;
+    if (!m_messages.AskYesNo(question, MessageAnswer::kNo)) return;
     COrvoConfigureDoc loaded;
     const DocResult read = LoadHistoryEntry(entry.path, loaded);
     if (!read.ok) {

@@ -412,7 +412,7 @@ void CSystemEditDlg::reject()
         COrvoConfigureDoc& doc = m_services.doc;
         // Enter keeps the work: No is the default.
         if (doc.IsModified()
-            && !m_services.messages.AskYesNo(kDiscardChangesQuestion, MessageAnswer::No))
+            && !m_services.messages.AskYesNo(kDiscardChangesQuestion, MessageAnswer::kNo))
             return;
         doc.SetModifiedFlag(false);
         if (m_services.postNewDocument) m_services.postNewDocument();

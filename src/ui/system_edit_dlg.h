@@ -32,7 +32,8 @@ class COrvoConfigureView;
 class CSystemEditDlg : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kFinishResult = 1028;
+    // Finish ends the dialog accepted: the changes are made and the link is closed.
+    static constexpr int kFinishResult = QDialog::Accepted;
     static constexpr int kConfigButtonCount = 9;
 
     CSystemEditDlg(const SystemEditServices& services, QWidget* parent = nullptr);

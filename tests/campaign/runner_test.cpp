@@ -97,7 +97,7 @@ TEST_F(Fleet, EightStationsOverTwoLinksGetExactlyTheChangedPricesVerified)
     for (std::size_t i = 0; i < 8; ++i) {
         const StationRecord station = Station(i);
         const sim::SimulatedConsole& console = *consoleOf.at(station.path);
-        EXPECT_EQ(station.state, StationState::Done);
+        EXPECT_EQ(station.state, StationState::kDone);
         EXPECT_EQ(console.engine().WritesStored(kPriceCode), 1) << station.systemName;
         // Nothing but the price assignment was written.
         int writes = 0;
@@ -251,7 +251,7 @@ TEST(CampaignRunner, PauseHoldsNewStationsAndCancelLetsTheRunningOneFinish)
     };
     options.send = [&](const PriceSendRequest&) {
         if (++sends == 1) active->Cancel();  // arrives while the first station runs
-        return PriceSendResult{SendStatus::Done, {}, {"x"}, "verified"};
+        return PriceSendResult{SendStatus::kDone, {}, {"x"}, "verified"};
     };
     CampaignRunner runner(*store, {{"COM1", false, {}, {}}}, options);
     active = &runner;
@@ -281,7 +281,7 @@ TEST_F(Fleet, ABusyStationIsRetriedThenDone)
     const std::string path = test::SaveStation(files.path, "busy.ocf", file);
     sim::SimModemConsoleOptions simOptions;
     simOptions.console.config = file.m_config;
-    simOptions.modem.dialOutcome = sim::SimDialOutcome::Busy;
+    simOptions.modem.dialOutcome = sim::SimDialOutcome::kBusy;
     simOptions.modem.connectDelay = 20ms;
     simOptions.modem.guardTime = 30ms;
     sim::SimModemConsole modem(simOptions);
@@ -299,9 +299,9 @@ TEST_F(Fleet, ABusyStationIsRetriedThenDone)
     options.modemTimings = test::FastModemTimings();
     options.retryWait = 20ms;
     options.changed = [&](const StationRecord& station) {
-        if (station.state == StationState::Retry) {
+        if (station.state == StationState::kRetry) {
             sim::SimModemOptions answering = simOptions.modem;
-            answering.dialOutcome = sim::SimDialOutcome::Connect;
+            answering.dialOutcome = sim::SimDialOutcome::kConnect;
             modem.modem().SetOptions(answering);
         }
     };

@@ -74,7 +74,7 @@ private:
             return 0;
         });
         QObject::connect(link.get(), &LinkController::linkStateChanged, link.get(),
-                         [this](int state) { m_linkStates.push_back(state); });
+                         [this](bool online) { m_linkStates.push_back(online); });
         return link;
     }
 
@@ -84,7 +84,7 @@ private:
     OperationLog m_log;
     std::unique_ptr<orvo::sim::SimulatedConsole> m_sim;
     QStringList m_modalShown;
-    std::vector<int> m_linkStates;
+    std::vector<bool> m_linkStates;
 };
 
 void TestLinkController::init()
@@ -126,7 +126,7 @@ void TestLinkController::connectRetrieveSendAndDisconnect()
     QCOMPARE(link->Connect(), 0);
     QVERIFY(link->IsConnected());
     QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Connection established."});
-    QCOMPARE(m_messages.Shown().front().icon, MessageIcon::Information);
+    QCOMPARE(m_messages.Shown().front().icon, MessageIcon::kInformation);
     QCOMPARE(m_modalShown, QStringList{QStringLiteral("aboutOrvoDialog")});
     // Log-in learns the console's identity and maker, nothing else.
     QCOMPARE(m_doc.m_config.pumpMaker, static_cast<int>(orvo::PumpMaker::Tokheim));
@@ -134,7 +134,7 @@ void TestLinkController::connectRetrieveSendAndDisconnect()
     std::uint16_t self = 1, mini = 1, full = 1;
     m_doc.m_config.GetPrices(2, self, mini, full);
     QCOMPARE(self, std::uint16_t{0});
-    QTRY_COMPARE(m_linkStates, std::vector<int>{orvo::kLinkStateOnlineMessage});
+    QTRY_COMPARE(m_linkStates, std::vector<bool>{true});
 
     m_messages.Clear();
     QCOMPARE(link->RetrieveFromOrvo(), 0);
@@ -158,7 +158,7 @@ void TestLinkController::connectRetrieveSendAndDisconnect()
 
     QCOMPARE(link->Disconnect(), 0);
     QVERIFY(!link->IsConnected());
-    QTRY_COMPARE(m_linkStates.back(), orvo::kLinkStateOfflineMessage);
+    QTRY_COMPARE(bool(m_linkStates.back()), false);
 }
 
 void TestLinkController::transfersNeedAConnection()
@@ -198,7 +198,7 @@ void TestLinkController::silentConsoleIsNoConnection()
     auto link = MakeController();
     QCOMPARE(link->Connect(), 0);
     QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Unable to establish a connection."});
-    QCOMPARE(m_messages.Shown().front().icon, MessageIcon::Error);
+    QCOMPARE(m_messages.Shown().front().icon, MessageIcon::kError);
     QVERIFY(!link->IsConnected());
     QVERIFY(link->connection() == nullptr);
     QVERIFY(m_modalShown.isEmpty());

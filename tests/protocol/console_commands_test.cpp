@@ -192,7 +192,7 @@ TEST_F(ConsoleCommandsTest, FailedFirmwareQueryLeavesItEmpty)
 {
     config.firmwareVersion = {'o', 'l', 'd'};
     console.FaultFor(0x01, 0x01).naks = 4;
-    EXPECT_EQ(commands.ReadFirmwareVersion(*connection), kSendFailed);
+    EXPECT_EQ(commands.ReadFirmwareVersion(*connection), TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(FieldText(config.firmwareVersion), "");
 }
 
@@ -367,7 +367,7 @@ TEST_F(ConsoleCommandsTest, AFailingPumpDoesNotStopTheOthers)
     EXPECT_EQ(console.Codes(0x11).size(), 15u);
 
     console.FaultFor(0x12, 0x12).naks = 4;  // the first pump's write fails
-    EXPECT_EQ(commands.WriteTokheimHoseSetup(*connection), kSendFailed);
+    EXPECT_EQ(commands.WriteTokheimHoseSetup(*connection), TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(console.Codes(0x12).size(), 15u);
 }
 

@@ -144,7 +144,7 @@ private slots:
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
         QCOMPARE(m_messages.Texts(), std::vector<std::string>{message.toStdString()});
-        QCOMPARE(m_messages.Shown()[0].icon, MessageIcon::Error);
+        QCOMPARE(m_messages.Shown()[0].icon, MessageIcon::kError);
         QVERIFY(m_files.calls.empty());
         // An identity check puts the focus in the name box; a text that cannot be stored puts
         // it in its own field.
@@ -216,9 +216,9 @@ private slots:
         QVERIFY(dialog->isVisible());
         const auto shown = m_messages.Shown();
         QCOMPARE(shown.size(), std::size_t(2));
-        QCOMPARE(shown[0].icon, MessageIcon::Warning);
+        QCOMPARE(shown[0].icon, MessageIcon::kWarning);
         QCOMPARE(shown[1].text, std::string(kUnableToSaveNewMessage));
-        QCOMPARE(shown[1].icon, MessageIcon::Error);
+        QCOMPARE(shown[1].icon, MessageIcon::kError);
         QVERIFY(Doc().IsModified());
     }
 
@@ -259,7 +259,7 @@ private slots:
     {
         Doc().m_strSystemName = "Unsaved";
         Doc().SetModifiedFlag(true);
-        m_messages.Answer(MessageAnswer::Cancel);
+        m_messages.Answer(MessageAnswer::kCancel);
         View().OnCreateNewSystem();
         QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Save changes to Untitled?"});
         QVERIFY(m_modalSeen.isEmpty());
@@ -379,7 +379,7 @@ private slots:
         const auto texts = m_messages.Texts();
         QVERIFY(!texts.empty());
         QCOMPARE(texts.back(), std::string("Unable to open gone.ocf"));
-        QCOMPARE(m_messages.Shown().back().icon, MessageIcon::Error);
+        QCOMPARE(m_messages.Shown().back().icon, MessageIcon::kError);
         QVERIFY(m_modalSeen.isEmpty());
         QCOMPARE(m_editorRuns, 0);
     }
