@@ -361,7 +361,7 @@ TEST_F(ConsoleCommandsTest, AFailingPumpDoesNotStopTheOthers)
     console.config.SetHose(15, 0, 6, 6, 6, 0);
     config.SetHose(4, 0, 3, 3, 3, 0);
     console.FaultFor(0x11, 0x05, 5).silences = ConsoleStandIn::kForever;
-    EXPECT_EQ(commands.ReadHoseSetup(*connection), 278);
+    EXPECT_EQ(commands.ReadHoseSetup(*connection), TransferCode(ConnectionError::kReceiveTimeout));
     EXPECT_EQ(config.pumpSetup[4].hoses[0].product, 3);   // pump 5 kept
     EXPECT_EQ(config.pumpSetup[15].hoses[0].product, 6);  // pump 16 still read
     EXPECT_EQ(console.Codes(0x11).size(), 15u);

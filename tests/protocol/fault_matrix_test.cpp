@@ -36,8 +36,8 @@ constexpr int kTokheim = 4;  // eight hoses a frame
 constexpr int kFaultPump = 5;  // the per-pump faults hit this pump's frame
 constexpr int kPumps = 16;
 
-constexpr int kDeviceError = TransferCode(ConnectionError::kDeviceError);                   // 259
-constexpr int kTimedOut = TransferCode(ConnectionError::kReceiveTimeout);                   // 278
+constexpr int kDeviceError = TransferCode(ConnectionError::kDeviceError);                 // 259
+constexpr int kTimedOut = TransferCode(ConnectionError::kReceiveTimeout);                 // 278
 constexpr int kTornReply = ReceiveStepCode(TransferCode(ConnectionError::kDeviceError));  // 515
 
 enum class Target { kSystemQuery, kRead, kWrite, kPumpRead, kPumpWrite, kSignOff };

@@ -72,7 +72,7 @@ TEST_F(MessageTransferTest, SendGivesUpAfterFourNaksWithFourWrites)
 
 TEST_F(MessageTransferTest, SendToASilentConsoleTimesOutFourTimes)
 {
-    EXPECT_EQ(Send(), 278);
+    EXPECT_EQ(Send(), TransferCode(ConnectionError::kReceiveTimeout));
     EXPECT_EQ(device->writes.size(), 4u);
     EXPECT_EQ(device->readTimeouts, 4);
     // The time-out itself is reported without a text.
@@ -151,7 +151,7 @@ TEST_F(MessageTransferTest, ReceiveSkipsFourHeadersWithoutStxAndFailsWithOne)
 TEST_F(MessageTransferTest, ReceiveFromASilentConsoleCostsOneTimeOut)
 {
     MessageBuffer buffer(16);
-    EXPECT_EQ(transfer.Receive(buffer, *connection), 278);
+    EXPECT_EQ(transfer.Receive(buffer, *connection), TransferCode(ConnectionError::kReceiveTimeout));
     EXPECT_EQ(device->readTimeouts, 1);
     EXPECT_EQ(texts.back(), "Connection receive timeout.");
 }
@@ -162,7 +162,7 @@ TEST_F(MessageTransferTest, ReceiveOfAFrameCutShortFailsWithTheTimeOut)
     frame.resize(12);
     device->Queue(frame);
     MessageBuffer buffer(23);
-    EXPECT_EQ(transfer.Receive(buffer, *connection), 278);
+    EXPECT_EQ(transfer.Receive(buffer, *connection), TransferCode(ConnectionError::kReceiveTimeout));
     EXPECT_TRUE(device->writes.empty());
 }
 

@@ -199,8 +199,8 @@ TEST_F(AgainstProgramTest, LineDropFailsTheReadWithAConnectionError)
     options.faults = {FaultRule{std::nullopt, std::uint8_t{0x0A}, FaultKind::kDrop, 1, 1}};
     StartConsole(options);
     const int result = commands.ReadConsoleSetup(*link);
-    EXPECT_GT(result, 512);  // a connection error of the receive step
-    EXPECT_NE(result, 512 + 22) << "a hang-up, not a time-out";
+    EXPECT_GT(result, ReceiveStepCode(kConnectionErrorBase));  // a connection error of the receive step
+    EXPECT_NE(result, ReceiveStepCode(TransferCode(ConnectionError::kReceiveTimeout))) << "a hang-up, not a time-out";
     EXPECT_EQ(sim->LineDrops(), 1);
     link->Close();
     Connect();  // the fresh line
