@@ -6,9 +6,12 @@ RUN_BUILD ?= $(BUILD)-run
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
+# FORMAT_CHECK=1 makes `make test` (and so CI) fail first when a file is not formatted.
+FORMAT_CHECK ?= 0
 export CTEST_OUTPUT_ON_FAILURE = 1
 
-.PHONY: all deps deps-run configure build test test-main test-asan test-tsan run demo fuzz bench clean
+.PHONY: all deps deps-run configure build test test-main test-asan test-tsan run fuzz bench clean \
+  format format-check
 
 all: build
 
@@ -25,7 +28,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Everything once, then the core under ASan+UBSan and the threaded code under TSan.
-test: test-main test-asan test-tsan
+test: $(if $(filter 1,$(FORMAT_CHECK)),format-check) test-main test-asan test-tsan
 
 test-main: build
 	cd $(BUILD) && ctest -j $(JOBS) --timeout 300
@@ -63,6 +66,20 @@ bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DORVO_BUILD_BENCH=ON -DORVO_BUILD_TESTS=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	bash bench/run-all $(BUILD)-bench
+
+# The C++ sources of the tree, laid out by .clang-format.
+FORMAT_FILES = $(shell git ls-files -- 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' \
+  'bench/*.h' 'bench/*.cpp' 'fuzz/*.h' 'fuzz/*.cpp')
+
+format: deps
+	clang-format -i $(FORMAT_FILES)
+
+# Lists every file that `make format` would change and fails when there is one.
+format-check: deps
+	@out=$$(clang-format --dry-run --Werror $(FORMAT_FILES) 2>&1) && exit 0; \
+	files=$$(printf '%s\n' "$$out" | sed -n 's/^\([^: ]*\):[0-9]*:[0-9]*: error: .*/\1/p' | sort -u); \
+	if [ -n "$$files" ]; then echo "not formatted (make format lays them out):"; echo "$$files"; \
+	else printf '%s\n' "$$out"; fi; exit 1
 
 clean:
 	rm -rf $(BUILD) $(RUN_BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-bench $(BUILD)-package

@@ -1,6 +1,7 @@
 // Console exchanges over a pseudo-terminal against the simulated console: a whole Tokheim
 // retrieve on a line paced at 9600 baud, compared with the wire time of its bytes, and single
 // frame exchanges unpaced.
+#include "bench_link.h"
 #include "link/connection.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_commands.h"
@@ -16,6 +17,8 @@
 
 namespace orvo {
 namespace {
+
+using bench::CountingHooks;
 
 // One byte on a 9600 baud line: start bit, eight data bits, stop bit.
 constexpr double kByteSeconds = 10.0 / 9600.0;
@@ -39,19 +42,6 @@ std::unique_ptr<Connection> OpenConsoleLink(const std::string& path)
         return nullptr;
     }
     return connection;
-}
-
-// Counts every byte on the line: frames both ways and the answer byte of each.
-MessageTransfer::Hooks CountingHooks(std::size_t& bytes)
-{
-    MessageTransfer::Hooks hooks;
-    hooks.aboutToSend = {[&bytes](const std::uint8_t*, std::size_t n, std::uint32_t) { bytes += n; }, 0};
-    hooks.frameReceived = {[&bytes](const std::uint8_t*, std::size_t n, std::uint32_t) { bytes += n; }, 0};
-    hooks.ackReceived = {[&bytes](std::uint32_t) { ++bytes; }, 0};
-    hooks.nakReceived = {[&bytes](std::uint32_t) { ++bytes; }, 0};
-    hooks.ackSent = {[&bytes](std::uint32_t) { ++bytes; }, 0};
-    hooks.nakSent = {[&bytes](std::uint32_t) { ++bytes; }, 0};
-    return hooks;
 }
 
 void BM_RetrieveAllTokheimPaced(benchmark::State& state)

@@ -1,6 +1,7 @@
 // Whole-configuration transfers for every pump maker against the simulated console paced at
 // 9600 baud, as a ratio to the wire time of the bytes exchanged (update pauses set to 0), and
 // the CPU a modem connection uses while it waits in auto answer for a call that never comes.
+#include "bench_link.h"
 #include "link/connection.h"
 #include "link/modem_list.h"
 #include "link/tapi_connection.h"
@@ -23,39 +24,14 @@
 namespace orvo {
 namespace {
 
+using bench::CountingHooks;
+using bench::StartAndOpen;
+using bench::YesMessages;
+
 using namespace std::chrono_literals;
 
 // One byte on a 9600 baud line: start bit, eight data bits, stop bit.
 constexpr double kByteSeconds = 10.0 / 9600.0;
-
-class YesMessages : public Messages {
-public:
-    MessageAnswer Show(const Message&) override { return MessageAnswer::kYes; }
-};
-
-std::unique_ptr<Connection> OpenLink(const std::string& path)
-{
-    auto connection = std::make_unique<DirectConnection>(path.c_str());
-    connection->SetBaudRate(9600);
-    connection->SetReadIntervalTimeout(0);
-    connection->SetReadTotalTimeout(0, 5000);
-    connection->SetWriteTotalTimeout(0, 5000);
-    if (connection->Open() != 0) return nullptr;
-    return connection;
-}
-
-// Every byte on the line: frames both ways and each answer byte.
-MessageTransfer::Hooks CountingHooks(std::size_t& bytes)
-{
-    MessageTransfer::Hooks hooks;
-    hooks.aboutToSend = {[&bytes](const std::uint8_t*, std::size_t n, std::uint32_t) { bytes += n; }, 0};
-    hooks.frameReceived = {[&bytes](const std::uint8_t*, std::size_t n, std::uint32_t) { bytes += n; }, 0};
-    hooks.ackReceived = {[&bytes](std::uint32_t) { ++bytes; }, 0};
-    hooks.nakReceived = {[&bytes](std::uint32_t) { ++bytes; }, 0};
-    hooks.ackSent = {[&bytes](std::uint32_t) { ++bytes; }, 0};
-    hooks.nakSent = {[&bytes](std::uint32_t) { ++bytes; }, 0};
-    return hooks;
-}
 
 template <bool Update>
 void BM_PacedSequence(benchmark::State& state)
@@ -65,15 +41,8 @@ void BM_PacedSequence(benchmark::State& state)
     options.config.pumpMaker = maker;
     options.pace = true;
     sim::SimulatedConsole console(options);
-    if (console.Start() != 0) {
-        state.SkipWithError("no pseudo-terminal");
-        return;
-    }
-    auto connection = OpenLink(console.DevicePath());
-    if (!connection) {
-        state.SkipWithError("cannot open the console link");
-        return;
-    }
+    auto connection = StartAndOpen(console, state);
+    if (!connection) return;
     COrvoConfigureDoc doc;
     doc.m_config.pumpMaker = maker;
     doc.m_bKeypadSetup = 1;  // the full update

@@ -16,8 +16,8 @@ function(orvo_warnings target)
   endif()
 endfunction()
 
-# orvo_layer(NAME DIR [DEPS ...]): a static library of every .cpp in DIR (except main.cpp);
-# headers are included as "layer/file.h" from src/.
+# orvo_layer(NAME [DEPS ...]): a static library of every .cpp in the calling folder (except
+# main.cpp); headers are included as "layer/file.h" from src/.
 function(orvo_layer name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -43,7 +43,6 @@ function(orvo_gtest name label)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE ORVO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   orvo_warnings(${name})
   gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
 endfunction()
@@ -58,7 +57,6 @@ function(orvo_qtest label)
     add_executable(${exe} ${src} ${helpers})
     target_link_libraries(${exe} PRIVATE ${ARGN} Qt6::Test Threads::Threads)
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    target_compile_definitions(${exe} PRIVATE ORVO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
     orvo_warnings(${exe})
     add_test(NAME ${exe} COMMAND ${exe})
     set_tests_properties(${exe} PROPERTIES LABELS ${label} TIMEOUT 300

@@ -1,6 +1,7 @@
 #include "campaign/campaign_runner.h"
 
 #include "link/connection.h"
+#include "model/history_copy.h"
 #include "model/orvo_configure_doc.h"
 #include "model/system_history.h"
 #include "protocol/session.h"
@@ -197,14 +198,24 @@ void CampaignRunner::Process(StationRecord& station, const CampaignLink& link)
     } else {
         if (station.checkFirst) std::this_thread::sleep_for(m_options.settle);
         COrvoConfigureDoc system;
-        if (!system.OnOpenDocument(station.path).ok) {
+        const bool opened = system.OnOpenDocument(station.path).ok;
+        if (!opened) {
             system.m_strSystemName = station.systemName;
             system.m_strTelephone = station.telephone;
             system.m_bDirectConnection = station.direct ? 1 : 0;
         }
         SessionOptions session;
         session.timings = m_options.timings;
-        const PriceSendResult sent = m_options.send({system, station.planned, *connected.connection, session});
+        // What the console held goes into the system's history before anything is sent.
+        std::string beforeTrouble;
+        const auto keepBefore = [&](const COrvoConfigureDoc& before) {
+            if (!opened) return;  // no system file: no place for its history
+            const HistoryResult kept = KeepHistoryCopy(before, station.path, HistoryKind::kBeforeSend,
+                                                       m_options.keepHistory, static_cast<std::time_t>(Now() / 1000));
+            if (!kept.ok) beforeTrouble = "no before-send copy: " + kept.message;
+        };
+        const PriceSendResult sent =
+            m_options.send({system, station.planned, *connected.connection, session, keepBefore});
         EndConnection(system.m_config, std::move(connected.connection), session);
         switch (sent.status) {
         case SendStatus::kDone: {
@@ -220,6 +231,7 @@ void CampaignRunner::Process(StationRecord& station, const CampaignLink& link)
         case SendStatus::kRefused:
         case SendStatus::kNotVerified: end = RetryOrFail(station, sent.reason, false); break;
         }
+        if (!beforeTrouble.empty()) end.result += "; " + beforeTrouble;
         end.differencesSent = sent.differencesSent;
         end.verification = sent.verification;
     }

@@ -2,6 +2,8 @@
 
 #include "model/orvo_configure_doc.h"
 
+#include <algorithm>
+
 namespace orvo::campaign {
 
 namespace {
@@ -102,6 +104,7 @@ StationPlan PlanStation(const COrvoConfigureDoc& station, const std::string& ste
         if (!slot) continue;
         PlannedPrice price{product, ProductName(config, product), PricesOf(config, product), *slot};
         if (price.before == price.after) continue;
+        const std::size_t flagsBefore = plan.flags.size();
         for (const auto& [name, limit] : limits) {
             if (!SameName(name, price.productName)) continue;
             for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
@@ -115,9 +118,19 @@ StationPlan PlanStation(const COrvoConfigureDoc& station, const std::string& ste
                 }
             }
         }
+        if (plan.flags.size() != flagsBefore) plan.outOfLimits.push_back(product);
         plan.prices.push_back(std::move(price));
     }
     return plan;
+}
+
+std::vector<PlannedPrice> StationPlan::WithinLimits() const
+{
+    std::vector<PlannedPrice> within;
+    for (const PlannedPrice& price : prices) {
+        if (std::find(outOfLimits.begin(), outOfLimits.end(), price.product) == outOfLimits.end()) within.push_back(price);
+    }
+    return within;
 }
 
 std::vector<std::string> UnmatchedStationRows(const std::vector<PriceRow>& rows,

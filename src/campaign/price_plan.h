@@ -35,6 +35,9 @@ using PriceLimits = std::map<std::string, PriceLimit>;
 struct StationPlan {
     std::vector<PlannedPrice> prices;  // only products with a changing price
     std::vector<std::string> flags;
+    std::vector<int> outOfLimits;  // products with a price outside its limits
+    // The prices without the products outside their limits.
+    std::vector<PlannedPrice> WithinLimits() const;
     // "product 2 (Diesel) Self: 1.999 -> 2.049"
     std::vector<std::string> ChangeLines() const;
 };

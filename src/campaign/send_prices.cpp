@@ -2,10 +2,21 @@
 
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_commands.h"
+#include "protocol/messages.h"
+#include "protocol/send_changes.h"
 
 namespace orvo::campaign {
 
 namespace {
+
+// Nobody watches a campaign's boxes: its journal names the outcome.
+class Unattended : public Messages {
+public:
+    MessageAnswer Show(const Message& message) override
+    {
+        return message.buttons == MessageButtons::kOk ? MessageAnswer::kOk : MessageAnswer::kNo;
+    }
+};
 
 // "product 2 (Diesel) Self: 1.999 -> 2.049" for every planned price the console lacks.
 std::vector<std::string> Differences(const ConsoleConfig& console, const std::vector<PlannedPrice>& planned)
@@ -21,6 +32,13 @@ std::vector<std::string> Differences(const ConsoleConfig& console, const std::ve
         }
     }
     return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "; ") + line;
+    return text;
 }
 
 PriceSendResult Outcome(SendStatus status, std::string reason, std::vector<std::string> sent = {},
@@ -43,31 +61,44 @@ PriceSendResult SendPlannedPrices(const PriceSendRequest& request)
     COrvoConfigureDoc session = request.system;
     if (LogIn(session, request.connection, request.session) != 0) return Outcome(SendStatus::kRetry, kNoAnswerReason);
 
-    ConsoleConfig console = session.m_config;
-    ConsoleCommands reader(console);
-    reader.hooks() = request.session.hooks;
-    if (int result = reader.ReadPriceAssignment(request.connection); result != 0) return Failure(result);
+    Unattended messages;
+    SendChangesOptions options;
+    options.scope = kItemPriceAssignment;
+    options.sequence.timings = request.session.timings;
+    options.sequence.wait = request.session.wait;
+    options.sequence.hooks = request.session.hooks;
+    options.beforeSend = request.beforeSend;
 
-    std::vector<std::string> sent = Differences(console, request.planned);
-    if (sent.empty()) return Outcome(SendStatus::kDone, {}, {}, "already held");
-
-    ConsoleConfig target = console;
-    for (const PlannedPrice& price : request.planned) SetPricesOf(target, price.product, price.after);
-    ConsoleCommands writer(target);
-    writer.hooks() = request.session.hooks;
-    if (int result = writer.WritePriceAssignment(request.connection); result != 0) return Failure(result, sent);
-
-    ConsoleConfig readBack = target;
-    ConsoleCommands verifier(readBack);
-    verifier.hooks() = request.session.hooks;
-    if (int result = verifier.ReadPriceAssignment(request.connection); result != 0) return Failure(result, sent);
-    const std::vector<std::string> left = Differences(readBack, request.planned);
-    if (!left.empty()) {
-        std::string text;
-        for (const std::string& line : left) text += (text.empty() ? "" : "; ") + line;
-        return Outcome(SendStatus::kNotVerified, kNotVerifiedReason, sent, "console holds " + text);
+    ConsoleConfig console;
+    if (int result = ReadConsoleItems(session, &request.connection, messages, options.sequence, options.scope, console);
+        result != 0) {
+        return Failure(result);
     }
-    return Outcome(SendStatus::kDone, {}, sent, "verified");
+    // The planned prices over what the console holds: a price change leaves the others alone,
+    // whatever the file says of them.
+    COrvoConfigureDoc target = session;
+    for (int product = 1; product <= kProducts; ++product) {
+        SetPricesOf(target.m_config, product, PricesOf(console, product));
+    }
+    for (const PlannedPrice& price : request.planned) SetPricesOf(target.m_config, price.product, price.after);
+    std::vector<std::string> sent = Differences(console, request.planned);
+
+    const SendChangesOutcome outcome = SendPreparedChanges(
+        target, WorkOutChanges(std::move(console), target, options.scope), &request.connection, messages, options);
+    switch (outcome.status) {
+    case SendChangesStatus::kNothingToSend: return Outcome(SendStatus::kDone, {}, {}, "already held");
+    case SendChangesStatus::kVerified: return Outcome(SendStatus::kDone, {}, std::move(sent), "verified");
+    case SendChangesStatus::kNotVerified: {
+        if (outcome.verification.result != 0) return Failure(outcome.verification.result, std::move(sent));
+        std::vector<std::string> left = Differences(outcome.readBack, request.planned);
+        if (left.empty()) left = ComparisonLines(outcome.verification.differences);
+        return Outcome(SendStatus::kNotVerified, kNotVerifiedReason, std::move(sent), "console holds " + Joined(left));
+    }
+    case SendChangesStatus::kReadFailed:
+    case SendChangesStatus::kDeclined:
+    case SendChangesStatus::kSendFailed: break;
+    }
+    return Failure(outcome.result, std::move(sent));
 }
 
 }  // namespace orvo::campaign

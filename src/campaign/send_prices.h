@@ -1,7 +1,10 @@
 #pragma once
-// One station's part of a price change, on a connection that is already up: log in, read what
-// the console holds, send only the prices that differ from the plan, read them back. The
-// runner takes it as a function, so the whole console dialogue can be exchanged.
+// One station's part of a price change, on a connection that is already up: log in, then send
+// only what changed, limited to the price assignment. The console's prices are read (with its
+// console setup), the planned prices go over the console's own values for the rest, and when
+// any differs the configuration version, the price assignment and the console's own console
+// setup go out and the price assignment is read back. The runner takes it as a function, so
+// the whole console dialogue can be exchanged.
 
 #include "campaign/price_plan.h"
 #include "protocol/session.h"
@@ -30,6 +33,8 @@ struct PriceSendRequest {
     const std::vector<PlannedPrice>& planned;
     Connection& connection;
     SessionOptions session;
+    // Before the first frame goes out: the system as the console held it.
+    std::function<void(const COrvoConfigureDoc& before)> beforeSend;
 };
 
 struct PriceSendResult {
@@ -42,7 +47,7 @@ struct PriceSendResult {
 
 using SendPricesFunction = std::function<PriceSendResult(const PriceSendRequest&)>;
 
-// With the price-assignment commands: read, write when anything differs, read back and compare.
+// Log-in and the send of changes limited to the price assignment.
 PriceSendResult SendPlannedPrices(const PriceSendRequest& request);
 
 inline constexpr const char* kNoAnswerReason = "no answer from the console";

@@ -28,8 +28,11 @@ public:
                "needing synchronisation unless needsSync is given.\n";
     }
 
-    int Run(const std::vector<std::string>& args, CliIo& io) override
+    int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
+        ParsedArgs parsed;
+        if (int usage = ParseCommandLine(io, Name(), arguments, {}, parsed); usage != 0) return usage;
+        const std::vector<std::string>& args = parsed.positional;
         if (args.size() != 2) {
             io.err << "orvoconf apply: expected FILE and CHANGES.json; see orvoconf apply --help\n";
             return kExitUsage;

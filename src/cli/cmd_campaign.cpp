@@ -43,34 +43,38 @@ std::string CampaignName(const std::string& path)
     return name.substr(0, name.size() - std::string(kCampaignExtension).size());
 }
 
-// Takes "--name VALUE" or "--name=VALUE" out of args; false with error when it has no value.
-bool TakeOption(std::vector<std::string>& args, const std::string& name, std::vector<std::string>& values,
-                std::string& error)
+// The options of each campaign command.
+const OptionTable& NewOptions()
 {
-    for (std::size_t i = 0; i < args.size();) {
-        if (args[i] == name) {
-            if (i + 1 >= args.size()) {
-                error = name + " needs a value";
-                return false;
-            }
-            values.push_back(args[i + 1]);
-            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-        } else if (args[i].rfind(name + "=", 0) == 0) {
-            values.push_back(args[i].substr(name.size() + 1));
-            args.erase(args.begin() + static_cast<long>(i));
-        } else {
-            ++i;
-        }
-    }
-    return true;
+    static const OptionTable table = {
+        {"--prices", "CSV", "the new prices"},
+        {"--force", "", "store the plan despite flags; flagged products are left out"},
+    };
+    return table;
 }
 
-bool TakeFlag(std::vector<std::string>& args, const std::string& name)
+const OptionTable& RunOptions()
 {
-    const auto it = std::find(args.begin(), args.end(), name);
-    if (it == args.end()) return false;
-    args.erase(it);
-    return true;
+    static const OptionTable table = {
+        {"--port", "P", "a serial port to work on (repeatable)", 0, true},
+        {"--modem", "N", "a modem to work on (repeatable)", 0, true},
+        {"--attempts", "N", "tries per station (settings \"Campaigns\", default 3)"},
+        {"--retry-wait", "SECONDS", "wait before a station is tried again (default 300)"},
+        {"--pause-ms", "N", "pause after each item sent in milliseconds (default 1000, at most 60000)"},
+    };
+    return table;
+}
+
+const OptionTable& StatusOptions()
+{
+    static const OptionTable table = {{"--json", "", "the state of every station and its attempts as JSON"}};
+    return table;
+}
+
+const OptionTable& ReportOptions()
+{
+    static const OptionTable table = {{"--output", "FILE", "write the receipt to FILE (CSV when it ends in .csv)"}};
+    return table;
 }
 
 std::optional<int> Number(const std::string& text)
@@ -132,7 +136,7 @@ public:
     {
         return "Usage: orvoconf campaign new CAMPAIGN --prices CSV [--force] SYSTEM.ocf|FOLDER...\n"
                "       orvoconf campaign run CAMPAIGN [--port P]... [--modem N]... [--attempts N]\n"
-               "                                      [--retry-wait SECONDS]\n"
+               "                                      [--retry-wait SECONDS] [--pause-ms N]\n"
                "       orvoconf campaign status CAMPAIGN [--json]\n"
                "       orvoconf campaign report CAMPAIGN [--output FILE]\n"
                "A campaign is the file CAMPAIGN.orvocampaign. `new` reads the prices (CSV: a header\n"
@@ -144,49 +148,51 @@ public:
                "`run` works through the stations, one at a time per link (every --port and --modem;\n"
                "without them the configured serial port and modem); BUSY, NO ANSWER, NO CARRIER and\n"
                "a silent console are tried again after the wait, up to the attempts (defaults 3 and\n"
-               "300 s, settings \"Campaigns\"). An interrupted run resumes; a finished one does nothing.\n"
+               "300 s, settings \"Campaigns\"); --pause-ms is the pause after each item sent (default\n"
+               "1000, at most 60000). An interrupted run resumes; a finished one does nothing.\n"
                "`report` writes the receipt as text, or as CSV when FILE ends in .csv.\n"
-               "Exit status 0: every station done, 1: some failed (or not finished), 2: trouble.\n";
+               "Exit status 0: every station done, 1: some failed (or not finished), 2: trouble.\n"
+               "\nnew:\n" + OptionsHelp(NewOptions()) + "\nrun:\n" + OptionsHelp(RunOptions()) +
+               "\nstatus:\n" + OptionsHelp(StatusOptions()) + "\nreport:\n" + OptionsHelp(ReportOptions());
     }
 
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
-        if (arguments.empty()) return ConsoleUsageError(io, Name(), "give new, run, status or report");
-        std::vector<std::string> args(arguments.begin() + 1, arguments.end());
+        if (arguments.empty()) return UsageError(io, Name(), "give new, run, status or report");
+        const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
         const std::string verb = arguments[0];
+        const OptionTable* table = verb == "new"      ? &NewOptions()
+                                   : verb == "run"    ? &RunOptions()
+                                   : verb == "status" ? &StatusOptions()
+                                   : verb == "report" ? &ReportOptions()
+                                                      : nullptr;
+        if (table == nullptr) return UsageError(io, Name(), "unknown campaign command " + verb);
+        ParsedArgs parsed;
+        if (int usage = ParseCommandLine(io, Name(), rest, *table, parsed); usage != 0) return usage;
         try {
-            if (verb == "new") return New(args, io);
-            if (verb == "run") return RunCampaign(args, io);
-            if (verb == "status") return Status(args, io);
-            if (verb == "report") return Report(args, io);
+            if (verb == "new") return New(parsed, io);
+            if (verb == "run") return RunCampaign(parsed, io);
+            if (verb == "status") return Status(parsed, io);
+            return Report(parsed, io);
         } catch (const CampaignStoreError& error) {
             io.err << "orvoconf campaign: " << error.what() << '\n';
             return kExitUsage;
         }
-        return ConsoleUsageError(io, Name(), "unknown campaign command " + verb);
     }
 
 private:
-    static int Unknown(CliIo& io, const std::vector<std::string>& args, std::size_t positional)
+    static int OneCampaign(CliIo& io, const ParsedArgs& parsed)
     {
-        for (const std::string& arg : args) {
-            if (arg.rfind("--", 0) == 0) return ConsoleUsageError(io, "campaign", "unknown option " + arg);
-        }
-        if (args.size() != positional) return ConsoleUsageError(io, "campaign", "give one campaign");
-        return 0;
+        return parsed.positional.size() != 1 ? UsageError(io, "campaign", "give one campaign") : 0;
     }
 
-    int New(std::vector<std::string>& args, CliIo& io)
+    int New(const ParsedArgs& command, CliIo& io)
     {
-        std::vector<std::string> prices;
-        std::string error;
-        if (!TakeOption(args, "--prices", prices, error)) return ConsoleUsageError(io, Name(), error);
-        const bool force = TakeFlag(args, "--force");
-        if (prices.size() != 1) return ConsoleUsageError(io, Name(), "give --prices CSV once");
-        for (const std::string& arg : args) {
-            if (arg.rfind("--", 0) == 0) return ConsoleUsageError(io, Name(), "unknown option " + arg);
-        }
-        if (args.size() < 2) return ConsoleUsageError(io, Name(), "give the campaign and at least one system file");
+        const std::vector<std::string>& args = command.positional;
+        const bool force = command.Has("--force");
+        const std::vector<std::string>& prices = command.All("--prices");
+        if (prices.size() != 1) return UsageError(io, Name(), "give --prices CSV once");
+        if (args.size() < 2) return UsageError(io, Name(), "give the campaign and at least one system file");
         const std::string path = CampaignPath(args[0]);
         std::error_code exists;
         if (std::filesystem::exists(path, exists)) {
@@ -259,27 +265,36 @@ private:
         return kExitOk;
     }
 
-    int RunCampaign(std::vector<std::string>& args, CliIo& io)
+    int RunCampaign(const ParsedArgs& command, CliIo& io)
     {
-        std::vector<std::string> ports, modems, attempts, wait;
+        if (int usage = OneCampaign(io, command); usage != 0) return usage;
+        const std::vector<std::string>& args = command.positional;
+        const std::vector<std::string>& ports = command.All("--port");
+        const std::vector<std::string>& modems = command.All("--modem");
+        const std::vector<std::string>& attempts = command.All("--attempts");
+        const std::vector<std::string>& wait = command.All("--retry-wait");
+        const std::vector<std::string>& pause = command.All("--pause-ms");
         std::string error;
-        if (!TakeOption(args, "--port", ports, error) || !TakeOption(args, "--modem", modems, error) ||
-            !TakeOption(args, "--attempts", attempts, error) || !TakeOption(args, "--retry-wait", wait, error)) {
-            return ConsoleUsageError(io, Name(), error);
-        }
-        if (int usage = Unknown(io, args, 1); usage != 0) return usage;
         RunnerOptions options;
         options.attempts = LoadCampaignAttempts();
         options.retryWait = LoadCampaignRetryWait();
         if (!attempts.empty()) {
             const auto n = Number(attempts.back());
-            if (!n || *n < 1) return ConsoleUsageError(io, Name(), "--attempts takes a number from 1");
+            if (!n || *n < 1) return UsageError(io, Name(), "--attempts takes a number from 1");
             options.attempts = *n;
         }
         if (!wait.empty()) {
             const auto n = Number(wait.back());
-            if (!n) return ConsoleUsageError(io, Name(), "--retry-wait takes a number of seconds");
+            if (!n) return UsageError(io, Name(), "--retry-wait takes a number of seconds");
             options.retryWait = std::chrono::seconds(*n);
+        }
+        options.timings = ConsoleTimings();
+        if (!pause.empty()) {
+            const auto n = Number(pause.back());
+            if (!n || *n > kMaxPauseMs) {
+                return UsageError(io, Name(), "--pause-ms takes milliseconds 0.." + std::to_string(kMaxPauseMs));
+            }
+            options.timings.updatePause = std::chrono::milliseconds(*n);
         }
 
         auto store = CampaignStore::Open(CampaignPath(args[0]));
@@ -299,22 +314,21 @@ private:
         std::vector<CampaignLink> links;
         for (const std::string& port : ports) {
             CampaignLink link;
-            if (!PortLink(port, link, error)) return ConsoleUsageError(io, Name(), error);
+            if (!PortLink(port, link, error)) return UsageError(io, Name(), error);
             links.push_back(link);
         }
         for (const std::string& modem : modems) {
             CampaignLink link;
-            if (!ModemLink(modem, link, error)) return ConsoleUsageError(io, Name(), error);
+            if (!ModemLink(modem, link, error)) return UsageError(io, Name(), error);
             links.push_back(link);
         }
         if (ports.empty() && modems.empty()) {
             CampaignLink link;
             if (anyDirect && DefaultPortLink(link, error)) links.push_back(link);
             if (anyModem && DefaultModemLink(link, error)) links.push_back(link);
-            if (links.empty()) return ConsoleUsageError(io, Name(), error);
+            if (links.empty()) return UsageError(io, Name(), error);
         }
 
-        options.timings = ConsoleTimings();
         options.keepHistory = KeepHistoryEnabled();
         std::mutex outputMutex;
         options.changed = [&](const StationRecord& station) {
@@ -335,10 +349,11 @@ private:
         return summary.failed > 0 ? kExitFailure : kExitOk;
     }
 
-    int Status(std::vector<std::string>& args, CliIo& io)
+    int Status(const ParsedArgs& command, CliIo& io)
     {
-        const bool json = TakeFlag(args, "--json");
-        if (int usage = Unknown(io, args, 1); usage != 0) return usage;
+        const bool json = command.Has("--json");
+        if (int usage = OneCampaign(io, command); usage != 0) return usage;
+        const std::vector<std::string>& args = command.positional;
         auto store = CampaignStore::Open(CampaignPath(args[0]));
         const std::vector<StationRecord> stations = store->Stations();
         if (json) {
@@ -374,12 +389,11 @@ private:
         return StatusCode(stations);
     }
 
-    int Report(std::vector<std::string>& args, CliIo& io)
+    int Report(const ParsedArgs& command, CliIo& io)
     {
-        std::vector<std::string> output;
-        std::string error;
-        if (!TakeOption(args, "--output", output, error)) return ConsoleUsageError(io, Name(), error);
-        if (int usage = Unknown(io, args, 1); usage != 0) return usage;
+        const std::vector<std::string>& output = command.All("--output");
+        if (int usage = OneCampaign(io, command); usage != 0) return usage;
+        const std::vector<std::string>& args = command.positional;
         auto store = CampaignStore::Open(CampaignPath(args[0]));
         if (output.empty()) {
             io.out << ReceiptText(*store);

@@ -33,10 +33,11 @@ public:
 
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
-        std::vector<std::string> args = arguments;
         ConsoleSessionOptions options;
-        if (int usage = ParseConsoleArgs(io, Name(), args, options); usage != 0) return usage;
-        if (args.size() != 1) return ConsoleUsageError(io, Name(), "give one system file");
+        ParsedArgs parsed;
+        if (int usage = ParseConsoleArgs(io, Name(), arguments, options, parsed); usage != 0) return usage;
+        const std::vector<std::string>& args = parsed.positional;
+        if (args.size() != 1) return UsageError(io, Name(), "give one system file");
 
         COrvoConfigureDoc system;
         if (!OpenSystem(Name(), args[0], system, io.err)) return kExitUsage;

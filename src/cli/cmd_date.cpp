@@ -45,13 +45,14 @@ public:
 
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
-        std::vector<std::string> args = arguments;
         ConsoleSessionOptions options;
-        if (int usage = ParseConsoleArgs(io, Name(), args, options); usage != 0) return usage;
+        ParsedArgs parsed;
+        if (int usage = ParseConsoleArgs(io, Name(), arguments, options, parsed); usage != 0) return usage;
+        const std::vector<std::string>& args = parsed.positional;
         const bool get = !args.empty() && args[0] == "get";
         const bool set = !args.empty() && args[0] == "set";
         if ((!get && !set) || (get && args.size() != 1) || args.size() > 2) {
-            return ConsoleUsageError(io, Name(), "give get, or set with a date YYYY-MM-DD");
+            return UsageError(io, Name(), "give get, or set with a date YYYY-MM-DD");
         }
 
         COrvoConfigureDoc doc;
@@ -60,14 +61,14 @@ public:
             int year = 0, month = 0, day = 0;
             if (args.size() == 2) {
                 if (!ParseDate(args[1], year, month, day)) {
-                    return ConsoleUsageError(io, Name(), "the date is written YYYY-MM-DD");
+                    return UsageError(io, Name(), "the date is written YYYY-MM-DD");
                 }
             } else {
                 // Today on the local calendar, as the console's clock shows local time.
                 const std::time_t now = std::time(nullptr);
                 std::tm local{};
                 if (localtime_r(&now, &local) == nullptr) {
-                    return ConsoleUsageError(io, Name(), "the local date is not known; give YYYY-MM-DD");
+                    return UsageError(io, Name(), "the local date is not known; give YYYY-MM-DD");
                 }
                 year = local.tm_year + 1900;
                 month = local.tm_mon + 1;
@@ -76,13 +77,13 @@ public:
             const auto yy = static_cast<std::uint16_t>(year >= 2000 && year <= 2099 ? year - 2000 : 100);
             switch (config.SetDate(static_cast<std::uint16_t>(month), static_cast<std::uint16_t>(day), yy)) {
             case 0: break;
-            case 1: return ConsoleUsageError(io, Name(), "the month is 01 to 12");
-            case 2: return ConsoleUsageError(io, Name(), "the day is 01 to 31");
-            default: return ConsoleUsageError(io, Name(), "the console keeps years 2000 to 2099");
+            case 1: return UsageError(io, Name(), "the month is 01 to 12");
+            case 2: return UsageError(io, Name(), "the day is 01 to 31");
+            default: return UsageError(io, Name(), "the console keeps years 2000 to 2099");
             }
             // Nothing goes to the console for a day its month does not have (2009-02-31).
             if (day > DaysInMonth(year, month)) {
-                return ConsoleUsageError(io, Name(), "there is no " + args[1]);
+                return UsageError(io, Name(), "there is no " + args[1]);
             }
         }
         ConsoleSession session(io, options);

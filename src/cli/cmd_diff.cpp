@@ -23,8 +23,11 @@ public:
                "Texts are quoted. Exit status 0: same, 1: different, 2: trouble.\n";
     }
 
-    int Run(const std::vector<std::string>& args, CliIo& io) override
+    int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
+        ParsedArgs parsed;
+        if (int usage = ParseCommandLine(io, Name(), arguments, {}, parsed); usage != 0) return usage;
+        const std::vector<std::string>& args = parsed.positional;
         if (args.size() != 2) {
             io.err << "orvoconf diff: expected A and B; see orvoconf diff --help\n";
             return kExitUsage;

@@ -25,6 +25,18 @@ bool TakeMs(const std::string& text, std::chrono::milliseconds& value)
     return true;
 }
 
+const OptionTable& DoctorOptions()
+{
+    static const OptionTable table = {
+        {"--modem", "", "the port has a Hayes modem on it: check the modem, not the console"},
+        {"--init", "STRING",
+         "the modem's init string, commands separated by | (default " + std::string(kDefaultModemInit) + ")"},
+        {"--listen-ms", "N", "how long to watch the line for errors (default 1000)"},
+        {"--timeout-ms", "N", "how long to wait for each answer (default 5000)"},
+    };
+    return table;
+}
+
 class DoctorCommand : public Command {
 public:
     std::string Name() const override { return "doctor"; }
@@ -37,47 +49,29 @@ public:
                "9600 8N1 without line errors, for --modem the modem's answers and its init string, and\n"
                "the console's identification. PORT is a COM name, a device path, tcp://HOST:PORT or\n"
                "rfc2217://HOST:PORT; without it the configured serial port.\n"
-               "Exit status: 0 the console answered (or, with --modem, no problem), 1 a problem, 2 usage.\n\n"
-               "  --modem          the port has a Hayes modem on it: check the modem, not the console\n"
-               "  --init STRING    the modem's init string, commands separated by | (default " +
-               std::string(kDefaultModemInit) +
-               ")\n"
-               "  --listen-ms N    how long to watch the line for errors (default 1000)\n"
-               "  --timeout-ms N   how long to wait for each answer (default 5000)\n";
+               "Exit status: 0 the console answered (or, with --modem, no problem), 1 a problem, 2 usage.\n\n" +
+               OptionsHelp(DoctorOptions());
     }
 
-    int Run(const std::vector<std::string>& args, CliIo& io) override
+    int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
+        ParsedArgs parsed;
+        if (int usage = ParseCommandLine(io, Name(), arguments, DoctorOptions(), parsed); usage != 0) return usage;
         DoctorRequest request;
-        request.initString = kDefaultModemInit;
-        std::vector<std::string> positional;
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            const std::string& a = args[i];
-            auto value = [&](std::string& out) {
-                if (i + 1 >= args.size()) return false;
-                out = args[++i];
-                return true;
-            };
-            std::string text;
-            if (a == "--modem") {
-                request.modem = true;
-            } else if (a == "--init") {
-                if (!value(request.initString)) return UsageError(io, "--init needs a value");
-            } else if (a == "--listen-ms") {
-                if (!value(text) || !TakeMs(text, request.timings.listen)) return UsageError(io, "--listen-ms needs a number of milliseconds");
-            } else if (a == "--timeout-ms") {
-                if (!value(text) || !TakeMs(text, request.timings.linkTimeout)) {
-                    return UsageError(io, "--timeout-ms needs a number of milliseconds");
-                }
-                request.timings.modemAnswer = request.timings.linkTimeout;
-                request.timings.connect = request.timings.linkTimeout;
-            } else if (a.rfind("--", 0) == 0) {
-                return UsageError(io, "unknown option " + a);
-            } else {
-                positional.push_back(a);
-            }
+        request.initString = parsed.Value("--init").value_or(kDefaultModemInit);
+        request.modem = parsed.Has("--modem");
+        if (const auto listen = parsed.Value("--listen-ms"); listen && !TakeMs(*listen, request.timings.listen)) {
+            return UsageError(io, Name(), "--listen-ms needs a number of milliseconds");
         }
-        if (positional.size() > 1) return UsageError(io, "give one port");
+        if (const auto timeout = parsed.Value("--timeout-ms")) {
+            if (!TakeMs(*timeout, request.timings.linkTimeout)) {
+                return UsageError(io, Name(), "--timeout-ms needs a number of milliseconds");
+            }
+            request.timings.modemAnswer = request.timings.linkTimeout;
+            request.timings.connect = request.timings.linkTimeout;
+        }
+        const std::vector<std::string>& positional = parsed.positional;
+        if (positional.size() > 1) return UsageError(io, Name(), "give one port");
         if (positional.empty()) {
             auto settings = SettingsScope().Open();
             request.port = LoadProgramSettings(*settings).serialPort;
@@ -96,13 +90,6 @@ public:
             RunLinkDoctor(request, [&io](const CheckResult& check) { io.out << FormatCheck(check) << std::endl; });
         if (report.problem) return kExitFailure;
         return report.consoleAnswered || request.modem ? kExitOk : kExitFailure;
-    }
-
-private:
-    int UsageError(CliIo& io, const std::string& message)
-    {
-        io.err << "orvoconf doctor: " << message << "\nsee orvoconf doctor --help\n";
-        return kExitUsage;
     }
 };
 

@@ -24,8 +24,11 @@ public:
                "Values outside their domains in a damaged file show as their defaults.\n";
     }
 
-    int Run(const std::vector<std::string>& args, CliIo& io) override
+    int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
+        ParsedArgs parsed;
+        if (int usage = ParseCommandLine(io, Name(), arguments, {}, parsed); usage != 0) return usage;
+        const std::vector<std::string>& args = parsed.positional;
         if (args.size() != 1) {
             io.err << "orvoconf dump: expected one FILE; see orvoconf dump --help\n";
             return kExitUsage;

@@ -30,9 +30,12 @@ public:
                "50 are kept.\n";
     }
 
-    int Run(const std::vector<std::string>& args, CliIo& io) override
+    int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
-        if (args.size() != 1 || (args[0].size() > 2 && args[0].rfind("--", 0) == 0)) {
+        ParsedArgs parsed;
+        if (int usage = ParseCommandLine(io, Name(), arguments, {}, parsed); usage != 0) return usage;
+        const std::vector<std::string>& args = parsed.positional;
+        if (args.size() != 1) {
             io.err << "orvoconf history: give one system file; see orvoconf history --help\n";
             return kExitUsage;
         }
@@ -51,7 +54,7 @@ public:
             std::string line = entry.name;
             line.resize(width + 2, ' ');
             std::string kind = HistoryKindText(entry.kind);
-            kind.resize(11, ' ');
+            kind.resize(std::max<std::size_t>(11, kind.size() + 1), ' ');
             line += kind;
             COrvoConfigureDoc kept;
             if (!LoadHistoryEntry(entry.path, kept).ok) {

@@ -31,10 +31,11 @@ public:
 
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
-        std::vector<std::string> args = arguments;
         ConsoleSessionOptions options;
-        if (int usage = ParseConsoleArgs(io, Name(), args, options); usage != 0) return usage;
-        if (!args.empty()) return ConsoleUsageError(io, Name(), "unexpected argument " + args[0]);
+        ParsedArgs parsed;
+        if (int usage = ParseConsoleArgs(io, Name(), arguments, options, parsed); usage != 0) return usage;
+        const std::vector<std::string>& args = parsed.positional;
+        if (!args.empty()) return UsageError(io, Name(), "unexpected argument " + args[0]);
 
         COrvoConfigureDoc doc;
         ConsoleSession session(io, options);

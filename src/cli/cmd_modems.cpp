@@ -24,8 +24,11 @@ public:
                "without entries there one modem on every port of the port map (orvoconf ports).\n";
     }
 
-    int Run(const std::vector<std::string>& args, CliIo& io) override
+    int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
+        ParsedArgs parsed;
+        if (int usage = ParseCommandLine(io, Name(), arguments, {}, parsed); usage != 0) return usage;
+        const std::vector<std::string>& args = parsed.positional;
         if (!args.empty()) {
             io.err << "orvoconf modems: unexpected argument '" << args[0] << "'; see orvoconf modems --help\n";
             return kExitUsage;

@@ -14,6 +14,18 @@ namespace orvo::cli {
 
 namespace {
 
+const OptionTable& NewOptions()
+{
+    static const OptionTable table = {
+        {"--name", "NAME", "the system's name"},
+        {"--location", "TEXT", "where the station is"},
+        {"--telephone", "NUMBER", "the console's telephone number"},
+        {"--direct", "", "the console is reached over a serial cable (default: modem)"},
+        {"--force", "", "replace an existing FILE"},
+    };
+    return table;
+}
+
 class NewCommand : public Command {
 public:
     std::string Name() const override { return "new"; }
@@ -26,50 +38,23 @@ public:
                "item at its defaults, marked as needing synchronisation. Leading white space of\n"
                "each text is removed. The name must not be empty nor contain \\ / : * ? \" < > | ^;\n"
                "location and telephone must not contain ^; line breaks in the location become\n"
-               "CR LF. --direct: the console is reached over a serial cable (default: modem).\n"
-               "An existing FILE is replaced only with --force.\n";
+               "CR LF.\n\n" +
+               OptionsHelp(NewOptions());
     }
 
-    int Run(const std::vector<std::string>& args, CliIo& io) override
+    int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
-        std::string file;
-        std::optional<std::string> name;
-        std::string location;
-        std::string telephone;
-        bool direct = false;
-        bool force = false;
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            const std::string& arg = args[i];
-            if (arg == "--name" || arg == "--location" || arg == "--telephone") {
-                if (i + 1 >= args.size()) {
-                    return UsageError(io, arg + " needs a value");
-                }
-                const std::string& value = args[++i];
-                if (arg == "--name") {
-                    name = value;
-                } else if (arg == "--location") {
-                    location = value;
-                } else {
-                    telephone = value;
-                }
-            } else if (arg == "--direct") {
-                direct = true;
-            } else if (arg == "--force") {
-                force = true;
-            } else if (arg.size() > 1 && arg[0] == '-') {
-                return UsageError(io, "unknown option '" + arg + "'");
-            } else if (file.empty()) {
-                file = arg;
-            } else {
-                return UsageError(io, "unexpected argument '" + arg + "'");
-            }
-        }
-        if (file.empty()) {
-            return UsageError(io, "expected FILE");
-        }
-        if (!name) {
-            return UsageError(io, "--name is required");
-        }
+        ParsedArgs parsed;
+        if (int usage = ParseCommandLine(io, Name(), arguments, NewOptions(), parsed); usage != 0) return usage;
+        if (parsed.positional.empty()) return UsageError(io, Name(), "expected FILE");
+        if (parsed.positional.size() > 1) return UsageError(io, Name(), "unexpected argument '" + parsed.positional[1] + "'");
+        const std::string& file = parsed.positional[0];
+        const std::optional<std::string> name = parsed.Value("--name");
+        if (!name) return UsageError(io, Name(), "--name is required");
+        const std::string location = parsed.Value("--location").value_or("");
+        const std::string telephone = parsed.Value("--telephone").value_or("");
+        const bool direct = parsed.Has("--direct");
+        const bool force = parsed.Has("--force");
 
         std::optional<std::string> nameBytes = Utf8ToCp1252(TrimLeadingWhiteSpace(*name));
         std::optional<std::string> locationBytes = Utf8ToCp1252(TrimLeadingWhiteSpace(location));
@@ -115,11 +100,6 @@ public:
     }
 
 private:
-    static int UsageError(CliIo& io, const std::string& problem)
-    {
-        io.err << "orvoconf new: " << problem << "; see orvoconf new --help\n";
-        return kExitUsage;
-    }
     static int Fail(CliIo& io, const std::string& message)
     {
         io.err << "orvoconf new: " << message << '\n';

@@ -21,8 +21,11 @@ public:
                "CR LF line ends, every section, 7 or 8 hose records by pump maker. OUT may be IN.\n";
     }
 
-    int Run(const std::vector<std::string>& args, CliIo& io) override
+    int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
+        ParsedArgs parsed;
+        if (int usage = ParseCommandLine(io, Name(), arguments, {}, parsed); usage != 0) return usage;
+        const std::vector<std::string>& args = parsed.positional;
         if (args.size() != 2) {
             io.err << "orvoconf normalize: expected IN and OUT; see orvoconf normalize --help\n";
             return kExitUsage;

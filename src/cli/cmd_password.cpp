@@ -35,11 +35,12 @@ public:
 
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
-        std::vector<std::string> args = arguments;
         ConsoleSessionOptions options;
-        if (int usage = ParseConsoleArgs(io, Name(), args, options); usage != 0) return usage;
+        ParsedArgs parsed;
+        if (int usage = ParseConsoleArgs(io, Name(), arguments, options, parsed); usage != 0) return usage;
+        const std::vector<std::string>& args = parsed.positional;
         if (args.empty() || args.size() > 2 || (args[0] != "manager" && args[0] != "attendant")) {
-            return ConsoleUsageError(io, Name(), "give manager or attendant");
+            return UsageError(io, Name(), "give manager or attendant");
         }
         const bool manager = args[0] == "manager";
         std::string digits;
@@ -55,21 +56,21 @@ public:
                 EchoOff unseen;
                 if (!ReadLine(io, "New " + who + " password: ", digits) ||
                     !ReadLine(io, "Retype new " + who + " password: ", again)) {
-                    return ConsoleUsageError(io, Name(), "no password on standard input");
+                    return UsageError(io, Name(), "no password on standard input");
                 }
             }
             if (digits != again) {
-                return ConsoleUsageError(io, Name(), "the passwords do not match; nothing was changed");
+                return UsageError(io, Name(), "the passwords do not match; nothing was changed");
             }
         } else if (!ReadLine(io, {}, digits)) {
-            return ConsoleUsageError(io, Name(), "no password on standard input");
+            return UsageError(io, Name(), "no password on standard input");
         }
 
         COrvoConfigureDoc doc;
         ConsoleConfig& config = doc.m_config;
         const int refused = manager ? config.SetManagerPassword(digits) : config.SetAttendantPassword(digits);
         if (refused != 0) {
-            return ConsoleUsageError(io, Name(), "a password is exactly four digits 0-9");
+            return UsageError(io, Name(), "a password is exactly four digits 0-9");
         }
 
         ConsoleSession session(io, options);

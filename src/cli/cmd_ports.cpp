@@ -24,6 +24,18 @@ bool UsableDevicePath(const std::string& path)
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
+const OptionTable& PortsOptions()
+{
+    static const OptionTable table = {
+        {"--names", "", "print only the COM names, one per line (for shell completion)"},
+        {"--add", "DEVICE",
+         "bind the next free COM name to DEVICE, an absolute device path (for\n"
+         "example a pseudo-terminal, which is never found by itself) or a serial\n"
+         "device server's port, tcp://HOST:PORT or rfc2217://HOST:PORT, and print it"},
+    };
+    return table;
+}
+
 class PortsCommand : public Command {
 public:
     std::string Name() const override { return "ports"; }
@@ -36,20 +48,19 @@ public:
                "Lists the COM names of the port map, one \"COMn<TAB>device<TAB>details\" per line;\n"
                "the details tell adapters apart: description (VID:PID, serial number) and the\n"
                "device it is now, \"absent\" for a bound device that is not there. Serial\n"
-               "devices found on this machine get the lowest free COM number once and keep it.\n"
-               "--names prints only the COM names, one per line (for shell completion).\n"
-               "--add binds the next free COM name to DEVICE, an absolute device path (for\n"
-               "example a pseudo-terminal, which is never found by itself) or a serial device\n"
-               "server's port, tcp://HOST:PORT or rfc2217://HOST:PORT, and prints it.\n";
+               "devices found on this machine get the lowest free COM number once and keep it.\n\n" +
+               OptionsHelp(PortsOptions());
     }
 
-    int Run(const std::vector<std::string>& args, CliIo& io) override
+    int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
-        if (args.size() == 2 && args[0] == "--add") return Add(args[1], io);
-        const bool namesOnly = args.size() == 1 && args[0] == "--names";
-        if (!args.empty() && !namesOnly) {
-            io.err << "orvoconf ports: unexpected argument '" << args[0] << "'; see orvoconf ports --help\n";
-            return kExitUsage;
+        ParsedArgs parsed;
+        if (int usage = ParseCommandLine(io, Name(), arguments, PortsOptions(), parsed); usage != 0) return usage;
+        if (!parsed.positional.empty()) return UsageError(io, Name(), "unexpected argument '" + parsed.positional[0] + "'");
+        const bool namesOnly = parsed.Has("--names");
+        if (const auto device = parsed.Value("--add")) {
+            if (namesOnly) return UsageError(io, Name(), "give --names or --add, not both");
+            return Add(*device, io);
         }
         auto store = InstallPortMap(DiscoverSerialDevices());
         std::vector<PortBinding> bindings;
@@ -78,8 +89,7 @@ private:
     static int Add(const std::string& device, CliIo& io)
     {
         if (!UsableDevicePath(device)) {
-            io.err << "orvoconf ports: DEVICE must be an absolute device path, tcp://HOST:PORT or rfc2217://HOST:PORT\n";
-            return kExitUsage;
+            return UsageError(io, "ports", "DEVICE must be an absolute device path, tcp://HOST:PORT or rfc2217://HOST:PORT");
         }
         PortMapSettingsStore store;
         const std::string name = AddPort(store, device);

@@ -6,11 +6,20 @@
 #include "model/report.h"
 
 #include <cstring>
+#include <optional>
 #include <ostream>
 
 namespace orvo::cli {
 
 namespace {
+
+const OptionTable& ReportOptions()
+{
+    static const OptionTable table = {
+        {"--output", "OUT|-", "write the report to OUT, or with - to standard output", 'o'},
+    };
+    return table;
+}
 
 class ReportCommand : public Command {
 public:
@@ -20,32 +29,20 @@ public:
     {
         return "Usage: orvoconf report FILE [--output OUT|-]\n"
                "Writes the report of the system in FILE, CR LF line ends, to FILE.txt or to OUT;\n"
-               "with --output - it goes to standard output, byte for byte the same.\n";
+               "with --output - it goes to standard output, byte for byte the same.\n\n" +
+               OptionsHelp(ReportOptions());
     }
 
-    int Run(const std::vector<std::string>& args, CliIo& io) override
+    int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
-        std::string file;
-        std::string output;
-        bool outputGiven = false;
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            if (args[i] == "--output" || args[i] == "-o") {
-                if (i + 1 >= args.size() || outputGiven) {
-                    return UsageError(io, "--output needs one OUT");
-                }
-                output = args[++i];
-                outputGiven = true;
-            } else if (args[i].size() > 1 && args[i][0] == '-') {
-                return UsageError(io, "unknown option '" + args[i] + "'");
-            } else if (file.empty()) {
-                file = args[i];
-            } else {
-                return UsageError(io, "unexpected argument '" + args[i] + "'");
-            }
-        }
-        if (file.empty() || (outputGiven && output.empty())) {
-            return UsageError(io, "expected FILE");
-        }
+        ParsedArgs parsed;
+        if (int usage = ParseCommandLine(io, Name(), arguments, ReportOptions(), parsed); usage != 0) return usage;
+        if (parsed.positional.size() > 1) return UsageError(io, Name(), "unexpected argument '" + parsed.positional[1] + "'");
+        const std::optional<std::string> given = parsed.Value("--output");
+        if (parsed.positional.empty() || (given && given->empty())) return UsageError(io, Name(), "expected FILE");
+        const std::string& file = parsed.positional[0];
+        const bool outputGiven = given.has_value();
+        const std::string output = given.value_or("");
         COrvoConfigureDoc doc;
         if (!OpenSystem(Name(), file, doc, io.err)) {
             return kExitFailure;
@@ -64,12 +61,6 @@ public:
         return kExitOk;
     }
 
-private:
-    static int UsageError(CliIo& io, const std::string& problem)
-    {
-        io.err << "orvoconf report: " << problem << "; see orvoconf report --help\n";
-        return kExitUsage;
-    }
 };
 
 }  // namespace

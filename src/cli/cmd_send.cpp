@@ -2,6 +2,7 @@
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
 #include "cli/history_keeping.h"
+#include "cli/send_changes_run.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_compare.h"
 #include "protocol/console_transfer.h"
@@ -15,7 +16,28 @@
 namespace orvo::cli {
 namespace {
 
-constexpr long kMaxPauseMs = 60000;
+// send's own options; the console options come first.
+const OptionTable& SendOptions()
+{
+    static const OptionTable table = {
+        {"--yes", "", "overwrite without asking"},
+        {"--pause-ms", "N", "pause after each item in milliseconds (default 1000, at most 60000)"},
+        {"--compare", "", "read the console first and show what the send would change"},
+        {"--verify", "",
+         "read the console back afterwards and compare the items sent; the\n"
+         "synchronisation is recorded only when they match"},
+        {"--changes", "",
+         "read the console first, print what differs and send only that\n"
+         "(the configuration version first, the console setup last), then\n"
+         "read back and compare what was sent; what the console held is kept\n"
+         "as a before-send history entry. Exit 0 verified or nothing to send,\n"
+         "1 failed or not verified, 2 nothing was sent"},
+        {"--dry-run", "",
+         "with --changes: print the differences and the frames that would be\n"
+         "sent, and send nothing"},
+    };
+    return table;
+}
 
 class SendCommand : public Command {
 public:
@@ -28,60 +50,43 @@ public:
     {
         return "Usage: orvoconf send FILE [--port NAME] [--trace FILE] [--yes] [--pause-ms N]\n"
                "                     [--compare] [--verify]\n"
+               "       orvoconf send FILE --changes [--dry-run] [--yes] [--port NAME] [--trace FILE]\n"
                "Logs in to the console and writes every configuration item of FILE to it, then\n"
                "saves FILE with the time of this synchronisation and keeps a copy in FILE.history.\n"
                "The overwrite is confirmed on the terminal; without a terminal --yes is required.\n\n" +
-               ConsoleOptionsUsage() +
-               "  --yes          overwrite without asking\n"
-               "  --pause-ms N   pause after each item in milliseconds (default 1000, at most 60000)\n"
-               "  --compare      read the console first and show what the send would change\n"
-               "  --verify       read the console back afterwards and compare the items sent; the\n"
-               "                 synchronisation is recorded only when they match\n";
+               ConsoleOptionsUsage(SendOptions());
     }
 
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
-        std::vector<std::string> args = arguments;
         ConsoleSessionOptions options;
-        if (int usage = ParseConsoleArgs(io, Name(), args, options, {"--yes", "--pause-ms", "--compare", "--verify"}); usage != 0) {
+        ParsedArgs parsed;
+        if (int usage = ParseConsoleArgs(io, Name(), arguments, options, parsed, SendOptions()); usage != 0) {
             return usage;
         }
-        bool yes = false;
-        bool compare = false;
-        bool verify = false;
+        const bool yes = parsed.Has("--yes");
+        const bool compare = parsed.Has("--compare");
+        const bool verify = parsed.Has("--verify");
+        const bool changes = parsed.Has("--changes");
+        const bool dryRun = parsed.Has("--dry-run");
         Timings timings = ConsoleTimings();
-        std::vector<std::string> positional;
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            const std::string& arg = args[i];
-            if (arg == "--yes") {
-                yes = true;
-            } else if (arg == "--compare") {
-                compare = true;
-            } else if (arg == "--verify") {
-                verify = true;
-            } else if (arg == "--pause-ms" || arg.rfind("--pause-ms=", 0) == 0) {
-                std::string value;
-                if (arg == "--pause-ms") {
-                    if (i + 1 >= args.size()) return ConsoleUsageError(io, Name(), "--pause-ms needs a value");
-                    value = args[++i];
-                } else {
-                    value = arg.substr(11);
-                }
-                long ms = -1;
-                const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), ms);
-                if (ec != std::errc() || end != value.data() + value.size() || ms < 0 || ms > kMaxPauseMs) {
-                    return ConsoleUsageError(io, Name(), "--pause-ms takes milliseconds 0.." +
-                                                             std::to_string(kMaxPauseMs));
-                }
-                timings.updatePause = std::chrono::milliseconds(ms);
-            } else {
-                positional.push_back(arg);
+        if (const auto value = parsed.Value("--pause-ms")) {
+            long ms = -1;
+            const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), ms);
+            if (ec != std::errc() || end != value->data() + value->size() || ms < 0 || ms > kMaxPauseMs) {
+                return UsageError(io, Name(), "--pause-ms takes milliseconds 0.." + std::to_string(kMaxPauseMs));
             }
+            timings.updatePause = std::chrono::milliseconds(ms);
         }
-        if (positional.size() != 1) return ConsoleUsageError(io, Name(), "give one system file");
+        const std::vector<std::string>& positional = parsed.positional;
+        if (positional.size() != 1) return UsageError(io, Name(), "give one system file");
+        if (dryRun && !changes) return UsageError(io, Name(), "--dry-run goes with --changes");
+        if (changes) {
+            // Reading first and verifying afterwards are part of it.
+            return RunSendChanges(io, options, {positional[0], yes, dryRun, timings.updatePause});
+        }
         if (!yes && !io.interactive) {
-            return ConsoleUsageError(io, Name(),
-                                     "no terminal to confirm the overwrite on; give --yes");
+            return UsageError(io, Name(), "no terminal to confirm the overwrite on; give --yes");
         }
         const std::string& path = positional[0];
 

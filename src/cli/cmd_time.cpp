@@ -45,13 +45,14 @@ public:
 
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
-        std::vector<std::string> args = arguments;
         ConsoleSessionOptions options;
-        if (int usage = ParseConsoleArgs(io, Name(), args, options); usage != 0) return usage;
+        ParsedArgs parsed;
+        if (int usage = ParseConsoleArgs(io, Name(), arguments, options, parsed); usage != 0) return usage;
+        const std::vector<std::string>& args = parsed.positional;
         const bool get = !args.empty() && args[0] == "get";
         const bool set = !args.empty() && args[0] == "set";
         if ((!get && !set) || (get && args.size() != 1) || args.size() > 2) {
-            return ConsoleUsageError(io, Name(), "give get, or set with a time HH:MM");
+            return UsageError(io, Name(), "give get, or set with a time HH:MM");
         }
 
         COrvoConfigureDoc doc;
@@ -60,21 +61,21 @@ public:
             int hour = 0, minute = 0;
             if (args.size() == 2) {
                 if (!ParseTime(args[1], hour, minute)) {
-                    return ConsoleUsageError(io, Name(), "the time is written HH:MM");
+                    return UsageError(io, Name(), "the time is written HH:MM");
                 }
             } else {
                 const std::time_t now = std::time(nullptr);
                 std::tm local{};
                 if (localtime_r(&now, &local) == nullptr) {
-                    return ConsoleUsageError(io, Name(), "the local time is not known; give HH:MM");
+                    return UsageError(io, Name(), "the local time is not known; give HH:MM");
                 }
                 hour = local.tm_hour;
                 minute = local.tm_min;
             }
             switch (config.SetTime(static_cast<std::uint16_t>(hour), static_cast<std::uint16_t>(minute), 0, 0, 0)) {
             case 0: break;
-            case 1: return ConsoleUsageError(io, Name(), "the hour is 00 to 23");
-            default: return ConsoleUsageError(io, Name(), "the minute is 00 to 59");
+            case 1: return UsageError(io, Name(), "the hour is 00 to 23");
+            default: return UsageError(io, Name(), "the minute is 00 to 59");
             }
         }
 

@@ -32,11 +32,13 @@ void PrintHelp(std::ostream& out)
         name.resize(std::max<std::size_t>(name.size(), 10), ' ');
         out << "  " << name << "  " << c->Summary() << '\n';
     }
-    out << "\nOptions (before or after the command):\n"
-           "  -q, --quiet   print nothing but errors and warnings: no progress, no notices\n"
-           "  --version     print the program's name and version\n"
-           "  -h, --help    this text\n"
-           "\n`orvoconf COMMAND --help` shows a command's options.\n\n"
+    static const OptionTable global = {
+        {"--quiet", "", "print nothing but errors and warnings: no progress, no notices", 'q'},
+        {"--version", "", "print the program's name and version"},
+        {"--help", "", "this text", 'h'},
+    };
+    out << "\nOptions (--quiet also after the command):\n"
+        << OptionsHelp(global) << "\n`orvoconf COMMAND --help` shows a command's options.\n\n"
         << kExitCodeHelp;
 }
 
@@ -59,6 +61,19 @@ void TakeQuiet(std::vector<std::string>& args, CliIo& io)
     }
 }
 }  // namespace
+
+int UsageError(CliIo& io, const std::string& verb, const std::string& problem)
+{
+    io.err << "orvoconf " << verb << ": " << problem << "\nsee orvoconf " << verb << " --help\n";
+    return kExitUsage;
+}
+
+int ParseCommandLine(CliIo& io, const std::string& verb, const std::vector<std::string>& args,
+                     const OptionTable& table, ParsedArgs& parsed)
+{
+    const std::string problem = options::ParseOptions(args, table, parsed);
+    return problem.empty() ? 0 : UsageError(io, verb, problem);
+}
 
 std::ostream& Notices(CliIo& io)
 {
@@ -114,13 +129,18 @@ int RunCli(const std::vector<std::string>& arguments, CliIo& io)
     for (const auto& c : Registry()) {
         if (c->Name() != args[0]) continue;
         std::vector<std::string> rest(args.begin() + 1, args.end());
-        if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+        const auto end = std::find(rest.begin(), rest.end(), "--");
+        if (std::find(rest.begin(), end, "--help") != end || std::find(rest.begin(), end, "-h") != end) {
             io.out << c->Usage();
             if (!c->Usage().empty() && c->Usage().back() != '\n') io.out << '\n';
             io.out << '\n' << kExitCodeHelp;
             return CheckedOutput(kExitOk, c->Name(), io);
         }
         return CheckedOutput(c->Run(rest, io), c->Name(), io);
+    }
+    if (args[0].size() > 1 && args[0][0] == '-') {
+        io.err << "orvoconf: unknown option " << args[0].substr(0, args[0].find('=')) << "\nsee orvoconf --help\n";
+        return kExitUsage;
     }
     io.err << "orvoconf: unknown command '" << args[0] << "'; see orvoconf --help\n";
     return kExitUsage;

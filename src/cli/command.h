@@ -2,6 +2,8 @@
 // One class per orvoconf verb. Each command file registers itself with
 // ORVO_REGISTER_COMMAND; RunCli dispatches on the first argument.
 
+#include "options/option_parser.h"
+
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -30,6 +32,18 @@ public:
     // args excludes the command name. Returns an exit code of exit_codes.h.
     virtual int Run(const std::vector<std::string>& args, CliIo& io) = 0;
 };
+
+using options::OptionSpec;
+using options::OptionTable;
+using options::OptionsHelp;
+using options::ParsedArgs;
+
+// Prints "orvoconf VERB: problem" and where help is; returns the usage exit code. Every usage
+// error of every verb reads this way.
+int UsageError(CliIo& io, const std::string& verb, const std::string& problem);
+// Parses a verb's arguments by its table; 0, or the usage exit code after UsageError.
+int ParseCommandLine(CliIo& io, const std::string& verb, const std::vector<std::string>& args,
+                     const OptionTable& table, ParsedArgs& parsed);
 
 void RegisterCommand(std::unique_ptr<Command> command);
 const std::vector<std::unique_ptr<Command>>& Commands();

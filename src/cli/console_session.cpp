@@ -25,15 +25,10 @@ namespace orvo::cli {
 
 namespace {
 
-struct RegisteredOption {
-    bool takesValue = false;
-    std::string help;
-};
-
 struct Registry {
     std::mutex mutex;
     ModemConnector modem;
-    std::map<std::string, RegisteredOption> options;
+    OptionTable options;  // registered by the modem front end, in name order
     Timings timings;
 };
 
@@ -43,82 +38,30 @@ Registry& Shared()
     return registry;
 }
 
-// "--name VALUE" or "--name=VALUE"; true when args[i] is that option.
-bool TakeValue(std::vector<std::string>& args, std::size_t i, const std::string& name,
-               std::optional<std::string>& value, std::string& error)
+const OptionTable& LinkOptions()
 {
-    const std::string& arg = args[i];
-    if (arg == name) {
-        if (i + 1 >= args.size() || args[i + 1].empty()) {
-            error = name + " needs a value";
-            return true;
-        }
-        value = args[i + 1];
-        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-        return true;
-    }
-    if (arg.rfind(name + "=", 0) == 0) {
-        value = arg.substr(name.size() + 1);
-        if (value->empty()) {
-            error = name + " needs a value";
-        }
-        args.erase(args.begin() + static_cast<long>(i));
-        return true;
-    }
-    return false;
+    static const OptionTable table = {
+        {"--port", "NAME",
+         "the console's serial port: a COM name of the port map or a device\n"
+         "path; without it, the system's own connection choice and the\n"
+         "configured serial port (settings \"SerialPort\", default COM1)"},
+        {"--trace", "FILE", "write every frame exchanged to FILE (password digits masked)"},
+    };
+    return table;
 }
 
 }  // namespace
 
-bool TakeConsoleOptions(std::vector<std::string>& args, ConsoleSessionOptions& options,
-                        std::string& error)
+OptionTable ConsoleOptionTable()
 {
-    std::map<std::string, RegisteredOption> registered;
-    {
-        std::lock_guard lock(Shared().mutex);
-        registered = Shared().options;
-    }
-    error.clear();
-    for (std::size_t i = 0; i < args.size();) {
-        if (TakeValue(args, i, "--port", options.port, error) ||
-            TakeValue(args, i, "--trace", options.trace, error)) {
-            if (!error.empty()) return false;
-            continue;
-        }
-        bool taken = false;
-        for (const auto& [name, option] : registered) {
-            if (option.takesValue) {
-                std::optional<std::string> value;
-                if (TakeValue(args, i, name, value, error)) {
-                    if (!error.empty()) return false;
-                    options.extra[name] = *value;
-                    taken = true;
-                    break;
-                }
-            } else if (args[i] == name) {
-                options.extra[name] = "";
-                args.erase(args.begin() + static_cast<long>(i));
-                taken = true;
-                break;
-            }
-        }
-        if (!taken) ++i;
-    }
-    return true;
+    std::lock_guard lock(Shared().mutex);
+    return options::Joined({&LinkOptions(), &Shared().options});
 }
 
-std::string ConsoleOptionsUsage()
+std::string ConsoleOptionsUsage(const OptionTable& own)
 {
-    std::string text =
-        "  --port NAME    the console's serial port: a COM name of the port map or a device\n"
-        "                 path; without it, the system's own connection choice and the\n"
-        "                 configured serial port (settings \"SerialPort\", default COM1)\n"
-        "  --trace FILE   write every frame exchanged to FILE (password digits masked)\n";
-    std::lock_guard lock(Shared().mutex);
-    for (const auto& [name, option] : Shared().options) {
-        text += "  " + name + (option.takesValue ? " VALUE" : "") + "  " + option.help + "\n";
-    }
-    return text;
+    const OptionTable console = ConsoleOptionTable();
+    return options::OptionsHelp(options::Joined({&console, &own}));
 }
 
 ModemConnector SetModemConnector(ModemConnector connector)
@@ -127,10 +70,19 @@ ModemConnector SetModemConnector(ModemConnector connector)
     return std::exchange(Shared().modem, std::move(connector));
 }
 
-void RegisterConsoleOption(const std::string& name, bool takesValue, const std::string& help)
+void RegisterConsoleOption(const OptionSpec& spec)
 {
     std::lock_guard lock(Shared().mutex);
-    Shared().options[name] = {takesValue, help};
+    OptionTable& table = Shared().options;
+    const auto same = std::find_if(table.begin(), table.end(), [&](const OptionSpec& s) { return s.name == spec.name; });
+    if (same != table.end()) table.erase(same);
+    const auto after = std::find_if(table.begin(), table.end(), [&](const OptionSpec& s) { return s.name > spec.name; });
+    table.insert(after, spec);
+}
+
+void RegisterConsoleOption(const std::string& name, bool takesValue, const std::string& help)
+{
+    RegisterConsoleOption(OptionSpec{name, takesValue ? "VALUE" : "", help});
 }
 
 void SetConsoleTimings(const Timings& timings)
@@ -145,31 +97,29 @@ Timings ConsoleTimings()
     return Shared().timings;
 }
 
-int ConsoleUsageError(CliIo& io, const std::string& command, const std::string& message)
+int ParseConsoleArgs(CliIo& io, const std::string& command, const std::vector<std::string>& args,
+                     ConsoleSessionOptions& options, ParsedArgs& parsed, const OptionTable& own)
 {
-    io.err << "orvoconf " << command << ": " << message << "\nsee orvoconf " << command
-           << " --help\n";
-    return kExitUsage;
-}
-
-int ParseConsoleArgs(CliIo& io, const std::string& command, std::vector<std::string>& args,
-                     ConsoleSessionOptions& options, const std::vector<std::string>& allowed)
-{
-    std::string error;
-    if (!TakeConsoleOptions(args, options, error)) {
-        return ConsoleUsageError(io, command, error);
+    const OptionTable console = ConsoleOptionTable();
+    if (int usage = ParseCommandLine(io, command, args, options::Joined({&console, &own}), parsed); usage != 0) {
+        return usage;
     }
-    if (options.trace) {
-        if (const std::string problem = TraceTargetProblem(*options.trace, args); !problem.empty()) {
-            return ConsoleUsageError(io, command, problem);
+    for (const OptionSpec& spec : console) {
+        const auto value = parsed.Value(spec.name);
+        if (!parsed.Has(spec.name)) continue;
+        // A console option with an empty value is as good as none.
+        if (!spec.value.empty() && value->empty()) return UsageError(io, command, spec.name + " needs a value");
+        if (spec.name == "--port") {
+            options.port = value;
+        } else if (spec.name == "--trace") {
+            options.trace = value;
+        } else {
+            options.extra[spec.name] = *value;
         }
     }
-    for (const std::string& arg : args) {
-        if (arg.size() > 2 && arg.rfind("--", 0) == 0) {
-            const std::string name = arg.substr(0, arg.find('='));
-            if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
-                return ConsoleUsageError(io, command, "unknown option " + arg);
-            }
+    if (options.trace) {
+        if (const std::string problem = TraceTargetProblem(*options.trace, parsed.positional); !problem.empty()) {
+            return UsageError(io, command, problem);
         }
     }
     return 0;

@@ -32,12 +32,10 @@ struct ConsoleSessionOptions {
     std::map<std::string, std::string> extra;  // registered options ("" for a plain flag)
 };
 
-// Takes the console options out of args, leaving the command's own. False with a message
-// when one is malformed.
-bool TakeConsoleOptions(std::vector<std::string>& args, ConsoleSessionOptions& options,
-                        std::string& error);
-// The lines of --help that describe them.
-std::string ConsoleOptionsUsage();
+// The console options: --port, --trace and those a modem front end registers.
+OptionTable ConsoleOptionTable();
+// The lines of --help that describe them, followed by a command's own.
+std::string ConsoleOptionsUsage(const OptionTable& own = {});
 
 // A front end that reaches consoles over a modem registers its options and its connector.
 // The connector returns an open connection (the call is up) or null with a reason.
@@ -50,19 +48,20 @@ using ModemConnector =
     std::function<std::unique_ptr<Connection>(const ModemRequest& request, std::string& error)>;
 // Returns the connector it replaces.
 ModemConnector SetModemConnector(ModemConnector connector);
+void RegisterConsoleOption(const OptionSpec& spec);
 void RegisterConsoleOption(const std::string& name, bool takesValue, const std::string& help);
 
 // The pauses and link time-outs console commands use: production values unless a test
 // changes them.
 void SetConsoleTimings(const Timings& timings);
 Timings ConsoleTimings();
+// The longest pause after each item that --pause-ms takes.
+inline constexpr int kMaxPauseMs = 60000;
 
-// Prints "orvoconf NAME: message" and where help is; returns the usage exit code.
-int ConsoleUsageError(CliIo& io, const std::string& command, const std::string& message);
-// Takes the console options; every other word starting with "--" is refused. Leaves the
-// positional arguments (and the flags in `allowed`) in args. 0, or the usage exit code.
-int ParseConsoleArgs(CliIo& io, const std::string& command, std::vector<std::string>& args,
-                     ConsoleSessionOptions& options, const std::vector<std::string>& allowed = {});
+// Parses a console command's arguments by the console options and the command's own: the
+// console options go into `options`, the rest stays in `parsed`. 0, or the usage exit code.
+int ParseConsoleArgs(CliIo& io, const std::string& command, const std::vector<std::string>& args,
+                     ConsoleSessionOptions& options, ParsedArgs& parsed, const OptionTable& own = {});
 
 class ConsoleSession {
 public:

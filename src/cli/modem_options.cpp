@@ -111,12 +111,11 @@ private:
 
 void RegisterModemOptions()
 {
-    RegisterConsoleOption("--modem", true,
-                          "the modem: its number N in `orvoconf modems`, or a device path\n"
-                          "                 (without it: the modem of the program settings)");
-    RegisterConsoleOption("--dial", true, "dial this telephone number (default: the system's own)");
-    RegisterConsoleOption("--answer", false,
-                          "wait for the console's call and answer it (Ctrl+C ends the wait)");
+    RegisterConsoleOption({"--modem", "N|DEVICE",
+                           "the modem: its number N in `orvoconf modems`, or a device path\n"
+                           "(without it: the modem of the program settings)"});
+    RegisterConsoleOption({"--dial", "NUMBER", "dial this telephone number (default: the system's own)"});
+    RegisterConsoleOption({"--answer", "", "wait for the console's call and answer it (Ctrl+C ends the wait)"});
     SetModemConnector(ConnectModem);
 }
 

@@ -42,9 +42,10 @@ bool ParseEntryName(const std::string& name, HistoryEntry& entry)
     }
     rest.remove_prefix(1);
     int counter = 1;
-    if (const auto dash = rest.find('-'); dash != std::string_view::npos) {
+    // A counter is digits before the kind; "before-send" has a dash of its own.
+    if (const auto dash = rest.find('-'); dash != std::string_view::npos && AllDigits(rest.substr(0, dash))) {
         const std::string_view digits = rest.substr(0, dash);
-        if (!AllDigits(digits) || digits.size() > 3 || digits[0] == '0') {
+        if (digits.size() > 3 || digits[0] == '0') {
             return false;
         }
         counter = std::stoi(std::string(digits));
@@ -53,11 +54,14 @@ bool ParseEntryName(const std::string& name, HistoryEntry& entry)
         }
         rest.remove_prefix(dash + 1);
     }
-    if (rest == HistoryKindText(HistoryKind::kRetrieved)) {
-        entry.kind = HistoryKind::kRetrieved;
-    } else if (rest == HistoryKindText(HistoryKind::kSent)) {
-        entry.kind = HistoryKind::kSent;
-    } else {
+    bool known = false;
+    for (const HistoryKind kind : {HistoryKind::kRetrieved, HistoryKind::kSent, HistoryKind::kBeforeSend}) {
+        if (rest == HistoryKindText(kind)) {
+            entry.kind = kind;
+            known = true;
+        }
+    }
+    if (!known) {
         return false;
     }
     entry.name = name;
@@ -135,7 +139,11 @@ HistoryResult Failure(const std::string& message, int error)
 
 const char* HistoryKindText(HistoryKind kind)
 {
-    return kind == HistoryKind::kSent ? "sent" : "retrieved";
+    switch (kind) {
+    case HistoryKind::kSent: return "sent";
+    case HistoryKind::kBeforeSend: return "before-send";
+    default: return "retrieved";
+    }
 }
 
 std::string HistoryEntry::When() const

@@ -1,7 +1,8 @@
 #pragma once
 // The history of a system: a copy of the system file at every successful retrieve and send,
 // kept in the folder "NAME.ocf.history" beside the system file as
-// "YYYYMMDD-HHMMSS-retrieved.ocf" or "YYYYMMDD-HHMMSS-sent.ocf" (local time). A second entry
+// "YYYYMMDD-HHMMSS-retrieved.ocf" or "YYYYMMDD-HHMMSS-sent.ocf" (local time), and what the
+// console held before a send of changes as "YYYYMMDD-HHMMSS-before-send.ocf". A second entry
 // of the same kind within the same second gets a counter ("YYYYMMDD-HHMMSS-2-sent.ocf"), so
 // none overwrites another. Only the newest entries are kept.
 
@@ -13,7 +14,7 @@
 
 namespace orvo {
 
-enum class HistoryKind { kRetrieved, kSent };
+enum class HistoryKind { kRetrieved, kSent, kBeforeSend };
 
 inline constexpr int kHistoryLimit = 50;
 
@@ -27,7 +28,7 @@ struct HistoryEntry {
     std::string When() const;
 };
 
-const char* HistoryKindText(HistoryKind kind);  // "retrieved", "sent"
+const char* HistoryKindText(HistoryKind kind);  // "retrieved", "sent", "before-send"
 
 // "PATH.history" for the system file PATH.
 std::string HistoryFolder(const std::string& systemPath);

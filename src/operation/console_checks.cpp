@@ -1,6 +1,6 @@
-// The three whole-configuration launchers: retrieve, send and compare behind the
-// Communicating dialog, on the one transfer path the command line takes as well; the history
-// copy after a successful retrieve or send.
+// The console transfer launchers: retrieve, send, compare and the send of only what changed
+// behind the Communicating dialog, on the one transfer path the command line takes as well;
+// the history copies around them.
 #include "operation/link_controller.h"
 
 #include "model/history_copy.h"
@@ -10,6 +10,7 @@
 #include "protocol/console_compare.h"
 #include "protocol/console_transfer.h"
 #include "protocol/messages.h"
+#include "protocol/send_changes.h"
 
 namespace orvo {
 
@@ -19,9 +20,13 @@ constexpr const char* kNoRetrieveThreadText =
     "Error! Could not start a thread to retrieve the Orvo's current configuration.";
 constexpr const char* kNoSendThreadText = "Error! Could not start a thread to update the Orvo's configuration.";
 
-void KeepHistory(const COrvoConfigureDoc& doc, HistoryKind kind, bool keepHistory, Messages& messages)
+constexpr int kNothingSent = 3;
+
+// systemPath: the history's system; a copy of what the console held has no path of its own.
+void KeepHistory(const COrvoConfigureDoc& doc, const std::string& systemPath, HistoryKind kind, bool keepHistory,
+                 Messages& messages)
 {
-    const HistoryResult kept = KeepHistoryCopy(doc, doc.GetPathName(), kind, keepHistory);
+    const HistoryResult kept = KeepHistoryCopy(doc, systemPath, kind, keepHistory);
     if (!kept.ok) messages.Warning(kept.message, kept.detail);
 }
 
@@ -51,7 +56,7 @@ int LinkController::RetrieveFromOrvo()
         m_messages.Error(kNoRetrieveThreadText);
         return 2;
     }
-    if (result == 0) KeepHistory(m_doc, HistoryKind::kRetrieved, settings.keepHistory, m_messages);
+    if (result == 0) KeepHistory(m_doc, m_doc.GetPathName(), HistoryKind::kRetrieved, settings.keepHistory, m_messages);
     return result;
 }
 
@@ -74,7 +79,7 @@ int LinkController::SendToOrvo()
         return 2;
     }
     if (result == 0 && outcome.Succeeded(verify)) {
-        KeepHistory(m_doc, HistoryKind::kSent, settings.keepHistory, m_messages);
+        KeepHistory(m_doc, m_doc.GetPathName(), HistoryKind::kSent, settings.keepHistory, m_messages);
     }
     return result;
 }
@@ -96,6 +101,51 @@ int LinkController::CompareWithOrvo(std::vector<FieldDifference>& differences)
     if (result != 0) return 2;
     differences = std::move(comparison.differences);
     return 0;
+}
+
+int LinkController::SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm)
+{
+    if (!IsConnected()) return 1;
+    const ProgramSettings settings = m_settingsProvider ? m_settingsProvider() : ProgramSettings();
+    const std::string systemPath = m_doc.GetPathName();
+    const COrvoConfigureDoc system = m_doc;
+    SendChangesOptions send;
+    send.sequence = ProgressOptions();
+
+    ChangeSet changes;
+    const int read = Transfer(CCommunicatingDlg::kRetrievingText, "CompareThread", [&](Connection* connection) {
+        changes = PrepareChanges(system, connection, m_messages, send.sequence);
+        return changes.result;
+    });
+    if (read < 0) {
+        m_messages.Error(kNoRetrieveThreadText);
+        return 2;
+    }
+    if (changes.result != 0) return kNothingSent;
+    if (changes.plan.Empty()) {
+        // Nothing goes over the line: the outcome is recorded here.
+        return SendPreparedChanges(m_doc, std::move(changes), nullptr, m_messages, send).Succeeded() ? 0 : 2;
+    }
+    if (!confirm || !confirm(changes)) return kNothingSent;
+
+    send.beforeSend = [this, &systemPath, &settings](const COrvoConfigureDoc& before) {
+        KeepHistory(before, systemPath, HistoryKind::kBeforeSend, settings.keepHistory, m_messages);
+    };
+    send.itemSent = [this](const std::string& text) { m_log.WriteLog(text); };
+    SendChangesOutcome outcome;
+    const int sent = Transfer(CCommunicatingDlg::kSendingText, "WriteToOrvoThread", [&](Connection* connection) {
+        outcome = SendPreparedChanges(m_doc, std::move(changes), connection, m_messages, send);
+        return outcome.Succeeded() ? 0 : 1;
+    });
+    if (sent < 0) {
+        m_messages.Error(kNoSendThreadText);
+        return kNothingSent;
+    }
+    if (outcome.status == SendChangesStatus::kVerified) {
+        KeepHistory(m_doc, systemPath, HistoryKind::kSent, settings.keepHistory, m_messages);
+    }
+    if (outcome.Succeeded()) return 0;
+    return outcome.NothingSent() ? kNothingSent : 2;
 }
 
 }  // namespace orvo

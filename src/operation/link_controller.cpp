@@ -66,6 +66,11 @@ Connection* LinkController::connection() const
     return m_connection != nullptr && m_connection->isOpen() ? m_connection.get() : nullptr;
 }
 
+MessageTransfer::Hooks LinkController::commandHooks() const
+{
+    return ProtocolTraceHub::Instance().Hooks();
+}
+
 LinkRequest LinkController::Request(bool answer) const
 {
     const ProgramSettings settings = m_settingsProvider ? m_settingsProvider() : ProgramSettings();
@@ -243,8 +248,8 @@ int LinkController::Connect()
             std::lock_guard lock(m_linkLock);
             detail = m_failureDetail;
         }
-        if (m_showFailure && request.direct) {
-            m_showFailure(detail, request.serialPort);
+        if (m_showFailure) {
+            m_showFailure(detail, request);
         } else {
             m_messages.Error("Unable to establish a connection.", detail);
         }

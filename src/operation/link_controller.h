@@ -28,6 +28,7 @@ class QDialog;
 namespace orvo {
 
 class COrvoConfigureDoc;
+struct ChangeSet;
 class Connection;
 class Messages;
 struct FieldDifference;
@@ -60,9 +61,9 @@ public:
     void SetTimings(const Timings& timings) { m_timings = timings; }
     // How the About Orvo dialog is run (tests close it at once).
     void SetModalRunner(std::function<int(QDialog&)> runner) { m_runModal = std::move(runner); }
-    // Shows "Unable to establish a connection." of a direct link itself, with a "Details..."
-    // button that tests the port; told the reason and the port. Unset: the messages service.
-    void SetConnectionFailureBox(std::function<void(const std::string& detail, const std::string& port)> show)
+    // Shows "Unable to establish a connection." itself, with a "Details..." button that tests
+    // the link; told the reason and what was connected. Unset: the messages service.
+    void SetConnectionFailureBox(std::function<void(const std::string& detail, const LinkRequest& request)> show)
     {
         m_showFailure = std::move(show);
     }
@@ -82,10 +83,17 @@ public:
     int RetrieveFromOrvo() override;
     int SendToOrvo() override;
     int CompareWithOrvo(std::vector<FieldDifference>& differences) override;
+    // Sending only what changed (console_checks.cpp): reads the console behind the
+    // Communicating dialog, asks `confirm` (GUI thread) with the differences, then sends and
+    // verifies only those, naming each item sent in the operation log. 0 verified or nothing to
+    // send, 1 not connected, 2 failed or not verified, 3 nothing was sent (read failed, declined).
+    int SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm) override;
 
     bool IsConnected() const override;
     // The open connection for commands run on the GUI thread while no worker runs; or null.
     Connection* connection() const override;
+    // The trace hub's.
+    MessageTransfer::Hooks commandHooks() const override;
 
     CConnectingDlg& connectingDlg() { return *m_connectingDlg; }
     CAutoAnswerDlg& autoAnswerDlg() { return *m_autoAnswerDlg; }
@@ -124,7 +132,7 @@ private:
     Timings m_timings;
     ConnectionFactory m_factory;
     std::function<int(QDialog&)> m_runModal;
-    std::function<void(const std::string&, const std::string&)> m_showFailure;
+    std::function<void(const std::string&, const LinkRequest&)> m_showFailure;
 
     mutable std::mutex m_linkLock;
     std::unique_ptr<Connection> m_connection;

@@ -215,6 +215,13 @@ std::vector<std::uint8_t> TokheimHoseSetup(const ConsoleConfig& c, int pumpIndex
     return Hoses(c, pumpIndex, true);
 }
 
+std::vector<std::uint8_t> ConfigVersion()
+{
+    std::vector<std::uint8_t> out;
+    Put16(out, kConfigVersion);
+    return out;
+}
+
 std::vector<std::uint8_t> Date(const ConsoleConfig& c)
 {
     return {Low(c.month), Low(c.day), Low(c.year)};
@@ -374,9 +381,7 @@ int ConsoleCommands::WriteAttendantPassword(Connection& connection)
 
 int ConsoleCommands::WriteConfigVersion(Connection& connection)
 {
-    std::vector<std::uint8_t> data;
-    Put16(data, kConfigVersion);
-    return Write(item_code::kConfigVersion, data, connection);
+    return Write(item_code::kConfigVersion, item_data::ConfigVersion(), connection);
 }
 
 // --- configuration items -----------------------------------------------------------------
@@ -639,39 +644,54 @@ void ConsoleCommands::NotePump(std::size_t pumpIndex) const
 
 int ConsoleCommands::ReadHoses(bool eightHoses, Connection& connection)
 {
-    const std::uint8_t code = eightHoses ? item_code::kTokheimHoseSetup : item_code::kHoseSetup;
     const std::size_t replySize =
         (eightHoses ? item_length::kTokheimHoseSetup : item_length::kHoseSetup) + kFrameOverhead;
-    const std::size_t hoses = eightHoses ? 8 : 7;
     int first = 0;
     MessageBuffer reply(replySize);
     for (std::size_t p = 0; p < static_cast<std::size_t>(kPumpCount); ++p) {
         NotePump(p);
-        const std::uint8_t pumpNumber = static_cast<std::uint8_t>(p + 1);
-        const int result = Query(frame_class::kReadItem, code, {pumpNumber}, reply, connection);
-        if (result != 0) {
-            if (first == 0) {
-                first = result;
-            }
-            continue;  // this pump keeps its hoses; the others are still read
-        }
-        auto& pump = m_config.pumpSetup[p];
-        for (std::size_t h = 0; h < hoses; ++h) {
-            pump.hoses[h].product = DataByte(reply, 1 + h);
-            pump.hoses[h].firstTank = DataByte(reply, 1 + hoses + h);
-            pump.hoses[h].secondTank = DataByte(reply, 1 + 2 * hoses + h);
-        }
-        if (eightHoses) {
-            for (auto& hose : pump.hoses) {
-                hose.percent = 0;
-            }
-        } else {
-            for (std::size_t h = 0; h < hoses; ++h) {
-                pump.hoses[h].percent = DataByte(reply, 1 + 3 * hoses + h);
-            }
+        const int result = ReadPumpHoses(p, eightHoses, reply, connection);
+        if (result != 0 && first == 0) {
+            first = result;  // this pump keeps its hoses; the others are still read
         }
     }
     return first;
+}
+
+int ConsoleCommands::ReadPumpHoses(int pumpIndex, bool eightHoses, Connection& connection)
+{
+    if (pumpIndex < 0 || pumpIndex >= kPumpCount) {
+        return TransferCode(TransferError::kReceiveFailed);
+    }
+    MessageBuffer reply((eightHoses ? item_length::kTokheimHoseSetup : item_length::kHoseSetup) + kFrameOverhead);
+    return ReadPumpHoses(static_cast<std::size_t>(pumpIndex), eightHoses, reply, connection);
+}
+
+int ConsoleCommands::ReadPumpHoses(std::size_t p, bool eightHoses, MessageBuffer& reply, Connection& connection)
+{
+    const std::uint8_t code = eightHoses ? item_code::kTokheimHoseSetup : item_code::kHoseSetup;
+    const std::size_t hoses = eightHoses ? 8 : 7;
+    const std::uint8_t pumpNumber = static_cast<std::uint8_t>(p + 1);
+    const int result = Query(frame_class::kReadItem, code, {pumpNumber}, reply, connection);
+    if (result != 0) {
+        return result;
+    }
+    auto& pump = m_config.pumpSetup[p];
+    for (std::size_t h = 0; h < hoses; ++h) {
+        pump.hoses[h].product = DataByte(reply, 1 + h);
+        pump.hoses[h].firstTank = DataByte(reply, 1 + hoses + h);
+        pump.hoses[h].secondTank = DataByte(reply, 1 + 2 * hoses + h);
+    }
+    if (eightHoses) {
+        for (auto& hose : pump.hoses) {
+            hose.percent = 0;
+        }
+    } else {
+        for (std::size_t h = 0; h < hoses; ++h) {
+            pump.hoses[h].percent = DataByte(reply, 1 + 3 * hoses + h);
+        }
+    }
+    return 0;
 }
 
 int ConsoleCommands::WriteHoses(bool eightHoses, Connection& connection)

@@ -39,6 +39,7 @@ std::vector<std::uint8_t> BlendRatios(const ConsoleConfig& config);
 // pumpIndex 0..15; byte 0 is the pump number 1..16.
 std::vector<std::uint8_t> HoseSetup(const ConsoleConfig& config, int pumpIndex);
 std::vector<std::uint8_t> TokheimHoseSetup(const ConsoleConfig& config, int pumpIndex);
+std::vector<std::uint8_t> ConfigVersion();
 std::vector<std::uint8_t> Date(const ConsoleConfig& config);
 std::vector<std::uint8_t> Time(const ConsoleConfig& config);
 // Five filler bytes drawn from the record around the four encoded digits.
@@ -98,6 +99,8 @@ public:
     int WriteHoseSetup(Connection& connection);
     int ReadTokheimHoseSetup(Connection& connection);
     int WriteTokheimHoseSetup(Connection& connection);
+    // The hoses of one pump (0..15), in the seven- or eight-hose format.
+    int ReadPumpHoses(int pumpIndex, bool eightHoses, Connection& connection);
 
 private:
     int SendFrame(const std::vector<std::uint8_t>& frame, Connection& connection);
@@ -109,6 +112,7 @@ private:
                  Connection& connection);
     int ReadPumpBytes(std::uint8_t code, int which, Connection& connection);
     int ReadHoses(bool eightHoses, Connection& connection);
+    int ReadPumpHoses(std::size_t pumpIndex, bool eightHoses, MessageBuffer& reply, Connection& connection);
     int WriteHoses(bool eightHoses, Connection& connection);
 
     void NotePump(std::size_t pumpIndex) const;

@@ -5,6 +5,7 @@
 #include "protocol/console_commands.h"
 #include "protocol/messages.h"
 
+#include <iterator>
 
 namespace orvo {
 
@@ -68,7 +69,47 @@ private:
     std::string m_item;
 };
 
+struct StepText {
+    const char* name;
+    const char* failure;
+};
+
+// In the order of UpdateStep.
+constexpr StepText kUpdateStepTexts[] = {
+    {"configuration version", "\r\nUnable to send the Orvo Configuration version.\r\n"},
+    {"product list", "\r\nUnable to update the product list.\r\n"},
+    {"tank assignment", "\r\nUnable to update the tank assignment.\r\n"},
+    {"hose assignment", "\r\nUnable to update the hose assignment.\r\n"},
+    {"receipt header", "\r\nUnable to update the receipt header.\r\n"},
+    {"pump service types", "\r\nUnable to update the pump service type.\r\n"},
+    {"pump select types", "\r\nUnable to update the pump select type.\r\n"},
+    {"pump card readers", "\r\nUnable to update the pump card reader exist flag.\r\n"},
+    {"price assignment", "\r\nUnable to update the price assignment.\r\n"},
+    {"keypad setup", "\r\nUnable to update the keypad setup.\r\n"},
+    {"blend ratios", "\r\nUnable to update the Tokheim blend ratios.\r\n"},
+    {"Tokheim pump types", "\r\nUnable to update the pump types.\r\n"},
+    {"console setup", "\r\nUnable to update the console setup.\r\n"},
+};
+static_assert(std::size(kUpdateStepTexts) == kUpdateSteps);
+
+const StepText& TextOf(UpdateStep step) { return kUpdateStepTexts[static_cast<std::size_t>(step)]; }
+
 }  // namespace
+
+const char* UpdateStepName(UpdateStep step) { return TextOf(step).name; }
+
+const char* UpdateStepFailure(UpdateStep step) { return TextOf(step).failure; }
+
+bool UpdateStepApplies(UpdateStep step, const COrvoConfigureDoc& doc)
+{
+    const int maker = doc.m_config.pumpMaker;
+    switch (step) {
+    case UpdateStep::KeypadSetup: return doc.m_bKeypadSetup != 0;
+    case UpdateStep::BlendRatios: return maker == kTokheim || maker == kBennett;
+    case UpdateStep::TokheimPumpTypes: return maker == kTokheim;
+    default: return true;
+    }
+}
 
 std::string SequenceProgress::Text() const
 {
@@ -167,54 +208,33 @@ UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages&
 
     // The document's own pump maker decides; the console setup goes last.
     const bool tokheim = config.pumpMaker == kTokheim;
-    const bool blends = tokheim || config.pumpMaker == kBennett;
-    struct UpdateStep {
-        Step step;
-        bool runs;
+    const Command writes[] = {
+        &ConsoleCommands::WriteConfigVersion,
+        &ConsoleCommands::WriteProductList,
+        &ConsoleCommands::WriteTankAssignment,
+        tokheim ? &ConsoleCommands::WriteTokheimHoseSetup : &ConsoleCommands::WriteHoseSetup,
+        &ConsoleCommands::WriteReceiptHeader,
+        &ConsoleCommands::WriteServiceTypes,
+        &ConsoleCommands::WriteSelectTypes,
+        &ConsoleCommands::WriteCardReaderFlags,
+        &ConsoleCommands::WritePriceAssignment,
+        &ConsoleCommands::WriteKeypadSetup,
+        &ConsoleCommands::WriteBlendRatios,
+        &ConsoleCommands::WriteTokheimPumpTypes,
+        &ConsoleCommands::WriteConsoleSetup,
     };
-    const UpdateStep steps[] = {
-        {{"configuration version", &ConsoleCommands::WriteConfigVersion,
-          "\r\nUnable to send the Orvo Configuration version.\r\n"}, true},
-        {{"product list", &ConsoleCommands::WriteProductList,
-          "\r\nUnable to update the product list.\r\n"}, true},
-        {{"tank assignment", &ConsoleCommands::WriteTankAssignment,
-          "\r\nUnable to update the tank assignment.\r\n"}, true},
-        {{"hose assignment",
-          tokheim ? &ConsoleCommands::WriteTokheimHoseSetup : &ConsoleCommands::WriteHoseSetup,
-          "\r\nUnable to update the hose assignment.\r\n"}, true},
-        {{"receipt header", &ConsoleCommands::WriteReceiptHeader,
-          "\r\nUnable to update the receipt header.\r\n"}, true},
-        {{"pump service types", &ConsoleCommands::WriteServiceTypes,
-          "\r\nUnable to update the pump service type.\r\n"}, true},
-        {{"pump select types", &ConsoleCommands::WriteSelectTypes,
-          "\r\nUnable to update the pump select type.\r\n"}, true},
-        {{"pump card readers", &ConsoleCommands::WriteCardReaderFlags,
-          "\r\nUnable to update the pump card reader exist flag.\r\n"}, true},
-        {{"price assignment", &ConsoleCommands::WritePriceAssignment,
-          "\r\nUnable to update the price assignment.\r\n"}, true},
-        {{"keypad setup", &ConsoleCommands::WriteKeypadSetup,
-          "\r\nUnable to update the keypad setup.\r\n"}, doc.m_bKeypadSetup != 0},
-        {{"blend ratios", &ConsoleCommands::WriteBlendRatios,
-          "\r\nUnable to update the Tokheim blend ratios.\r\n"}, blends},
-        {{"Tokheim pump types", &ConsoleCommands::WriteTokheimPumpTypes,
-          "\r\nUnable to update the pump types.\r\n"}, tokheim},
-        {{"console setup", &ConsoleCommands::WriteConsoleSetup,
-          "\r\nUnable to update the console setup.\r\n"}, true},
-    };
+    static_assert(std::size(writes) == kUpdateSteps);
 
     int first = 0;
-    int number = 0;
-    for (const auto& s : steps) {
-        ++number;
+    for (int number = 1; number <= kUpdateSteps; ++number) {
+        const auto step = static_cast<UpdateStep>(number - 1);
         // A user's interrupt ends the update between two steps, pauses and all.
-        if (StopRequested(options)) {
-            return {first != 0 ? first : TransferCode(TransferError::kStopped), UpdateOutcome::kSomeFailed};
-        }
-        if (s.runs) {
-            runner.Begin(number, s.step.item);
-            const int result = (commands.*s.step.command)(*connection);
+        if (StopRequested(options)) return {first != 0 ? first : TransferCode(TransferError::kStopped), UpdateOutcome::kSomeFailed};
+        if (UpdateStepApplies(step, doc)) {
+            runner.Begin(number, UpdateStepName(step));
+            const int result = (commands.*writes[number - 1])(*connection);
             if (result != 0) {
-                messages.Information(s.step.failure);
+                messages.Information(UpdateStepFailure(step));
                 if (first == 0) {
                     first = result;
                 }

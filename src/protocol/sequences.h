@@ -61,6 +61,30 @@ struct UpdateResult {
     bool EverySent() const { return outcome == UpdateOutcome::kEverySent; }
 };
 
+// The update-all steps, in the order they go out; sending only what changed keeps the order.
+enum class UpdateStep {
+    ConfigVersion,
+    ProductList,
+    TankAssignment,
+    HoseSetup,
+    ReceiptHeader,
+    ServiceTypes,
+    SelectTypes,
+    CardReaders,
+    PriceAssignment,
+    KeypadSetup,
+    BlendRatios,
+    TokheimPumpTypes,
+    ConsoleSetup,
+};
+
+// "price assignment"
+const char* UpdateStepName(UpdateStep step);
+// The message of a failed step, "\r\nUnable to update the price assignment.\r\n"
+const char* UpdateStepFailure(UpdateStep step);
+// Whether the step goes out for doc: the document's own pump maker and keypad flag decide.
+bool UpdateStepApplies(UpdateStep step, const COrvoConfigureDoc& doc);
+
 UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
                        const SequenceOptions& options = {});
 

@@ -32,6 +32,7 @@ ProgramSettings LoadProgramSettings(QSettings& settings)
     values.dialling.longDistancePrefix = text(kLongDistancePrefixKey);
     values.dialling.internationalPrefix = text(kInternationalPrefixKey);
     values.dialling.areaCode = text(kAreaCodeKey);
+    values.sendChangesOnly = settings.value(kSendChangesOnlyKey, values.sendChangesOnly).toBool();
     settings.endGroup();
     return values;
 }
@@ -48,6 +49,14 @@ void SaveProgramSettings(QSettings& settings, const ProgramSettings& values)
     settings.setValue(kLongDistancePrefixKey, QString::fromStdString(values.dialling.longDistancePrefix));
     settings.setValue(kInternationalPrefixKey, QString::fromStdString(values.dialling.internationalPrefix));
     settings.setValue(kAreaCodeKey, QString::fromStdString(values.dialling.areaCode));
+    settings.endGroup();
+    settings.sync();
+}
+
+void SaveSendChangesOnly(QSettings& settings, bool sendChangesOnly)
+{
+    settings.beginGroup(kSettingsGroup);
+    settings.setValue(kSendChangesOnlyKey, sendChangesOnly);
     settings.endGroup();
     settings.sync();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The program's own settings, kept outside any system file in group "Settings": the modem to
 // dial and answer with, the serial port of direct connections, the folder where system files
-// and the operation log live, and whether sends are verified and a history is kept.
+// and the operation log live, whether sends are verified and a history is kept, and whether
+// the Changes dialog sends only what changed.
 
 #include "link/dialling_rules.h"
 
@@ -18,6 +19,7 @@ struct ProgramSettings {
     bool verifyAfterSend = false;        // read the console back after every send
     bool keepHistory = true;             // keep a copy of the system at each retrieve and send
     DiallingRules dialling{};            // for canonical telephone numbers ("+CC (AREA) NUMBER")
+    bool sendChangesOnly = false;        // the Changes dialog's send reads first, sends what differs
 };
 
 inline constexpr const char* kSettingsGroup = "Settings";
@@ -30,12 +32,16 @@ inline constexpr const char* kCountryCodeKey = "Country Code";
 inline constexpr const char* kLongDistancePrefixKey = "Long Distance Prefix";
 inline constexpr const char* kInternationalPrefixKey = "International Prefix";
 inline constexpr const char* kAreaCodeKey = "Area Code";
+inline constexpr const char* kSendChangesOnlyKey = "Send Changes Only";
 
 // The user's documents folder: a program's own folder is not writable on Linux.
 std::string DefaultDocumentsFolder();
 
 // Each missing or unreadable value takes its default.
 ProgramSettings LoadProgramSettings(QSettings& settings);
+// Writes every value but sendChangesOnly, which the Changes dialog keeps with the one below,
+// so a settings copy taken earlier never puts back an older choice.
 void SaveProgramSettings(QSettings& settings, const ProgramSettings& values);
+void SaveSendChangesOnly(QSettings& settings, bool sendChangesOnly);
 
 }  // namespace orvo

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <pthread.h>
 
@@ -32,18 +33,27 @@ const char* const kHelp =
     "its serial port. Every frame is logged in hex on standard error (password digits masked).\n"
     "Stops cleanly on SIGTERM, SIGINT (Ctrl+C) or SIGHUP.\n"
     "\n"
-    "Options:\n"
-    "  --link PATH        also keep a symlink PATH pointing at the device (never replaces a file)\n"
-    "  --config FILE.ocf  start from the configuration of this system file\n"
-    "  --save FILE.ocf    on exit, write the configuration the console holds into this file\n"
-    "  --maker NAME       pump maker: None, APS, Bennett, Gilbarco, Tokheim, Wayne (or 0..5)\n"
-    "  --firmware TEXT    firmware version it reports (up to 10 characters)\n"
-    "  --serial TEXT      serial number it reports (up to 15 characters)\n"
-    "  --faults RULES     faults to inject, see below\n"
-    "  --pace             send and answer at the speed of a 9600 baud line\n"
-    "  --quiet            no frame log\n"
-    "  --help             this text\n"
-    "  --version          the program's name and version\n"
+    "Options:\n";
+
+const options::OptionTable& SimOptions()
+{
+    static const options::OptionTable table = {
+        {"--link", "PATH", "also keep a symlink PATH pointing at the device (never replaces a file)"},
+        {"--config", "FILE.ocf", "start from the configuration of this system file"},
+        {"--save", "FILE.ocf", "on exit, write the configuration the console holds into this file"},
+        {"--maker", "NAME", "pump maker: None, APS, Bennett, Gilbarco, Tokheim, Wayne (or 0..5)"},
+        {"--firmware", "TEXT", "firmware version it reports (up to 10 characters)"},
+        {"--serial", "TEXT", "serial number it reports (up to 15 characters)"},
+        {"--faults", "RULES", "faults to inject, see below"},
+        {"--pace", "", "send and answer at the speed of a 9600 baud line"},
+        {"--quiet", "", "no frame log"},
+        {"--help", "", "this text", 'h'},
+        {"--version", "", "the program's name and version"},
+    };
+    return table;
+}
+
+const char* const kFaultHelp =
     "\n"
     "Faults: comma-separated rules [CLASS/]CODE:KIND[:COUNT][@FIRST]\n"
     "  CODE   command code in hex (0A console setup, 05 hoses, 01 firmware or tanks ...), or *\n"
@@ -102,56 +112,49 @@ int main(int argc, char** argv)
     std::vector<FaultRule> faultRules;
     bool pace = false;
 
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string text;
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kHelp, stdout);
-            std::fputs(kSimModemHelp, stdout);
-            std::fputs(kHelpExit, stdout);
-            return kExitOk;
-        } else if (arg == "--version") {
-            std::printf("orvo-sim %s\n", ORVO_VERSION);
-            return kExitOk;
-        } else if (arg == "--link") {
-            if (!value(options.linkPath)) return Usage("--link needs a path");
-        } else if (arg == "--config") {
-            if (!value(configPath)) return Usage("--config needs a file");
-        } else if (arg == "--save") {
-            if (!value(savePath)) return Usage("--save needs a file");
-        } else if (arg == "--maker") {
-            if (!value(makerText)) return Usage("--maker needs a name");
-        } else if (arg == "--firmware") {
-            if (!value(text)) return Usage("--firmware needs a text");
-            if (text.size() > item_length::kFirmwareVersion) return Usage("--firmware takes up to 10 characters");
-            options.console.firmwareVersion = text;
-        } else if (arg == "--serial") {
-            if (!value(text)) return Usage("--serial needs a text");
-            if (text.size() > item_length::kSerialNumber) return Usage("--serial takes up to 15 characters");
-            options.console.serialNumber = text;
-        } else if (arg == "--faults") {
-            if (!value(text)) return Usage("--faults needs a rule list");
-            std::string error;
-            auto rules = ParseFaultRules(text, &error);
-            if (!rules) return Usage(error);
-            options.console.faults = *rules;
-            faultRules = *rules;
-        } else if (arg == "--pace") {
-            options.console.pace = true;
-            pace = true;
-        } else if (arg == "--quiet") {
-            quiet = true;
-        } else {
-            std::string error;
-            const int taken = TakeSimModemArgument(argc, argv, i, modemCli, error);
-            if (taken < 0) return Usage(error);
-            if (taken == 0) return Usage("unknown option " + std::string(arg));
-        }
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    options::ParsedArgs parsed;
+    const options::OptionTable table = options::Joined({&SimOptions(), &SimModemOptionTable()});
+    if (const std::string problem = options::ParseOptions(args, table, parsed); !problem.empty()) return Usage(problem);
+    if (parsed.Has("--help")) {
+        std::fputs(kHelp, stdout);
+        std::fputs(options::OptionsHelp(SimOptions()).c_str(), stdout);
+        std::fputs(kFaultHelp, stdout);
+        std::fputs(SimModemHelp().c_str(), stdout);
+        std::fputs(kHelpExit, stdout);
+        return kExitOk;
+    }
+    if (parsed.Has("--version")) {
+        std::printf("orvo-sim %s\n", ORVO_VERSION);
+        return kExitOk;
+    }
+    if (!parsed.positional.empty()) return Usage("unexpected argument " + parsed.positional[0]);
+    options.linkPath = parsed.Value("--link").value_or("");
+    configPath = parsed.Value("--config").value_or("");
+    savePath = parsed.Value("--save").value_or("");
+    makerText = parsed.Value("--maker").value_or("");
+    if (const auto text = parsed.Value("--firmware")) {
+        if (text->size() > item_length::kFirmwareVersion) return Usage("--firmware takes up to 10 characters");
+        options.console.firmwareVersion = *text;
+    }
+    if (const auto text = parsed.Value("--serial")) {
+        if (text->size() > item_length::kSerialNumber) return Usage("--serial takes up to 15 characters");
+        options.console.serialNumber = *text;
+    }
+    if (const auto text = parsed.Value("--faults")) {
+        std::string error;
+        auto rules = ParseFaultRules(*text, &error);
+        if (!rules) return Usage(error);
+        options.console.faults = *rules;
+        faultRules = *rules;
+    }
+    pace = parsed.Has("--pace");
+    options.console.pace = pace;
+    quiet = parsed.Has("--quiet");
+    for (const options::OptionSpec& spec : SimModemOptionTable()) {
+        if (!parsed.Has(spec.name)) continue;
+        std::string error;
+        if (ApplySimModemOption(spec.name, *parsed.Value(spec.name), modemCli, error) < 0) return Usage(error);
     }
 
     if (!configPath.empty()) {

@@ -10,22 +10,35 @@
 
 namespace orvo::sim {
 
-const char* const kSimModemHelp =
-    "\n"
-    "Modem (the console is reached through a simulated Hayes modem):\n"
-    "  --modem                put the modem in front of the console; it answers AT commands,\n"
-    "                         and the console expects the modem wake-up sequence after CONNECT\n"
-    "  --dial-result RESULT   what a dial ends in: connect (default), busy, noanswer,\n"
-    "                         nocarrier, nodialtone, delayed, blacklisted, silent (no result\n"
-    "                         code at all)\n"
-    "  --profile PROFILE      the modem's stored profile: verbose (default), numeric (V0\n"
-    "                         result codes) or quiet (Q1: no result codes)\n"
-    "  --connect-delay MS     from ATD or ATA to the result (default 1000)\n"
-    "  --ring                 a call rings in (RING every 2 s) until the program answers it\n"
-    "  --caller-hangs-up      the ringing caller gives up while being answered (NO CARRIER)\n"
-    "  --carrier-loss MS      the far end goes away this long after CONNECT (NO CARRIER)\n"
-    "  The modem hangs up on ATH after the \"+++\" escape (1 s guard time on each side). A\n"
-    "  pseudo-terminal carries no DTR, so dropping DTR is not seen as a hang-up.\n";
+const options::OptionTable& SimModemOptionTable()
+{
+    static const options::OptionTable table = {
+        {"--modem", "",
+         "put the modem in front of the console; it answers AT commands,\n"
+         "and the console expects the modem wake-up sequence after CONNECT"},
+        {"--dial-result", "RESULT",
+         "what a dial ends in: connect (default), busy, noanswer,\n"
+         "nocarrier, nodialtone, delayed, blacklisted, silent (no result\n"
+         "code at all)"},
+        {"--profile", "PROFILE",
+         "the modem's stored profile: verbose (default), numeric (V0\n"
+         "result codes) or quiet (Q1: no result codes)"},
+        {"--connect-delay", "MS", "from ATD or ATA to the result (default 1000)"},
+        {"--ring", "", "a call rings in (RING every 2 s) until the program answers it"},
+        {"--caller-hangs-up", "", "the ringing caller gives up while being answered (NO CARRIER)"},
+        {"--carrier-loss", "MS", "the far end goes away this long after CONNECT (NO CARRIER)"},
+    };
+    return table;
+}
+
+std::string SimModemHelp()
+{
+    return "\n"
+           "Modem (the console is reached through a simulated Hayes modem):\n" +
+           options::OptionsHelp(SimModemOptionTable()) +
+           "  The modem hangs up on ATH after the \"+++\" escape (1 s guard time on each side). A\n"
+           "  pseudo-terminal carries no DTR, so dropping DTR is not seen as a hang-up.\n";
+}
 
 namespace {
 bool ParseMs(std::string_view text, std::chrono::milliseconds& value)
@@ -38,26 +51,21 @@ bool ParseMs(std::string_view text, std::chrono::milliseconds& value)
 }
 }  // namespace
 
-int TakeSimModemArgument(int argc, char** argv, int& i, SimModemCli& cli, std::string& error)
+int ApplySimModemOption(const std::string& name, const std::string& value, SimModemCli& cli, std::string& error)
 {
-    const std::string_view arg = argv[i];
-    const auto value = [&](std::string_view& out) {
-        if (i + 1 >= argc) return false;
-        out = argv[++i];
-        return true;
-    };
-    std::string_view text;
+    const std::string_view arg = name;
+    const std::string_view text = value;
     if (arg == "--modem") {
         cli.enabled = true;
     } else if (arg == "--dial-result") {
-        const auto outcome = value(text) ? ParseDialOutcome(std::string(text)) : std::nullopt;
+        const auto outcome = ParseDialOutcome(value);
         if (!outcome) {
             error = "--dial-result takes connect, busy, noanswer, nocarrier, nodialtone, delayed, blacklisted or silent";
             return -1;
         }
         cli.modem.dialOutcome = *outcome;
     } else if (arg == "--connect-delay") {
-        if (!value(text) || !ParseMs(text, cli.modem.connectDelay)) {
+        if (!ParseMs(text, cli.modem.connectDelay)) {
             error = "--connect-delay takes milliseconds (0 to 600000)";
             return -1;
         }
@@ -65,13 +73,13 @@ int TakeSimModemArgument(int argc, char** argv, int& i, SimModemCli& cli, std::s
         cli.modem.ringing = true;
     } else if (arg == "--carrier-loss") {
         std::chrono::milliseconds after{};
-        if (!value(text) || !ParseMs(text, after)) {
+        if (!ParseMs(text, after)) {
             error = "--carrier-loss takes milliseconds (0 to 600000)";
             return -1;
         }
         cli.modem.carrierLossAfter = after;
     } else if (arg == "--profile") {
-        if (!value(text) || (text != "verbose" && text != "numeric" && text != "quiet")) {
+        if (text != "verbose" && text != "numeric" && text != "quiet") {
             error = "--profile takes verbose, numeric or quiet";
             return -1;
         }

@@ -1,6 +1,7 @@
 #pragma once
 // orvo-sim's modem options: --modem puts the simulated modem in front of the console.
 
+#include "options/option_parser.h"
 #include "sim/console_engine.h"
 #include "sim/sim_modem.h"
 
@@ -15,12 +16,13 @@ struct SimModemCli {
     SimModemOptions modem;
 };
 
-// The lines of orvo-sim --help about the modem.
-extern const char* const kSimModemHelp;
+// The modem options of orvo-sim, and the lines of its --help about the modem.
+const options::OptionTable& SimModemOptionTable();
+std::string SimModemHelp();
 
-// When argv[i] is a modem option, takes it (and its value) and returns 1; -1 with the reason
-// when it is malformed; 0 when it is none.
-int TakeSimModemArgument(int argc, char** argv, int& i, SimModemCli& cli, std::string& error);
+// When name is a modem option, takes it with its value ("" for a flag) and returns 1; -1 with
+// the reason when the value is malformed; 0 when it is none.
+int ApplySimModemOption(const std::string& name, const std::string& value, SimModemCli& cli, std::string& error);
 
 // Runs the console behind the modem on a pseudo-terminal, prints the device path, and stops
 // on one of the signals (blocked by the caller). savePath: when not empty, the configuration

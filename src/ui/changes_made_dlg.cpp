@@ -1,6 +1,11 @@
 #include "ui/changes_made_dlg.h"
 
+#include "protocol/send_changes.h"
+#include "settings/program_settings.h"
+#include "settings/settings_scope.h"
+#include "ui/compare_dlg.h"
 #include "ui/document_commands.h"
+#include "ui/identity_validation.h"
 #include "ui/system_edit_dlg.h"
 
 #include <QCheckBox>
@@ -23,6 +28,12 @@ CChangesMadeDlg::CChangesMadeDlg(const SystemEditServices& services, QWidget* pa
     m_updateLocal->setObjectName(QStringLiteral("updateLocalCheck"));
     m_sendToConsole = new QCheckBox(QStringLiteral("&Send to Orvo Console"));
     m_sendToConsole->setObjectName(QStringLiteral("sendToConsoleCheck"));
+    m_changesOnly = new QCheckBox(QStringLiteral("Send only &what changed"));
+    m_changesOnly->setObjectName(QStringLiteral("sendChangesOnlyCheck"));
+    m_changesOnly->setChecked(LoadProgramSettings(*SettingsScope().Open()).sendChangesOnly);
+    connect(m_sendToConsole, &QCheckBox::toggled, m_changesOnly, &QCheckBox::setEnabled);
+    connect(m_changesOnly, &QCheckBox::toggled, this,
+            [](bool on) { SaveSendChangesOnly(*SettingsScope().Open(), on); });
 
     auto* buttons = new QDialogButtonBox;
     m_continue = buttons->addButton(QStringLiteral("C&ontinue"), QDialogButtonBox::AcceptRole);
@@ -37,18 +48,24 @@ CChangesMadeDlg::CChangesMadeDlg(const SystemEditServices& services, QWidget* pa
     layout->addWidget(text);
     layout->addWidget(m_updateLocal);
     layout->addWidget(m_sendToConsole);
+    layout->addWidget(m_changesOnly);
     layout->addWidget(buttons);
 
     const COrvoConfigureDoc& doc = m_services.doc;
     m_updateLocal->setChecked(doc.IsModified());
     m_sendToConsole->setChecked(doc.m_bNeedsSync == 1);
+    m_changesOnly->setEnabled(m_sendToConsole->isChecked());
 }
 
 bool CChangesMadeDlg::Save()
 {
     COrvoConfigureDoc& doc = m_services.doc;
     const DocResult saved = doc.OnSaveDocument(doc.GetPathName());
-    if (!saved.ok) m_services.messages.Warning(saved.message, saved.detail);
+    if (!saved.ok) {
+        m_services.messages.Warning(saved.message, saved.detail);
+    } else {
+        WarnAboutLongLines(m_services.messages, doc);
+    }
     return saved.ok;
 }
 
@@ -66,6 +83,7 @@ bool CChangesMadeDlg::SaveElsewhere()
         return false;
     }
     doc.SetPathName(path.toStdString(), true);
+    WarnAboutLongLines(m_services.messages, doc);
     return true;
 }
 
@@ -94,7 +112,11 @@ void CChangesMadeDlg::OnContinue()
         if (!connected) {
             failed = true;
         } else {
-            const bool sent = link.SendToOrvo() == 0;
+            const auto confirm = [this](const ChangeSet& changes) {
+                return ConfirmChanges(changes.differences,
+                                      [this](QDialog& dialog) { return m_services.RunModal(dialog); }, this);
+            };
+            const bool sent = (m_changesOnly->isChecked() ? link.SendChangesToOrvo(confirm) : link.SendToOrvo()) == 0;
             link.Disconnect();
             if (!sent) failed = true;
             // The new last-synchronisation text and the cleared flag belong in the file too.

@@ -31,6 +31,7 @@ private:
     SystemEditServices m_services;
     QCheckBox* m_updateLocal = nullptr;
     QCheckBox* m_sendToConsole = nullptr;
+    QCheckBox* m_changesOnly = nullptr;  // "Settings"/"Send Changes Only"
     QPushButton* m_continue = nullptr;
 };
 

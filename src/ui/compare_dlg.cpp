@@ -56,12 +56,31 @@ CCompareDlg::CCompareDlg(const std::vector<FieldDifference>& differences, QWidge
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     buttons->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("closeButton"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    m_buttons = buttons;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_summary);
     layout->addWidget(m_table, 1);
     layout->addWidget(buttons);
     resize(none ? 320 : 640, none ? 100 : 420);
+}
+
+bool ConfirmChanges(const std::vector<FieldDifference>& differences, const std::function<int(QDialog&)>& runModal,
+                    QWidget* parent)
+{
+    CCompareDlg dialog(differences, parent);
+    dialog.OfferSend(differences.size());
+    return (runModal ? runModal(dialog) : dialog.exec()) == QDialog::Accepted;
+}
+
+void CCompareDlg::OfferSend(std::size_t changes)
+{
+    m_buttons->clear();
+    QPushButton* send = m_buttons->addButton(QStringLiteral("Send %1 Changes").arg(changes), QDialogButtonBox::AcceptRole);
+    send->setObjectName(QStringLiteral("confirmSendButton"));
+    send->setDefault(true);
+    m_buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 }
 
 }  // namespace orvo::ui

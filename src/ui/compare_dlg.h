@@ -6,8 +6,10 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <vector>
 
+class QDialogButtonBox;
 class QLabel;
 class QTableWidget;
 
@@ -22,10 +24,18 @@ public:
     explicit CCompareDlg(const std::vector<FieldDifference>& differences, QWidget* parent = nullptr);
 
     QTableWidget* table() const { return m_table; }
+    // Before a send of changes: "Send N Changes" accepts, Cancel sends nothing.
+    void OfferSend(std::size_t changes);
 
 private:
     QTableWidget* m_table = nullptr;
+    QDialogButtonBox* m_buttons = nullptr;
     QLabel* m_summary = nullptr;
 };
+
+// Shows the differences of a send of changes and asks through `runModal`: true for
+// "Send N Changes".
+bool ConfirmChanges(const std::vector<FieldDifference>& differences, const std::function<int(QDialog&)>& runModal,
+                    QWidget* parent);
 
 }  // namespace orvo::ui

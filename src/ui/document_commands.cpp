@@ -1,5 +1,7 @@
 #include "ui/document_commands.h"
 
+#include "ui/identity_validation.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -85,6 +87,7 @@ bool DocumentCommands::SaveTo(QString path)
     }
     if (m_doc.GetPathName() != path.toStdString()) m_doc.SetPathName(path.toStdString(), true);
     emit documentChanged();
+    WarnAboutLongLines(m_messages, m_doc);
     return true;
 }
 

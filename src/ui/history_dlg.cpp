@@ -24,7 +24,11 @@ QTableWidgetItem* Cell(const QString& text)
 
 QString KindText(HistoryKind kind)
 {
-    return kind == HistoryKind::kSent ? QStringLiteral("Sent") : QStringLiteral("Retrieved");
+    switch (kind) {
+    case HistoryKind::kSent: return QStringLiteral("Sent");
+    case HistoryKind::kBeforeSend: return QStringLiteral("Before send");
+    default: return QStringLiteral("Retrieved");
+    }
 }
 
 }  // namespace
@@ -77,6 +81,10 @@ CHistoryDlg::CHistoryDlg(const COrvoConfigureDoc& current, const std::string& sy
     m_load = buttons->addButton(QStringLiteral("&Load"), QDialogButtonBox::AcceptRole);
     m_load->setObjectName(QStringLiteral("loadButton"));
     m_load->setEnabled(false);
+    m_sendVersion = buttons->addButton(QStringLiteral("&Send This Version..."), QDialogButtonBox::ActionRole);
+    m_sendVersion->setObjectName(QStringLiteral("sendVersionButton"));
+    m_sendVersion->setEnabled(false);
+    connect(m_sendVersion, &QPushButton::clicked, this, &CHistoryDlg::OnSendVersion);
     QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
     close->setObjectName(QStringLiteral("closeButton"));
     connect(m_load, &QPushButton::clicked, this, &CHistoryDlg::OnLoad);
@@ -100,6 +108,7 @@ void CHistoryDlg::ShowDifferences()
     const bool chosen = row >= 0 && static_cast<std::size_t>(row) < m_entries.size() &&
                         !m_table->selectedItems().isEmpty();
     m_load->setEnabled(chosen);
+    m_sendVersion->setEnabled(chosen);
     if (!chosen) {
         m_differences->clear();
         return;
@@ -128,6 +137,22 @@ void CHistoryDlg::OnLoad()
         return;
     }
     m_loaded = std::move(loaded);
+    accept();
+}
+
+void CHistoryDlg::OnSendVersion()
+{
+    const int row = m_table->currentRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= m_entries.size()) return;
+    // No question here: the send shows what differs on the console and asks then.
+    COrvoConfigureDoc loaded;
+    const DocResult read = LoadHistoryEntry(m_entries[static_cast<std::size_t>(row)].path, loaded);
+    if (!read.ok) {
+        m_messages.Error(read.message, read.detail);
+        return;
+    }
+    m_loaded = std::move(loaded);
+    m_sendRequested = true;
     accept();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The history copies of a system, newest first, each with how it differs from the current
 // system; the fields of the chosen entry below. Load takes the chosen entry in as the working
-// configuration (the caller applies Loaded()).
+// configuration (the caller applies Loaded()); Send This Version... does the same and asks the
+// caller to send it with the send of changes (SendRequested()).
 
 #include "model/orvo_configure_doc.h"
 #include "model/config_diff.h"
@@ -33,6 +34,8 @@ public:
                 QWidget* parent = nullptr);
 
     void OnLoad();
+    void OnSendVersion();
+    bool SendRequested() const { return m_sendRequested; }
     // After Load: the entry as read.
     const std::optional<COrvoConfigureDoc>& Loaded() const { return m_loaded; }
     const std::vector<HistoryEntry>& Entries() const { return m_entries; }
@@ -50,6 +53,8 @@ private:
     QTableWidget* m_table = nullptr;
     QPlainTextEdit* m_differences = nullptr;
     QPushButton* m_load = nullptr;
+    QPushButton* m_sendVersion = nullptr;
+    bool m_sendRequested = false;
 };
 
 }  // namespace orvo::ui

@@ -2,6 +2,7 @@
 
 #include "orvo_version.h"
 #include "ui/dialogs/dialog_sizing.h"
+#include "link/tapi_line.h"
 #include "settings/factory_passwords.h"
 #include "settings/modem_list_store.h"
 #include "settings/port_map_store.h"
@@ -127,8 +128,10 @@ void COrvoConfigureApp::AttachConsoleLink(Messages& messages, FileDialogs& fileD
     m_link->SetSettingsProvider([this] { return m_settings; });
     m_link->SetConnectionFactory(MakeConnectionFactory(m_scope));
     m_link->SetModalRunner([&view](QDialog& dialog) { return view.RunModal(dialog); });
-    m_link->SetConnectionFailureBox([this](const std::string& detail, const std::string& port) {
-        ShowConnectionFailure(m_frame.get(), detail, port);
+    m_link->SetConnectionFailureBox([this](const std::string& detail, const LinkRequest& request) {
+        ModemList modems;
+        if (!request.direct) SettingsModemEnvironment(m_scope).loadModems(modems);
+        ShowConnectionFailure(m_frame.get(), detail, DoctorRequestFor(request, modems));
     });
     QObject::connect(m_link.get(), &LinkController::linkStateChanged, m_frame.get(),
                      &CMainFrame::OnLinkState);

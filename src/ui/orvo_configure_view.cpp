@@ -2,6 +2,7 @@
 
 #include "ui/create_system_dlg.h"
 #include "ui/dialogs/record_text.h"
+#include "ui/station_actions.h"
 #include "ui/stations_dlg.h"
 #include "ui/document_commands.h"
 #include "ui/main_frame.h"
@@ -118,6 +119,11 @@ void COrvoConfigureView::ContinueWithSystem()
         m_commands.NotifyChanged();
         if (result != CRetrieveOrEditDlg::kEditResult) return;
     }
+    EditOpenSystem();
+}
+
+void COrvoConfigureView::EditOpenSystem()
+{
     ShowSystemSummary();
     if (m_systemEditor) m_systemEditor();
     m_commands.NotifyChanged();
@@ -130,6 +136,7 @@ void COrvoConfigureView::ContinueWithSystem()
 void COrvoConfigureView::OnStations()
 {
     CStationsDlg dialog(m_settings.defaultDirectory, window());
+    dialog.SetActions(MakeStationActions(*this, &dialog));
     RunModal(dialog);
 }
 

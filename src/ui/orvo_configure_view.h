@@ -32,6 +32,9 @@ public:
 
     COrvoConfigureDoc& Doc();
     CMainFrame& Frame() { return m_frame; }
+    DocumentCommands& Commands() { return m_commands; }
+    const ProgramSettings& Settings() const { return m_settings; }
+    ConsoleLink* Link() const { return m_link; }
 
     // Button handlers.
     void OnCreateNewSystem();
@@ -39,6 +42,9 @@ public:
     void OnStations();
     void OnProgramSettings();
     void OnExitProgram();
+
+    // The open system into the system editor, as after "Edit" of the retrieve-or-edit choice.
+    void EditOpenSystem();
 
     // Four lines about the open system in the message pane.
     void ShowSystemSummary();

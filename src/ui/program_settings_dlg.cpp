@@ -3,11 +3,11 @@
 #include "link/network_device.h"
 #include "link/port_map.h"
 #include "settings/serial_port_discovery.h"
+#include "ui/dialogs/dialog_parts.h"
 #include "ui/test_connection_dlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -70,6 +70,14 @@ CProgramSettingsDlg::CProgramSettingsDlg(ProgramSettings& settings, SettingsScop
       m_fileDialogs(fileDialogs),
       m_askDevicePath(AskDevicePath)
 {
+    BuildControls();
+    LayOut();
+    Wire();
+    Load();
+}
+
+void CProgramSettingsDlg::BuildControls()
+{
     setObjectName(QStringLiteral("programSettingsDialog"));
     setWindowTitle(QStringLiteral("Program Settings"));
 
@@ -84,25 +92,25 @@ CProgramSettingsDlg::CProgramSettingsDlg(ProgramSettings& settings, SettingsScop
     m_device->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // Its name is the path it shows; the caption describes it.
     m_device->setAccessibleDescription(QStringLiteral("Serial port device"));
-    auto* addPort = new QPushButton(QStringLiteral("&Add Port..."));
-    addPort->setObjectName(QStringLiteral("addPortButton"));
-    auto* testConnection = new QPushButton(QStringLiteral("&Test Connection..."));
-    testConnection->setObjectName(QStringLiteral("testConnectionButton"));
+    m_addPort = new QPushButton(QStringLiteral("&Add Port..."));
+    m_addPort->setObjectName(QStringLiteral("addPortButton"));
+    m_testConnection = new QPushButton(QStringLiteral("&Test Connection..."));
+    m_testConnection->setObjectName(QStringLiteral("testConnectionButton"));
     m_details = new QLabel;
     m_details->setObjectName(QStringLiteral("portDetailsLabel"));
     m_details->setAccessibleDescription(QStringLiteral("Serial port details"));
     m_details->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_directory = new QLineEdit;
     m_directory->setObjectName(QStringLiteral("defaultDirectoryEdit"));
-    auto* browse = new QPushButton(QStringLiteral("&Browse..."));
-    browse->setObjectName(QStringLiteral("browseButton"));
+    m_browse = new QPushButton(QStringLiteral("&Browse..."));
+    m_browse->setObjectName(QStringLiteral("browseButton"));
     m_verifyAfterSend = new QCheckBox(QStringLiteral("&Verify after sending"));
     m_verifyAfterSend->setObjectName(QStringLiteral("verifyAfterSendCheck"));
     m_keepHistory = new QCheckBox(QStringLiteral("Keep &history"));
     m_keepHistory->setObjectName(QStringLiteral("keepHistoryCheck"));
 
     // Dialling rules, for telephone numbers written as "+CC (AREA) NUMBER": digits only.
-    const auto digitsEdit = [this](const char* name, int length) {
+    const auto digitsEdit = [](const char* name, int length) {
         auto* edit = new QLineEdit;
         edit->setObjectName(QString::fromLatin1(name));
         edit->setValidator(new QRegularExpressionValidator(
@@ -113,15 +121,18 @@ CProgramSettingsDlg::CProgramSettingsDlg(ProgramSettings& settings, SettingsScop
     m_areaCode = digitsEdit("areaCodeEdit", 6);
     m_longDistancePrefix = digitsEdit("longDistancePrefixEdit", 4);
     m_internationalPrefix = digitsEdit("internationalPrefixEdit", 4);
+}
 
+void CProgramSettingsDlg::LayOut()
+{
     auto* portRow = new QHBoxLayout;
     portRow->addWidget(m_port);
     portRow->addWidget(m_device, 1);
-    portRow->addWidget(addPort);
-    portRow->addWidget(testConnection);
+    portRow->addWidget(m_addPort);
+    portRow->addWidget(m_testConnection);
     auto* directoryRow = new QHBoxLayout;
     directoryRow->addWidget(m_directory, 1);
-    directoryRow->addWidget(browse);
+    directoryRow->addWidget(m_browse);
 
     auto* form = new QFormLayout;
     form->addRow(Buddy(QStringLiteral("&Modem:"), m_modem), m_modem);
@@ -135,21 +146,22 @@ CProgramSettingsDlg::CProgramSettingsDlg(ProgramSettings& settings, SettingsScop
     form->addRow(Buddy(QStringLiteral("&Long distance prefix:"), m_longDistancePrefix), m_longDistancePrefix);
     form->addRow(Buddy(QStringLiteral("&International prefix:"), m_internationalPrefix), m_internationalPrefix);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CProgramSettingsDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(browse, &QPushButton::clicked, this, &CProgramSettingsDlg::OnBrowse);
-    connect(addPort, &QPushButton::clicked, this, &CProgramSettingsDlg::OnAddPort);
-    connect(testConnection, &QPushButton::clicked, this, &CProgramSettingsDlg::OnTestConnection);
-    connect(m_port, &QComboBox::currentIndexChanged, this, &CProgramSettingsDlg::ShowSelectedDevice);
-
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(buttons);
+    layout->addLayout(MakeOkCancel(*this, Qt::Horizontal, [this] { accept(); }).layout);
     setMinimumWidth(560);
+}
 
+void CProgramSettingsDlg::Wire()
+{
+    connect(m_browse, &QPushButton::clicked, this, &CProgramSettingsDlg::OnBrowse);
+    connect(m_addPort, &QPushButton::clicked, this, &CProgramSettingsDlg::OnAddPort);
+    connect(m_testConnection, &QPushButton::clicked, this, &CProgramSettingsDlg::OnTestConnection);
+    connect(m_port, &QComboBox::currentIndexChanged, this, &CProgramSettingsDlg::ShowSelectedDevice);
+}
+
+void CProgramSettingsDlg::Load()
+{
     // Devices found since the last run get their COM names before the list is shown.
     if (m_services.ports != nullptr && m_services.discoverDevices)
         RefreshPortMap(*m_services.ports, m_services.discoverDevices());

@@ -22,6 +22,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace orvo::ui {
 
@@ -62,6 +63,12 @@ public:
     void accept() override;
 
 private:
+    // The constructor's steps, in this order.
+    void BuildControls();
+    void LayOut();
+    void Wire();
+    void Load();
+
     void FillPorts(const QString& select);
     void ShowSelectedDevice();
 
@@ -76,6 +83,9 @@ private:
     QComboBox* m_port = nullptr;
     QLabel* m_device = nullptr;
     QLabel* m_details = nullptr;
+    QPushButton* m_addPort = nullptr;
+    QPushButton* m_testConnection = nullptr;
+    QPushButton* m_browse = nullptr;
     std::function<void(QDialog&)> m_runTest;
     QLineEdit* m_directory = nullptr;
     QCheckBox* m_verifyAfterSend = nullptr;

@@ -39,6 +39,9 @@ CStationsDlg::CStationsDlg(const std::string& folder, QWidget* parent) : QDialog
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setWordWrap(false);
+    // By name, A first (the header's own default would be Z first).
+    m_table->horizontalHeader()->setSortIndicator(kName, Qt::AscendingOrder);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     auto* reload = buttons->addButton(QStringLiteral("&Reload"), QDialogButtonBox::ActionRole);
@@ -47,15 +50,73 @@ CStationsDlg::CStationsDlg(const std::string& folder, QWidget* parent) : QDialog
     connect(reload, &QPushButton::clicked, this, &CStationsDlg::Reload);
     connect(m_filter, &QLineEdit::textChanged, this, &CStationsDlg::ApplyFilter);
 
+    auto* actions = new QHBoxLayout;
+    m_open = AddAction(QStringLiteral("&Open"), "openStationButton");
+    m_retrieve = AddAction(QStringLiteral("Re&trieve"), "retrieveStationsButton");
+    m_compare = AddAction(QStringLiteral("Co&mpare"), "compareStationsButton");
+    m_sendChanges = AddAction(QStringLiteral("Send &Changes"), "sendChangesStationsButton");
+    m_priceChange = AddAction(QStringLiteral("&New Price Change..."), "newPriceChangeButton");
+    for (QPushButton* button : {m_open, m_retrieve, m_compare, m_sendChanges, m_priceChange}) actions->addWidget(button);
+    actions->addStretch();
+    connect(m_open, &QPushButton::clicked, this, [this] {
+        const QStringList paths = SelectedPaths();
+        if (!paths.isEmpty() && m_actions.open) m_actions.open(paths.first());
+    });
+    const auto forSelected = [this](QPushButton* button, std::function<void(const QStringList&)> StationActions::*action) {
+        connect(button, &QPushButton::clicked, this, [this, action] {
+            const QStringList paths = SelectedPaths();
+            if (!paths.isEmpty() && m_actions.*action) (m_actions.*action)(paths);
+            Reload();
+        });
+    };
+    forSelected(m_retrieve, &StationActions::retrieve);
+    forSelected(m_compare, &StationActions::compare);
+    forSelected(m_sendChanges, &StationActions::sendChanges);
+    connect(m_priceChange, &QPushButton::clicked, this, [this] {
+        const QStringList selected = SelectedPaths();
+        if (m_actions.newPriceChange) m_actions.newPriceChange(selected.isEmpty() ? VisiblePaths() : selected);
+        Reload();
+    });
+    connect(m_table, &QTableWidget::itemSelectionChanged, this, &CStationsDlg::UpdateButtons);
+    connect(m_table, &QTableWidget::cellDoubleClicked, m_open, &QPushButton::click);
+
     auto* layout = new QVBoxLayout(this);
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(filterLabel);
     filterRow->addWidget(m_filter);
     layout->addLayout(filterRow);
     layout->addWidget(m_table);
+    layout->addLayout(actions);
     layout->addWidget(buttons);
-    resize(900, 480);
+    resize(980, 480);
     Reload();
+    UpdateButtons();
+}
+
+QPushButton* CStationsDlg::AddAction(const QString& text, const char* name)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+void CStationsDlg::SetActions(StationActions actions)
+{
+    m_actions = std::move(actions);
+    UpdateButtons();
+}
+
+void CStationsDlg::UpdateButtons()
+{
+    const int selected = static_cast<int>(SelectedPaths().size());
+    m_open->setEnabled(selected == 1 && m_actions.open);
+    m_retrieve->setEnabled(selected > 0 && m_actions.retrieve);
+    m_compare->setEnabled(selected > 0 && m_actions.compare);
+    m_sendChanges->setEnabled(selected > 0 && m_actions.sendChanges);
+    m_sendChanges->setToolTip(m_actions.sendChanges ? QStringLiteral("Sends each station only what differs from its console")
+                                                    : QStringLiteral("Not available in this version"));
+    m_priceChange->setEnabled(static_cast<bool>(m_actions.newPriceChange));
 }
 
 void CStationsDlg::Reload()
@@ -81,6 +142,7 @@ void CStationsDlg::Reload()
         ++row;
     }
     m_table->setSortingEnabled(true);
+    m_table->resizeColumnsToContents();
     ApplyFilter();
 }
 
@@ -94,6 +156,15 @@ void CStationsDlg::ApplyFilter()
         }
         m_table->setRowHidden(row, !match);
     }
+}
+
+QStringList CStationsDlg::SelectedPaths() const
+{
+    QStringList paths;
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        if (!m_table->isRowHidden(row) && m_table->item(row, kFile)->isSelected()) paths << m_table->item(row, kFile)->text();
+    }
+    return paths;
 }
 
 QStringList CStationsDlg::VisiblePaths() const

@@ -6,13 +6,26 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class QLineEdit;
+class QPushButton;
 class QTableWidget;
 
 namespace orvo {
+
+// What the window does with the selected stations; an empty one leaves its button disabled.
+struct StationActions {
+    std::function<void(const QString& path)> open;
+    std::function<void(const QStringList& paths)> retrieve;
+    std::function<void(const QStringList& paths)> compare;
+    // Sends each station only what differs from its console.
+    std::function<void(const QStringList& paths)> sendChanges;
+    // Stations: the selected ones, or every one shown when none is selected.
+    std::function<void(const QStringList& paths)> newPriceChange;
+};
 
 class CStationsDlg : public QDialog {
     Q_OBJECT
@@ -24,14 +37,25 @@ public:
     void Reload();
     // The visible rows' file paths, in the order shown.
     QStringList VisiblePaths() const;
+    // The selected rows' file paths, in the order shown.
+    QStringList SelectedPaths() const;
+    void SetActions(StationActions actions);
 
 private:
     void ApplyFilter();
+    void UpdateButtons();
+    QPushButton* AddAction(const QString& text, const char* name);
 
     std::string m_folder;
     std::vector<campaign::StationInfo> m_stations;
     QLineEdit* m_filter = nullptr;
     QTableWidget* m_table = nullptr;
+    StationActions m_actions;
+    QPushButton* m_open = nullptr;
+    QPushButton* m_retrieve = nullptr;
+    QPushButton* m_compare = nullptr;
+    QPushButton* m_sendChanges = nullptr;
+    QPushButton* m_priceChange = nullptr;
 };
 
 }  // namespace orvo

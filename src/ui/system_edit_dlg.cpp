@@ -3,9 +3,11 @@
 #include "model/identity_checks.h"
 #include "model/report.h"
 #include "ui/changes_made_dlg.h"
+#include "protocol/send_changes.h"
 #include "ui/compare_dlg.h"
 #include "ui/dialogs/console_setup_dlg.h"
 #include "ui/dialogs/date_time_dlg.h"
+#include "ui/dialogs/dialog_parts.h"
 #include "ui/dialogs/keypad_setup_dlg.h"
 #include "ui/dialogs/passwords_dlg.h"
 #include "ui/dialogs/price_assignment_dlg.h"
@@ -31,30 +33,45 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <array>
 #include <memory>
+#include <type_traits>
 
 namespace orvo::ui {
 
 namespace {
 
+// The factory of one configuration dialog; the ones that talk to the console take the link too.
+template <class Dialog>
+std::unique_ptr<CConfigDialog> MakeConfigDialog(const SystemEditServices& services, QWidget* parent)
+{
+    if constexpr (std::is_constructible_v<Dialog, COrvoConfigureDoc&, Messages&, const ConsoleLink&, QWidget*>)
+        return std::make_unique<Dialog>(services.doc, services.messages, services.link, parent);
+    else
+        return std::make_unique<Dialog>(services.doc, services.messages, parent);
+}
+
 struct ConfigButton {
     const char* text;
     const char* objectName;
+    ConfigDialogFactory make;
+    // Enabled only while "Enable Keypad Setup" is ticked.
+    bool needsKeypadSetup = false;
 };
 
 // In the order of the tab chain: down the first column, then the second, then the third.
-constexpr std::array<ConfigButton, CSystemEditDlg::kConfigButtonCount> kConfigButtons{{
-    {"&1. Tank Assignment...", "tankAssignmentButton"},
-    {"&2. Product Names...", "productNamesButton"},
-    {"&3. Price Assignment...", "priceAssignmentButton"},
-    {"&4. Pump Setup...", "pumpSetupButton"},
-    {"&5. Receipt Header...", "receiptHeaderButton"},
-    {"&6. Console Setup...", "consoleSetupButton"},
-    {"&7. Keypad Setup...", "keypadSetupButton"},
-    {"&8. Password...", "passwordButton"},
-    {"&9. Date and Time...", "dateTimeButton"},
-}};
-constexpr int kKeypadButton = 6;
+constexpr ConfigButton kConfigButtons[] = {
+    {"&1. Tank Assignment...", "tankAssignmentButton", MakeConfigDialog<CTankAssignmentDlg>},
+    {"&2. Product Names...", "productNamesButton", MakeConfigDialog<CProductNamesDlg>},
+    {"&3. Price Assignment...", "priceAssignmentButton", MakeConfigDialog<CPriceAssignmentDlg>},
+    {"&4. Pump Setup...", "pumpSetupButton", MakeConfigDialog<CPumpSetupDlg>},
+    {"&5. Receipt Header...", "receiptHeaderButton", MakeConfigDialog<CReceiptHeaderDlg>},
+    {"&6. Console Setup...", "consoleSetupButton", MakeConfigDialog<CConsoleSetupDlg>},
+    {"&7. Keypad Setup...", "keypadSetupButton", MakeConfigDialog<CKeypadSetupDlg>, true},
+    {"&8. Password...", "passwordButton", MakeConfigDialog<CPasswordsDlg>},
+    {"&9. Date and Time...", "dateTimeButton", MakeConfigDialog<CDateTimeDlg>},
+};
+constexpr int kConfigRows = 3;
 
 QPushButton* Button(const char* text, const char* name)
 {
@@ -97,18 +114,39 @@ private:
     CSystemEditDlg& m_dialog;
 };
 
+// The two rows below the configuration buttons, each from left to right; Tab walks them in
+// this order.
+const CSystemEditDlg::Command CSystemEditDlg::kCommands[] = {
+    {"&Connect", "connectButton", CommandRow::Link, &CSystemEditDlg::OnConnect, &CSystemEditDlg::m_connect},
+    {"D&isconnect", "disconnectButton", CommandRow::Link, &CSystemEditDlg::OnDisconnect,
+     &CSystemEditDlg::m_disconnect},
+    {"&Finish", "finishButton", CommandRow::Link, &CSystemEditDlg::OnFinish},
+    {"Cancel", "cancelButton", CommandRow::Link, &CSystemEditDlg::reject},
+    {"Save &As...", "saveAsButton", CommandRow::File, &CSystemEditDlg::OnSaveAs},
+    {"&Update Orvo", "updateOrvoButton", CommandRow::File, &CSystemEditDlg::OnUpdateOrvo},
+    {"Send Chan&ges...", "sendChangesButton", CommandRow::File, &CSystemEditDlg::OnSendChanges},
+    {"&View All", "viewAllButton", CommandRow::File, &CSystemEditDlg::OnViewAll},
+    {"&Print Report...", "printReportButton", CommandRow::File, &CSystemEditDlg::OnPrintReport},
+    {"Compare with &Orvo...", "compareWithOrvoButton", CommandRow::File, &CSystemEditDlg::OnCompare},
+    {"&History...", "historyButton", CommandRow::File, &CSystemEditDlg::OnHistory},
+    {"Protocol T&race...", "protocolTraceButton", CommandRow::File, &CSystemEditDlg::OnProtocolTrace},
+};
+
 CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* parent)
     : QDialog(parent), m_services(services)
 {
     setObjectName(QStringLiteral("systemEditDialog"));
-    const COrvoConfigureDoc& doc = m_services.doc;
-    setWindowTitle(QString::fromStdString(doc.GetTitle()));
+    BuildControls();
+    LayOut();
+    Wire();
+    Load();
+}
 
-    m_name = new QLineEdit(FromRecord(doc.m_strSystemName));
+void CSystemEditDlg::BuildControls()
+{
+    m_name = new QLineEdit;
     m_name->setObjectName(QStringLiteral("systemNameEdit"));
-    QString location = FromRecord(doc.m_strLocation);
-    location.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    m_location = new QPlainTextEdit(location);
+    m_location = new QPlainTextEdit;
     m_location->setObjectName(QStringLiteral("locationEdit"));
     m_location->setTabChangesFocus(true);
     m_location->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -117,14 +155,12 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     m_location->setFixedHeight(m_location->fontMetrics().lineSpacing() * 4
                                + static_cast<int>(2 * m_location->document()->documentMargin())
                                + frame.top() + frame.bottom());
-    m_telephone = new QLineEdit(FromRecord(doc.m_strTelephone));
+    m_telephone = new QLineEdit;
     m_telephone->setObjectName(QStringLiteral("telephoneEdit"));
     m_direct = new QCheckBox(QStringLiteral("&Direct Connection"));
     m_direct->setObjectName(QStringLiteral("directConnectionCheck"));
-    m_direct->setChecked(doc.m_bDirectConnection != 0);
     m_keypadEnabled = new QCheckBox(QStringLiteral("Enable &Keypad Setup"));
     m_keypadEnabled->setObjectName(QStringLiteral("keypadSetupCheck"));
-    m_keypadEnabled->setChecked(doc.m_bKeypadSetup != 0);
     m_needsSync = new QLabel(QString::fromLatin1(kNeedsSyncText));
     m_needsSync->setObjectName(QStringLiteral("needsSyncLabel"));
     m_needsSync->setAlignment(Qt::AlignCenter);
@@ -132,6 +168,16 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     // dialog shows it.
     m_needsSync->setVisible(false);
 
+    for (const ConfigButton& entry : kConfigButtons) m_configButtons.push_back(Button(entry.text, entry.objectName));
+    for (const Command& command : kCommands) {
+        QPushButton* button = Button(command.text, command.objectName);
+        if (command.store != nullptr) this->*command.store = button;
+        m_commandButtons.push_back(button);
+    }
+}
+
+void CSystemEditDlg::LayOut()
+{
     auto* identity = new QGridLayout;
     identity->addWidget(Buddy(QStringLiteral("System &name:"), m_name), 0, 0);
     identity->addWidget(m_name, 0, 1);
@@ -148,32 +194,15 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     identity->setColumnStretch(1, 1);
 
     auto* configGrid = new QGridLayout;
-    for (int i = 0; i < kConfigButtonCount; ++i) {
-        const ConfigButton& entry = kConfigButtons[static_cast<std::size_t>(i)];
-        QPushButton* button = Button(entry.text, entry.objectName);
-        m_configButtons[static_cast<std::size_t>(i)] = button;
-        configGrid->addWidget(button, i % 3, i / 3);
-        connect(button, &QPushButton::clicked, this, [this, i] { OpenConfigDialog(i); });
+    for (std::size_t i = 0; i < m_configButtons.size(); ++i) {
+        const int index = static_cast<int>(i);
+        configGrid->addWidget(m_configButtons[i], index % kConfigRows, index / kConfigRows);
     }
 
-    m_connect = Button("&Connect", "connectButton");
-    m_disconnect = Button("D&isconnect", "disconnectButton");
-    QPushButton* finish = Button("&Finish", "finishButton");
-    QPushButton* cancel = Button("Cancel", "cancelButton");
-    QPushButton* saveAs = Button("Save &As...", "saveAsButton");
-    QPushButton* update = Button("&Update Orvo", "updateOrvoButton");
-    QPushButton* viewAll = Button("&View All", "viewAllButton");
-    QPushButton* print = Button("&Print Report...", "printReportButton");
-    QPushButton* compare = Button("Compare with &Orvo...", "compareWithOrvoButton");
-    QPushButton* history = Button("&History...", "historyButton");
-    QPushButton* trace = Button("Protocol T&race...", "protocolTraceButton");
-
     auto* linkRow = new QHBoxLayout;
-    for (QPushButton* button : {m_connect, m_disconnect, finish, cancel})
-        linkRow->addWidget(button);
     auto* fileRow = new QHBoxLayout;
-    for (QPushButton* button : {saveAs, update, viewAll, print, compare, history, trace})
-        fileRow->addWidget(button);
+    for (std::size_t i = 0; i < m_commandButtons.size(); ++i)
+        (kCommands[i].row == CommandRow::Link ? linkRow : fileRow)->addWidget(m_commandButtons[i]);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(identity);
@@ -184,32 +213,44 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     layout->addLayout(fileRow);
     setMinimumWidth(620);
 
-    QWidget* chain[] = {m_name, m_location, m_telephone, m_direct, m_keypadEnabled,
-                        m_configButtons[0], m_configButtons[1], m_configButtons[2],
-                        m_configButtons[3], m_configButtons[4], m_configButtons[5],
-                        m_configButtons[6], m_configButtons[7], m_configButtons[8],
-                        m_connect, m_disconnect, finish, cancel, saveAs, update, viewAll,
-                        compare, history, trace};
-    for (std::size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
+    std::vector<QWidget*> chain{m_name, m_location, m_telephone, m_direct, m_keypadEnabled};
+    chain.insert(chain.end(), m_configButtons.begin(), m_configButtons.end());
+    chain.insert(chain.end(), m_commandButtons.begin(), m_commandButtons.end());
+    SetTabChain(chain);
+}
 
-    connect(m_keypadEnabled, &QCheckBox::toggled,
-            m_configButtons[kKeypadButton], &QPushButton::setEnabled);
-    connect(m_connect, &QPushButton::clicked, this, &CSystemEditDlg::OnConnect);
-    connect(m_disconnect, &QPushButton::clicked, this, &CSystemEditDlg::OnDisconnect);
-    connect(finish, &QPushButton::clicked, this, &CSystemEditDlg::OnFinish);
-    connect(cancel, &QPushButton::clicked, this, &CSystemEditDlg::reject);
-    connect(saveAs, &QPushButton::clicked, this, &CSystemEditDlg::OnSaveAs);
-    connect(update, &QPushButton::clicked, this, &CSystemEditDlg::OnUpdateOrvo);
-    connect(viewAll, &QPushButton::clicked, this, &CSystemEditDlg::OnViewAll);
-    connect(print, &QPushButton::clicked, this, &CSystemEditDlg::OnPrintReport);
-    connect(compare, &QPushButton::clicked, this, &CSystemEditDlg::OnCompare);
-    connect(history, &QPushButton::clicked, this, &CSystemEditDlg::OnHistory);
-    connect(trace, &QPushButton::clicked, this, [this] { ProtocolTraceWindow::ShowShared(this); });
+void CSystemEditDlg::Wire()
+{
+    for (std::size_t i = 0; i < m_configButtons.size(); ++i) {
+        QPushButton* button = m_configButtons[i];
+        const ConfigButton& entry = kConfigButtons[i];
+        connect(button, &QPushButton::clicked, this, [this, &entry] { OpenConfigDialog(entry.make); });
+        if (entry.needsKeypadSetup) connect(m_keypadEnabled, &QCheckBox::toggled, button, &QPushButton::setEnabled);
+    }
+    for (std::size_t i = 0; i < m_commandButtons.size(); ++i)
+        connect(m_commandButtons[i], &QPushButton::clicked, this, kCommands[i].run);
+}
 
-    m_configButtons[kKeypadButton]->setEnabled(m_keypadEnabled->isChecked());
+void CSystemEditDlg::Load()
+{
+    const COrvoConfigureDoc& doc = m_services.doc;
+    setWindowTitle(QString::fromStdString(doc.GetTitle()));
+    m_name->setText(FromRecord(doc.m_strSystemName));
+    QString location = FromRecord(doc.m_strLocation);
+    location.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_location->setPlainText(location);
+    m_telephone->setText(FromRecord(doc.m_strTelephone));
+    m_direct->setChecked(doc.m_bDirectConnection != 0);
+    m_keypadEnabled->setChecked(doc.m_bKeypadSetup != 0);
+
+    for (std::size_t i = 0; i < m_configButtons.size(); ++i) {
+        if (kConfigButtons[i].needsKeypadSetup) m_configButtons[i]->setEnabled(m_keypadEnabled->isChecked());
+    }
     UpdateLinkButtons();
     m_name->setFocus();
 }
+
+void CSystemEditDlg::OnProtocolTrace() { ProtocolTraceWindow::ShowShared(this); }
 
 std::optional<CSystemEditDlg::Identity> CSystemEditDlg::CheckedIdentity(bool moveFocus)
 {
@@ -229,8 +270,8 @@ std::optional<CSystemEditDlg::Identity> CSystemEditDlg::CheckedIdentity(bool mov
         }
         texts[i] = std::string(TrimLeadingWhiteSpace(*bytes));
     }
-    if (ValidateSystemName(messages, texts[0]) != 0 || ValidateLocation(messages, texts[1]) != 0
-        || ValidateTelephone(messages, texts[2]) != 0) {
+    if (ValidateSystemName(messages, texts[0]) != 0 || LocationProblem(messages, texts[1]) != 0
+        || TelephoneProblem(messages, texts[2]) != 0) {
         if (moveFocus) FocusField(m_name);
         return std::nullopt;
     }
@@ -261,24 +302,9 @@ int CSystemEditDlg::CommitIdentity()
     return 0;
 }
 
-void CSystemEditDlg::OpenConfigDialog(int index)
+void CSystemEditDlg::OpenConfigDialog(ConfigDialogFactory make)
 {
-    COrvoConfigureDoc& doc = m_services.doc;
-    Messages& messages = m_services.messages;
-    const ConsoleLink& link = m_services.link;
-    std::unique_ptr<CConfigDialog> dialog;
-    switch (index) {
-    case 0: dialog = std::make_unique<CTankAssignmentDlg>(doc, messages, this); break;
-    case 1: dialog = std::make_unique<CProductNamesDlg>(doc, messages, this); break;
-    case 2: dialog = std::make_unique<CPriceAssignmentDlg>(doc, messages, this); break;
-    case 3: dialog = std::make_unique<CPumpSetupDlg>(doc, messages, this); break;
-    case 4: dialog = std::make_unique<CReceiptHeaderDlg>(doc, messages, this); break;
-    case 5: dialog = std::make_unique<CConsoleSetupDlg>(doc, messages, this); break;
-    case 6: dialog = std::make_unique<CKeypadSetupDlg>(doc, messages, this); break;
-    case 7: dialog = std::make_unique<CPasswordsDlg>(doc, messages, link, this); break;
-    case 8: dialog = std::make_unique<CDateTimeDlg>(doc, messages, link, this); break;
-    default: return;
-    }
+    std::unique_ptr<CConfigDialog> dialog = make(m_services, this);
     connect(dialog.get(), &CConfigDialog::configurationCommitted, this,
             &CSystemEditDlg::ShowNeedsSync);
     m_services.RunModal(*dialog);
@@ -343,6 +369,7 @@ void CSystemEditDlg::OnSaveAs()
         m_services.messages.Error(kUnableToSaveNewFileMessage);
         return;
     }
+    WarnAboutLongLines(m_services.messages, doc);
     setWindowTitle(QString::fromStdString(doc.GetTitle()));
 }
 
@@ -376,17 +403,37 @@ void CSystemEditDlg::OnCompare()
     m_services.RunModal(dialog);
 }
 
+void CSystemEditDlg::OnSendChanges()
+{
+    Busy busy(*this);
+    if (CommitIdentity() != 0) return;
+    if (!m_services.link.IsConnected()) ConnectAndUpdateButtons();
+    if (!m_services.link.IsConnected()) return;
+    // The differences in the compare table; only "Send N Changes" lets them go.
+    m_services.link.SendChangesToOrvo([this](const ChangeSet& changes) {
+        return ConfirmChanges(changes.differences, [this](QDialog& dialog) { return m_services.RunModal(dialog); },
+                              this);
+    });
+}
+
 void CSystemEditDlg::OnHistory()
 {
     COrvoConfigureDoc& doc = m_services.doc;
     CHistoryDlg dialog(doc, doc.GetPathName(), m_services.messages, this);
     m_services.RunModal(dialog);
-    if (!dialog.Loaded() || DiffConfigs(doc.m_config, dialog.Loaded()->m_config).empty()) return;
-    // The configuration only: the identity stays as it stands in this dialog.
-    doc.m_config = dialog.Loaded()->m_config;
-    doc.SetModifiedFlag(true);
-    doc.m_bNeedsSync = 1;
-    ShowNeedsSync();
+    if (!dialog.Loaded()) return;
+    if (!DiffConfigs(doc.m_config, dialog.Loaded()->m_config).empty()) {
+        // The configuration only: the identity stays as it stands in this dialog.
+        doc.m_config = dialog.Loaded()->m_config;
+        doc.SetModifiedFlag(true);
+        doc.m_bNeedsSync = 1;
+        ShowNeedsSync();
+    }
+    // Send This Version...: the console gets what differs from the entry.
+    if (dialog.SendRequested()) {
+        OnSendChanges();
+        m_needsSync->setVisible(doc.m_bNeedsSync == 1);
+    }
 }
 
 void CSystemEditDlg::OnFinish()

@@ -9,9 +9,10 @@
 #include <QDialog>
 #include <QPointer>
 
-#include <array>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -27,14 +28,17 @@ inline constexpr const char* kUnableToSaveNewFileMessage =
     "Unable to save the new file to disk. Disk may be full or write protected.";
 inline constexpr const char* kSaveSystemTitle = "Save Orvo Configuration";
 
+class CConfigDialog;
 class COrvoConfigureView;
+
+// Opens one configuration dialog over the system.
+using ConfigDialogFactory = std::unique_ptr<CConfigDialog> (*)(const SystemEditServices&, QWidget*);
 
 class CSystemEditDlg : public QDialog {
     Q_OBJECT
 public:
     // Finish ends the dialog accepted: the changes are made and the link is closed.
     static constexpr int kFinishResult = QDialog::Accepted;
-    static constexpr int kConfigButtonCount = 9;
 
     CSystemEditDlg(const SystemEditServices& services, QWidget* parent = nullptr);
 
@@ -53,8 +57,10 @@ public:
     void SetPrinterChooser(ReportPrinter::Chooser chooser) { m_printer.SetChooser(std::move(chooser)); }
     // Reads the console and shows how it differs from the system.
     void OnCompare();
+    void OnSendChanges();
     // The system's history; a loaded entry becomes the working configuration.
     void OnHistory();
+    void OnProtocolTrace();
     void OnFinish();
     // Cancel, Escape and the close box.
     void reject() override;
@@ -64,6 +70,17 @@ protected:
 
 private:
     class Busy;
+    enum class CommandRow { Link, File };
+    struct Command {
+        const char* text;
+        const char* objectName;
+        CommandRow row;
+        void (CSystemEditDlg::*run)();
+        // Where the dialog keeps the button, for those it enables and disables.
+        QPushButton* CSystemEditDlg::*store = nullptr;
+    };
+    static const Command kCommands[];
+
     struct Identity {
         std::string name;
         std::string location;
@@ -73,7 +90,13 @@ private:
     // the name field on a failed check when moveFocus is set.
     std::optional<Identity> CheckedIdentity(bool moveFocus);
     void FocusField(QWidget* field);
-    void OpenConfigDialog(int index);
+    // The constructor's steps, in this order.
+    void BuildControls();
+    void LayOut();
+    void Wire();
+    void Load();
+
+    void OpenConfigDialog(ConfigDialogFactory make);
     void ShowNeedsSync();
     // Connect or Disconnect enabled by the connection state.
     void UpdateLinkButtons();
@@ -88,7 +111,8 @@ private:
     QCheckBox* m_direct = nullptr;
     QCheckBox* m_keypadEnabled = nullptr;
     QLabel* m_needsSync = nullptr;
-    std::array<QPushButton*, kConfigButtonCount> m_configButtons{};
+    std::vector<QPushButton*> m_configButtons;
+    std::vector<QPushButton*> m_commandButtons;
     QPushButton* m_connect = nullptr;
     QPushButton* m_disconnect = nullptr;
     // Where the focus goes when the dialog is enabled again after a command.

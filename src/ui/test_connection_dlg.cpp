@@ -140,7 +140,34 @@ void CTestConnectionDlg::Join()
 
 namespace orvo::ui {
 
+DoctorRequest DoctorRequestFor(const LinkRequest& request, const ModemList& modems)
+{
+    DoctorRequest doctor;
+    if (request.direct) {
+        doctor.port = request.serialPort;
+        doctor.path = ResolvePortName(request.serialPort, CurrentPortMapStore().get());
+        return doctor;
+    }
+    doctor.modem = true;
+    if (request.modemIndex >= 0) {
+        if (const ModemEntry* modem = modems.At(static_cast<std::size_t>(request.modemIndex))) {
+            doctor.port = modem->device;
+            doctor.path = modem->device;
+            doctor.initString = modem->initString;
+        }
+    }
+    if (doctor.port.empty()) doctor.port = "the modem";
+    return doctor;
+}
+
 void ShowConnectionFailure(QWidget* parent, const std::string& detail, const std::string& port)
+{
+    LinkRequest direct;
+    direct.serialPort = port;
+    ShowConnectionFailure(parent, detail, DoctorRequestFor(direct, ModemList()));
+}
+
+void ShowConnectionFailure(QWidget* parent, const std::string& detail, const DoctorRequest& request)
 {
     QWidget* owner = QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : parent;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Orvo Configure"),
@@ -152,10 +179,7 @@ void ShowConnectionFailure(QWidget* parent, const std::string& detail, const std
     details->setObjectName(QStringLiteral("detailsButton"));
     // Cut from the box's own handling, so the box stays open behind the checks.
     details->disconnect();
-    QObject::connect(details, &QPushButton::clicked, &box, [&box, port] {
-        DoctorRequest request;
-        request.port = port;
-        request.path = ResolvePortName(port, CurrentPortMapStore().get());
+    QObject::connect(details, &QPushButton::clicked, &box, [&box, request] {
         CTestConnectionDlg dialog(request, &box);
         dialog.exec();
     });

@@ -2,7 +2,9 @@
 // "Test Connection": runs the link doctor's checks on a worker thread and lists each check as
 // it completes (ok, or the problem with its remedy); Cancel stops it between checks and waits.
 
+#include "link/modem_list.h"
 #include "operation/gui_queue.h"
+#include "operation/link_controller.h"
 #include "protocol/link_doctor.h"
 
 #include <QDialog>
@@ -54,8 +56,14 @@ private:
 
 namespace orvo::ui {
 
+// What the checks look at after a connect failed: the serial port of a direct link (COM names
+// through the port map), or the modem of the modem list with its init string.
+DoctorRequest DoctorRequestFor(const LinkRequest& request, const ModemList& modems);
+
 // "Unable to establish a connection." with the reason as its informative text and a
-// "Details..." button that runs the Test Connection checks on the port, leaving the box open.
+// "Details..." button that runs the Test Connection checks, leaving the box open.
+void ShowConnectionFailure(QWidget* parent, const std::string& detail, const DoctorRequest& request);
+// The same for a direct link on port.
 void ShowConnectionFailure(QWidget* parent, const std::string& detail, const std::string& port);
 
 }  // namespace orvo::ui

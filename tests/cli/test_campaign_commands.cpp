@@ -146,6 +146,11 @@ TEST_F(CampaignCli, RefusesWhatItCannotUse)
     ASSERT_EQ(New("prices.csv").code, kExitOk);
     EXPECT_EQ(test::RunOrvoconf({"campaign", "run", work + "/spring", "--attempts", "0"}).code, kExitUsage);
     EXPECT_EQ(test::RunOrvoconf({"campaign", "run", work + "/spring", "--retry-wait", "soon"}).code, kExitUsage);
+    for (const char* pause : {"70000", "-5", "long"}) {
+        const auto refused = test::RunOrvoconf({"campaign", "run", work + "/spring", "--pause-ms", pause});
+        EXPECT_EQ(refused.code, kExitUsage) << pause;
+        EXPECT_NE(refused.err.find("--pause-ms takes milliseconds 0..60000"), std::string::npos) << refused.err;
+    }
     EXPECT_EQ(test::RunOrvoconf({"campaign", "status", work + "/spring", "--colour"}).code, kExitUsage);
 }
 

@@ -8,6 +8,7 @@
 #include "ui/dialogs/product_name_list.h"
 #include "ui/dialogs/product_names_dlg.h"
 #include "ui/dialogs/record_text.h"
+#include "support/temp_folder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <sys/stat.h>
@@ -64,7 +64,7 @@ private:
     // A folder holding "product names.txt" with the given bytes.
     QString ListFolder(const QByteArray& bytes)
     {
-        auto dir = std::make_unique<QTemporaryDir>();
+        auto dir = std::make_unique<orvo::test::TempFolder>();
         QFile file(QDir(dir->path()).filePath(QString::fromLatin1(ProductNameList::kFileName)));
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write list file");
         const QString path = dir->path();
@@ -89,7 +89,7 @@ private:
 
     std::unique_ptr<COrvoConfigureDoc> m_doc;
     std::unique_ptr<ScriptedMessages> m_messages;
-    std::vector<std::unique_ptr<QTemporaryDir>> m_dirs;
+    std::vector<std::unique_ptr<orvo::test::TempFolder>> m_dirs;
 };
 
 void TestProductNamesDlg::init()

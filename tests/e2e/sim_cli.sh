@@ -41,7 +41,25 @@ stop() {
 "$sim" --help | grep -q -- "--faults" || fail "--help does not describe --faults"
 if "$sim" --faults "0A:explode" 2>/dev/null; then fail "a bad fault rule was accepted"; fi
 
-start --link "$work/console" --save "$work/saved.ocf" --maker Wayne --firmware "E2E 1.0"
+# The command line: a bad one is refused with status 2 and one message before anything starts.
+while IFS='|' read -r args message; do
+  status=0
+  # shellcheck disable=SC2086
+  out="$(timeout 5 "$sim" $args 2>&1)" || status=$?
+  [ "$status" -eq 2 ] || fail "orvo-sim $args ended with $status, not 2"
+  [ "$out" = "orvo-sim: $message"$'\n'"Try 'orvo-sim --help'." ] || fail "orvo-sim $args: $out"
+done <<'CASES'
+--bogus|unknown option --bogus
+--bogus=1|unknown option --bogus
+--pac|unknown option --pac
+--link|--link needs a value
+--pace=yes|--pace takes no value
+--dial-result|--dial-result needs a value
+--maker Wayne -- --pace|unexpected argument --pace
+CASES
+
+# Both forms of a value.
+start --link="$work/console" --save "$work/saved.ocf" --maker=Wayne --firmware "E2E 1.0"
 [ "$(readlink "$work/console")" = "$device" ] || fail "symlink does not point at $device"
 
 answer="$(exchange "$device" "02 01 01 00 00 FE" 17)"

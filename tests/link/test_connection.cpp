@@ -1,5 +1,5 @@
 // Connection's rules over a fake device: capability checks, codes, lifecycle, trace.
-#include "fake_serial_device.h"
+#include "support/fake_serial_device.h"
 #include "link/connection.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "link/tapi_call_device.h"
 #include "link/tapi_connection.h"
 #include "link/tapi_line.h"
-#include "test_modem_scripted_device.h"
+#include "support/fake_serial_device.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ namespace orvo {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ScriptedModemDevice;
+using test::FakeSerialDevice;
+using test::MakeModemPort;
 
 constexpr const char* kOk = "\r\nOK\r\n";
 
@@ -35,7 +36,7 @@ TapiTimings ShortTimings()
 
 // One modem entry on a scripted device that answers the default init string.
 struct LineFixture : ::testing::Test {
-    std::shared_ptr<ScriptedModemDevice> device = std::make_shared<ScriptedModemDevice>();
+    std::shared_ptr<FakeSerialDevice> device = MakeModemPort();
     ModemEntry entry;
 
     LineFixture()
@@ -75,7 +76,7 @@ TEST_F(LineFixture, OpenLineSendsTheInitCommandsAndCloseLineLetsGo)
 {
     auto line = OpenLine();
     // Made to talk before anything else and again after the reset that reloads its profile.
-    EXPECT_EQ(device->Written(), "ATQ0V1E0\rATZ\rATQ0V1E0\rATE0V1X4&C1&D2S0=0\r");
+    EXPECT_EQ(device->WrittenText(), "ATQ0V1E0\rATZ\rATQ0V1E0\rATE0V1X4&C1&D2S0=0\r");
     EXPECT_TRUE(device->IsOpen());
     EXPECT_EQ(line->SelectLine(0), kTapiLineBusy);
     EXPECT_EQ(line->Shutdown(), 0);
@@ -91,7 +92,7 @@ TEST_F(LineFixture, InitRefusedOrUnansweredClosesTheDevice)
         const char* detail;
     };
     for (const Case& c : {Case{"\r\nERROR\r\n", "answered ERROR to ATZ"}, Case{nullptr, "did not answer ATQ0V1E0"}}) {
-        device = std::make_shared<ScriptedModemDevice>();
+        device = MakeModemPort();
         if (c.atzReply != nullptr) {
             device->Reply("ATQ0V1E0", kOk);
             device->Reply("ATZ", c.atzReply);
@@ -140,7 +141,7 @@ TEST_F(LineFixture, CancelBeforeOpenIsNotLost)
     // The user cancels from another thread before the worker has begun to dial.
     std::thread([&connection] { EXPECT_EQ(connection.Close(), ConnectionError::kNoError); }).join();
     EXPECT_EQ(connection.Open(), ConnectionError::kOpenFailed);
-    EXPECT_EQ(device->Written().find("ATD"), std::string::npos);
+    EXPECT_EQ(device->WrittenText().find("ATD"), std::string::npos);
     EXPECT_FALSE(device->IsOpen());
 }
 
@@ -197,7 +198,7 @@ TEST_F(LineFixture, RefusedNumberIsNeverSent)
 {
     auto line = OpenLine();
     EXPECT_EQ(line->Dial(std::string("+44 20 7946 0000"), HayesChat::After(1s)), kTapiInvalidAddress);
-    EXPECT_EQ(device->Written().find("ATD"), std::string::npos);
+    EXPECT_EQ(device->WrittenText().find("ATD"), std::string::npos);
     EXPECT_NE(line->FailureDetail().find("'+'"), std::string::npos);
 }
 
@@ -221,10 +222,10 @@ TEST_F(LineFixture, RingsInOneReadAnswerOnce)
 {
     auto line = OpenLine();
     device->Reply("ATA", "\r\nCONNECT 9600\r\n");
-    device->Inject("\r\nRING\r\n\r\nRING\r\n");
+    device->Feed("\r\nRING\r\n\r\nRING\r\n");
     EXPECT_EQ(line->Answer(HayesChat::After(1s)), 0);
     EXPECT_TRUE(line->CallConnected());
-    const std::string written = device->Written();
+    const std::string written = device->WrittenText();
     EXPECT_EQ(written.find("ATA"), written.rfind("ATA"));
 }
 
@@ -244,7 +245,7 @@ TEST_F(LineFixture, ResultCodesEndTheDialAsIdleInEitherForm)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
-        device = std::make_shared<ScriptedModemDevice>();
+        device = MakeModemPort();
         device->Reply("ATQ0V1E0", kOk);
         device->Reply("ATZ", "0\r");  // the stored profile answers the reset in numbers
         device->Reply("ATE0V1X4&C1&D2S0=0", kOk);
@@ -256,7 +257,7 @@ TEST_F(LineFixture, ResultCodesEndTheDialAsIdleInEitherForm)
         EXPECT_EQ(line->callHandle(), 0u);
         EXPECT_NE(line->FailureDetail().find(c.shown), std::string::npos) << line->FailureDetail();
         // The call was over already: no escape and no hang-up command follow.
-        EXPECT_EQ(device->Written().find("ATH"), std::string::npos);
+        EXPECT_EQ(device->WrittenText().find("ATH"), std::string::npos);
     }
 }
 
@@ -264,7 +265,7 @@ TEST_F(LineFixture, NumericConnectCodesConnect)
 {
     for (const char* reply : {"1\r", "5\r", "12\r", "\r\nCONNECT 921600\r\n"}) {
         SCOPED_TRACE(reply);
-        device = std::make_shared<ScriptedModemDevice>();
+        device = MakeModemPort();
         device->Reply("ATQ0V1E0", kOk);
         device->Reply("ATZ", kOk);
         device->Reply("ATE0V1X4&C1&D2S0=0", kOk);
@@ -278,12 +279,12 @@ TEST_F(LineFixture, NumericConnectCodesConnect)
 TEST_F(LineFixture, AQuietProfileIsMadeToTalkAfterItsReset)
 {
     // ATZ brings back a quiet profile: no answer to it, then the modem talks again.
-    device = std::make_shared<ScriptedModemDevice>();
+    device = MakeModemPort();
     device->Reply("ATQ0V1E0", kOk);
     device->Reply("ATE0V1X4&C1&D2S0=0", kOk);
     auto line = OpenLine();
     EXPECT_TRUE(line->lineOpen());
-    EXPECT_EQ(device->Written(), "ATQ0V1E0\rATZ\rATQ0V1E0\rATE0V1X4&C1&D2S0=0\r");
+    EXPECT_EQ(device->WrittenText(), "ATQ0V1E0\rATZ\rATQ0V1E0\rATE0V1X4&C1&D2S0=0\r");
 }
 
 TEST_F(LineFixture, UnansweredDialIsAbortedByACharacter)
@@ -293,7 +294,7 @@ TEST_F(LineFixture, UnansweredDialIsAbortedByACharacter)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(line->Dial(std::string("5551234"), HayesChat::After(100ms)), kTapiAborted);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-    const std::string written = device->Written();
+    const std::string written = device->WrittenText();
     EXPECT_NE(written.find("ATDT5551234\r\r"), std::string::npos) << written;
     EXPECT_EQ(written.find("+++"), std::string::npos);
     EXPECT_NE(line->FailureDetail().find("No connection within 0.5 s"), std::string::npos) << line->FailureDetail();
@@ -306,7 +307,7 @@ TEST_F(LineFixture, OnlineCallHangsUpByEscapeWithoutModemLines)
     auto line = OpenLine();
     ASSERT_EQ(line->Dial(std::string("1"), HayesChat::After(1s)), 0);
     EXPECT_EQ(line->DropCall(1000ms), 0);
-    const std::string written = device->Written();
+    const std::string written = device->WrittenText();
     const auto escape = written.find("+++");
     ASSERT_NE(escape, std::string::npos) << written;
     EXPECT_NE(written.find("ATH0\r", escape), std::string::npos) << written;
@@ -322,7 +323,7 @@ TEST_F(LineFixture, OnlineCallHangsUpByDtrWhenCarrierDrops)
     device->dcd = false;  // the modem has let go of the line
     EXPECT_EQ(line->DropCall(1000ms), 0);
     EXPECT_EQ(device->DtrChanges(), (std::vector<bool>{true, false, true}));
-    EXPECT_EQ(device->Written().find("+++"), std::string::npos);
+    EXPECT_EQ(device->WrittenText().find("+++"), std::string::npos);
 }
 
 TEST_F(LineFixture, AbortFromAnotherThreadEndsAnUnlimitedAnswerAtOnce)
@@ -359,9 +360,9 @@ TEST(TapiCallDevice, NoCarrierInTheDataIsAHangUpAndOtherDataPassesIntact)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
-        auto inner = std::make_shared<test::ScriptedModemDevice>();
+        auto inner = MakeModemPort();
         TapiCallDevice device(inner);
-        inner->Inject(c.first);
+        inner->Feed(c.first);
         std::string handed;
         bool hungUp = false;
         std::uint8_t buffer[64];
@@ -373,7 +374,7 @@ TEST(TapiCallDevice, NoCarrierInTheDataIsAHangUpAndOtherDataPassesIntact)
                 const IoResult r = device.Read(buffer, sizeof buffer, deadline);
                 hungUp = r.status == IoStatus::kHangup;
                 handed.append(reinterpret_cast<char*>(buffer), r.count);
-                inner->Inject(c.second);
+                inner->Feed(c.second);
                 continue;
             }
             const IoResult r = device.Read(buffer, sizeof buffer, deadline);

@@ -9,9 +9,9 @@
 #include "settings/modem_list_store.h"
 #include "settings/port_map_store.h"
 #include "support/scripted_messages.h"
+#include "support/temp_folder.h"
 
 #include <QDialog>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -25,7 +25,7 @@ private slots:
     void directSystemConnectsToTheDemoConsole();
 
 private:
-    QTemporaryDir m_config;
+    orvo::test::TempFolder m_config;
 };
 
 void TestDemoConsole::initTestCase()

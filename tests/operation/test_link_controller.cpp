@@ -6,9 +6,9 @@
 #include "operation/link_controller.h"
 #include "sim/simulated_console.h"
 #include "support/scripted_messages.h"
+#include "support/temp_folder.h"
 
 #include <QDialog>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -58,6 +58,7 @@ private slots:
     void settingsAreReadAtEveryConnect();
     void silentConsoleIsNoConnection();
     void cancellingConnectReleasesTheWorker();
+    void cancelRightAfterASuccessfulConnectSignsOff();
     void logHoldsLauncherLinesInOrderAndStartsAnew();
     void windowKeepsPaintingDuringRetrieve();
 
@@ -78,7 +79,7 @@ private:
         return link;
     }
 
-    QTemporaryDir m_dir;
+    orvo::test::TempFolder m_dir;
     COrvoConfigureDoc m_doc;
     ScriptedMessages m_messages;
     OperationLog m_log;
@@ -219,6 +220,32 @@ void TestLinkController::cancellingConnectReleasesTheWorker()
     QVERIFY2(clock.elapsed() < 4000, "the worker was not released by the cancel");
     QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Operation terminated by user."});
     QVERIFY(!link->IsConnected());
+}
+
+void TestLinkController::cancelRightAfterASuccessfulConnectSignsOff()
+{
+    auto link = MakeController();
+    // The worker's "online" reaches the GUI thread just before its result: a Cancel taken in
+    // between comes after the link was made and logged in.
+    bool cancelled = false;
+    QObject::connect(link.get(), &LinkController::linkStateChanged, link.get(), [&](bool online) {
+        if (!online || cancelled) return;
+        cancelled = true;
+        link->connectingDlg().reject();
+    });
+    QCOMPARE(link->Connect(), 0);
+    QVERIFY(cancelled);
+    QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Operation terminated by user."});
+    QVERIFY(m_modalShown.isEmpty());
+    QVERIFY(!link->IsConnected());
+    QVERIFY(link->connection() == nullptr);
+    QCOMPARE(m_sim->engine().SignOffs(), 1);
+    QTRY_COMPARE(bool(m_linkStates.back()), false);
+    // The port was let go: the next connect opens it again.
+    m_messages.Clear();
+    QCOMPARE(link->Connect(), 0);
+    QVERIFY(link->IsConnected());
+    QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Connection established."});
 }
 
 void TestLinkController::logHoldsLauncherLinesInOrderAndStartsAnew()

@@ -10,12 +10,13 @@
 #include "operation/modem_connection_factory.h"
 #include "sim/sim_modem_console.h"
 #include "support/scripted_messages.h"
+#include "support/temp_folder.h"
+#include "support/widget_lookup.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -83,7 +84,7 @@ private:
         return link;
     }
 
-    QTemporaryDir m_dir;
+    orvo::test::TempFolder m_dir;
     COrvoConfigureDoc m_doc;
     ScriptedMessages m_messages;
     orvo::OperationLog m_log;
@@ -152,6 +153,20 @@ void TestLinkControllerModem::busyLineIsExplained()
     QVERIFY2(m_messages.Shown().back().detail.find("BUSY") != std::string::npos,
              m_messages.Shown().back().detail.c_str());
     QVERIFY(!link->IsConnected());
+
+    // The program's own box is told the modem link, so its Details... can check the modem.
+    std::vector<std::pair<std::string, orvo::LinkRequest>> boxes;
+    link->SetConnectionFailureBox([&boxes](const std::string& detail, const orvo::LinkRequest& request) {
+        boxes.emplace_back(detail, request);
+    });
+    m_messages.Clear();
+    QCOMPARE(link->Connect(), 0);
+    QVERIFY(m_messages.Shown().empty());
+    QCOMPARE(boxes.size(), std::size_t{1});
+    QVERIFY2(boxes[0].first.find("BUSY") != std::string::npos, boxes[0].first.c_str());
+    QVERIFY(!boxes[0].second.direct);
+    QCOMPARE(boxes[0].second.modemIndex, 0);
+    QCOMPARE(boxes[0].second.telephone, std::string("555-1234"));
 }
 
 void TestLinkControllerModem::autoAnswerKeepsAnsweringAfterAFailedCall()
@@ -194,7 +209,7 @@ void TestLinkControllerModem::connectChoiceRunsTheChosenMode()
     {
         orvo::CConnectChoiceDlg choice(*link);
         QTimer::singleShot(0, &choice, [&] {
-            choice.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+            orvo::test::Child<QPushButton>(choice, "cancelButton")->click();
         });
         QCOMPARE(choice.exec(), orvo::CConnectChoiceDlg::kCancelled);
         QVERIFY(!link->IsConnected());
@@ -202,7 +217,7 @@ void TestLinkControllerModem::connectChoiceRunsTheChosenMode()
     orvo::CConnectChoiceDlg choice(*link);
     QCOMPARE(choice.method(), orvo::CConnectChoiceDlg::kDial);
     QTimer::singleShot(0, &choice, [&] {
-        choice.findChild<QPushButton*>(QStringLiteral("continueButton"))->click();
+        orvo::test::Child<QPushButton>(choice, "continueButton")->click();
     });
     QCOMPARE(choice.exec(), orvo::CConnectChoiceDlg::kContinued);
     QVERIFY(link->IsConnected());

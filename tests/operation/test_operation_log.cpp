@@ -1,10 +1,10 @@
 // The operation log: rewritten at each start, never through a symlink, stamps in the C locale.
 #include "operation/operation_log.h"
+#include "support/temp_folder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <clocale>
@@ -30,7 +30,7 @@ class TestOperationLog : public QObject {
 private slots:
     void aSymlinkInPlaceOfTheLogIsNotFollowed()
     {
-        QTemporaryDir dir;
+        orvo::test::TempFolder dir;
         const QString victim = dir.filePath(QStringLiteral("precious.txt"));
         {
             std::ofstream(QFile::encodeName(victim).toStdString()) << "keep me";
@@ -44,7 +44,7 @@ private slots:
 
     void stampsAreTheCLocalesWhateverTheUsersLocale()
     {
-        QTemporaryDir dir;
+        orvo::test::TempFolder dir;
         orvo::OperationLog log;
         std::tm local{};
         local.tm_year = 126;

@@ -4,12 +4,13 @@
 #include "operation/about_orvo_dlg.h"
 #include "operation/operation_log.h"
 #include "operation/progress_dialogs.h"
+#include "support/temp_folder.h"
+#include "support/widget_lookup.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QProgressBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -80,9 +81,9 @@ void TestProgressDialogs::resultBeforeTheWindowEndsItOnceShown()
     QCoreApplication::processEvents();  // delivered while no window is up
     dialog.ShowProgress(4, 13, "Item 4 of 13: hose assignment");
     QCOMPARE(dialog.exec(), orvo::kWorkerFailed);
-    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("stepLabel"))->text(),
+    QCOMPARE(orvo::test::Child<QLabel>(dialog, "stepLabel")->text(),
              QStringLiteral("Item 4 of 13: hose assignment"));
-    QCOMPARE(dialog.findChild<QProgressBar*>(QStringLiteral("progressBar"))->value(), 4);
+    QCOMPARE(orvo::test::Child<QProgressBar>(dialog, "progressBar")->value(), 4);
 }
 
 void TestProgressDialogs::resultOfAnEarlierRunIsIgnored()
@@ -113,9 +114,9 @@ void TestProgressDialogs::aboutOrvoShowsTheIdentificationAsReceived()
     std::copy_n("SN-42", 5, config.serialNumber.begin());
     orvo::CAboutOrvoDlg dialog(config);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("About Orvo"));
-    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("firmwareVersionLabel"))->text(), QStringLiteral("ORV 4.1   "));
-    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("serialNumberLabel"))->text(), QStringLiteral("SN-42"));
-    auto* makers = dialog.findChild<QListWidget*>(QStringLiteral("pumpMakerList"));
+    QCOMPARE(orvo::test::Child<QLabel>(dialog, "firmwareVersionLabel")->text(), QStringLiteral("ORV 4.1   "));
+    QCOMPARE(orvo::test::Child<QLabel>(dialog, "serialNumberLabel")->text(), QStringLiteral("SN-42"));
+    auto* makers = orvo::test::Child<QListWidget>(dialog, "pumpMakerList");
     QCOMPARE(makers->count(), 6);
     QCOMPARE(makers->currentItem()->text(), QStringLiteral("Tokheim"));
     // Readable (not greyed out) but not for choosing: neither a click nor a key changes it.
@@ -136,7 +137,7 @@ void TestProgressDialogs::aboutOrvoShowsTheIdentificationAsReceived()
 
 void TestProgressDialogs::logWithoutFolderIsOff()
 {
-    QTemporaryDir dir;
+    orvo::test::TempFolder dir;
     orvo::OperationLog log;
     QVERIFY(!log.Open(dir.filePath(QStringLiteral("missing")).toStdString()));
     QCOMPARE(log.WriteLog("text"), 2);
@@ -145,7 +146,7 @@ void TestProgressDialogs::logWithoutFolderIsOff()
 
 void TestProgressDialogs::logEntriesAreStampedAndSeparated()
 {
-    QTemporaryDir dir;
+    orvo::test::TempFolder dir;
     orvo::OperationLog log;
     QVERIFY(log.Open(dir.path().toStdString()));
     std::tm when{};
@@ -180,7 +181,7 @@ std::string FileText(const QString& path)
 
 void TestProgressDialogs::logInUseIsNotEmptiedBySecondRun()
 {
-    QTemporaryDir dir;
+    orvo::test::TempFolder dir;
     const std::string folder = dir.path().toStdString();
     const QString first = dir.filePath(QStringLiteral("OrvoConfigure.log"));
     orvo::OperationLog running;
@@ -222,8 +223,8 @@ void TestProgressDialogs::communicatingKeepsOneSizeThatHoldsEveryText()
     caption.setBold(true);
     QVERIFY(size.width() > QFontMetrics(caption).horizontalAdvance(dialog.windowTitle()));
 
-    auto* message = dialog.findChild<QLabel*>(QStringLiteral("messageLabel"));
-    auto* step = dialog.findChild<QLabel*>(QStringLiteral("stepLabel"));
+    auto* message = orvo::test::Child<QLabel>(dialog, "messageLabel");
+    auto* step = orvo::test::Child<QLabel>(dialog, "stepLabel");
     for (const int id : {CCommunicatingDlg::kSendingText, CCommunicatingDlg::kRetrievingText,
                          CCommunicatingDlg::kDisconnectingText}) {
         dialog.SetMessage(id);

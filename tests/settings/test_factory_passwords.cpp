@@ -2,8 +2,8 @@
 
 #include "model/console_config.h"
 #include "settings/factory_passwords.h"
+#include "support/temp_folder.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestFactoryPasswords : public QObject {
@@ -31,7 +31,7 @@ void TestFactoryPasswords::settingsChooseTheDefaults()
     QFETCH(QVariant, attendant);
     QFETCH(QString, expectedManager);
     QFETCH(QString, expectedAttendant);
-    QTemporaryDir dir;
+    orvo::test::TempFolder dir;
     QSettings settings(dir.filePath(QStringLiteral("test.conf")), QSettings::IniFormat);
     if (manager.isValid()) settings.setValue(QStringLiteral("Settings/Factory Manager Password"), manager);
     if (attendant.isValid()) settings.setValue(QStringLiteral("Settings/Factory Attendant Password"), attendant);

@@ -2,11 +2,11 @@
 // entries the port map's ports become the list.
 #include "settings/modem_list_store.h"
 #include "settings/settings_scope.h"
+#include "support/temp_folder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace orvo;
@@ -118,7 +118,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
+    orvo::test::TempFolder home;
     if (!home.isValid()) return 1;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
     QCoreApplication app(argc, argv);

@@ -3,10 +3,10 @@
 #include "settings/port_map_store.h"
 #include "settings/serial_port_discovery.h"
 #include "settings/settings_scope.h"
+#include "support/temp_folder.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -95,7 +95,7 @@ private slots:
 
     void stableNameIsTheByIdLink()
     {
-        QTemporaryDir dir;
+        orvo::test::TempFolder dir;
         QVERIFY(dir.isValid());
         const QString device = dir.filePath("ttyFake0");
         QFile(device).open(QIODevice::WriteOnly);
@@ -113,7 +113,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
+    orvo::test::TempFolder home;
     if (!home.isValid()) return 1;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
     QCoreApplication app(argc, argv);

@@ -2,11 +2,11 @@
 // temporary directory before anything reads it.
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
+#include "support/temp_folder.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace orvo;
@@ -62,6 +62,20 @@ private slots:
         QCOMPARE(settings->value("International Prefix").toString(), QString("00"));
     }
 
+    void sendChangesOnlyIsOffUntilStored()
+    {
+        QCOMPARE(LoadProgramSettings(*SettingsScope().Open()).sendChangesOnly, false);
+        SaveSendChangesOnly(*SettingsScope().Open(), true);
+        auto settings = SettingsScope().Open();
+        ProgramSettings values = LoadProgramSettings(*settings);
+        QCOMPARE(values.sendChangesOnly, true);
+        QCOMPARE(settings->value("Settings/Send Changes Only").toBool(), true);
+        // A copy of the settings saved later does not put back an older choice.
+        values.sendChangesOnly = false;
+        SaveProgramSettings(*settings, values);
+        QCOMPARE(LoadProgramSettings(*SettingsScope().Open()).sendChangesOnly, true);
+    }
+
     void unreadableModemFallsBackToZero()
     {
         auto settings = SettingsScope().Open();
@@ -84,7 +98,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
+    orvo::test::TempFolder home;
     if (!home.isValid()) return 1;
     // QSettings and QStandardPaths read these once, so they are set before the application.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));

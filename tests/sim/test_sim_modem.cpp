@@ -181,7 +181,7 @@ TEST(SimModemCli, TakesItsOptionsAndRefusesBadValues)
 {
     struct Case {
         std::vector<std::string> args;
-        int taken;  // of the first argument: 1 taken, 0 not ours, -1 refused
+        int taken;  // 1 taken, 0 not ours, -1 refused
     };
     const Case cases[] = {
         {{"--modem"}, 1},
@@ -196,27 +196,18 @@ TEST(SimModemCli, TakesItsOptionsAndRefusesBadValues)
         {{"--pace"}, 0},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> words = {"orvo-sim"};
-        words.insert(words.end(), c.args.begin(), c.args.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
         SimModemCli cli;
         std::string error;
-        int i = 1;
-        EXPECT_EQ(TakeSimModemArgument(static_cast<int>(argv.size()), argv.data(), i, cli, error), c.taken)
-            << c.args[0];
+        // A missing value reaches the option as an empty one.
+        const std::string value = c.args.size() > 1 ? c.args[1] : "";
+        EXPECT_EQ(ApplySimModemOption(c.args[0], value, cli, error), c.taken) << c.args[0];
         if (c.taken < 0) {
             EXPECT_FALSE(error.empty());
-        } else if (c.taken > 0) {
-            EXPECT_EQ(i, static_cast<int>(argv.size()) - 1) << c.args[0];  // its value taken too
         }
     }
     SimModemCli cli;
     std::string error;
-    std::string a = "orvo-sim", b = "--dial-result", v = "noanswer";
-    char* argv[] = {a.data(), b.data(), v.data()};
-    int i = 1;
-    ASSERT_EQ(TakeSimModemArgument(3, argv, i, cli, error), 1);
+    ASSERT_EQ(ApplySimModemOption("--dial-result", "noanswer", cli, error), 1);
     EXPECT_EQ(cli.modem.dialOutcome, SimDialOutcome::kNoAnswer);
 }
 

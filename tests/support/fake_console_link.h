@@ -1,15 +1,19 @@
 #pragma once
 // The console link of the desktop tests: the test sets each outcome and reads the calls. A
-// successful send marks the document synchronised as the update does.
+// successful send marks the document synchronised as the update does; a send of only what
+// changed offers the changes the test sets to the confirmation.
 
 #include "model/config_diff.h"
 #include "model/orvo_configure_doc.h"
 #include "operation/console_link.h"
+#include "protocol/send_changes.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 namespace orvo::test {
 
@@ -22,9 +26,12 @@ public:
     int sendResult = 0;
     int compareResult = 0;
     std::vector<FieldDifference> differences;  // what a compare finds
+    ChangeSet changes;                          // what a send of changes reads; no steps: nothing differs
+    int sendChangesResult = 0;                  // once confirmed
+    std::optional<bool> confirmed;              // the confirmation's answer, once asked
     Connection* openConnection = nullptr;      // for the passwords and date/time dialogs
     COrvoConfigureDoc* doc = nullptr;
-    // "Connect", "ConnectChoice", "Retrieve", "Send", "Compare", "Disconnect"
+    // "Connect", "ConnectChoice", "Retrieve", "Send", "SendChanges", "Compare", "Disconnect"
     QStringList calls;
     // Whether this widget was enabled at each call.
     QWidget* observed = nullptr;
@@ -57,6 +64,14 @@ public:
             doc->m_strLastSync = "12/20/26 11:59 PM";
         }
         return sendResult;
+    }
+    int SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm) override
+    {
+        Record("SendChanges");
+        if (!connected) return 1;
+        if (changes.plan.Empty()) return 0;
+        confirmed = confirm(changes);
+        return *confirmed ? sendChangesResult : 3;
     }
     int CompareWithOrvo(std::vector<FieldDifference>& out) override
     {

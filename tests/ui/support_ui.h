@@ -4,12 +4,12 @@
 
 #include "model/orvo_configure_doc.h"
 #include "ui/file_dialogs.h"
+#include "support/temp_folder.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -95,7 +95,7 @@ inline QString WriteSystem(const QString& path, const std::string& name, int pum
 template <typename TestClass>
 int RunWithPrivateConfig(int argc, char** argv)
 {
-    QTemporaryDir config;
+    orvo::test::TempFolder config;
     if (!config.isValid()) return 1;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);

@@ -5,6 +5,8 @@
 #include "support_ui.h"
 
 #include "ui/changes_made_dlg.h"
+#include "support/temp_folder.h"
+#include "support/widget_lookup.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -39,7 +41,7 @@ COrvoConfigureDoc Reread(const QString& path)
 class TestChangesMadeDlg : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<orvo::test::TempFolder> m_dir;
     COrvoConfigureDoc m_doc;
     ScriptedMessages m_messages;
     ScriptedFileDialogs m_files;
@@ -58,13 +60,13 @@ class TestChangesMadeDlg : public QObject {
     }
     static QCheckBox* Box(QDialog& dialog, const char* name)
     {
-        return dialog.findChild<QCheckBox*>(name);
+        return orvo::test::Child<QCheckBox>(dialog, name);
     }
 
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<orvo::test::TempFolder>();
         QVERIFY(m_dir->isValid());
         orvo::test::WriteSystem(MainPath(), "Main Depot");
         m_doc = {};
@@ -88,7 +90,7 @@ private slots:
         QCOMPARE(Box(*dialog, "updateLocalCheck")->text().remove('&'), QString("Update local copy"));
         QCOMPARE(Box(*dialog, "sendToConsoleCheck")->text().remove('&'),
                  QString("Send to Orvo Console"));
-        auto* continueButton = dialog->findChild<QPushButton*>("continueButton");
+        auto* continueButton = orvo::test::Child<QPushButton>(*dialog, "continueButton");
         QCOMPARE(continueButton->text().remove('&'), QString("Continue"));
         QVERIFY(continueButton->isDefault());
     }
@@ -173,7 +175,7 @@ private slots:
         Box(*dialog, "sendToConsoleCheck")->setChecked(send);
 
         m_link.observed = dialog.get();
-        dialog->findChild<QPushButton*>("continueButton")->click();
+        orvo::test::Child<QPushButton>(*dialog, "continueButton")->click();
 
         QCOMPARE(m_link.calls, calls);
         QVERIFY(!m_link.enabledDuringCalls.contains(true));
@@ -199,7 +201,7 @@ private slots:
         m_doc.SetModifiedFlag(true);
         m_doc.SetPathName(m_dir->filePath("missing folder/Main.ocf").toStdString(), false);
         auto dialog = Open();
-        dialog->findChild<QPushButton*>("continueButton")->click();
+        orvo::test::Child<QPushButton>(*dialog, "continueButton")->click();
 
         const auto shown = m_messages.Shown();
         QCOMPARE(shown.size(), std::size_t(2));
@@ -223,7 +225,7 @@ private slots:
         m_files.saveAnswers.push_back(elsewhere);
         const std::size_t before = m_files.calls.size();
         auto dialog = Open();
-        dialog->findChild<QPushButton*>("continueButton")->click();
+        orvo::test::Child<QPushButton>(*dialog, "continueButton")->click();
 
         QCOMPARE(m_files.calls.size(), before + 1);
         QCOMPARE(m_files.calls.back().kind, QStringLiteral("save"));
@@ -250,7 +252,7 @@ private slots:
         m_doc.m_bNeedsSync = 1;
         m_link.connected = true;
         auto dialog = Open();
-        dialog->findChild<QPushButton*>("continueButton")->click();
+        orvo::test::Child<QPushButton>(*dialog, "continueButton")->click();
 
         QVERIFY(!dialog->isVisible());
         QCOMPARE(m_newDocumentPosts, 1);
@@ -266,7 +268,7 @@ private slots:
         m_doc.m_bNeedsSync = 1;
         m_link.connected = true;
         auto dialog = Open();
-        dialog->findChild<QPushButton*>("cancelButton")->click();
+        orvo::test::Child<QPushButton>(*dialog, "cancelButton")->click();
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
         QVERIFY(m_link.calls.isEmpty());
         QVERIFY(m_doc.IsModified());

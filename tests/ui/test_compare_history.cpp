@@ -13,6 +13,8 @@
 #include "ui/history_dlg.h"
 #include "ui/program_settings_dlg.h"
 #include "ui/system_edit_dlg.h"
+#include "support/temp_folder.h"
+#include "support/widget_lookup.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -84,22 +86,22 @@ private slots:
         file.SetPrices(2, 2049, 2099, 2199);
         file.SetTank(0, 3, 12500);
         CCompareDlg dialog(DiffConfigs(console, file));
-        QTableWidget* table = dialog.findChild<QTableWidget*>("compareTable");
+        QTableWidget* table = orvo::test::Child<QTableWidget>(dialog, "compareTable");
         QVERIFY(table != nullptr);
         QVERIFY(!table->isHidden());
         QCOMPARE(table->rowCount(), 2);
         QCOMPARE(Row(*table, 0), (QStringList{"Tanks, tank 1", "Product", "Unassigned", "3"}));
         QCOMPARE(Row(*table, 1), (QStringList{"Prices, product 3", "Self", "1.999", "2.049"}));
         QVERIFY(!(table->item(0, 0)->flags() & Qt::ItemIsEditable));
-        dialog.findChild<QPushButton*>("closeButton")->click();
+        orvo::test::Child<QPushButton>(dialog, "closeButton")->click();
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
 
     void compareDialogWithoutDifferencesSaysSo()
     {
         CCompareDlg dialog({});
-        QCOMPARE(dialog.findChild<QLabel*>("compareSummaryLabel")->text(), QStringLiteral("No differences."));
-        QVERIFY(dialog.findChild<QTableWidget*>("compareTable")->isHidden());
+        QCOMPARE(orvo::test::Child<QLabel>(dialog, "compareSummaryLabel")->text(), QStringLiteral("No differences."));
+        QVERIFY(orvo::test::Child<QTableWidget>(dialog, "compareTable")->isHidden());
     }
 
     void historyDialogListsNewestFirstWithTheirDifferences()
@@ -110,11 +112,11 @@ private slots:
         QVERIFY(AddHistoryEntry(m_doc, m_path, HistoryKind::kSent, At(5)).ok);
 
         CHistoryDlg dialog(m_doc, m_path, m_messages);
-        QTableWidget* table = dialog.findChild<QTableWidget*>("historyTable");
+        QTableWidget* table = orvo::test::Child<QTableWidget>(dialog, "historyTable");
         QCOMPARE(table->rowCount(), 2);
         QCOMPARE(Row(*table, 0), (QStringList{"2026-12-20 23:55:05", "Sent", "Same"}));
         QCOMPARE(Row(*table, 1), (QStringList{"2026-12-20 23:55:00", "Retrieved", "1 difference"}));
-        auto* text = dialog.findChild<QPlainTextEdit*>("historyDifferencesText");
+        auto* text = orvo::test::Child<QPlainTextEdit>(dialog, "historyDifferencesText");
         QVERIFY(text->isReadOnly());
         QCOMPARE(text->toPlainText(), QStringLiteral("Same as the current system."));
         table->selectRow(1);
@@ -128,7 +130,7 @@ private slots:
         QVERIFY(AddHistoryEntry(older, m_path, HistoryKind::kRetrieved, At(0)).ok);
 
         CHistoryDlg dialog(m_doc, m_path, m_messages);
-        auto* load = dialog.findChild<QPushButton*>("loadButton");
+        auto* load = orvo::test::Child<QPushButton>(dialog, "loadButton");
         QVERIFY(load->isEnabled());
         m_messages.Answer(MessageAnswer::kNo);
         load->click();
@@ -146,8 +148,8 @@ private slots:
     void historyDialogWithoutEntries()
     {
         CHistoryDlg dialog(m_doc, m_path, m_messages);
-        QCOMPARE(dialog.findChild<QLabel*>("historySummaryLabel")->text(), QStringLiteral("No history entries."));
-        QVERIFY(!dialog.findChild<QPushButton*>("loadButton")->isEnabled());
+        QCOMPARE(orvo::test::Child<QLabel>(dialog, "historySummaryLabel")->text(), QStringLiteral("No history entries."));
+        QVERIFY(!orvo::test::Child<QPushButton>(dialog, "loadButton")->isEnabled());
     }
 
     void settingsAreStoredAndShownInProgramSettings()
@@ -171,8 +173,8 @@ private slots:
         shown.verifyAfterSend = true;
         ScriptedFileDialogs files;
         CProgramSettingsDlg dialog(shown, SettingsScope(), PortServices{}, m_messages, files);
-        auto* verify = dialog.findChild<QCheckBox*>("verifyAfterSendCheck");
-        auto* keep = dialog.findChild<QCheckBox*>("keepHistoryCheck");
+        auto* verify = orvo::test::Child<QCheckBox>(dialog, "verifyAfterSendCheck");
+        auto* keep = orvo::test::Child<QCheckBox>(dialog, "keepHistoryCheck");
         QVERIFY(verify->isChecked());
         QVERIFY(keep->isChecked());
         verify->setChecked(false);
@@ -197,7 +199,7 @@ private slots:
             if (auto* table = shown.findChild<QTableWidget*>("compareTable")) rows = table->rowCount();
             return int(QDialog::Rejected);
         }));
-        auto* compare = dialog.findChild<QPushButton*>("compareWithOrvoButton");
+        auto* compare = orvo::test::Child<QPushButton>(dialog, "compareWithOrvoButton");
         QCOMPARE(compare->text(), QStringLiteral("Compare with &Orvo..."));
         compare->click();
         QCOMPARE(seen, QStringList{"compareDialog"});
@@ -231,16 +233,16 @@ private slots:
         FakeConsoleLink link;
         link.connected = true;
         CSystemEditDlg dialog(Services(link, [](QDialog& shown) {
-            shown.findChild<QPushButton*>("loadButton")->click();  // the question: Yes
+            orvo::test::Child<QPushButton>(shown, "loadButton")->click();  // the question: Yes
             return shown.result();
         }));
         dialog.show();
-        dialog.findChild<QPushButton*>("historyButton")->click();
+        orvo::test::Child<QPushButton>(dialog, "historyButton")->click();
         QCOMPARE(m_doc.m_config.priceAssignment[2].selfPrice, 1999);
         QCOMPARE(m_doc.m_strSystemName, std::string("Corner Fuel"));  // the identity stays
         QVERIFY(m_doc.IsModified());
         QCOMPARE(m_doc.m_bNeedsSync, 1);
-        QVERIFY(dialog.findChild<QLabel*>("needsSyncLabel")->isVisible());
+        QVERIFY(orvo::test::Child<QLabel>(dialog, "needsSyncLabel")->isVisible());
     }
 
     void linkComparesVerifiesAndKeepsHistory();
@@ -253,7 +255,7 @@ private:
 
     ScriptedFileDialogs m_files;
     NoViewer m_viewer;
-    QTemporaryDir m_dir;
+    orvo::test::TempFolder m_dir;
     std::string m_path;
     COrvoConfigureDoc m_doc;
     ScriptedMessages m_messages;

@@ -30,6 +30,7 @@
 #include "ui/program_settings_dlg.h"
 #include "ui/system_edit_dlg.h"
 #include "ui/text_viewer.h"
+#include "support/widget_lookup.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -186,7 +187,7 @@ private slots:
         CProductNamesDlg dialog(fixture.doc, fixture.messages);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        QComboBox* first = dialog.findChild<QComboBox*>("productBox1");
+        QComboBox* first = orvo::test::Child<QComboBox>(dialog, "productBox1");
         const QString before = first->currentText();
         first->setFocus();
         test::ModalWatcher watcher;

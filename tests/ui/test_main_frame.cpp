@@ -12,6 +12,8 @@
 #include "ui/orvo_configure_app.h"
 #include "ui/orvo_configure_view.h"
 #include "ui/retrieve_or_edit_dlg.h"
+#include "support/temp_folder.h"
+#include "support/widget_lookup.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -31,7 +33,7 @@ using orvo::test::ScriptedMessages;
 class TestMainFrame : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<orvo::test::TempFolder> m_dir;
     ScriptedMessages m_messages;
     ScriptedFileDialogs m_files;
     std::unique_ptr<COrvoConfigureApp> m_app;
@@ -57,7 +59,7 @@ class TestMainFrame : public QObject {
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<orvo::test::TempFolder>();
         QVERIFY(m_dir->isValid());
         auto settings = SettingsScope().Open();
         settings->clear();
@@ -80,8 +82,8 @@ private slots:
                  metrics.horizontalAdvance(QStringLiteral("WWWW")));
         QVERIFY(m_messages.Shown().empty());
 
-        QMenu* file = Frame().findChild<QMenu*>("fileMenu");
-        QMenu* help = Frame().findChild<QMenu*>("helpMenu");
+        QMenu* file = orvo::test::Child<QMenu>(Frame(), "fileMenu");
+        QMenu* help = orvo::test::Child<QMenu>(Frame(), "helpMenu");
         QVERIFY(file && help);
         QCOMPARE(file->title(), QString("&File"));
         QCOMPARE(MenuTexts(file), QStringList{"E&xit"});
@@ -119,9 +121,9 @@ private slots:
     {
         QVERIFY(Start({}));
         QVERIFY(QTest::qWaitForWindowActive(&Frame()));
-        Frame().findChild<QAction*>("nextPaneAction")->trigger();
+        orvo::test::Child<QAction>(Frame(), "nextPaneAction")->trigger();
         QCOMPARE(QApplication::focusWidget(), Frame().MessagePane());
-        Frame().findChild<QAction*>("previousPaneAction")->trigger();
+        orvo::test::Child<QAction>(Frame(), "previousPaneAction")->trigger();
         QCOMPARE(QApplication::focusWidget()->objectName(), QString("createSystemButton"));
     }
 
@@ -139,7 +141,7 @@ private slots:
         QVERIFY(!editorShown);
         QVERIFY(m_messages.Shown().empty());
         // The file is the first of the recent files in the File menu.
-        QCOMPARE(MenuTexts(Frame().findChild<QMenu*>("fileMenu")),
+        QCOMPARE(MenuTexts(orvo::test::Child<QMenu>(Frame(), "fileMenu")),
                  (QStringList{"&1 Station 7.ocf", "E&xit"}));
     }
 
@@ -178,7 +180,7 @@ private slots:
         QCOMPARE(m_app->Settings().serialPort, std::string("COM1"));
         QCOMPARE(m_app->Settings().modemIndex, 0);
         // The notice stays when a menu prompt has come and gone, and with the system's title.
-        auto* notice = Frame().findChild<QLabel*>("demoNotice");
+        auto* notice = orvo::test::Child<QLabel>(Frame(), "demoNotice");
         QVERIFY(notice != nullptr);
         QCOMPARE(notice->text(), QString::fromLatin1(DemoConsole::StatusText()));
         Frame().statusBar()->showMessage("Exit program");
@@ -258,7 +260,7 @@ private slots:
         Frame().OnLinkState(true);
         Frame().OnLinkState(online);
         QCOMPARE(Frame().ConnectionText(), text);
-        auto* pane = Frame().findChild<QLabel*>("connectionPane");
+        auto* pane = orvo::test::Child<QLabel>(Frame(), "connectionPane");
         QVERIFY(pane);
         // A screen reader hears the state, not only the caption.
         QCOMPARE(pane->accessibleName(), "Connection: " + text);
@@ -312,7 +314,7 @@ private slots:
             elsewhere.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
         });
-        Frame().View().findChild<QPushButton*>("openSystemButton")->click();
+        orvo::test::Child<QPushButton>(Frame().View(), "openSystemButton")->click();
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&Frame()));
         QVERIFY(Frame().View().isAncestorOf(QApplication::focusWidget()));
     }
@@ -327,7 +329,7 @@ private slots:
     void exitProgramButtonClosesTheWindow()
     {
         QVERIFY(Start({}));
-        Frame().findChild<QPushButton*>("exitButton")->click();
+        orvo::test::Child<QPushButton>(Frame(), "exitButton")->click();
         QTRY_VERIFY(!Frame().isVisible());
     }
 
@@ -351,13 +353,13 @@ private slots:
         const QString path = test::WriteSystem(Path("North.ocf"), "North");
         QVERIFY(Start({}));
         m_files.openAnswers.push_back(path);
-        Frame().findChild<QAction*>("openAction")->trigger();
+        orvo::test::Child<QAction>(Frame(), "openAction")->trigger();
         QCOMPARE(m_files.calls.at(0).filter, QString("OrvoConf Files (*.ocf)"));
         QCOMPARE(m_files.calls.at(0).start, m_dir->path());
         QCOMPARE(m_app->Doc().m_strSystemName, std::string("North"));
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
 
-        Frame().findChild<QAction*>("newAction")->trigger();
+        orvo::test::Child<QAction>(Frame(), "newAction")->trigger();
         QCOMPARE(m_app->Doc().m_strSystemName, std::string());
         QCOMPARE(Frame().windowTitle(), QString("Untitled - Orvo Configure"));
     }
@@ -369,7 +371,7 @@ private slots:
         m_app->Doc().SetModifiedFlag(true);
         const QString target = Path("fresh.ocf");
         m_files.saveAnswers.push_back(target);
-        Frame().findChild<QAction*>("saveAction")->trigger();
+        orvo::test::Child<QAction>(Frame(), "saveAction")->trigger();
         QCOMPARE(m_files.calls.at(0).kind, QString("save"));
         QVERIFY(QFile::exists(target));
         QVERIFY(!m_app->Doc().IsModified());
@@ -384,14 +386,14 @@ private slots:
         const QString pdf = Path("printed.pdf");
         Frame().SetPrinterChooser(orvo::test::PdfChooser(pdf));
         Frame().AppendMessage("Serial Number: 1234\n");
-        Frame().findChild<QAction*>("printAction")->trigger();
+        orvo::test::Child<QAction>(Frame(), "printAction")->trigger();
         QStringList pages = orvo::test::PdfPages(pdf);
         QCOMPARE(pages.size(), 1);
         QVERIFY(pages.first().contains("Serial Number: 1234"));
 
         QVERIFY(m_app->Frame()->Commands().OpenDocument(test::WriteSystem(Path("Depot.ocf"), "Depot"), false));
         QFile::remove(pdf);
-        Frame().findChild<QAction*>("printAction")->trigger();
+        orvo::test::Child<QAction>(Frame(), "printAction")->trigger();
         pages = orvo::test::PdfPages(pdf);
         QVERIFY(pages.size() >= 7);
         QVERIFY(pages.first().contains("System Name: Depot"));
@@ -405,10 +407,10 @@ private slots:
         QString text;
         Frame().View().SetModalRunner([&](QDialog& dialog) {
             caption = dialog.windowTitle();
-            text = dialog.findChild<QLabel*>("versionLabel")->text();
+            text = orvo::test::Child<QLabel>(dialog, "versionLabel")->text();
             return int(QDialog::Accepted);
         });
-        Frame().findChild<QAction*>("aboutAction")->trigger();
+        orvo::test::Child<QAction>(Frame(), "aboutAction")->trigger();
         QCOMPARE(caption, QString("About Orvo Configure"));
         QCOMPARE(text, QString("Orvo Configure Version 1.19"));
     }
@@ -423,13 +425,13 @@ private slots:
         QVERIFY(QFile::remove(gone));
         QVERIFY(Frame().Commands().NewDocument());
 
-        Frame().findChild<QAction*>("recentFileAction2")->trigger();
+        orvo::test::Child<QAction>(Frame(), "recentFileAction2")->trigger();
         QCOMPARE(m_app->Doc().m_strSystemName, std::string("Kept"));
 
-        Frame().findChild<QAction*>("recentFileAction2")->trigger();  // now Gone.ocf
+        orvo::test::Child<QAction>(Frame(), "recentFileAction2")->trigger();  // now Gone.ocf
         QCOMPARE(m_messages.Shown().size(), std::size_t(1));
         QCOMPARE(m_messages.Shown()[0].icon, MessageIcon::kWarning);
-        QCOMPARE(MenuTexts(Frame().findChild<QMenu*>("fileMenu")),
+        QCOMPARE(MenuTexts(orvo::test::Child<QMenu>(Frame(), "fileMenu")),
                  (QStringList{"&1 Kept.ocf", "E&xit"}));
     }
 
@@ -442,7 +444,7 @@ private slots:
         }
         m_app.reset();
         QVERIFY(Start({}));
-        QCOMPARE(MenuTexts(Frame().findChild<QMenu*>("fileMenu")),
+        QCOMPARE(MenuTexts(orvo::test::Child<QMenu>(Frame(), "fileMenu")),
                  (QStringList{"&1 S5.ocf", "&2 S4.ocf", "&3 S3.ocf", "&4 S2.ocf", "E&xit"}));
     }
 };

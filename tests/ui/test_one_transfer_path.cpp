@@ -14,9 +14,9 @@
 #include "protocol/console_compare.h"
 #include "protocol/console_messages.h"
 #include "sim/simulated_console.h"
+#include "support/temp_folder.h"
 
 #include <QDialog>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -224,7 +224,7 @@ private slots:
         QFETCH(QString, verification);
         QFETCH(int, needsSync);
 
-        QTemporaryDir dir;
+        orvo::test::TempFolder dir;
         QVERIFY(dir.isValid());
         const std::string folder = dir.path().toStdString();
         const std::string cliPath = folder + "/cli.ocf";

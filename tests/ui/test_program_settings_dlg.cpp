@@ -6,6 +6,8 @@
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
 #include "ui/program_settings_dlg.h"
+#include "support/temp_folder.h"
+#include "support/widget_lookup.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -60,7 +62,7 @@ QStringList Items(QComboBox* box)
 class TestProgramSettingsDlg : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<orvo::test::TempFolder> m_dir;
     ScriptedMessages m_messages;
     ScriptedFileDialogs m_files;
     FakePortMap m_ports;
@@ -74,15 +76,15 @@ class TestProgramSettingsDlg : public QObject {
         return std::make_unique<CProgramSettingsDlg>(m_settings, SettingsScope(), services,
                                                      m_messages, m_files);
     }
-    static QComboBox* Ports(QDialog& d) { return d.findChild<QComboBox*>("serialPortCombo"); }
-    static QComboBox* Modems(QDialog& d) { return d.findChild<QComboBox*>("modemCombo"); }
-    static QLineEdit* Folder(QDialog& d) { return d.findChild<QLineEdit*>("defaultDirectoryEdit"); }
+    static QComboBox* Ports(QDialog& d) { return orvo::test::Child<QComboBox>(d, "serialPortCombo"); }
+    static QComboBox* Modems(QDialog& d) { return orvo::test::Child<QComboBox>(d, "modemCombo"); }
+    static QLineEdit* Folder(QDialog& d) { return orvo::test::Child<QLineEdit>(d, "defaultDirectoryEdit"); }
     static ProgramSettings Stored() { return LoadProgramSettings(*SettingsScope().Open()); }
 
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<orvo::test::TempFolder>();
         QVERIFY(m_dir->isValid());
         SettingsScope().Open()->clear();
         m_messages.Clear();
@@ -116,7 +118,7 @@ private slots:
         auto dialog = Dialog();
         QCOMPARE(Items(Ports(*dialog)), (QStringList{"COM10", "COM1"}));
         QCOMPARE(Ports(*dialog)->currentText(), selected);
-        QCOMPARE(dialog->findChild<QLabel*>("portDeviceLabel")->text(), device);
+        QCOMPARE(orvo::test::Child<QLabel>(*dialog, "portDeviceLabel")->text(), device);
     }
 
     void everyFieldHasItsLabel()
@@ -166,7 +168,7 @@ private slots:
         Ports(*dialog)->setCurrentIndex(0);
         const QString folder = m_dir->filePath("systems");
         Folder(*dialog)->setText(folder + "/");
-        dialog->findChild<QPushButton*>("okButton")->click();
+        orvo::test::Child<QPushButton>(*dialog, "okButton")->click();
 
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
         QVERIFY(m_messages.Shown().empty());
@@ -212,7 +214,7 @@ private slots:
         dialog->show();
         Ports(*dialog)->setCurrentIndex(0);
         Folder(*dialog)->setText(relative.isEmpty() ? QString() : m_dir->filePath(relative));
-        dialog->findChild<QPushButton*>("okButton")->click();
+        orvo::test::Child<QPushButton>(*dialog, "okButton")->click();
 
         QVERIFY(dialog->isVisible());
         QCOMPARE(m_messages.Shown().size(), std::size_t(1));
@@ -231,7 +233,7 @@ private slots:
         Modems(*dialog)->setCurrentIndex(0);
         Ports(*dialog)->setCurrentIndex(0);
         Folder(*dialog)->setText("/elsewhere");
-        dialog->findChild<QPushButton*>("cancelButton")->click();
+        orvo::test::Child<QPushButton>(*dialog, "cancelButton")->click();
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
         for (const ProgramSettings& values : {m_settings, Stored()}) {
             QCOMPARE(values.modemIndex, 1);
@@ -244,7 +246,7 @@ private slots:
     {
         m_settings.serialPort = "COM7";
         auto dialog = Dialog();
-        dialog->findChild<QPushButton*>("okButton")->click();
+        orvo::test::Child<QPushButton>(*dialog, "okButton")->click();
         QCOMPARE(Stored().serialPort, std::string("COM7"));
     }
 
@@ -252,10 +254,10 @@ private slots:
     {
         auto dialog = Dialog();
         m_files.folderAnswers.push_back("/srv/stations");
-        dialog->findChild<QPushButton*>("browseButton")->click();
+        orvo::test::Child<QPushButton>(*dialog, "browseButton")->click();
         QCOMPARE(Folder(*dialog)->text(), QString("/srv/stations"));
         QCOMPARE(m_files.calls.at(0).start, m_dir->path());
-        dialog->findChild<QPushButton*>("browseButton")->click();  // cancelled
+        orvo::test::Child<QPushButton>(*dialog, "browseButton")->click();  // cancelled
         QCOMPARE(Folder(*dialog)->text(), QString("/srv/stations"));
     }
 
@@ -263,11 +265,11 @@ private slots:
     {
         auto dialog = Dialog();
         dialog->SetDevicePathPrompt([](QWidget*) { return QString("/dev/pts/7"); });
-        dialog->findChild<QPushButton*>("addPortButton")->click();
+        orvo::test::Child<QPushButton>(*dialog, "addPortButton")->click();
         QVERIFY(m_messages.Shown().empty());
         QCOMPARE(Items(Ports(*dialog)), (QStringList{"COM10", "COM1", "COM2"}));
         QCOMPARE(Ports(*dialog)->currentText(), QString("COM2"));
-        QCOMPARE(dialog->findChild<QLabel*>("portDeviceLabel")->text(), QString("/dev/pts/7"));
+        QCOMPARE(orvo::test::Child<QLabel>(*dialog, "portDeviceLabel")->text(), QString("/dev/pts/7"));
         QCOMPARE(m_ports.bindings.back(), (PortBinding{"COM2", "/dev/pts/7"}));
     }
 
@@ -282,7 +284,7 @@ private slots:
         QFETCH(QString, typed);
         auto dialog = Dialog();
         dialog->SetDevicePathPrompt([typed](QWidget*) { return typed; });
-        dialog->findChild<QPushButton*>("addPortButton")->click();
+        orvo::test::Child<QPushButton>(*dialog, "addPortButton")->click();
         QCOMPARE(m_messages.Texts(), std::vector<std::string>{kBadDevicePathMessage});
         QCOMPARE(m_ports.bindings.size(), std::size_t(2));
     }

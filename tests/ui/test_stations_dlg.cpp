@@ -3,11 +3,12 @@
 
 #include "model/orvo_configure_doc.h"
 #include "ui/stations_dlg.h"
+#include "support/temp_folder.h"
+#include "support/widget_lookup.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <filesystem>
@@ -29,14 +30,14 @@ private:
 private slots:
     void listsSortsAndFilters()
     {
-        QTemporaryDir folder;
+        orvo::test::TempFolder folder;
         Save(folder.filePath("b-north.ocf"), "North", "555-0100", true);
         Save(folder.filePath("region/a-south.ocf"), "South", "555-0199", false);
         Save(folder.filePath("zz-east.ocf"), "East", "555-0142", false);
 
         orvo::CStationsDlg dialog(folder.path().toStdString());
-        auto* table = dialog.findChild<QTableWidget*>("stationTable");
-        auto* filter = dialog.findChild<QLineEdit*>("stationFilterEdit");
+        auto* table = orvo::test::Child<QTableWidget>(dialog, "stationTable");
+        auto* filter = orvo::test::Child<QLineEdit>(dialog, "stationFilterEdit");
         QVERIFY(table && filter);
         QCOMPARE(table->rowCount(), 3);
         QCOMPARE(table->item(0, 2)->text(), QString("Wayne"));

@@ -10,6 +10,8 @@
 #include "settings/settings_scope.h"
 #include "ui/dialogs/record_text.h"
 #include "ui/system_edit_dlg.h"
+#include "support/temp_folder.h"
+#include "support/widget_lookup.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -70,7 +72,7 @@ QByteArray Bytes(const QString& path)
 class TestSystemEditDlg : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<orvo::test::TempFolder> m_dir;
     COrvoConfigureDoc m_doc;
     ScriptedMessages m_messages;
     ScriptedFileDialogs m_files;
@@ -110,13 +112,13 @@ class TestSystemEditDlg : public QObject {
                                                  std::optional<bool> send = {})
     {
         return [=](QDialog& dialog) {
-            auto* updateBox = dialog.findChild<QCheckBox*>("updateLocalCheck");
-            auto* sendBox = dialog.findChild<QCheckBox*>("sendToConsoleCheck");
+            auto* updateBox = orvo::test::Child<QCheckBox>(dialog, "updateLocalCheck");
+            auto* sendBox = orvo::test::Child<QCheckBox>(dialog, "sendToConsoleCheck");
             if (updateWas) *updateWas = updateBox->isChecked();
             if (sendWas) *sendWas = sendBox->isChecked();
             if (update) updateBox->setChecked(*update);
             if (send) sendBox->setChecked(*send);
-            dialog.findChild<QPushButton*>("continueButton")->click();
+            orvo::test::Child<QPushButton>(dialog, "continueButton")->click();
             return dialog.result();
         };
     }
@@ -128,12 +130,12 @@ class TestSystemEditDlg : public QObject {
         QVERIFY2(button->isEnabled(), name);
         button->click();
     }
-    static QLineEdit* NameEdit(QWidget& dialog) { return dialog.findChild<QLineEdit*>("systemNameEdit"); }
+    static QLineEdit* NameEdit(QWidget& dialog) { return orvo::test::Child<QLineEdit>(dialog, "systemNameEdit"); }
 
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<orvo::test::TempFolder>();
         QVERIFY(m_dir->isValid());
         orvo::test::WriteSystem(MainPath(), "Main Depot");
         QVERIFY(m_doc.OnOpenDocument(MainPath().toStdString()).ok);
@@ -171,16 +173,16 @@ private slots:
 
         QCOMPARE(dialog->windowTitle(), QString("Main.ocf"));
         QCOMPARE(NameEdit(*dialog)->text(), QString("Main Depot"));
-        QCOMPARE(dialog->findChild<QPlainTextEdit*>("locationEdit")->toPlainText(),
+        QCOMPARE(orvo::test::Child<QPlainTextEdit>(*dialog, "locationEdit")->toPlainText(),
                  QString("Main Street 1\nSpringfield"));
-        QCOMPARE(dialog->findChild<QLineEdit*>("telephoneEdit")->text(), QString("555-0100"));
-        QCOMPARE(dialog->findChild<QCheckBox*>("directConnectionCheck")->isChecked(), direct == 1);
-        QCOMPARE(dialog->findChild<QCheckBox*>("keypadSetupCheck")->isChecked(), keypad == 1);
-        QCOMPARE(dialog->findChild<QPushButton*>("keypadSetupButton")->isEnabled(), keypad == 1);
-        QCOMPARE(dialog->findChild<QPushButton*>("connectButton")->isEnabled(), !connected);
-        QCOMPARE(dialog->findChild<QPushButton*>("disconnectButton")->isEnabled(), connected);
+        QCOMPARE(orvo::test::Child<QLineEdit>(*dialog, "telephoneEdit")->text(), QString("555-0100"));
+        QCOMPARE(orvo::test::Child<QCheckBox>(*dialog, "directConnectionCheck")->isChecked(), direct == 1);
+        QCOMPARE(orvo::test::Child<QCheckBox>(*dialog, "keypadSetupCheck")->isChecked(), keypad == 1);
+        QCOMPARE(orvo::test::Child<QPushButton>(*dialog, "keypadSetupButton")->isEnabled(), keypad == 1);
+        QCOMPARE(orvo::test::Child<QPushButton>(*dialog, "connectButton")->isEnabled(), !connected);
+        QCOMPARE(orvo::test::Child<QPushButton>(*dialog, "disconnectButton")->isEnabled(), connected);
         // The notice starts hidden whatever the document says.
-        auto* notice = dialog->findChild<QLabel*>("needsSyncLabel");
+        auto* notice = orvo::test::Child<QLabel>(*dialog, "needsSyncLabel");
         QCOMPARE(notice->text(), QString("System needs synchronizing."));
         QVERIFY(!notice->isVisible());
         QCOMPARE(dialog->focusWidget(), NameEdit(*dialog));
@@ -210,6 +212,7 @@ private slots:
             {"cancelButton", "Cancel"},
             {"saveAsButton", "Save As..."},
             {"updateOrvoButton", "Update Orvo"},
+            {"sendChangesButton", "Send Changes..."},
             {"viewAllButton", "View All"},
         };
         QWidget* previous = nullptr;
@@ -230,6 +233,22 @@ private slots:
         }
     }
 
+    // Tab walks the second row of commands as it stands, Print Report between View All and
+    // Compare, and then comes back to the system name.
+    void tabWalksTheCommandRowInItsOrder()
+    {
+        auto dialog = Open();
+        const char* const chain[] = {"viewAllButton", "printReportButton", "compareWithOrvoButton",
+                                     "historyButton", "protocolTraceButton", "systemNameEdit"};
+        QWidget* previous = nullptr;
+        for (const char* name : chain) {
+            auto* widget = dialog->findChild<QWidget*>(name);
+            QVERIFY2(widget != nullptr, name);
+            if (previous != nullptr) QVERIFY2(NextTabStop(previous) == widget, name);
+            previous = widget;
+        }
+    }
+
     void enterInAFieldPressesNothing()
     {
         auto dialog = Open();
@@ -238,7 +257,7 @@ private slots:
         QVERIFY(m_modalSeen.isEmpty());
         QVERIFY(m_messages.Shown().empty());
         // On a push button Enter presses it.
-        auto* update = dialog->findChild<QPushButton*>("updateOrvoButton");
+        auto* update = orvo::test::Child<QPushButton>(*dialog, "updateOrvoButton");
         update->setFocus();
         QTest::keyClick(update, Qt::Key_Return);
         QCOMPARE(m_link.calls, QStringList({"ConnectChoice"}));
@@ -248,7 +267,7 @@ private slots:
     {
         m_doc.m_bNeedsSync = 0;
         auto dialog = Open();
-        auto* notice = dialog->findChild<QLabel*>("needsSyncLabel");
+        auto* notice = orvo::test::Child<QLabel>(*dialog, "needsSyncLabel");
         // Cancel changes nothing.
         Click(*dialog, "tankAssignmentButton");
         QCOMPARE(m_modalSeen.size(), 1);
@@ -256,7 +275,7 @@ private slots:
         QVERIFY(!m_doc.IsModified());
 
         m_modal.push_back([](QDialog& config) {
-            config.findChild<QPushButton*>("okButton")->click();
+            orvo::test::Child<QPushButton>(config, "okButton")->click();
             return config.result();
         });
         Click(*dialog, "receiptHeaderButton");
@@ -298,8 +317,8 @@ private slots:
     {
         m_doc.m_bKeypadSetup = 1;
         auto dialog = Open();
-        auto* box = dialog->findChild<QCheckBox*>("keypadSetupCheck");
-        auto* keypad = dialog->findChild<QPushButton*>("keypadSetupButton");
+        auto* box = orvo::test::Child<QCheckBox>(*dialog, "keypadSetupCheck");
+        auto* keypad = orvo::test::Child<QPushButton>(*dialog, "keypadSetupButton");
         box->click();
         QVERIFY(!keypad->isEnabled());
         QCOMPARE(m_doc.m_bKeypadSetup, 1);
@@ -310,7 +329,7 @@ private slots:
         // Connect commits it.
         m_link.connectSucceeds = false;
         m_doc.m_bDirectConnection = 1;
-        dialog->findChild<QCheckBox*>("directConnectionCheck")->setChecked(true);
+        orvo::test::Child<QCheckBox>(*dialog, "directConnectionCheck")->setChecked(true);
         Click(*dialog, "connectButton");
         QCOMPARE(m_doc.m_bKeypadSetup, 0);
         QVERIFY(m_doc.IsModified());
@@ -320,7 +339,7 @@ private slots:
     {
         m_doc.m_bKeypadSetup = 1;
         auto dialog = Open();
-        dialog->findChild<QCheckBox*>("keypadSetupCheck")->click();
+        orvo::test::Child<QCheckBox>(*dialog, "keypadSetupCheck")->click();
         Click(*dialog, "cancelButton");
         QCOMPARE(m_doc.m_bKeypadSetup, 1);
         QVERIFY(m_messages.Shown().empty());  // an uncommitted edit alone does not ask
@@ -348,10 +367,10 @@ private slots:
         QFETCH(QString, message);
         auto dialog = Open();
         NameEdit(*dialog)->setText(name);
-        dialog->findChild<QPlainTextEdit*>("locationEdit")->setPlainText(location);
-        dialog->findChild<QLineEdit*>("telephoneEdit")->setText(telephone);
-        dialog->findChild<QCheckBox*>("directConnectionCheck")->setChecked(true);
-        dialog->findChild<QPushButton*>("finishButton")->setFocus();
+        orvo::test::Child<QPlainTextEdit>(*dialog, "locationEdit")->setPlainText(location);
+        orvo::test::Child<QLineEdit>(*dialog, "telephoneEdit")->setText(telephone);
+        orvo::test::Child<QCheckBox>(*dialog, "directConnectionCheck")->setChecked(true);
+        orvo::test::Child<QPushButton>(*dialog, "finishButton")->setFocus();
 
         Click(*dialog, "finishButton");
         QCOMPARE(m_messages.Texts(), std::vector<std::string>{message.toStdString()});
@@ -379,7 +398,7 @@ private slots:
         QVERIFY(!m_doc.IsModified());  // same texts: nothing to store
 
         NameEdit(*dialog)->setText("  \tNorth Depot  ");
-        dialog->findChild<QPlainTextEdit*>("locationEdit")->setPlainText("\nRoad 2\nTown");
+        orvo::test::Child<QPlainTextEdit>(*dialog, "locationEdit")->setPlainText("\nRoad 2\nTown");
         QCOMPARE(dialog->CommitIdentity(), 0);
         QCOMPARE(m_doc.m_strSystemName, std::string("North Depot  "));
         QCOMPARE(m_doc.m_strLocation, std::string("Road 2\r\nTown"));
@@ -388,7 +407,7 @@ private slots:
 
         // A changed telephone number alone marks the document, not the console.
         m_doc.SetModifiedFlag(false);
-        dialog->findChild<QLineEdit*>("telephoneEdit")->setText("555-0199");
+        orvo::test::Child<QLineEdit>(*dialog, "telephoneEdit")->setText("555-0199");
         QCOMPARE(dialog->CommitIdentity(), 0);
         QCOMPARE(m_doc.m_strTelephone, std::string("555-0199"));
         QVERIFY(m_doc.IsModified());
@@ -399,8 +418,8 @@ private slots:
     {
         auto dialog = Open();
         m_link.observed = dialog.get();
-        auto* connectButton = dialog->findChild<QPushButton*>("connectButton");
-        auto* disconnectButton = dialog->findChild<QPushButton*>("disconnectButton");
+        auto* connectButton = orvo::test::Child<QPushButton>(*dialog, "connectButton");
+        auto* disconnectButton = orvo::test::Child<QPushButton>(*dialog, "disconnectButton");
 
         // A modem system offers the choice; cancelled, the buttons stay as they were.
         Click(*dialog, "connectButton");
@@ -409,7 +428,7 @@ private slots:
         QVERIFY(!disconnectButton->isEnabled());
 
         // The box is committed first, so a direct system uses the serial port.
-        dialog->findChild<QCheckBox*>("directConnectionCheck")->setChecked(true);
+        orvo::test::Child<QCheckBox>(*dialog, "directConnectionCheck")->setChecked(true);
         Click(*dialog, "connectButton");
         QCOMPARE(m_link.calls.last(), QString("Connect"));
         QVERIFY(!connectButton->isEnabled());
@@ -451,7 +470,7 @@ private slots:
         QCOMPARE(m_link.calls, calls);
         // The connection stays open and nothing is saved.
         QCOMPARE(m_link.connected, connected || connects);
-        QCOMPARE(dialog->findChild<QPushButton*>("disconnectButton")->isEnabled(),
+        QCOMPARE(orvo::test::Child<QPushButton>(*dialog, "disconnectButton")->isEnabled(),
                  connected || connects);
         QCOMPARE(Bytes(MainPath()), before);
         QVERIFY(dialog->isEnabled());
@@ -505,7 +524,7 @@ private slots:
         auto dialog = Open();
         // A bad name stops before the file dialog; the focus stays where it was.
         NameEdit(*dialog)->setText("a|b");
-        auto* saveAs = dialog->findChild<QPushButton*>("saveAsButton");
+        auto* saveAs = orvo::test::Child<QPushButton>(*dialog, "saveAsButton");
         saveAs->setFocus();
         saveAs->click();
         QCOMPARE(m_messages.LastText(), std::string(kBadSystemNameMessage));
@@ -643,15 +662,15 @@ private slots:
         m_link.connected = true;
         auto dialog = Open();
         m_modal.push_back([](QDialog& changes) {
-            changes.findChild<QPushButton*>("cancelButton")->click();
+            orvo::test::Child<QPushButton>(changes, "cancelButton")->click();
             return changes.result();
         });
         m_link.connected = false;  // the line dropped meanwhile
         Click(*dialog, "finishButton");
         QVERIFY(dialog->isVisible());
         QVERIFY(dialog->isEnabled());
-        QVERIFY(dialog->findChild<QPushButton*>("connectButton")->isEnabled());
-        QVERIFY(!dialog->findChild<QPushButton*>("disconnectButton")->isEnabled());
+        QVERIFY(orvo::test::Child<QPushButton>(*dialog, "connectButton")->isEnabled());
+        QVERIFY(!orvo::test::Child<QPushButton>(*dialog, "disconnectButton")->isEnabled());
         QCOMPARE(m_newDocumentPosts, 0);
         QVERIFY(m_link.calls.isEmpty());
     }
@@ -698,7 +717,7 @@ private slots:
 
     void desktopViewerPassesThePathAsOneArgument()
     {
-        QTemporaryDir dir;
+        orvo::test::TempFolder dir;
         QVERIFY(dir.isValid());
         // A viewer that writes its arguments, one per line, where the test can read them.
         const QString record = dir.filePath("arguments");

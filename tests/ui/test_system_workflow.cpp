@@ -13,6 +13,8 @@
 #include "ui/orvo_configure_app.h"
 #include "ui/orvo_configure_view.h"
 #include "ui/retrieve_or_edit_dlg.h"
+#include "support/temp_folder.h"
+#include "support/widget_lookup.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -38,20 +40,20 @@ struct Identity {
 
 void Fill(QDialog& dialog, const Identity& identity, bool direct = false)
 {
-    dialog.findChild<QLineEdit*>("systemNameEdit")->setText(identity.name);
-    dialog.findChild<QPlainTextEdit*>("locationEdit")->setPlainText(identity.location);
-    dialog.findChild<QLineEdit*>("telephoneEdit")->setText(identity.telephone);
-    dialog.findChild<QCheckBox*>("directConnectionCheck")->setChecked(direct);
+    orvo::test::Child<QLineEdit>(dialog, "systemNameEdit")->setText(identity.name);
+    orvo::test::Child<QPlainTextEdit>(dialog, "locationEdit")->setPlainText(identity.location);
+    orvo::test::Child<QLineEdit>(dialog, "telephoneEdit")->setText(identity.telephone);
+    orvo::test::Child<QCheckBox>(dialog, "directConnectionCheck")->setChecked(direct);
 }
 
-void Click(QDialog& dialog, const char* button) { dialog.findChild<QPushButton*>(button)->click(); }
+void Click(QDialog& dialog, const char* button) { orvo::test::Child<QPushButton>(dialog, button)->click(); }
 
 }  // namespace
 
 class TestSystemWorkflow : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<orvo::test::TempFolder> m_dir;
     ScriptedMessages m_messages;
     ScriptedFileDialogs m_files;
     std::unique_ptr<COrvoConfigureApp> m_app;
@@ -78,7 +80,7 @@ class TestSystemWorkflow : public QObject {
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<orvo::test::TempFolder>();
         QVERIFY(m_dir->isValid());
         auto settings = SettingsScope().Open();
         settings->clear();
@@ -135,9 +137,9 @@ private slots:
         QFETCH(QString, message);
         auto dialog = CreateDialog();
         Fill(*dialog, {name, location, telephone});
-        dialog->findChild<QLineEdit*>("telephoneEdit")->setFocus();
+        orvo::test::Child<QLineEdit>(*dialog, "telephoneEdit")->setFocus();
         if (message == kNotWindows1252Message && !telephone.isEmpty())
-            dialog->findChild<QLineEdit*>("systemNameEdit")->setFocus();
+            orvo::test::Child<QLineEdit>(*dialog, "systemNameEdit")->setFocus();
 
         Click(*dialog, "continueButton");
 
@@ -152,7 +154,7 @@ private slots:
                                 ? "telephoneEdit"
                                 : "systemNameEdit";
         QCOMPARE(dialog->focusWidget()->objectName(), QString(focus));
-        QCOMPARE(dialog->findChild<QLineEdit*>("systemNameEdit")->text(), name);
+        QCOMPARE(orvo::test::Child<QLineEdit>(*dialog, "systemNameEdit")->text(), name);
     }
 
     void everyFieldHasItsLabel()
@@ -164,7 +166,7 @@ private slots:
 
     void programSettingsButtonOpensTheDialog()
     {
-        View().findChild<QPushButton*>("programSettingsButton")->click();
+        orvo::test::Child<QPushButton>(View(), "programSettingsButton")->click();
         QCOMPARE(m_modalSeen, QStringList{"programSettingsDialog"});
     }
 
@@ -175,8 +177,8 @@ private slots:
         Click(*dialog, "continueButton");
         QVERIFY(dialog->isVisible());
         QVERIFY(m_messages.Shown().empty());
-        QCOMPARE(dialog->findChild<QLineEdit*>("systemNameEdit")->text(), QString("  Station 9 "));
-        QCOMPARE(dialog->findChild<QPlainTextEdit*>("locationEdit")->toPlainText(), QString("Here"));
+        QCOMPARE(orvo::test::Child<QLineEdit>(*dialog, "systemNameEdit")->text(), QString("  Station 9 "));
+        QCOMPARE(orvo::test::Child<QPlainTextEdit>(*dialog, "locationEdit")->toPlainText(), QString("Here"));
         // Leading blanks go, trailing ones stay in the proposed file name.
         QCOMPARE(m_files.calls.size(), std::size_t(1));
         QCOMPARE(m_files.calls[0].title, QString("Save Orvo Configuration"));
@@ -205,6 +207,44 @@ private slots:
         QCOMPARE(reread.m_strTelephone, std::string("555-0100"));
         QCOMPARE(reread.m_bDirectConnection, 1);
         QCOMPARE(reread.m_bNeedsSync, 1);
+    }
+
+    void longIdentityLinesSaveWithAWarning()
+    {
+        // They save and read back here; the warning is for the other program, which misreads
+        // a line longer than 99 characters as two lines.
+        const QString name(100, QLatin1Char('N'));
+        const QString secondLine(120, QLatin1Char('L'));
+        auto dialog = CreateDialog();
+        Fill(*dialog, {name, "Main Street 1\n" + secondLine, "555-0100"});
+        const QString target = Path("long.ocf");
+        m_files.saveAnswers.push_back(target);
+        Click(*dialog, "continueButton");
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        const std::string expected =
+            "The system name is longer than 99 characters (100); Orvo Configure for Windows reads such a "
+            "line wrongly, as two lines.\n"
+            "Line 2 of the location is longer than 99 characters (120); Orvo Configure for Windows reads "
+            "such a line wrongly, as two lines.";
+        QCOMPARE(m_messages.Texts(), std::vector<std::string>{expected});
+        QCOMPARE(m_messages.Shown()[0].icon, MessageIcon::kWarning);
+        COrvoConfigureDoc reread;
+        QVERIFY(reread.OnOpenDocument(target.toStdString()).ok);
+        QCOMPARE(reread.m_strLocation, "Main Street 1\r\n" + secondLine.toStdString());
+
+        // File > Save warns as well; a system whose lines all fit saves without a word.
+        m_messages.Clear();
+        Doc().m_strTelephone = std::string(101, '5');
+        QVERIFY(Frame().Commands().Save());
+        QCOMPARE(m_messages.Texts().size(), std::size_t(1));
+        QVERIFY(m_messages.LastText().find("The telephone number is longer than 99 characters (101)") !=
+                std::string::npos);
+        m_messages.Clear();
+        Doc().m_strSystemName = "Depot";
+        Doc().m_strLocation = "Here";
+        Doc().m_strTelephone = "555";
+        QVERIFY(Frame().Commands().Save());
+        QVERIFY(m_messages.Shown().empty());
     }
 
     void createThatCannotSaveStaysInTheDialog()
@@ -236,13 +276,13 @@ private slots:
         });
         m_modal.push_back([&](QDialog& dialog) {
             choiceCaption = dialog.windowTitle();
-            lastSync = dialog.findChild<QLabel*>("lastSyncLabel")->text();
-            lastSyncHeard = QAccessible::queryAccessibleInterface(dialog.findChild<QLabel*>("lastSyncLabel"))
+            lastSync = orvo::test::Child<QLabel>(dialog, "lastSyncLabel")->text();
+            lastSyncHeard = QAccessible::queryAccessibleInterface(orvo::test::Child<QLabel>(dialog, "lastSyncLabel"))
                                 ->text(QAccessible::Name);
             Click(dialog, "editLocalButton");
             return dialog.result();
         });
-        View().findChild<QPushButton*>("createSystemButton")->click();
+        orvo::test::Child<QPushButton>(View(), "createSystemButton")->click();
 
         QCOMPARE(m_modalSeen, (QStringList{"createSystemDialog", "retrieveOrEditDialog"}));
         QCOMPARE(choiceCaption, QString("Depot.ocf"));
@@ -346,7 +386,7 @@ private slots:
             Click(dialog, "cancelButton");
             return dialog.result();
         });
-        View().findChild<QPushButton*>("openSystemButton")->click();
+        orvo::test::Child<QPushButton>(View(), "openSystemButton")->click();
         QCOMPARE(m_modalSeen, QStringList{"retrieveOrEditDialog"});
         QCOMPARE(m_editorRuns, 0);
         // The new document is posted and follows once the event loop runs again.

@@ -4,14 +4,22 @@
 
 #include "link/connection.h"
 #include "model/orvo_configure_doc.h"
+#include "operation/link_controller.h"
 #include "operation/protocol_trace_hub.h"
 #include "protocol/console_commands.h"
 #include "protocol/sequences.h"
+#include "sim/sim_modem_console.h"
 #include "sim/simulated_console.h"
+#include "ui/dialogs/date_time_dlg.h"
+#include "ui/dialogs/passwords_dlg.h"
 #include "ui/protocol_trace_window.h"
 #include "ui/test_connection_dlg.h"
+#include "support/widget_lookup.h"
 
+#include <QDateEdit>
 #include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QLabel>
 #include <QApplication>
@@ -60,9 +68,11 @@ class TestTraceAndTestConnection : public QObject {
 private slots:
     void traceWindowShowsARetrieveLive();
     void passwordFramesAreMaskedInTheWindow();
+    void passwordsAndDateDialogsAreTraced();
     void testConnectionListsAProblemWithItsRemedy();
     void testConnectionShowsTheConsolesIdentification();
     void unableToConnectOffersDetails();
+    void detailsOfAModemLinkCheckTheModem();
 };
 
 void TestTraceAndTestConnection::traceWindowShowsARetrieveLive()
@@ -104,7 +114,7 @@ void TestTraceAndTestConnection::traceWindowShowsARetrieveLive()
 
     const QString path = QDir::tempPath() + QStringLiteral("/orvo-trace-window-test.txt");
     window.SetSavePathProvider([path] { return path; });
-    window.findChild<QPushButton*>(QStringLiteral("saveTraceButton"))->click();
+    orvo::test::Child<QPushButton>(window, "saveTraceButton")->click();
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(saved.readAll()), text + QLatin1Char('\n'));
@@ -136,6 +146,59 @@ void TestTraceAndTestConnection::passwordFramesAreMaskedInTheWindow()
     console.Stop();
 }
 
+void TestTraceAndTestConnection::passwordsAndDateDialogsAreTraced()
+{
+    // The dialogs run their commands on the program's link, which traces them like a retrieve.
+    sim::SimulatedConsole console(sim::ConsoleOptions{});
+    QCOMPARE(console.Start(), 0);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    OperationLog log;
+    QVERIFY(log.Open(dir.path().toStdString()));
+    COrvoConfigureDoc doc;
+    doc.m_bDirectConnection = 1;
+    test::ScriptedMessages messages;
+    LinkController link(doc, messages, log, nullptr);
+    ProgramSettings settings;
+    settings.serialPort = console.DevicePath();
+    link.SetSettings(settings);
+    link.SetModalRunner([](QDialog&) { return 0; });
+    link.Connect();
+    QVERIFY(link.IsConnected());
+
+    ProtocolTraceWindow window;
+    QObject::connect(&ProtocolTraceHub::Instance(), &ProtocolTraceHub::eventAdded, &window, &ProtocolTraceWindow::Append);
+    {
+        ui::CPasswordsDlg passwords(doc, messages, link);
+        passwords.show();
+        for (const char* name : {"managerPasswordEdit", "managerConfirmEdit"}) {
+            auto* field = passwords.findChild<QLineEdit*>(QLatin1String(name));
+            QVERIFY(field != nullptr);
+            field->setFocus();
+            field->setCursorPosition(0);
+            QTest::keyClicks(field, QStringLiteral("8642"));
+        }
+        passwords.findChild<QPushButton*>(QStringLiteral("setManagerButton"))->click();
+    }
+    {
+        ui::CDateTimeDlg dateTime(doc, messages, link);
+        dateTime.findChild<QDateEdit*>(QStringLiteral("dateEdit"))->setDate(QDate(2009, 3, 16));
+        dateTime.findChild<QPushButton*>(QStringLiteral("setDateButton"))->click();
+    }
+    for (const auto& shown : messages.Shown()) QVERIFY2(shown.icon != MessageIcon::kError, shown.text.c_str());
+    QVERIFY(console.LastDateSet().has_value());
+    QTRY_VERIFY(window.Text().contains(QStringLiteral("WriteDate")));
+    const QString text = window.Text();
+    QVERIFY(text.contains(QStringLiteral("WriteManagerPassword")));
+    const qsizetype at = text.indexOf(QStringLiteral("02 12 0C 00 09"));
+    QVERIFY(at >= 0);
+    const QString line = text.mid(at, text.indexOf(QLatin1Char('\n'), at) - at);
+    QCOMPARE(line.count(QStringLiteral("**")), 5);
+    link.Disconnect();
+    log.Close();
+    console.Stop();
+}
+
 void TestTraceAndTestConnection::testConnectionListsAProblemWithItsRemedy()
 {
     DoctorRequest request;
@@ -149,9 +212,9 @@ void TestTraceAndTestConnection::testConnectionListsAProblemWithItsRemedy()
     QVERIFY(list->count() >= 2);
     QVERIFY(list->item(0)->text().startsWith(QStringLiteral("problem \u2014 device: ")));
     QVERIFY(list->item(0)->text().contains(QStringLiteral("\nRemedy: plug the adapter in")));
-    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("testConnectionStatus"))->text(),
+    QCOMPARE(orvo::test::Child<QLabel>(dialog, "testConnectionStatus")->text(),
              QStringLiteral("A problem was found: see its remedy above."));
-    QVERIFY(dialog.findChild<QPushButton*>(QStringLiteral("closeButton"))->isEnabled());
+    QVERIFY(orvo::test::Child<QPushButton>(dialog, "closeButton")->isEnabled());
     Picture(dialog, "i21-test-connection-problem.png");
 }
 
@@ -194,11 +257,47 @@ void TestTraceAndTestConnection::unableToConnectOffersDetails()
                 box->accept();
             });
         });
-        box->findChild<QPushButton*>(QStringLiteral("detailsButton"))->click();
+        orvo::test::Child<QPushButton>(*box, "detailsButton")->click();
     });
     ShowConnectionFailure(nullptr, "No such device.", "/dev/ttyUSB-orvo-gone");
     QVERIFY(sawChecks);
     QVERIFY(boxStillOpen);
+}
+
+void TestTraceAndTestConnection::detailsOfAModemLinkCheckTheModem()
+{
+    sim::SimModemConsoleOptions options;
+    options.modem.guardTime = std::chrono::milliseconds(20);
+    sim::SimModemConsole console(std::move(options));
+    QCOMPARE(console.Start(), 0);
+    ModemEntry entry;
+    entry.name = "Simulated modem";
+    entry.device = console.DevicePath();
+    entry.initString = "ATZ|ATE0V1";
+    LinkRequest dialled;
+    dialled.direct = false;
+    dialled.modemIndex = 0;
+    dialled.telephone = "555-1234";
+
+    DoctorRequest request = DoctorRequestFor(dialled, ModemList({entry}));
+    QVERIFY(request.modem);
+    QCOMPARE(request.path, console.DevicePath());
+    QCOMPARE(request.initString, std::string("ATZ|ATE0V1"));
+    // A modem index the list does not have still checks as a modem, with nothing to open.
+    dialled.modemIndex = 3;
+    const DoctorRequest missing = DoctorRequestFor(dialled, ModemList({entry}));
+    QVERIFY(missing.modem);
+    QVERIFY(missing.path.empty());
+
+    request.timings.listen = std::chrono::milliseconds(20);
+    CTestConnectionDlg dialog(request);
+    dialog.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.Finished(), 15000);
+    QStringList rows;
+    for (int i = 0; i < dialog.List()->count(); ++i) rows << dialog.List()->item(i)->text();
+    QVERIFY2(rows.filter(QRegularExpression(QStringLiteral("^ok \u2014 modem: "))).size() == 1,
+             qPrintable(rows.join(QLatin1Char('\n'))));
+    console.Stop();
 }
 
 QTEST_MAIN(TestTraceAndTestConnection)

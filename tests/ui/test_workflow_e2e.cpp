@@ -11,6 +11,8 @@
 #include "ui/main_frame.h"
 #include "ui/orvo_configure_app.h"
 #include "ui/orvo_configure_view.h"
+#include "support/temp_folder.h"
+#include "support/widget_lookup.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -46,7 +48,7 @@ class TestWorkflowE2e : public QObject {
 private slots:
     void createRetrieveEditFinish()
     {
-        QTemporaryDir dir;
+        orvo::test::TempFolder dir;
         QVERIFY(dir.isValid());
         sim::ConsoleOptions options;
         options.config.pumpMaker = static_cast<int>(PumpMaker::Tokheim);
@@ -83,35 +85,35 @@ private slots:
         std::map<QString, std::function<int(QDialog&)>> steps{
             {"createSystemDialog",
              [](QDialog& create) {
-                 create.findChild<QLineEdit*>("systemNameEdit")->setText("Depot 7");
-                 create.findChild<QPlainTextEdit*>("locationEdit")->setPlainText("Quay 3");
-                 create.findChild<QCheckBox*>("directConnectionCheck")->setChecked(true);
-                 create.findChild<QPushButton*>("continueButton")->click();
+                 orvo::test::Child<QLineEdit>(create, "systemNameEdit")->setText("Depot 7");
+                 orvo::test::Child<QPlainTextEdit>(create, "locationEdit")->setPlainText("Quay 3");
+                 orvo::test::Child<QCheckBox>(create, "directConnectionCheck")->setChecked(true);
+                 orvo::test::Child<QPushButton>(create, "continueButton")->click();
                  return create.result();
              }},
             {"retrieveOrEditDialog",
              [](QDialog& choice) {
-                 choice.findChild<QPushButton*>("retrieveButton")->click();
+                 orvo::test::Child<QPushButton>(choice, "retrieveButton")->click();
                  return choice.result();
              }},
             {"aboutOrvoDialog", [](QDialog&) { return int(QDialog::Accepted); }},
             {"systemEditDialog",
              [](QDialog& editor) {
-                 editor.findChild<QPushButton*>("receiptHeaderButton")->click();
-                 editor.findChild<QPushButton*>("finishButton")->click();
+                 orvo::test::Child<QPushButton>(editor, "receiptHeaderButton")->click();
+                 orvo::test::Child<QPushButton>(editor, "finishButton")->click();
                  return editor.result();
              }},
             {"receiptHeaderDialog",
              [](QDialog& header) {
-                 header.findChild<QLineEdit*>("line1Edit")->setText("WELCOME TO DEPOT 7");
-                 header.findChild<QPushButton*>("okButton")->click();
+                 orvo::test::Child<QLineEdit>(header, "line1Edit")->setText("WELCOME TO DEPOT 7");
+                 orvo::test::Child<QPushButton>(header, "okButton")->click();
                  return header.result();
              }},
             {"changesMadeDialog",
              [&](QDialog& changes) {
-                 updateChecked = changes.findChild<QCheckBox*>("updateLocalCheck")->isChecked();
-                 sendChecked = changes.findChild<QCheckBox*>("sendToConsoleCheck")->isChecked();
-                 changes.findChild<QPushButton*>("continueButton")->click();
+                 updateChecked = orvo::test::Child<QCheckBox>(changes, "updateLocalCheck")->isChecked();
+                 sendChecked = orvo::test::Child<QCheckBox>(changes, "sendToConsoleCheck")->isChecked();
+                 orvo::test::Child<QPushButton>(changes, "continueButton")->click();
                  return changes.result();
              }},
         };
@@ -122,7 +124,7 @@ private slots:
             return step == steps.end() ? int(QDialog::Rejected) : step->second(dialog);
         });
 
-        view.findChild<QPushButton*>("createSystemButton")->click();
+        orvo::test::Child<QPushButton>(view, "createSystemButton")->click();
 
         QCOMPARE(seen, QStringList({"createSystemDialog", "retrieveOrEditDialog", "aboutOrvoDialog",
                                     "systemEditDialog", "receiptHeaderDialog",

@@ -1,13 +1,15 @@
 #include "ui/dialogs/blend_ratios_dlg.h"
 
+#include "ui/dialogs/dialog_parts.h"
+
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cstdint>
+#include <vector>
 
 namespace orvo::ui {
 
@@ -28,17 +30,17 @@ CBlendRatiosDlg::CBlendRatiosDlg(COrvoConfigureDoc& doc, Messages& messages, QWi
         m_ratio[static_cast<std::size_t>(product)] = box;
     }
 
-    QDialogButtonBox* buttons = MakeOkCancel([this] { OnOK(); });
+    QBoxLayout* buttons = MakeOkCancel(Qt::Horizontal, [this] { OnOK(); });
     m_ok = OkButton();
     m_cancel = CancelButton();
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
 
-    for (std::size_t i = 1; i < m_ratio.size(); ++i) setTabOrder(m_ratio[i - 1], m_ratio[i]);
-    setTabOrder(m_ratio.back(), m_ok);
-    setTabOrder(m_ok, m_cancel);
+    std::vector<QWidget*> chain(m_ratio.begin(), m_ratio.end());
+    chain.insert(chain.end(), {m_ok, m_cancel});
+    SetTabChain(chain);
 
     Load();
 }

@@ -1,8 +1,8 @@
 #include "ui/dialogs/config_dialog.h"
 
-#include <QDialogButtonBox>
+#include "ui/dialogs/dialog_parts.h"
+
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace orvo::ui {
 
@@ -27,17 +27,12 @@ void CConfigDialog::Refuse(QWidget* field, const std::string& text)
     if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
 }
 
-QDialogButtonBox* CConfigDialog::MakeOkCancel(std::function<void()> onOk)
+QBoxLayout* CConfigDialog::MakeOkCancel(Qt::Orientation orientation, std::function<void()> onOk)
 {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    m_okButton = buttons->button(QDialogButtonBox::Ok);
-    m_okButton->setObjectName(QStringLiteral("okButton"));
-    m_okButton->setDefault(true);
-    m_cancelButton = buttons->button(QDialogButtonBox::Cancel);
-    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    connect(buttons, &QDialogButtonBox::accepted, this, std::move(onOk));
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    return buttons;
+    const OkCancelButtons made = orvo::ui::MakeOkCancel(*this, orientation, std::move(onOk));
+    m_okButton = made.ok;
+    m_cancelButton = made.cancel;
+    return made.layout;
 }
 
 }  // namespace orvo::ui

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-class QDialogButtonBox;
+class QBoxLayout;
 class QPushButton;
 
 namespace orvo::ui {
@@ -35,9 +35,9 @@ protected:
     void Commit();
     // An error box with the exact text, then the focus (and selection) in the field.
     void Refuse(QWidget* field, const std::string& text);
-    // The OK and Cancel pair of a configuration dialog: OK, the default button, runs onOk;
-    // Cancel closes without storing. Named okButton and cancelButton for the tests.
-    QDialogButtonBox* MakeOkCancel(std::function<void()> onOk);
+    // The OK and Cancel pair of a configuration dialog (see ui/dialogs/dialog_parts.h), across
+    // its foot or down its side; the layout that holds them, for the dialog to place.
+    QBoxLayout* MakeOkCancel(Qt::Orientation orientation, std::function<void()> onOk);
     QPushButton* OkButton() const { return m_okButton; }
     QPushButton* CancelButton() const { return m_cancelButton; }
 

@@ -1,6 +1,7 @@
 #include "ui/dialogs/console_setup_dlg.h"
 
 #include "ui/dialogs/console_domain_box.h"
+#include "ui/dialogs/dialog_parts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -54,13 +55,6 @@ QCheckBox* MakeCheck(QWidget* parent, const char* caption, const char* name)
     return check;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* caption, const char* name)
-{
-    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
-}
-
 void AddLabelled(QGridLayout* grid, int row, int column, const char* caption, QWidget* field)
 {
     auto* label = new QLabel(QString::fromLatin1(caption), field->parentWidget());
@@ -78,6 +72,14 @@ std::uint8_t Flag(const QCheckBox* check)
 
 CConsoleSetupDlg::CConsoleSetupDlg(COrvoConfigureDoc& doc, Messages& messages, QWidget* parent)
     : CConfigDialog(doc, messages, parent)
+{
+    // Nothing to wire beyond OK and Cancel, which MakeOkCancel connects.
+    BuildControls();
+    LayOut();
+    Load();
+}
+
+void CConsoleSetupDlg::BuildControls()
 {
     setWindowTitle(QStringLiteral("Console Setup"));
     setObjectName(QStringLiteral("consoleSetupDialog"));
@@ -109,12 +111,10 @@ CConsoleSetupDlg::CConsoleSetupDlg(COrvoConfigureDoc& doc, Messages& messages, Q
     m_discount = MakeCheck(this, "Enable disco&unt", "discountCheck");
     m_autoAuthorize = MakeCheck(this, "Auto aut&horize", "autoAuthorizeCheck");
     m_useKestrelPrinter = MakeCheck(this, "Use &Kestrel printer", "useKestrelPrinterCheck");
+}
 
-    QPushButton* okButton = MakeButton(this, "OK", "okButton");
-    okButton->setDefault(true);
-    QPushButton* cancelButton = MakeButton(this, "Cancel", "cancelButton");
-    cancelButton->setAutoDefault(false);
-
+void CConsoleSetupDlg::LayOut()
+{
     auto* fields = new QGridLayout;
     AddLabelled(fields, 0, 0, "&Console type:", m_consoleType);
     AddLabelled(fields, 1, 0, "Pump &manufacturer:", m_pumpMaker);
@@ -138,26 +138,16 @@ CConsoleSetupDlg::CConsoleSetupDlg(COrvoConfigureDoc& doc, Messages& messages, Q
     body->addLayout(checks);
     body->addStretch();
 
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
+    QBoxLayout* buttons = MakeOkCancel(Qt::Vertical, [this] { OnOk(); });
     buttons->addStretch();
 
     auto* top = new QHBoxLayout(this);
     top->addLayout(body);
     top->addLayout(buttons);
 
-    QWidget* const tabOrder[] = {m_consoleType, m_pumpMaker, m_maxPreset, m_audioCollect,
-                                 m_audioCall, m_cardReaderBaud, m_autoPrint, m_prepayOnly,
-                                 m_forcePaymentSelection, m_debitSales, m_stackedSales,
-                                 m_discount, m_autoAuthorize, m_useKestrelPrinter, okButton,
-                                 cancelButton};
-    for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
-
-    connect(okButton, &QPushButton::clicked, this, &CConsoleSetupDlg::OnOk);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-
-    Load();
+    SetTabChain({m_consoleType, m_pumpMaker, m_maxPreset, m_audioCollect, m_audioCall, m_cardReaderBaud,
+                 m_autoPrint, m_prepayOnly, m_forcePaymentSelection, m_debitSales, m_stackedSales, m_discount,
+                 m_autoAuthorize, m_useKestrelPrinter, OkButton(), CancelButton()});
 }
 
 void CConsoleSetupDlg::Load()

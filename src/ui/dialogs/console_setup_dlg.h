@@ -21,6 +21,9 @@ public:
     CConsoleSetupDlg(COrvoConfigureDoc& doc, Messages& messages, QWidget* parent);
 
 private:
+    // The constructor's steps, in this order.
+    void BuildControls();
+    void LayOut();
     void Load();
     void OnOk();
 

@@ -1,5 +1,7 @@
 #include "ui/dialogs/copy_pump_data_dlg.h"
 
+#include "ui/dialogs/dialog_parts.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -43,16 +45,7 @@ CCopyPumpDataDlg::CCopyPumpDataDlg(int pumpOnScreen, QWidget* parent) : QDialog(
     m_selectAllButton = new QPushButton(QString::fromLatin1(kSelectAllText), this);
     m_selectAllButton->setObjectName(QStringLiteral("selectAllButton"));
     m_selectAllButton->setAutoDefault(false);
-    auto* okButton = new QPushButton(QStringLiteral("OK"), this);
-    okButton->setObjectName(QStringLiteral("okButton"));
-    okButton->setDefault(true);
-    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    cancelButton->setAutoDefault(false);
-
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
+    QBoxLayout* buttons = MakeOkCancel(*this, Qt::Vertical, [this] { accept(); }).layout;
     buttons->addSpacing(12);
     buttons->addWidget(m_selectAllButton);
     buttons->addStretch();
@@ -67,8 +60,6 @@ CCopyPumpDataDlg::CCopyPumpDataDlg(int pumpOnScreen, QWidget* parent) : QDialog(
     top->addLayout(buttons);
 
     connect(m_selectAllButton, &QPushButton::clicked, this, &CCopyPumpDataDlg::ToggleAll);
-    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void CCopyPumpDataDlg::ToggleAll()

@@ -97,6 +97,7 @@ int CDateTimeDlg::Run(int (ConsoleCommands::*command)(Connection&))
     }
     return RunBusyCommand(this, [&] {
         ConsoleCommands commands(Config());
+        commands.hooks() = m_link.commandHooks();
         return (commands.*command)(*connection);
     });
 }

@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
@@ -103,20 +102,10 @@ CKeypadSetupDlg::CKeypadSetupDlg(COrvoConfigureDoc& doc, Messages& messages, QWi
                              Config().pumpMaker == static_cast<int>(PumpMaker::Tokheim));
     connect(m_doubleKeys, &QCheckBox::clicked, this, &CKeypadSetupDlg::OnDoubleKeysClicked);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("okButton"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &CKeypadSetupDlg::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* side = new QVBoxLayout;
-    side->addWidget(m_doubleKeys);
-    side->addStretch();
-    side->addWidget(ok);
-    side->addWidget(cancel);
+    // The check box heads the column, OK and Cancel close it.
+    QBoxLayout* side = MakeOkCancel(Qt::Vertical, [this] { OnOK(); });
+    side->insertWidget(0, m_doubleKeys);
+    side->insertStretch(1);
 
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(group);

@@ -1,9 +1,9 @@
 #include "ui/dialogs/price_assignment_dlg.h"
 
+#include "ui/dialogs/dialog_parts.h"
 #include "ui/dialogs/ms_mask.h"
 #include "ui/dialogs/record_text.h"
 
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvo::ui {
 
@@ -57,23 +58,18 @@ CPriceAssignmentDlg::CPriceAssignmentDlg(COrvoConfigureDoc& doc, Messages& messa
         label->setBuddy(m_price[row][kSelf]);
     }
 
-    QDialogButtonBox* buttons = MakeOkCancel([this] { OnOK(); });
+    QBoxLayout* buttons = MakeOkCancel(Qt::Horizontal, [this] { OnOK(); });
     m_ok = OkButton();
     m_cancel = CancelButton();
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
 
-    QWidget* previous = nullptr;
-    for (const auto& row : m_price) {
-        for (CMSMask* field : row) {
-            if (previous != nullptr) setTabOrder(previous, field);
-            previous = field;
-        }
-    }
-    setTabOrder(previous, m_ok);
-    setTabOrder(m_ok, m_cancel);
+    std::vector<QWidget*> chain;
+    for (const auto& row : m_price) chain.insert(chain.end(), row.begin(), row.end());
+    chain.insert(chain.end(), {m_ok, m_cancel});
+    SetTabChain(chain);
 
     Load();
 }

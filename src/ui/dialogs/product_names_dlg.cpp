@@ -3,11 +3,11 @@
 #include "ui/dialogs/dialog_sizing.h"
 
 #include "ui/dialogs/blend_ratios_dlg.h"
+#include "ui/dialogs/dialog_parts.h"
 #include "ui/dialogs/product_name_list.h"
 #include "ui/dialogs/record_text.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvo::ui {
 
@@ -49,7 +50,7 @@ CProductNamesDlg::CProductNamesDlg(COrvoConfigureDoc& doc, Messages& messages, Q
         m_name[static_cast<std::size_t>(product)] = box;
     }
 
-    QDialogButtonBox* buttons = MakeOkCancel([this] { OnOK(); });
+    QBoxLayout* bottom = MakeOkCancel(Qt::Horizontal, [this] { OnOK(); });
     m_ok = OkButton();
     m_cancel = CancelButton();
     m_blendRatios = new QPushButton(QStringLiteral("&Blend Ratios"), this);
@@ -57,18 +58,15 @@ CProductNamesDlg::CProductNamesDlg(COrvoConfigureDoc& doc, Messages& messages, Q
     m_blendRatios->setAutoDefault(false);
     connect(m_blendRatios, &QPushButton::clicked, this, &CProductNamesDlg::OnBlendRatios);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_blendRatios);
-    bottom->addStretch();
-    bottom->addWidget(buttons);
+    bottom->insertWidget(0, m_blendRatios);
+    bottom->insertStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(bottom);
 
-    for (std::size_t i = 1; i < m_name.size(); ++i) setTabOrder(m_name[i - 1], m_name[i]);
-    setTabOrder(m_name.back(), m_ok);
-    setTabOrder(m_ok, m_cancel);
-    setTabOrder(m_cancel, m_blendRatios);
+    std::vector<QWidget*> chain(m_name.begin(), m_name.end());
+    chain.insert(chain.end(), {m_ok, m_cancel, m_blendRatios});
+    SetTabChain(chain);
 
     Load(listFolders);
 }

@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/console_domain_box.h"
 #include "ui/dialogs/copy_pump_data_dlg.h"
+#include "ui/dialogs/dialog_parts.h"
 #include "ui/dialogs/pump_reference_box.h"
 #include "ui/dialogs/record_text.h"
 
@@ -83,6 +84,15 @@ CPumpSetupDlg::CPumpSetupDlg(COrvoConfigureDoc& doc, Messages& messages, QWidget
     : CConfigDialog(doc, messages, parent)
 {
     // The working copy comes first; the record is written only by OK.
+    LoadWorkingCopy();
+    BuildControls();
+    LayOut();
+    OpenFirstPump();
+    Wire();
+}
+
+void CPumpSetupDlg::LoadWorkingCopy()
+{
     const ConsoleConfig& config = Config();
     for (int pump = 0; pump < kPumpCount; ++pump) {
         const auto index = static_cast<std::uint16_t>(pump);
@@ -106,7 +116,10 @@ CPumpSetupDlg::CPumpSetupDlg(COrvoConfigureDoc& doc, Messages& messages, QWidget
             h.secondTank = Byte(secondTank);
         }
     }
+}
 
+void CPumpSetupDlg::BuildControls()
+{
     setWindowTitle(QStringLiteral("Pump Setup"));
     setObjectName(QStringLiteral("pumpSetupDialog"));
 
@@ -125,6 +138,18 @@ CPumpSetupDlg::CPumpSetupDlg(COrvoConfigureDoc& doc, Messages& messages, QWidget
     m_cardReader = new QCheckBox(QStringLiteral("Has credit card &reader"), this);
     m_cardReader->setObjectName(QStringLiteral("cardReaderCheck"));
 
+    m_hoseGroup = new QGroupBox(QStringLiteral("Hose Assignment"), this);
+    m_hoseGroup->setObjectName(QStringLiteral("hoseAssignmentGroup"));
+    for (int hose = 0; hose < kHoseCount; ++hose) {
+        HoseRow& row = m_hoses[static_cast<std::size_t>(hose)];
+        row.product = MakeReferenceBox(m_hoseGroup, hose, "Product", nullptr);
+        row.firstTank = MakeReferenceBox(m_hoseGroup, hose, "FirstTank", "first tank");
+        row.secondTank = MakeReferenceBox(m_hoseGroup, hose, "SecondTank", "second tank");
+    }
+}
+
+void CPumpSetupDlg::LayOut()
+{
     auto* settings = new QGridLayout;
     settings->addWidget(MakeLabel(this, "&Pump Number:", m_pumpNumber), 0, 0);
     settings->addWidget(m_pumpNumber, 0, 1);
@@ -136,70 +161,57 @@ CPumpSetupDlg::CPumpSetupDlg(COrvoConfigureDoc& doc, Messages& messages, QWidget
     settings->addWidget(m_tokheimPumpType, 1, 1, 1, 3);
     settings->addWidget(m_cardReader, 1, 4, 1, 2);
 
-    auto* group = new QGroupBox(QStringLiteral("Hose Assignment"), this);
-    group->setObjectName(QStringLiteral("hoseAssignmentGroup"));
-    auto* hoses = new QGridLayout(group);
-    hoses->addWidget(new QLabel(QStringLiteral("Product Number/Name"), group), 0, kProductColumn);
-    hoses->addWidget(new QLabel(QStringLiteral("First Tank"), group), 0, kFirstTankColumn);
-    hoses->addWidget(new QLabel(QStringLiteral("Second Tank"), group), 0, kSecondTankColumn);
+    auto* hoses = new QGridLayout(m_hoseGroup);
+    hoses->addWidget(new QLabel(QStringLiteral("Product Number/Name"), m_hoseGroup), 0, kProductColumn);
+    hoses->addWidget(new QLabel(QStringLiteral("First Tank"), m_hoseGroup), 0, kFirstTankColumn);
+    hoses->addWidget(new QLabel(QStringLiteral("Second Tank"), m_hoseGroup), 0, kSecondTankColumn);
     for (int hose = 0; hose < kHoseCount; ++hose) {
-        HoseRow& row = m_hoses[static_cast<std::size_t>(hose)];
-        row.product = MakeReferenceBox(group, hose, "Product", nullptr);
-        row.firstTank = MakeReferenceBox(group, hose, "FirstTank", "first tank");
-        row.secondTank = MakeReferenceBox(group, hose, "SecondTank", "second tank");
+        const HoseRow& row = m_hoses[static_cast<std::size_t>(hose)];
         // Hose H sits below the separator row.
         const int gridRow = hose == kHoseH ? hose + 2 : hose + 1;
-        auto* label = new QLabel(QStringLiteral("Hose &%1:").arg(HoseLetter(hose)), group);
+        auto* label = new QLabel(QStringLiteral("Hose &%1:").arg(HoseLetter(hose)), m_hoseGroup);
         label->setBuddy(row.product);
         hoses->addWidget(label, gridRow, kLabelColumn);
         hoses->addWidget(row.product, gridRow, kProductColumn);
         hoses->addWidget(row.firstTank, gridRow, kFirstTankColumn);
-        auto* slash = new QLabel(QStringLiteral("/"), group);
+        auto* slash = new QLabel(QStringLiteral("/"), m_hoseGroup);
         slash->setAlignment(Qt::AlignCenter);
         hoses->addWidget(slash, gridRow, kSlashColumn);
         hoses->addWidget(row.secondTank, gridRow, kSecondTankColumn);
     }
-    auto* separator = new QLabel(QString::fromLatin1(kTokheimOnlyText), group);
+    auto* separator = new QLabel(QString::fromLatin1(kTokheimOnlyText), m_hoseGroup);
     separator->setObjectName(QStringLiteral("tokheimOnlyLabel"));
     separator->setAlignment(Qt::AlignCenter);
     hoses->addWidget(separator, kHoseH + 1, kLabelColumn, 1, kSecondTankColumn + 1);
 
-    auto* okButton = new QPushButton(QStringLiteral("OK"), this);
-    okButton->setObjectName(QStringLiteral("okButton"));
-    okButton->setDefault(true);
-    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    cancelButton->setAutoDefault(false);
+    QBoxLayout* buttons = MakeOkCancel(Qt::Vertical, [this] { OnOk(); });
     m_copyButton = new QPushButton(QStringLiteral("Cop&y Pump Data"), this);
     m_copyButton->setObjectName(QStringLiteral("copyPumpDataButton"));
     m_copyButton->setAutoDefault(false);
-
-    auto* body = new QVBoxLayout;
-    body->addLayout(settings);
-    body->addWidget(group);
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
     buttons->addSpacing(12);
     buttons->addWidget(m_copyButton);
     buttons->addStretch();
+
+    auto* body = new QVBoxLayout;
+    body->addLayout(settings);
+    body->addWidget(m_hoseGroup);
     auto* top = new QHBoxLayout(this);
     top->addLayout(body);
     top->addLayout(buttons);
 
-    std::vector<QWidget*> tabOrder = {m_pumpNumber, m_serviceType, m_selectType, m_tokheimPumpType,
-                                      m_cardReader};
-    for (const HoseRow& row : m_hoses) {
-        tabOrder.insert(tabOrder.end(), {row.product, row.firstTank, row.secondTank});
-    }
-    tabOrder.insert(tabOrder.end(), {okButton, cancelButton, m_copyButton});
-    for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    std::vector<QWidget*> chain = {m_pumpNumber, m_serviceType, m_selectType, m_tokheimPumpType, m_cardReader};
+    for (const HoseRow& row : m_hoses) chain.insert(chain.end(), {row.product, row.firstTank, row.secondTank});
+    chain.insert(chain.end(), {OkButton(), CancelButton(), m_copyButton});
+    SetTabChain(chain);
+}
 
-    // Opening: pump 1, the lists, the maker's fields, then pump 1 on screen.
+void CPumpSetupDlg::OpenFirstPump()
+{
+    // Pump 1, the lists, the maker's fields, then pump 1 on screen.
     m_pumpNumber->setCurrentIndex(0);
     m_onScreen = 0;
     BuildItems();
-    if (!EditsTokheimFields(config.pumpMaker)) {
+    if (!EditsTokheimFields(Config().pumpMaker)) {
         // Still shown and saved from the working copy; only editing is closed.
         const HoseRow& h = m_hoses[kHoseH];
         for (QWidget* box : std::initializer_list<QWidget*>{h.product, h.firstTank, h.secondTank, m_tokheimPumpType}) {
@@ -207,11 +219,12 @@ CPumpSetupDlg::CPumpSetupDlg(COrvoConfigureDoc& doc, Messages& messages, QWidget
         }
     }
     ShowPump(m_onScreen);
+}
 
+void CPumpSetupDlg::Wire()
+{
     connect(m_pumpNumber, &QComboBox::currentIndexChanged, this, &CPumpSetupDlg::OnPumpChanged);
     connect(m_copyButton, &QPushButton::clicked, this, &CPumpSetupDlg::OnCopyPumpData);
-    connect(okButton, &QPushButton::clicked, this, &CPumpSetupDlg::OnOk);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void CPumpSetupDlg::BuildItems()

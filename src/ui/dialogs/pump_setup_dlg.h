@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QPushButton;
 
 namespace orvo::ui {
@@ -40,6 +41,13 @@ private:
         PumpReferenceBox* secondTank = nullptr;
     };
 
+    // The constructor's steps, in this order.
+    void LoadWorkingCopy();
+    void BuildControls();
+    void LayOut();
+    void OpenFirstPump();
+    void Wire();
+
     void BuildItems();
     void ShowPump(int pump);
     // Runs the hose check over hoses A..H on screen; shows the first failure.
@@ -62,6 +70,7 @@ private:
     ConsoleDomainBox* m_selectType = nullptr;
     ConsoleDomainBox* m_tokheimPumpType = nullptr;
     QCheckBox* m_cardReader = nullptr;
+    QGroupBox* m_hoseGroup = nullptr;
     std::array<HoseRow, kHoseCount> m_hoses{};
     QPushButton* m_copyButton = nullptr;
 };

@@ -4,7 +4,6 @@
 
 #include "ui/dialogs/record_text.h"
 
-#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QLabel>
@@ -43,11 +42,11 @@ CReceiptHeaderDlg::CReceiptHeaderDlg(COrvoConfigureDoc& doc, Messages& messages,
         m_lines[static_cast<std::size_t>(i)] = edit;
     }
 
-    QDialogButtonBox* buttons = MakeOkCancel([this] { OnOK(); });
+    QBoxLayout* buttons = MakeOkCancel(Qt::Horizontal, [this] { OnOK(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
 }
 
 void CReceiptHeaderDlg::OnOK()

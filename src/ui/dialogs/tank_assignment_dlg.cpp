@@ -1,10 +1,10 @@
 #include "ui/dialogs/tank_assignment_dlg.h"
 
+#include "ui/dialogs/dialog_parts.h"
 #include "ui/dialogs/ms_mask.h"
 #include "ui/dialogs/record_text.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -14,6 +14,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvo::ui {
 
@@ -60,24 +61,21 @@ CTankAssignmentDlg::CTankAssignmentDlg(COrvoConfigureDoc& doc, Messages& message
         m_volume[static_cast<std::size_t>(tank)] = volume;
     }
 
-    QDialogButtonBox* buttons = MakeOkCancel([this] { OnOK(); });
+    QBoxLayout* buttons = MakeOkCancel(Qt::Horizontal, [this] { OnOK(); });
     m_ok = OkButton();
     m_cancel = CancelButton();
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
 
-    QWidget* previous = nullptr;
+    std::vector<QWidget*> chain;
     for (int tank = 0; tank < kTankCount; ++tank) {
-        for (QWidget* w : {static_cast<QWidget*>(m_grade[static_cast<std::size_t>(tank)]),
-                           static_cast<QWidget*>(m_volume[static_cast<std::size_t>(tank)])}) {
-            if (previous != nullptr) setTabOrder(previous, w);
-            previous = w;
-        }
+        chain.push_back(m_grade[static_cast<std::size_t>(tank)]);
+        chain.push_back(m_volume[static_cast<std::size_t>(tank)]);
     }
-    setTabOrder(previous, m_ok);
-    setTabOrder(m_ok, m_cancel);
+    chain.insert(chain.end(), {m_ok, m_cancel});
+    SetTabChain(chain);
 
     Load();
 }

@@ -118,6 +118,22 @@ TEST_F(SystemHistoryTest, TheOldestEntriesGoBeyondTheLimitAndStrangersStay)
     EXPECT_TRUE(fs::exists(HistoryFolder(system) + "/20261220-235500-edited.ocf"));
 }
 
+TEST_F(SystemHistoryTest, TheConsolesCopyBeforeASendIsAnEntryOfItsOwnKind)
+{
+    ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::kBeforeSend, At(0)).ok);
+    ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::kBeforeSend, At(0)).ok);
+    ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::kSent, At(0)).ok);
+    test::WriteAll(HistoryFolder(system) + "/20261220-235500-1-before-send.ocf", "no first counter");
+    test::WriteAll(HistoryFolder(system) + "/20261220-235500-before-sent.ocf", "no such kind");
+    const std::vector<HistoryEntry> entries = ListHistory(system);
+    EXPECT_EQ(Names(entries), (std::vector<std::string>{"20261220-235500-2-before-send.ocf",
+                                                        "20261220-235500-sent.ocf",
+                                                        "20261220-235500-before-send.ocf"}));
+    EXPECT_EQ(entries.front().kind, HistoryKind::kBeforeSend);
+    EXPECT_EQ(entries.front().counter, 2);
+    EXPECT_STREQ(HistoryKindText(HistoryKind::kBeforeSend), "before-send");
+}
+
 // Puts TZ back when the test ends.
 class TimeZone {
 public:

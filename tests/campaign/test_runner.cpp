@@ -4,11 +4,13 @@
 #include "campaign_fixture.h"
 #include "link/connection.h"
 #include "model/system_history.h"
+#include "protocol/console_commands.h"
 #include "protocol/frame.h"
 #include "sim/sim_modem_console.h"
 #include "sim/simulated_console.h"
 
 #include <atomic>
+#include <set>
 #include <map>
 #include <thread>
 
@@ -99,11 +101,15 @@ TEST_F(Fleet, EightStationsOverTwoLinksGetExactlyTheChangedPricesVerified)
         const sim::SimulatedConsole& console = *consoleOf.at(station.path);
         EXPECT_EQ(station.state, StationState::kDone);
         EXPECT_EQ(console.engine().WritesStored(kPriceCode), 1) << station.systemName;
-        // Nothing but the price assignment was written.
+        // Nothing but the price assignment was written, between the configuration version and
+        // the console setup that the console takes it with; that one as the console held it.
+        EXPECT_EQ(console.engine().WritesStored(item_code::kConfigVersion), 1);
+        EXPECT_EQ(console.engine().WritesStored(item_code::kConsoleSetup), 1);
         int writes = 0;
         for (int code = 0; code < 256; ++code) writes += console.engine().WritesStored(static_cast<std::uint8_t>(code));
-        EXPECT_EQ(writes, 1);
+        EXPECT_EQ(writes, 3);
         const ConsoleConfig held = console.Config();
+        EXPECT_EQ(item_data::ConsoleSetup(held), item_data::ConsoleSetup(StationDoc("x").m_config));
         EXPECT_EQ(PricesOf(held, 1), (PriceTriple{static_cast<std::uint16_t>(2049 + i), 2149, 2249}));
         EXPECT_EQ(PricesOf(held, 2), (PriceTriple{2199, 2299, 2399}));  // untouched
         EXPECT_EQ(PricesOf(held, 3), (PriceTriple{1859, 1999, 2099}));
@@ -118,11 +124,14 @@ TEST_F(Fleet, EightStationsOverTwoLinksGetExactlyTheChangedPricesVerified)
         if (i % 2 == 0) expected.push_back("product 3 (Diesel) Self: 1.899 -> 1.859");
         EXPECT_EQ(attempts[0].differencesSent, expected) << station.systemName;
 
-        // The system file now holds the new prices, and a history copy of it was kept.
+        // The system file now holds the new prices; the history keeps what the console held
+        // before the send and the file as sent.
         COrvoConfigureDoc file;
         ASSERT_TRUE(file.OnOpenDocument(station.path).ok);
         EXPECT_EQ(PricesOf(file.m_config, 1)[0], 2049 + i);
-        EXPECT_EQ(ListHistory(station.path).size(), 1u);
+        std::multiset<HistoryKind> kinds;
+        for (const HistoryEntry& entry : ListHistory(station.path)) kinds.insert(entry.kind);
+        EXPECT_EQ(kinds, (std::multiset<HistoryKind>{HistoryKind::kSent, HistoryKind::kBeforeSend}));
     }
     EXPECT_EQ(linksUsed, (std::set<std::string>{"COM1", "COM2"}));
 

@@ -1,6 +1,8 @@
+#include "model/console_config.h"
 #include "protocol/console_commands.h"
+#include "protocol/frame.h"
 #include "protocol/message_transfer.h"
-#include "scripted_device.h"
+#include "support/fake_serial_device.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +13,14 @@ namespace orvo {
 namespace {
 
 using test::Bytes;
-using test::ScriptedDevice;
+using test::FakeSerialDevice;
 
 const Bytes kRequest = BuildFrame(0x01, 0x01);  // 02 01 01 00 00 FE
 
 class MessageTransferTest : public ::testing::Test {
 protected:
     MessageTransferTest()
-        : device(std::make_shared<ScriptedDevice>()),
+        : device(std::make_shared<FakeSerialDevice>()),
           connection(test::OpenOver(device)),
           transfer(4, ACK, NAK,
                    [](const std::uint8_t* f, std::size_t n, std::uint32_t v) { return VerifyFrame(f, n, v); },
@@ -44,7 +46,7 @@ protected:
 
     int Send() { return transfer.Send(kRequest.data(), kRequest.size(), *connection); }
 
-    std::shared_ptr<ScriptedDevice> device;
+    std::shared_ptr<FakeSerialDevice> device;
     std::unique_ptr<Connection> connection;
     MessageTransfer transfer;
     std::vector<std::string> events;
@@ -168,7 +170,7 @@ TEST_F(MessageTransferTest, ReceiveOfAFrameCutShortFailsWithTheTimeOut)
 
 TEST(MessageTransfer, ReceiveWithoutVerifierReturnsThree)
 {
-    auto device = std::make_shared<ScriptedDevice>();
+    auto device = std::make_shared<FakeSerialDevice>();
     auto connection = test::OpenOver(device);
     MessageTransfer transfer(4, ACK, NAK, nullptr, 0);
     device->Queue(kRequest);
@@ -190,7 +192,7 @@ TEST(MessageTransfer, ErrorTextsAreFixed)
 
 TEST(ConsoleReceive, RaisesFailuresAndTurnsAnErrorReplyIntoTwo)
 {
-    auto device = std::make_shared<ScriptedDevice>();
+    auto device = std::make_shared<FakeSerialDevice>();
     auto connection = test::OpenOver(device);
     ConsoleConfig config;
     ConsoleCommands commands(config);

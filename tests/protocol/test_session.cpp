@@ -1,7 +1,10 @@
+#include "model/console_config.h"
 #include "model/orvo_configure_doc.h"
+#include "protocol/console_commands.h"
+#include "protocol/frame.h"
 #include "protocol/session.h"
 #include "protocol/wire_constants.h"
-#include "scripted_device.h"
+#include "support/console_on_device.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +12,14 @@ namespace orvo {
 namespace {
 
 using test::Bytes;
-using test::ConsoleStandIn;
-using test::ScriptedDevice;
+using test::ConsoleOnDevice;
+using test::FakeSerialDevice;
 using std::chrono::milliseconds;
 
 class SessionTest : public ::testing::Test {
 protected:
     SessionTest()
-        : device(std::make_shared<ScriptedDevice>()),
+        : device(std::make_shared<FakeSerialDevice>()),
           console(*device),
           connection(test::OpenOver(device))
     {
@@ -30,8 +33,8 @@ protected:
         console.config.maxPreset = 999;
     }
 
-    std::shared_ptr<ScriptedDevice> device;
-    ConsoleStandIn console;
+    std::shared_ptr<FakeSerialDevice> device;
+    ConsoleOnDevice console;
     std::unique_ptr<Connection> connection;
     COrvoConfigureDoc doc;
     SessionOptions options;
@@ -57,7 +60,7 @@ TEST_F(SessionTest, LogInTakesOnlyTheIdentificationAndThePumpMaker)
 
 TEST_F(SessionTest, LogInSucceedsOnTheSecondAttempt)
 {
-    console.FaultFor(0x11, 0x0A).naks = 4;  // the first attempt's console setup fails
+    console.Faults("11/0A:nak:4");  // the first attempt's console setup fails
     ASSERT_EQ(LogIn(doc, *connection, options), 0);
     EXPECT_EQ(console.Codes(0x01), (std::vector<int>{0x01, 0x01, 0x02}));
     EXPECT_EQ(doc.m_config.pumpMaker, 4);
@@ -65,7 +68,7 @@ TEST_F(SessionTest, LogInSucceedsOnTheSecondAttempt)
 
 TEST_F(SessionTest, LogInGivesUpAfterThreeAttempts)
 {
-    console.FaultFor(0x01, 0x02).errorReply = true;
+    console.Faults("01/02:error:*");
     EXPECT_EQ(LogIn(doc, *connection, options), kLogInFailed);
     EXPECT_EQ(console.Codes(0x01).size(), 6u);
     EXPECT_EQ(doc.m_config.pumpMaker, 0);
@@ -74,7 +77,7 @@ TEST_F(SessionTest, LogInGivesUpAfterThreeAttempts)
 TEST_F(SessionTest, ModemLinkWaitsAndWakesTheConsoleBeforeEachAttempt)
 {
     options.modemLink = true;
-    console.FaultFor(0x01, 0x01).naks = 4;
+    console.Faults("01/01:nak:4");
     ASSERT_EQ(LogIn(doc, *connection, options), 0);
     EXPECT_EQ(pauses, (std::vector<milliseconds>{milliseconds(15000), milliseconds(1000),
                                                  milliseconds(1000)}));
@@ -114,7 +117,7 @@ TEST_F(SessionTest, EndConnectionSignsOffAndCloses)
 
 TEST_F(SessionTest, EndConnectionClosesEvenWhenTheSignOffFails)
 {
-    console.FaultFor(0xFF, 0xFF).naks = 4;
+    console.Faults("FF/FF:nak:4");
     ConsoleConfig config;
     EXPECT_EQ(EndConnection(config, std::move(connection), options), ConnectionError::kNoError);
     EXPECT_FALSE(device->IsOpen());

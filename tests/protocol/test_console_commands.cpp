@@ -2,8 +2,9 @@
 #include "model/orvo_configure_doc.h"
 #include "model/system_file.h"
 #include "protocol/console_commands.h"
+#include "protocol/frame.h"
 #include "protocol/wire_constants.h"
-#include "scripted_device.h"
+#include "support/console_on_device.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@ namespace orvo {
 namespace {
 
 using test::Bytes;
-using test::ConsoleStandIn;
-using test::ScriptedDevice;
+using test::ConsoleOnDevice;
+using test::FakeSerialDevice;
 
 Bytes Concat(std::initializer_list<Bytes> parts)
 {
@@ -24,7 +25,7 @@ Bytes Concat(std::initializer_list<Bytes> parts)
 class ConsoleCommandsTest : public ::testing::Test {
 protected:
     ConsoleCommandsTest()
-        : device(std::make_shared<ScriptedDevice>()),
+        : device(std::make_shared<FakeSerialDevice>()),
           console(*device),
           connection(test::OpenOver(device)),
           commands(config)
@@ -33,8 +34,8 @@ protected:
 
     Bytes LastFrame() const { return device->Frames().back(); }
 
-    std::shared_ptr<ScriptedDevice> device;
-    ConsoleStandIn console;
+    std::shared_ptr<FakeSerialDevice> device;
+    ConsoleOnDevice console;
     std::unique_ptr<Connection> connection;
     ConsoleConfig config;
     ConsoleCommands commands;
@@ -182,7 +183,7 @@ TEST_F(ConsoleCommandsTest, ErrorReplyGivesTwoAndLeavesTheSerialNumber)
 {
     ASSERT_EQ(commands.ReadSerialNumber(*connection), 0);
     console.serial = "CHANGED        ";
-    console.FaultFor(0x01, 0x02).errorReply = true;
+    console.Faults("01/02:error:*");
     EXPECT_EQ(commands.ReadSerialNumber(*connection), kConsoleErrorReply);
     EXPECT_EQ(FieldText(config.serialNumber), "SN-0000042     ");
     EXPECT_EQ(device->writes.back(), Bytes{ACK});
@@ -191,14 +192,14 @@ TEST_F(ConsoleCommandsTest, ErrorReplyGivesTwoAndLeavesTheSerialNumber)
 TEST_F(ConsoleCommandsTest, FailedFirmwareQueryLeavesItEmpty)
 {
     config.firmwareVersion = {'o', 'l', 'd'};
-    console.FaultFor(0x01, 0x01).naks = 4;
+    console.Faults("01/01:nak:4");
     EXPECT_EQ(commands.ReadFirmwareVersion(*connection), TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(FieldText(config.firmwareVersion), "");
 }
 
 TEST_F(ConsoleCommandsTest, ReadTimeReducesFlagsToZeroOrOne)
 {
-    console.FaultFor(0x11, 0x0D).replyData = Bytes{0x0D, 0x1E, 0x00, 0x01, 0x05};
+    console.ReplyData(0x11, 0x0D, Bytes{0x0D, 0x1E, 0x00, 0x01, 0x05});
     ASSERT_EQ(commands.ReadTime(*connection), 0);
     EXPECT_EQ(config.hour, 13);
     EXPECT_EQ(config.minute, 30);
@@ -233,7 +234,7 @@ TEST_F(ConsoleCommandsTest, ReadConsoleSetupAppliesOnlyWhatTheReplyReaches)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);
         config.SetManagerPassword("1111");
-        console.FaultFor(0x11, 0x0A).replyData = Bytes(full.begin(), full.begin() + static_cast<long>(c.n));
+        console.ReplyData(0x11, 0x0A, Bytes(full.begin(), full.begin() + static_cast<long>(c.n)));
         ASSERT_EQ(commands.ReadConsoleSetup(*connection), 0);
         EXPECT_EQ(config.maxPreset, c.maxPreset);
         EXPECT_EQ(config.cardReaderBaud, c.cardReaderBaud);
@@ -248,7 +249,7 @@ TEST_F(ConsoleCommandsTest, ReadConsoleSetupAppliesOnlyWhatTheReplyReaches)
     }
     Bytes high = full;
     high[12] = 0x7F;
-    console.FaultFor(0x11, 0x0A).replyData = Bytes(high.begin(), high.begin() + 13);
+    console.ReplyData(0x11, 0x0A, Bytes(high.begin(), high.begin() + 13));
     ASSERT_EQ(commands.ReadConsoleSetup(*connection), 0);
     EXPECT_EQ(config.maxPreset, 0x7F000000);
 }
@@ -261,7 +262,7 @@ TEST_F(ConsoleCommandsTest, ProductAndPriceRecordsGoWhereTheirNumberSays)
     products[21] = 9;      // names no product: skipped
     products[2 * 21] = 0;  // likewise
     for (std::size_t i = 1; i <= 20; ++i) products[i] = 'x';
-    console.FaultFor(0x11, 0x03).replyData = products;
+    console.ReplyData(0x11, 0x03, products);
     config.SetProduct(1, "KEEP", "keep");
     ASSERT_EQ(commands.ReadProductList(*connection), 0);
     std::string_view code, name;
@@ -280,7 +281,7 @@ TEST_F(ConsoleCommandsTest, ProductAndPriceRecordsGoWhereTheirNumberSays)
     prices[7] = 0xFF;  // names no product
     prices[8] = 0x12;
     config.SetPrices(0, 1, 2, 3);
-    console.FaultFor(0x11, 0x04).replyData = prices;
+    console.ReplyData(0x11, 0x04, prices);
     ASSERT_EQ(commands.ReadPriceAssignment(*connection), 0);
     std::uint16_t self = 0, mini = 0, full = 0;
     config.GetPrices(7, self, mini, full);
@@ -295,7 +296,7 @@ TEST_F(ConsoleCommandsTest, LineBreaksFromTheConsoleBecomeBlanksInFileTexts)
     products[0] = 1;
     const std::string name = "AB\r\nCD\rEF\nGH    ";
     std::copy(name.begin(), name.end(), products.begin() + 5);
-    console.FaultFor(0x11, 0x03).replyData = products;
+    console.ReplyData(0x11, 0x03, products);
     ASSERT_EQ(commands.ReadProductList(*connection), 0);
     std::string_view code, stored;
     config.GetProduct(0, code, stored);
@@ -303,7 +304,7 @@ TEST_F(ConsoleCommandsTest, LineBreaksFromTheConsoleBecomeBlanksInFileTexts)
 
     Bytes header(item_length::kReceiptHeader, ' ');
     header[3] = '\n';
-    console.FaultFor(0x11, 0x06).replyData = header;
+    console.ReplyData(0x11, 0x06, header);
     ASSERT_EQ(commands.ReadReceiptHeader(*connection), 0);
     std::string_view line;
     config.GetReceiptLine(0, line);
@@ -314,20 +315,20 @@ TEST_F(ConsoleCommandsTest, ShortRepliesReadAsZerosAndEmptyOnesChangeNothing)
 {
     config.keyCodes.fill(7);
     config.blendRatio.fill(50);
-    console.FaultFor(0x11, 0x11).replyData = Bytes{};
-    console.FaultFor(0x11, 0x13).replyData = Bytes{};
+    console.ReplyData(0x11, 0x11, Bytes{});
+    console.ReplyData(0x11, 0x13, Bytes{});
     EXPECT_EQ(commands.ReadKeypadSetup(*connection), 0);
     EXPECT_EQ(commands.ReadBlendRatios(*connection), 0);
     EXPECT_EQ(config.keyCodes[32], 7);
     EXPECT_EQ(config.blendRatio[7], 50);
 
-    console.FaultFor(0x11, 0x11).replyData = Bytes{1, 2};
+    console.ReplyData(0x11, 0x11, Bytes{1, 2});
     EXPECT_EQ(commands.ReadKeypadSetup(*connection), 0);
     EXPECT_EQ(config.keyCodes[1], 2);
     EXPECT_EQ(config.keyCodes[2], 7);
 
     config.SetTank(7, 5, 99);
-    console.FaultFor(0x11, 0x01).replyData = Bytes{4, 0, 0, 1, 0};
+    console.ReplyData(0x11, 0x01, Bytes{4, 0, 0, 1, 0});
     EXPECT_EQ(commands.ReadTankAssignment(*connection), 0);
     EXPECT_EQ(config.tankAssignment[0].product, 4);
     EXPECT_EQ(config.tankAssignment[0].volume, 256u);
@@ -360,13 +361,13 @@ TEST_F(ConsoleCommandsTest, AFailingPumpDoesNotStopTheOthers)
 {
     console.config.SetHose(15, 0, 6, 6, 6, 0);
     config.SetHose(4, 0, 3, 3, 3, 0);
-    console.FaultFor(0x11, 0x05, 5).silences = ConsoleStandIn::kForever;
-    EXPECT_EQ(commands.ReadHoseSetup(*connection), TransferCode(ConnectionError::kReceiveTimeout));
+    console.Faults("11/05:silence:4@5");  // every attempt at the fifth pump
+    EXPECT_EQ(commands.ReadHoseSetup(*connection), 278);
     EXPECT_EQ(config.pumpSetup[4].hoses[0].product, 3);   // pump 5 kept
     EXPECT_EQ(config.pumpSetup[15].hoses[0].product, 6);  // pump 16 still read
     EXPECT_EQ(console.Codes(0x11).size(), 15u);
 
-    console.FaultFor(0x12, 0x12).naks = 4;  // the first pump's write fails
+    console.Faults("12/12:nak:4");  // the first pump's write fails
     EXPECT_EQ(commands.WriteTokheimHoseSetup(*connection), TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(console.Codes(0x12).size(), 15u);
 }
@@ -442,7 +443,7 @@ TEST_F(ConsoleCommandsTest, ShortFixedLayoutRepliesLeaveZerosNotTheChecksum)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        console.FaultFor(c.cls, c.code).replyData = c.data;
+        console.ReplyData(c.cls, c.code, c.data);
         ASSERT_EQ(c.read(), 0);
         EXPECT_EQ(c.got(), c.expected);
     }
@@ -465,8 +466,8 @@ TEST_F(ConsoleCommandsTest, ControlBytesInConsoleTextsBecomeBlanksAndTheFileKeep
         header[line * kReceiptLineWidth] = '^';
         header[line * kReceiptLineWidth + 2] = static_cast<std::uint8_t>(line + 1);  // 0x01, 0x02, ...
     }
-    console.FaultFor(0x11, 0x03).replyData = products;
-    console.FaultFor(0x11, 0x06).replyData = header;
+    console.ReplyData(0x11, 0x03, products);
+    console.ReplyData(0x11, 0x06, header);
     ASSERT_EQ(commands.ReadProductList(*connection), 0);
     ASSERT_EQ(commands.ReadReceiptHeader(*connection), 0);
     config.SetKeyCode(5, 77);

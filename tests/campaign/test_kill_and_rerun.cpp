@@ -132,7 +132,9 @@ TEST_P(KillAndRerun, LeavesEveryStationDoneExactlyOnce)
     SimProcess console(folder.path, args[5]);
     ASSERT_FALSE(console.device.empty()) << Slurp(console.log);
 
-    const std::vector<std::string> run = {"campaign", "run", folder.path + "/spring", "--port", console.device};
+    // Short pauses after each item keep the test fast; the kill still lands inside them too.
+    const std::vector<std::string> run = {"campaign", "run",     folder.path + "/spring", "--port", console.device,
+                                          "--pause-ms", "50"};
     const pid_t first = Spawn(run, config, log);
     for (int i = 0; i < 3000 && console.Frames() < GetParam().frames; ++i) std::this_thread::sleep_for(1ms);
     ASSERT_GE(console.Frames(), GetParam().frames) << Slurp(log);
@@ -165,11 +167,15 @@ TEST_P(KillAndRerun, LeavesEveryStationDoneExactlyOnce)
     EXPECT_EQ(console.PriceWrites(), kStations);
 }
 
-// Frames per station: three to log in, the price read, the write, the read back, the sign-off.
+// Ten frames per station: three to log in (1-3), the console setup read (4), the price read
+// (5), the configuration version (6), the price write (7), the console setup (8), the read back
+// (9), the sign-off (10). Every frame of the first station; the price read, write and read back
+// of the second; the price write of the third and fourth.
 INSTANTIATE_TEST_SUITE_P(Points, KillAndRerun,
-                         ::testing::Values(KillPoint{1}, KillPoint{3}, KillPoint{4}, KillPoint{5}, KillPoint{6},
-                                           KillPoint{7}, KillPoint{11}, KillPoint{12}, KillPoint{13}, KillPoint{19},
-                                           KillPoint{26}),
+                         ::testing::Values(KillPoint{1}, KillPoint{2}, KillPoint{3}, KillPoint{4}, KillPoint{5},
+                                           KillPoint{6}, KillPoint{7}, KillPoint{8}, KillPoint{9}, KillPoint{10},
+                                           KillPoint{15}, KillPoint{17}, KillPoint{19}, KillPoint{27},
+                                           KillPoint{37}),
                          [](const ::testing::TestParamInfo<KillPoint>& point) {
                              return "AfterFrame" + std::to_string(point.param.frames);
                          });

@@ -1,8 +1,9 @@
 #include "model/console_config.h"
 #include "protocol/console_commands.h"
 #include "protocol/console_messages.h"
+#include "protocol/frame.h"
 #include "protocol/frame_trace.h"
-#include "scripted_device.h"
+#include "support/console_on_device.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,8 @@ TEST(FrameTrace, MasksPasswordDigitsAndTheirChecksumOnly)
 
 TEST(FrameTrace, HooksTellEveryStepOfAnExchange)
 {
-    auto device = std::make_shared<test::ScriptedDevice>();
-    test::ConsoleStandIn console(*device);
+    auto device = std::make_shared<test::FakeSerialDevice>();
+    test::ConsoleOnDevice console(*device);
     auto connection = test::OpenOver(device);
     ConsoleConfig config;
     ConsoleCommands commands(config);

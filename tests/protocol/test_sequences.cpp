@@ -1,6 +1,9 @@
+#include "model/console_config.h"
 #include "model/orvo_configure_doc.h"
+#include "protocol/console_commands.h"
+#include "protocol/frame.h"
 #include "protocol/sequences.h"
-#include "scripted_device.h"
+#include "support/console_on_device.h"
 #include "support/scripted_messages.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +13,8 @@
 namespace orvo {
 namespace {
 
-using test::ConsoleStandIn;
-using test::ScriptedDevice;
+using test::ConsoleOnDevice;
+using test::FakeSerialDevice;
 using test::ScriptedMessages;
 using std::chrono::milliseconds;
 
@@ -20,7 +23,7 @@ constexpr int kWayne = 5, kBennett = 2, kTokheim = 4;
 class SequencesTest : public ::testing::Test {
 protected:
     SequencesTest()
-        : device(std::make_shared<ScriptedDevice>()),
+        : device(std::make_shared<FakeSerialDevice>()),
           console(*device),
           connection(test::OpenOver(device))
     {
@@ -32,8 +35,8 @@ protected:
         options.clock = [] { return std::time_t{1700000000}; };
     }
 
-    std::shared_ptr<ScriptedDevice> device;
-    ConsoleStandIn console;
+    std::shared_ptr<FakeSerialDevice> device;
+    ConsoleOnDevice console;
     std::unique_ptr<Connection> connection;
     COrvoConfigureDoc doc;
     ScriptedMessages messages;
@@ -89,7 +92,7 @@ TEST_F(SequencesTest, RetrieveStopsAtTheFirstFailureAndKeepsWhatItRead)
     console.config.SetProduct(0, "NEW", "New product");
     console.config.SetReceiptLine(0, "New header");
     console.config.SetKeyCode(1, 9);
-    console.FaultFor(0x11, 0x04).errorReply = true;
+    console.Faults("11/04:error:*");
     doc.m_bNeedsSync = 1;
     doc.m_strLastSync = "earlier";
 
@@ -110,12 +113,12 @@ TEST_F(SequencesTest, RetrieveStopsAtTheFirstFailureAndKeepsWhatItRead)
 TEST_F(SequencesTest, RetrieveFailureTextsForTheFirstAndTheBlendStep)
 {
     console.config.pumpMaker = kBennett;
-    console.FaultFor(0x11, 0x13).naks = 4;
+    console.Faults("11/13:nak:4");
     EXPECT_EQ(RetrieveAll(doc, connection.get(), messages, options), TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(messages.LastText(), "\r\nUnable to retreive the Tokheim blend ratios.\r\n");
 
     messages.Clear();
-    console.FaultFor(0x11, 0x0A).naks = 4;
+    console.Faults("11/0A:nak:4");
     EXPECT_EQ(RetrieveAll(doc, connection.get(), messages, options), TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Unable to retrieve the console setup."});
 }
@@ -182,8 +185,8 @@ TEST_F(SequencesTest, UpdateGoesOnAfterFailuresAndReturnsTheFirst)
     doc.m_config.pumpMaker = kWayne;
     doc.m_bNeedsSync = 1;
     doc.m_strLastSync = "old text";
-    console.FaultFor(0x12, 0x01).naks = 4;                                 // tank assignment
-    console.FaultFor(0x12, 0x04).silences = ConsoleStandIn::kForever;     // price assignment
+    console.Faults("12/01:nak:4,"        // tank assignment
+                   "12/04:silence:*");  // price assignment
 
     const UpdateResult update = UpdateAll(doc, connection.get(), messages, options);
     EXPECT_EQ(update.result, TransferCode(TransferError::kSendFailed));

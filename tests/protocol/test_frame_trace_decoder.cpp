@@ -3,7 +3,7 @@
 #include "protocol/console_commands.h"
 #include "protocol/frame.h"
 #include "protocol/frame_trace.h"
-#include "scripted_device.h"
+#include "support/fake_serial_device.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +141,7 @@ TEST(FrameTraceDecoder, PasswordDigitsAndChecksumNeverShow)
 
 TEST(FrameTracer, TellsRetriesAndTimeOutsWithTheTimeSinceStart)
 {
-    auto device = std::make_shared<test::ScriptedDevice>();
+    auto device = std::make_shared<test::FakeSerialDevice>();
     auto connection = test::OpenOver(device);
     ConsoleConfig config;
     ConsoleCommands commands(config);

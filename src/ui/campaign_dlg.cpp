@@ -1,0 +1,202 @@
+#include "ui/campaign_dlg.h"
+
+#include "campaign/receipt.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace orvo::ui {
+
+using campaign::StationRecord;
+using campaign::StationState;
+
+namespace {
+
+enum Column { kName, kState, kFile, kColumns };
+
+bool Over(StationState state) { return state == StationState::kDone || state == StationState::kFailed; }
+
+}  // namespace
+
+CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignStore> store, std::vector<campaign::CampaignLink> links,
+                           campaign::RunnerOptions options, QWidget* parent)
+    : QDialog(parent), m_store(std::move(store)), m_links(std::move(links)), m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("campaignDlg"));
+    setWindowTitle(QStringLiteral("Price Change %1").arg(QString::fromStdString(m_store->Name())));
+
+    m_table = new QTableWidget(0, kColumns);
+    m_table->setObjectName(QStringLiteral("campaignTable"));
+    m_table->setAccessibleName(QStringLiteral("Stations of the campaign"));
+    m_table->setHorizontalHeaderLabels({QStringLiteral("System name"), QStringLiteral("State"), QStringLiteral("File")});
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The state is what the user watches: room for "retry at 14:05:00 (NO CARRIER)".
+    m_table->horizontalHeader()->setSectionResizeMode(kName, QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->resizeSection(kState, 260);
+    m_table->horizontalHeader()->setSectionResizeMode(kFile, QHeaderView::Stretch);
+    m_table->verticalHeader()->setVisible(false);
+
+    m_progress = new QProgressBar;
+    m_progress->setObjectName(QStringLiteral("campaignProgress"));
+    m_progress->setFormat(QStringLiteral("%v of %m stations"));
+    m_status = new QLabel;
+    m_status->setObjectName(QStringLiteral("campaignStatus"));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    m_pause = buttons->addButton(QStringLiteral("&Pause"), QDialogButtonBox::ActionRole);
+    m_pause->setObjectName(QStringLiteral("pauseButton"));
+    m_resume = buttons->addButton(QStringLiteral("&Resume"), QDialogButtonBox::ActionRole);
+    m_resume->setObjectName(QStringLiteral("resumeButton"));
+    m_cancel = buttons->addButton(QStringLiteral("C&ancel Campaign"), QDialogButtonBox::ActionRole);
+    m_cancel->setObjectName(QStringLiteral("cancelCampaignButton"));
+    m_cancel->setToolTip(QStringLiteral("Running stations finish their step and sign off; the others wait"));
+    m_receipt = buttons->addButton(QStringLiteral("Print Re&ceipt..."), QDialogButtonBox::ActionRole);
+    m_receipt->setObjectName(QStringLiteral("printReceiptButton"));
+    connect(m_pause, &QPushButton::clicked, this, &CCampaignDlg::Pause);
+    connect(m_resume, &QPushButton::clicked, this, &CCampaignDlg::Resume);
+    connect(m_cancel, &QPushButton::clicked, this, &CCampaignDlg::Cancel);
+    connect(m_receipt, &QPushButton::clicked, this, &CCampaignDlg::PrintReceipt);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CCampaignDlg::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_table);
+    layout->addWidget(m_progress);
+    layout->addWidget(m_status);
+    layout->addWidget(buttons);
+    resize(760, 420);
+
+    const std::vector<StationRecord> stations = m_store->Stations();
+    m_table->setRowCount(static_cast<int>(stations.size()));
+    for (const StationRecord& station : stations) {
+        const int row = static_cast<int>(m_rowOf.size());
+        m_rowOf[station.id] = row;
+        m_table->setItem(row, kName, new QTableWidgetItem(QString::fromStdString(station.systemName)));
+        m_table->setItem(row, kFile, new QTableWidgetItem(QString::fromStdString(station.path)));
+        m_table->setItem(row, kState, new QTableWidgetItem);
+        ShowStation(station);
+    }
+    m_progress->setRange(0, static_cast<int>(stations.size()));
+    m_status->setText(QStringLiteral("Not started."));
+    UpdateButtons();
+}
+
+CCampaignDlg::~CCampaignDlg()
+{
+    if (m_runner) m_runner->Cancel();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void CCampaignDlg::Start()
+{
+    if (m_thread.joinable()) return;
+    campaign::RunnerOptions options = m_options;
+    // From the workers: the record is copied into the queued call, never touched across threads.
+    QPointer<CCampaignDlg> self(this);
+    options.changed = [self](const StationRecord& station) {
+        QMetaObject::invokeMethod(
+            self.data(), [self, station] { if (self) self->ShowStation(station); }, Qt::QueuedConnection);
+    };
+    m_runner = std::make_unique<campaign::CampaignRunner>(*m_store, m_links, options);
+    m_status->setText(QStringLiteral("Running."));
+    m_thread = std::thread([this, self] {
+        const campaign::RunSummary summary = m_runner->Run();
+        QMetaObject::invokeMethod(
+            self.data(), [self, summary] { if (self) self->RunEnded(summary); }, Qt::QueuedConnection);
+    });
+    UpdateButtons();
+}
+
+void CCampaignDlg::Pause()
+{
+    if (!m_runner || m_finished) return;
+    m_runner->Pause();
+    m_status->setText(QStringLiteral("Paused: no new station starts; running ones finish."));
+    UpdateButtons();
+}
+
+void CCampaignDlg::Resume()
+{
+    if (!m_runner || m_finished) return;
+    m_runner->Resume();
+    m_status->setText(QStringLiteral("Running."));
+    UpdateButtons();
+}
+
+void CCampaignDlg::Cancel()
+{
+    if (!m_runner || m_finished) return;
+    m_runner->Cancel();
+    m_status->setText(QStringLiteral("Cancelling: running stations finish their step and sign off."));
+    m_cancel->setEnabled(false);
+}
+
+void CCampaignDlg::ShowStation(const StationRecord& station)
+{
+    const auto row = m_rowOf.find(station.id);
+    if (row == m_rowOf.end()) return;
+    m_table->item(row->second, kState)->setText(QString::fromStdString(station.StateText()));
+    m_stateOf[station.id] = station.state;
+    UpdateProgress();
+}
+
+void CCampaignDlg::UpdateProgress()
+{
+    int over = 0;
+    for (const auto& [id, state] : m_stateOf) over += Over(state) ? 1 : 0;
+    m_progress->setValue(over);
+}
+
+void CCampaignDlg::RunEnded(const campaign::RunSummary& summary)
+{
+    if (m_thread.joinable()) m_thread.join();
+    m_finished = true;
+    m_summary = summary;
+    // The file is the record: show what it says now, whatever a queued call still carries.
+    for (const StationRecord& station : m_store->Stations()) ShowStation(station);
+    QString text = QStringLiteral("%1 done, %2 failed, %3 open.").arg(summary.done).arg(summary.failed).arg(summary.open);
+    if (summary.cancelled) text += QStringLiteral(" Cancelled; start the campaign again to go on.");
+    if (!summary.trouble.empty()) text += QLatin1Char(' ') + QString::fromStdString(summary.trouble);
+    m_status->setText(text);
+    UpdateButtons();
+    emit runEnded();
+}
+
+void CCampaignDlg::UpdateButtons()
+{
+    const bool running = Running();
+    const bool paused = m_runner && m_runner->Paused();
+    m_pause->setEnabled(running && !paused);
+    m_resume->setEnabled(running && paused);
+    m_cancel->setEnabled(running);
+    m_receipt->setEnabled(!running);
+}
+
+std::string CCampaignDlg::ReceiptText() const { return campaign::ReceiptText(*m_store); }
+
+bool CCampaignDlg::PrintReceipt()
+{
+    const std::string text = ReceiptText();
+    // The receipt carries the system names as the records hold them, like the report.
+    return m_printer.Print(this, text, QStringLiteral("Receipt %1").arg(QString::fromStdString(m_store->Name())));
+}
+
+void CCampaignDlg::reject()
+{
+    // Closing while it runs cancels: the running stations still finish and sign off.
+    if (Running()) {
+        Cancel();
+        connect(this, &CCampaignDlg::runEnded, this, &QDialog::reject,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+        return;
+    }
+    QDialog::reject();
+}
+
+}  // namespace orvo::ui

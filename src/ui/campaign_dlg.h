@@ -1,0 +1,78 @@
+#pragma once
+// The campaign window: every station's state, a progress bar for the whole campaign, Pause,
+// Resume and Cancel, and the receipt printed (or written as PDF). The runner works on a thread
+// of its own and reports each state change through a queued call, so the window never waits.
+
+#include "campaign/campaign_runner.h"
+#include "ui/report_printer.h"
+
+#include <QDialog>
+
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+namespace orvo::ui {
+
+class CCampaignDlg : public QDialog {
+    Q_OBJECT
+public:
+    CCampaignDlg(std::unique_ptr<campaign::CampaignStore> store, std::vector<campaign::CampaignLink> links,
+                 campaign::RunnerOptions options, QWidget* parent = nullptr);
+    ~CCampaignDlg() override;
+
+    // Starts the run; a second call while it runs does nothing.
+    void Start();
+    void Pause();
+    void Resume();
+    // Running stations finish their step and sign off; the rest stay for a later run.
+    void Cancel();
+    bool Running() const { return m_thread.joinable() && !m_finished; }
+    bool Finished() const { return m_finished; }
+    const campaign::RunSummary& Summary() const { return m_summary; }
+
+    // Prints the receipt through printer's chooser; false when cancelled.
+    bool PrintReceipt();
+    ReportPrinter& Printer() { return m_printer; }
+    // The receipt as printed.
+    std::string ReceiptText() const;
+
+    // Closing while it runs cancels, and closes once the running stations have signed off.
+    void reject() override;
+
+signals:
+    void runEnded();
+
+private:
+    void ShowStation(const campaign::StationRecord& station);
+    void RunEnded(const campaign::RunSummary& summary);
+    void UpdateProgress();
+    void UpdateButtons();
+
+    std::unique_ptr<campaign::CampaignStore> m_store;
+    std::vector<campaign::CampaignLink> m_links;
+    campaign::RunnerOptions m_options;
+    std::unique_ptr<campaign::CampaignRunner> m_runner;
+    std::thread m_thread;
+    bool m_finished = false;
+    campaign::RunSummary m_summary;
+    std::map<std::int64_t, int> m_rowOf;  // station id -> table row
+    std::map<std::int64_t, campaign::StationState> m_stateOf;
+    ReportPrinter m_printer;
+
+    QTableWidget* m_table = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_status = nullptr;
+    QPushButton* m_pause = nullptr;
+    QPushButton* m_resume = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_receipt = nullptr;
+};
+
+}  // namespace orvo::ui

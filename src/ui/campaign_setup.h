@@ -1,0 +1,24 @@
+#pragma once
+// What a price change run from the desktop takes from the program settings: the price limits
+// per product name (group "Price Limits", "NAME=MIN,MAX", either side may be empty), the
+// attempts and the wait between them (group "Campaigns"), and its links: the serial port of
+// the program settings for direct stations, the chosen modem for modem stations.
+
+#include "campaign/campaign_runner.h"
+#include "settings/program_settings.h"
+
+#include <string>
+#include <vector>
+
+namespace orvo::ui {
+
+struct CampaignSetup {
+    campaign::PriceLimits limits;
+    std::vector<campaign::CampaignLink> links;
+    campaign::RunnerOptions options;
+    std::string problems;  // links that could not be set up, for the user
+};
+
+CampaignSetup LoadCampaignSetup(const ProgramSettings& settings);
+
+}  // namespace orvo::ui

@@ -1,0 +1,92 @@
+#include "ui/station_actions.h"
+
+#include "model/config_diff.h"
+#include "protocol/send_changes.h"
+#include "ui/campaign_dlg.h"
+#include "ui/campaign_setup.h"
+#include "ui/compare_dlg.h"
+#include "ui/document_commands.h"
+#include "ui/main_frame.h"
+#include "ui/orvo_configure_view.h"
+#include "ui/price_change_dlg.h"
+
+#include <QFileInfo>
+
+namespace orvo::ui {
+
+namespace {
+
+// Opens each station in turn, connected by its own way, runs step and signs off.
+void ForEachConnected(COrvoConfigureView& view, const QStringList& paths,
+                      const std::function<void(const QString& path)>& step)
+{
+    bool first = true;
+    for (const QString& path : paths) {
+        // Only the system open before the first station may hold unsaved changes.
+        if (!view.Commands().OpenDocument(path, first)) return;
+        first = false;
+        view.Commands().NotifyChanged();
+        if (view.Connect() != 0) {
+            view.Frame().AppendMessage(QStringLiteral("%1: not connected\n").arg(QFileInfo(path).fileName()));
+            continue;
+        }
+        step(path);
+        view.Disconnect();
+    }
+}
+
+}  // namespace
+
+StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent)
+{
+    StationActions actions;
+    actions.open = [&view](const QString& path) {
+        if (view.Commands().OpenDocument(path)) view.EditOpenSystem();
+    };
+    actions.retrieve = [&view](const QStringList& paths) {
+        ForEachConnected(view, paths, [&view](const QString& path) {
+            const bool ok = view.RetrieveFromOrvo() == 0 && view.Commands().Save();
+            view.Frame().AppendMessage(
+                QStringLiteral("%1: %2\n").arg(QFileInfo(path).fileName(), ok ? QStringLiteral("retrieved") : QStringLiteral("not retrieved")));
+        });
+    };
+    actions.compare = [&view, parent](const QStringList& paths) {
+        ForEachConnected(view, paths, [&view, parent](const QString& path) {
+            std::vector<FieldDifference> differences;
+            if (view.Link() == nullptr || view.Link()->CompareWithOrvo(differences) != 0) {
+                view.Frame().AppendMessage(QStringLiteral("%1: not compared\n").arg(QFileInfo(path).fileName()));
+                return;
+            }
+            CCompareDlg dialog(differences, parent);
+            dialog.setWindowTitle(QStringLiteral("Compare %1").arg(QFileInfo(path).fileName()));
+            view.RunModal(dialog);
+        });
+    };
+    // Each station's differences in the compare table; only "Send N Changes" lets them go.
+    actions.sendChanges = [&view, parent](const QStringList& paths) {
+        ForEachConnected(view, paths, [&view, parent](const QString& path) {
+            const auto confirm = [&view, parent](const ChangeSet& changes) {
+                return ConfirmChanges(changes.differences, [&view](QDialog& dialog) { return view.RunModal(dialog); },
+                                      parent);
+            };
+            const bool ok = view.Link() != nullptr && view.Link()->SendChangesToOrvo(confirm) == 0 &&
+                            view.Commands().Save();
+            view.Frame().AppendMessage(QStringLiteral("%1: %2\n").arg(
+                QFileInfo(path).fileName(), ok ? QStringLiteral("changes sent") : QStringLiteral("changes not sent")));
+        });
+    };
+    actions.newPriceChange = [&view, parent](const QStringList& paths) {
+        CampaignSetup setup = LoadCampaignSetup(view.Settings());
+        CPriceChangeDlg prices(paths, setup.limits, view.Settings().defaultDirectory, parent);
+        if (view.RunModal(prices) != QDialog::Accepted) return;
+        auto store = prices.TakeStore();
+        if (!store) return;
+        if (!setup.problems.empty()) view.Frame().AppendMessage(QString::fromStdString(setup.problems));
+        CCampaignDlg campaign(std::move(store), setup.links, setup.options, parent);
+        campaign.Start();
+        view.RunModal(campaign);
+    };
+    return actions;
+}
+
+}  // namespace orvo::ui

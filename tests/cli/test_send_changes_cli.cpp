@@ -1,0 +1,185 @@
+// `orvoconf send --changes` in-process against the simulated console.
+#include "cli_support.h"
+#include "cli/console_session.h"
+#include "cli/exit_codes.h"
+#include "model/orvo_configure_doc.h"
+#include "model/system_history.h"
+#include "protocol/frame.h"
+#include "sim/simulated_console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace orvo::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using test::Outcome;
+using test::Slurp;
+
+constexpr int kWayne = 5;
+
+ConsoleConfig Station()
+{
+    ConsoleConfig c;
+    c.pumpMaker = kWayne;
+    c.consoleType = 16;
+    c.SetProduct(2, "DSL", "Diesel");
+    c.SetPrices(2, 1999, 2099, 2199);
+    c.SetHose(2, 0, 3, 1, 0, 0);
+    return c;
+}
+
+class SendChangesCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(test::ConfigHome().empty());
+        char pattern[] = "/tmp/orvo-cli-changes-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        work = pattern;
+        Timings fast;
+        fast.linkTimeout = milliseconds(300);
+        fast.updatePause = milliseconds(0);
+        SetConsoleTimings(fast);
+        sim::ConsoleOptions options;
+        options.config = Station();
+        console = std::make_unique<sim::SimulatedConsole>(options);
+        ASSERT_EQ(console->Start(), 0);
+        port = console->DevicePath();
+        doc.m_bDirectConnection = 1;
+        doc.m_bNeedsSync = 1;
+        doc.m_config = Station();
+        file = (work / "station.ocf").string();
+    }
+    void TearDown() override
+    {
+        console->Stop();
+        SetConsoleTimings(Timings{});
+        std::error_code ignored;
+        fs::remove_all(work, ignored);
+    }
+    void Save() { ASSERT_TRUE(doc.OnSaveDocument(file).ok); }
+    Outcome Send(std::vector<std::string> extra, const std::string& input = "", bool interactive = false)
+    {
+        std::vector<std::string> args = {"send", file, "--changes", "--port", port, "--pause-ms", "0"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return test::RunOrvoconf(args, input, interactive);
+    }
+    void Faults(const std::string& text)
+    {
+        std::string error;
+        ASSERT_TRUE(console->SetFaults(text, &error)) << error;
+    }
+    int Writes() const { return console->engine().WritesStored(item_code::kConfigVersion); }
+
+    fs::path work;
+    std::string port;
+    std::string file;
+    COrvoConfigureDoc doc;
+    std::unique_ptr<sim::SimulatedConsole> console;
+};
+
+TEST_F(SendChangesCli, SendsOnlyThePricesKeepsTheConsolesCopyAndRecordsTheSync)
+{
+    doc.m_config.SetPrices(2, 2049, 2099, 2199);
+    Save();
+    const Outcome r = Send({"--yes"});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_NE(r.out.find("Differences, console against file:\n"
+                         "  Prices, product 3, Self: console 1.999, file 2.049\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("Sent configuration version.\nSent price assignment.\nSent console setup.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(console->Config().priceAssignment[2].selfPrice, 2049);
+    COrvoConfigureDoc after;
+    ASSERT_TRUE(after.OnOpenDocument(file).ok);
+    EXPECT_EQ(after.m_bNeedsSync, 0);
+
+    const std::vector<HistoryEntry> entries = ListHistory(file);
+    ASSERT_EQ(entries.size(), 2u);
+    const auto before = std::find_if(entries.begin(), entries.end(),
+                                     [](const HistoryEntry& e) { return e.kind == HistoryKind::kBeforeSend; });
+    ASSERT_NE(before, entries.end());
+    COrvoConfigureDoc held;
+    ASSERT_TRUE(LoadHistoryEntry(before->path, held).ok);
+    EXPECT_EQ(held.m_config.priceAssignment[2].selfPrice, 1999);
+
+    // Sending the copy puts the console back; the entry stays as kept, the system's history
+    // records the send.
+    const std::string entry = Slurp(before->path);
+    const Outcome back = test::RunOrvoconf({"send", before->path, "--changes", "--port", port, "--yes",
+                                            "--pause-ms", "0"});
+    ASSERT_EQ(back.code, kExitOk) << back.err;
+    EXPECT_EQ(console->Config().priceAssignment[2].selfPrice, 1999);
+    EXPECT_EQ(Slurp(before->path), entry);
+    EXPECT_EQ(ListHistory(file).size(), 4u);
+    EXPECT_FALSE(fs::exists(before->path + ".history"));
+}
+
+TEST_F(SendChangesCli, DryRunPrintsTheFramesAndSendsNothing)
+{
+    doc.m_config.SetHose(6, 1, 3, 1, 0, 0);
+    Save();
+    const std::string saved = Slurp(file);
+    const Outcome r = Send({"--dry-run"});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_NE(r.out.find("  Pump 7, hose B, Product: console Unassigned, file 3\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Frames that would be sent:\n  configuration version: 02 12 15 00 02 00 75"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n  hose assignment, pump 7: 02 12 05 00 1D 07 00 03"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n  console setup: 02 12 0A 00 11"), std::string::npos) << r.out;
+    EXPECT_EQ(Writes(), 0);
+    EXPECT_EQ(Slurp(file), saved);
+}
+
+TEST_F(SendChangesCli, ExitCodesSayWhetherAnythingWasSent)
+{
+    struct Case {
+        const char* name;
+        bool change;
+        const char* faults;
+        std::vector<std::string> extra;
+        std::string input;
+        bool interactive;
+        int code;
+        bool written;
+    };
+    const Case cases[] = {
+        {"nothing to send", false, "", {"--yes"}, "", false, kExitOk, false},
+        {"no terminal, no --yes", true, "", {}, "", false, kExitUsage, false},
+        {"answered no", true, "", {}, "n\n", true, kExitUsage, false},
+        {"the pre-read fails", true, "11/04:nak:4", {"--yes"}, "", false, kExitUsage, false},
+        {"the console drops the price write", true, "12/04:ignore", {"--yes"}, "", false, kExitFailure, true},
+        {"a write fails", true, "12/04:nak:4", {"--yes"}, "", false, kExitFailure, true},
+        {"dry run without --changes", true, "", {"--dry-run"}, "", false, kExitUsage, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        console->SetConfig(Station());
+        Faults(c.faults);
+        const int writesBefore = Writes();
+        doc.m_config = Station();
+        if (c.change) doc.m_config.SetPrices(2, 2049, 2099, 2199);
+        doc.m_bNeedsSync = 1;
+        Save();
+        std::vector<std::string> args = {"send", file, "--port", port, "--pause-ms", "0"};
+        if (std::string(c.name) != "dry run without --changes") args.push_back("--changes");
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const Outcome r = test::RunOrvoconf(args, c.input, c.interactive);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(Writes() > writesBefore, c.written);
+        COrvoConfigureDoc after;
+        ASSERT_TRUE(after.OnOpenDocument(file).ok);
+        EXPECT_EQ(after.m_bNeedsSync, c.code == kExitOk ? 0 : 1);
+    }
+}
+
+}  // namespace
+}  // namespace orvo::cli

@@ -1,0 +1,360 @@
+// A price change from the desktop: the dialog builds the campaign and flags its preview, the
+// campaign window follows a real run over simulated consoles (states, progress, pause, resume,
+// cancel), and the receipt prints to a PDF holding the prices. With ORVO_SCREENSHOT_DIR set, the
+// windows are saved as PNG pictures there.
+#include "support_pdf.h"
+#include "support_ui.h"
+
+#include "campaign/station_link.h"
+#include "link/connection.h"
+#include "model/orvo_configure_doc.h"
+#include "sim/simulated_console.h"
+#include "ui/campaign_dlg.h"
+#include "ui/price_change_dlg.h"
+#include "ui/stations_dlg.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+using namespace orvo;
+using namespace orvo::campaign;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Regular, Premium and Diesel on tanks 1..3 at 1.999, 2.199 and 1.899 (Self; Mini and Full
+// 0.100 and 0.200 above).
+COrvoConfigureDoc StationDoc(const std::string& name)
+{
+    COrvoConfigureDoc doc;
+    doc.m_strSystemName = name;
+    doc.m_strTelephone = "555-0100";
+    doc.m_bDirectConnection = 1;
+    const char* names[] = {"Regular", "Premium", "Diesel"};
+    const std::uint16_t prices[] = {1999, 2199, 1899};
+    for (std::uint16_t i = 0; i < 3; ++i) {
+        doc.m_config.SetProduct(i, ("P00" + std::to_string(i + 1)).c_str(), names[i]);
+        doc.m_config.SetTank(i, static_cast<std::uint8_t>(i + 1), 20000000);
+        doc.m_config.SetPrices(i, prices[i], static_cast<std::uint16_t>(prices[i] + 100),
+                               static_cast<std::uint16_t>(prices[i] + 200));
+    }
+    return doc;
+}
+
+Timings FastTimings()
+{
+    Timings timings;
+    timings.modemWait = 10ms;
+    timings.wakeUpPause = 10ms;
+    timings.updatePause = 10ms;
+    timings.linkTimeout = 2000ms;
+    return timings;
+}
+
+void Screenshot(QWidget& widget, const char* name)
+{
+    const QByteArray dir = qgetenv("ORVO_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    widget.show();
+    QTest::qWait(100);
+    widget.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name));
+}
+
+void SetCell(QTableWidget* table, int row, int column, const QString& text) { table->item(row, column)->setText(text); }
+
+}  // namespace
+
+class TestPriceCampaign : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_folder;
+    std::vector<std::unique_ptr<sim::SimulatedConsole>> m_consoles;
+    std::map<std::string, sim::SimulatedConsole*> m_consoleOf;
+
+    QString AddStation(const std::string& name)
+    {
+        const std::string path = m_folder.filePath(QString::fromStdString(name) + ".ocf").toStdString();
+        COrvoConfigureDoc doc = StationDoc(name);
+        if (!doc.OnSaveDocument(path).ok) return {};
+        sim::ConsoleOptions options;
+        options.config = doc.m_config;
+        m_consoles.push_back(std::make_unique<sim::SimulatedConsole>(options));
+        if (m_consoles.back()->Start() != 0) return {};
+        m_consoleOf[std::filesystem::absolute(path).string()] = m_consoles.back().get();
+        return QString::fromStdString(path);
+    }
+
+    // A campaign giving Regular a new Self price at every station.
+    std::unique_ptr<CampaignStore> Campaign(const QStringList& stations, const QString& name)
+    {
+        ui::CPriceChangeDlg dialog(stations, {}, m_folder.path().toStdString());
+        dialog.findChild<QLineEdit*>("campaignNameEdit")->setText(name);
+        auto* prices = dialog.findChild<QTableWidget*>("priceTable");
+        SetCell(prices, 0, 1, "Regular");
+        SetCell(prices, 0, 2, "2.049");
+        if (dialog.Store().empty()) return {};
+        return dialog.TakeStore();
+    }
+
+    RunnerOptions Options(std::function<void()> beforeConnect = {})
+    {
+        RunnerOptions options;
+        options.timings = FastTimings();
+        options.retryWait = 20ms;
+        options.settle = 5ms;
+        options.connect = [this, beforeConnect](const CampaignLink& link, const StationRecord& station) {
+            if (beforeConnect) beforeConnect();
+            CampaignLink wired = link;
+            wired.device = m_consoleOf.at(station.path)->DevicePath();
+            return ConnectStation(wired, station, FastTimings(), {});
+        };
+        return options;
+    }
+
+    static std::vector<CampaignLink> Ports(int count)
+    {
+        std::vector<CampaignLink> links;
+        for (int i = 1; i <= count; ++i) links.push_back({"COM" + std::to_string(i), false, {}, {}});
+        return links;
+    }
+
+    static QString State(ui::CCampaignDlg& dialog, int row)
+    {
+        return dialog.findChild<QTableWidget*>("campaignTable")->item(row, 1)->text();
+    }
+
+private slots:
+    void cleanup()
+    {
+        m_consoles.clear();
+        m_consoleOf.clear();
+    }
+
+    // The actions of the list work on the selection; one missing leaves its button disabled.
+    void stationListActsOnTheSelection()
+    {
+        const QString alpha = AddStation("Alpha");
+        const QString beta = AddStation("Beta");
+        CStationsDlg list(m_folder.path().toStdString());
+        QStringList retrieved, priced;
+        QString opened;
+        list.SetActions({[&](const QString& path) { opened = path; }, [&](const QStringList& paths) { retrieved = paths; },
+                         [](const QStringList&) {}, {}, [&](const QStringList& paths) { priced = paths; }});
+        auto* table = list.findChild<QTableWidget*>("stationTable");
+        auto* open = list.findChild<QPushButton*>("openStationButton");
+        auto* sendChanges = list.findChild<QPushButton*>("sendChangesStationsButton");
+        QVERIFY(!open->isEnabled());
+        list.findChild<QPushButton*>("newPriceChangeButton")->click();
+        QCOMPARE(priced, (QStringList{alpha, beta}));  // nothing selected: every station shown
+
+        table->selectRow(1);
+        QVERIFY(open->isEnabled());
+        QVERIFY(!sendChanges->isEnabled());
+        Screenshot(list, "p23-stations.png");
+        open->click();
+        QCOMPARE(opened, beta);
+        table->selectAll();
+        QVERIFY(!open->isEnabled());  // one station at a time
+        list.findChild<QPushButton*>("retrieveStationsButton")->click();
+        QCOMPARE(retrieved, (QStringList{alpha, beta}));
+    }
+
+    void dialogBuildsTheCampaignAndFlagsThePreview()
+    {
+        const QString alpha = AddStation("Alpha");
+        const QString beta = AddStation("Beta");
+        PriceLimits limits;
+        limits["diesel"] = {std::nullopt, std::uint16_t{1800}};
+        ui::CPriceChangeDlg dialog({alpha, beta}, limits, m_folder.path().toStdString());
+        dialog.findChild<QLineEdit*>("campaignNameEdit")->setText("spring");
+        auto* prices = dialog.findChild<QTableWidget*>("priceTable");
+        SetCell(prices, 0, 1, "Regular");  // by name
+        SetCell(prices, 0, 2, "2.049");
+        SetCell(prices, 0, 3, "2.149");
+        SetCell(prices, 1, 1, "3");  // by number, above Diesel's limit
+        SetCell(prices, 1, 2, "1.859");
+        SetCell(prices, 2, 1, "Kerosene");  // no station has it
+        SetCell(prices, 2, 2, "2.500");
+
+        const ui::CampaignPreview preview = dialog.Preview();
+        QCOMPARE(preview.stations.size(), 2u);
+        for (const ui::StationPreview& station : preview.stations) {
+            QCOMPARE(station.plan.ChangeLines(), (std::vector<std::string>{"product 1 (Regular) Self: 1.999 -> 2.049",
+                                                                           "product 1 (Regular) Mini: 2.099 -> 2.149",
+                                                                           "product 3 (Diesel) Self: 1.899 -> 1.859"}));
+            QCOMPARE(station.plan.flags.size(), 2u);
+            QCOMPARE(station.plan.outOfLimits, std::vector<int>{3});
+        }
+        const QString text = QString::fromStdString(preview.Text());
+        QVERIFY2(text.contains("Diesel") && text.contains("Kerosene"), qPrintable(text));
+        dialog.UpdatePreview();
+        Screenshot(dialog, "p23-price-change.png");
+
+        // Flags hold the campaign back until the user leaves the flagged prices out.
+        const std::string path = m_folder.filePath("spring.orvocampaign").toStdString();
+        QVERIFY(dialog.Store().empty());
+        QVERIFY(!std::filesystem::exists(path));
+        QVERIFY(dialog.findChild<QPlainTextEdit*>("pricePreview")->toPlainText().contains("4 flag(s)"));
+        dialog.findChild<QCheckBox*>("leaveOutFlaggedCheck")->setChecked(true);
+        QCOMPARE(dialog.Store(), path);
+        const auto store = dialog.TakeStore();
+        QVERIFY(store);
+        const std::vector<StationRecord> stations = store->Stations();
+        QCOMPARE(stations.size(), 2u);
+        for (const StationRecord& station : stations) {
+            QCOMPARE(station.planned.size(), 1u);
+            QCOMPARE(station.planned[0].product, 1);
+            QCOMPARE(station.planned[0].after, (PriceTriple{2049, 2149, 2199}));
+        }
+        // The name is not reused.
+        QVERIFY(dialog.Store().empty());
+    }
+
+    void dialogRefusesWhatIsNoPriceAndImportsPerStationRows()
+    {
+        const QString alpha = AddStation("Alpha");
+        const QString beta = AddStation("Beta");
+        ui::CPriceChangeDlg dialog({alpha, beta}, {}, m_folder.path().toStdString());
+        auto* prices = dialog.findChild<QTableWidget*>("priceTable");
+        SetCell(prices, 0, 1, "1");
+        SetCell(prices, 0, 2, "1,999");
+        const PriceImport typed = dialog.Rows();
+        QCOMPARE(typed.errors.size(), 1u);
+        QVERIFY(QString::fromStdString(typed.errors[0]).contains("1,999"));
+
+        auto* preview = dialog.findChild<QPlainTextEdit*>("pricePreview");
+        QVERIFY(!dialog.ImportCsv("product,self\nRegular,2.049\nDiesel,abc\n"));
+        QVERIFY2(preview->toPlainText().contains("line 3"), qPrintable(preview->toPlainText()));
+
+        QVERIFY(dialog.ImportCsv("station,product,self\nAlpha,Regular,2.049\n"));
+        QCOMPARE(prices->item(0, 0)->text(), QString("Alpha"));
+        QCOMPARE(prices->item(0, 2)->text(), QString("2.049"));
+        QCOMPARE(prices->item(1, 1)->text(), QString());  // the typed row is gone
+        const ui::CampaignPreview plan = dialog.Preview();
+        QCOMPARE(plan.stations[0].plan.prices.size(), 1u);
+        QVERIFY(plan.stations[1].plan.prices.empty());
+        QVERIFY(preview->toPlainText().contains("no change; left out"));
+    }
+
+    void campaignWindowFollowsARunOverTwoConsolesAndPrintsTheReceipt()
+    {
+        const QString alpha = AddStation("Alpha");
+        const QString beta = AddStation("Beta");
+        auto store = Campaign({alpha, beta}, "two");
+        QVERIFY(store);
+        ui::CCampaignDlg dialog(std::move(store), Ports(2), Options());
+        auto* progress = dialog.findChild<QProgressBar*>("campaignProgress");
+        QCOMPARE(State(dialog, 0), QString("pending"));
+        QCOMPARE(progress->maximum(), 2);
+        QCOMPARE(progress->value(), 0);
+        dialog.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.Finished(), 20000);
+        QCOMPARE(State(dialog, 0), QString("done"));
+        QCOMPARE(State(dialog, 1), QString("done"));
+        QCOMPARE(progress->value(), 2);
+        QCOMPARE(dialog.findChild<QLabel*>("campaignStatus")->text(), QString("2 done, 0 failed, 0 open."));
+        Screenshot(dialog, "p23-campaign-done.png");
+        for (const auto& console : m_consoles) QCOMPARE(PricesOf(console->Config(), 1), (PriceTriple{2049, 2099, 2199}));
+
+#if defined(__SANITIZE_THREAD__)
+        // Reading the PDF starts pdftotext, a fork the thread sanitizer does not allow; the
+        // ordinary build checks it.
+        QSKIP("the receipt PDF is read in the ordinary build");
+#endif
+        if (!test::HavePdfToText()) QSKIP("pdftotext is not installed");
+        const QString pdf = m_folder.filePath("receipt.pdf");
+        dialog.Printer().SetChooser(test::PdfChooser(pdf));
+        QVERIFY(dialog.findChild<QPushButton*>("printReceiptButton")->isEnabled());
+        QVERIFY(dialog.PrintReceipt());
+        const QString text = test::PdfPages(pdf).join('\n');
+        QVERIFY2(text.contains("Alpha") && text.contains("Beta"), qPrintable(text));
+        QVERIFY2(text.contains("1.999 -> 2.049"), qPrintable(text));
+        QVERIFY2(text.contains("COM1") || text.contains("COM2"), qPrintable(text));
+    }
+
+    void pauseHoldsResumeGoesOnCancelLetsTheRunningStationFinish()
+    {
+        QStringList stations;
+        for (const char* name : {"Alpha", "Beta", "Gamma"}) stations << AddStation(name);
+        auto store = Campaign(stations, "held");
+        QVERIFY(store);
+        // Each station's connect waits until the test lets it through.
+        std::atomic<int> entered{0};
+        std::atomic<int> released{0};
+        ui::CCampaignDlg dialog(std::move(store), Ports(1), Options([&] {
+                                    const int mine = entered++;
+                                    while (released.load() <= mine) std::this_thread::sleep_for(2ms);
+                                }));
+        auto* progress = dialog.findChild<QProgressBar*>("campaignProgress");
+        auto* pause = dialog.findChild<QPushButton*>("pauseButton");
+        auto* resume = dialog.findChild<QPushButton*>("resumeButton");
+        dialog.Start();
+        QTRY_COMPARE(entered.load(), 1);
+        QTRY_COMPARE(State(dialog, 0), QString("running on COM1"));
+        QVERIFY(!dialog.findChild<QPushButton*>("printReceiptButton")->isEnabled());
+
+        pause->click();
+        QVERIFY(resume->isEnabled() && !pause->isEnabled());
+        released = 1;
+        QTRY_COMPARE(State(dialog, 0), QString("done"));
+        QTest::qWait(200);
+        Screenshot(dialog, "p23-campaign-paused.png");
+        QCOMPARE(entered.load(), 1);  // paused: nothing new starts
+        QCOMPARE(State(dialog, 1), QString("pending"));
+        QCOMPARE(progress->value(), 1);
+
+        resume->click();
+        QTRY_COMPARE(entered.load(), 2);
+        QTRY_COMPARE(State(dialog, 1), QString("running on COM1"));
+        dialog.findChild<QPushButton*>("cancelCampaignButton")->click();
+        released = 2;
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.Finished(), 20000);
+        QVERIFY(dialog.Summary().cancelled);
+        QCOMPARE(State(dialog, 1), QString("done"));  // it finished its step and signed off
+        QCOMPARE(State(dialog, 2), QString("pending"));
+        QCOMPARE(entered.load(), 2);
+        QCOMPARE(progress->value(), 2);
+        QCOMPARE(PricesOf(m_consoles[2]->Config(), 1)[0], std::uint16_t{1999});
+        QVERIFY(dialog.findChild<QLabel*>("campaignStatus")->text().contains("Cancelled"));
+    }
+
+    // Closing while a station runs cancels the rest and closes once, after it signed off.
+    void closingWhileRunningWaitsForTheRunningStation()
+    {
+        QStringList stations;
+        for (const char* name : {"Alpha", "Beta"}) stations << AddStation(name);
+        auto store = Campaign(stations, "closed");
+        QVERIFY(store);
+        std::atomic<bool> release{false};
+        ui::CCampaignDlg dialog(std::move(store), Ports(1), Options([&] {
+                                    while (!release.load()) std::this_thread::sleep_for(2ms);
+                                }));
+        QSignalSpy closed(&dialog, &QDialog::rejected);
+        dialog.Start();
+        QTRY_COMPARE(State(dialog, 0), QString("running on COM1"));
+        dialog.reject();
+        dialog.reject();
+        QTest::qWait(50);
+        QCOMPARE(closed.count(), 0);  // still running
+        release = true;
+        QTRY_COMPARE(closed.count(), 1);
+        QTest::qWait(50);
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(State(dialog, 0), QString("done"));
+        QCOMPARE(State(dialog, 1), QString("pending"));
+    }
+};
+
+ORVO_UI_TEST_MAIN(TestPriceCampaign)
+#include "test_price_campaign.moc"

@@ -1,0 +1,180 @@
+// The station list from the main menu: Retrieve, Compare and Send Changes through the program's
+// console link against a simulated console, and Open into the system editor.
+#include "support/scripted_messages.h"
+#include "support_ui.h"
+
+#include "campaign/price_plan.h"
+#include "operation/link_controller.h"
+#include "protocol/console_compare.h"
+#include "settings/program_settings.h"
+#include "settings/settings_scope.h"
+#include "sim/simulated_console.h"
+#include "ui/main_frame.h"
+#include "ui/orvo_configure_app.h"
+#include "ui/orvo_configure_view.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <chrono>
+#include <map>
+
+using namespace std::chrono_literals;
+using namespace orvo;
+using namespace orvo::ui;
+
+class TestStationActions : public QObject {
+    Q_OBJECT
+private slots:
+    void retrieveCompareAndOpenTheSelectedStation()
+    {
+        QTemporaryDir dir;
+        COrvoConfigureDoc file;
+        file.OnNewDocument();
+        file.m_strSystemName = "Depot 9";
+        file.m_bDirectConnection = 1;
+        file.m_config.SetProduct(0, "UNL ", "Unleaded");
+        file.m_config.SetPrices(0, 1999, 2049, 2099);
+        const QString path = dir.filePath("depot-9.ocf");
+        QVERIFY(file.OnSaveDocument(path.toStdString()).ok);
+
+        sim::ConsoleOptions options;
+        options.config = file.m_config;
+        options.config.SetPrices(0, 2149, 2199, 2249);  // the console was changed at the station
+        sim::SimulatedConsole console(options);
+        QCOMPARE(console.Start(), 0);
+        {
+            auto settings = SettingsScope().Open();
+            settings->clear();
+            SaveProgramSettings(*settings, {0, console.DevicePath(), dir.path().toStdString()});
+        }
+
+        test::ScriptedMessages messages;
+        test::ScriptedFileDialogs files;
+        COrvoConfigureApp app;
+        app.SetMessages(&messages);
+        app.SetFileDialogs(&files);
+        QVERIFY(app.InitInstance({"orvo-configure"}));
+        COrvoConfigureView& view = app.Frame()->View();
+        Timings timings;
+        timings.linkTimeout = 2000ms;
+        timings.updatePause = 0ms;
+        app.Link()->SetTimings(timings);
+
+        QStringList seen;
+        QString compareSummary;
+        std::map<QString, std::function<int(QDialog&)>> steps{
+            {"stationsDlg",
+             [&](QDialog& list) {
+                 auto* table = list.findChild<QTableWidget*>("stationTable");
+                 table->selectRow(0);
+                 list.findChild<QPushButton*>("retrieveStationsButton")->click();
+                 table->selectRow(0);
+                 list.findChild<QPushButton*>("compareStationsButton")->click();
+                 table->selectRow(0);
+                 list.findChild<QPushButton*>("openStationButton")->click();
+                 return int(QDialog::Rejected);
+             }},
+            {"aboutOrvoDialog", [](QDialog&) { return int(QDialog::Accepted); }},
+            {"compareDialog",
+             [&](QDialog& compare) {
+                 compareSummary = compare.findChild<QLabel*>("compareSummaryLabel")->text();
+                 return int(QDialog::Accepted);
+             }},
+        };
+        view.SetModalRunner([&](QDialog& dialog) {
+            seen << dialog.objectName();
+            const auto step = steps.find(dialog.objectName());
+            return step == steps.end() ? int(QDialog::Rejected) : step->second(dialog);
+        });
+        view.findChild<QPushButton*>("stationsButton")->click();
+
+        QVERIFY2(seen.contains("compareDialog") && seen.contains("systemEditDialog"), qPrintable(seen.join(',')));
+        for (const Message& message : messages.Shown()) QVERIFY2(message.icon != MessageIcon::kError, message.text.c_str());
+        // Retrieved into the station's own file.
+        COrvoConfigureDoc saved;
+        QVERIFY(saved.OnOpenDocument(path.toStdString()).ok);
+        QCOMPARE(campaign::PricesOf(saved.m_config, 1), (campaign::PriceTriple{2149, 2199, 2249}));
+        // Compared after the retrieve: the file now holds what the console holds.
+        QCOMPARE(compareSummary, QString::fromLatin1(kNoDifferencesText));
+        QVERIFY(!app.Link()->IsConnected());
+        QCOMPARE(QString::fromStdString(view.Doc().m_strSystemName), QString("Depot 9"));
+    }
+
+    // The console was changed at the station: Send Changes shows the price differences and,
+    // once confirmed, puts the file's prices on the console and leaves the rest alone.
+    void sendChangesOfTheSelectedStation()
+    {
+        QTemporaryDir dir;
+        COrvoConfigureDoc file;
+        file.OnNewDocument();
+        file.m_strSystemName = "Depot 7";
+        file.m_bDirectConnection = 1;
+        file.m_config.SetProduct(0, "UNL ", "Unleaded");
+        file.m_config.SetPrices(0, 1999, 2049, 2099);
+        const QString path = dir.filePath("depot-7.ocf");
+        QVERIFY(file.OnSaveDocument(path.toStdString()).ok);
+
+        sim::ConsoleOptions options;
+        options.config = file.m_config;
+        options.config.SetPrices(0, 2149, 2199, 2249);
+        sim::SimulatedConsole console(options);
+        QCOMPARE(console.Start(), 0);
+        {
+            auto settings = SettingsScope().Open();
+            settings->clear();
+            SaveProgramSettings(*settings, {0, console.DevicePath(), dir.path().toStdString()});
+        }
+
+        test::ScriptedMessages messages;
+        test::ScriptedFileDialogs files;
+        COrvoConfigureApp app;
+        app.SetMessages(&messages);
+        app.SetFileDialogs(&files);
+        QVERIFY(app.InitInstance({"orvo-configure"}));
+        COrvoConfigureView& view = app.Frame()->View();
+        Timings timings;
+        timings.linkTimeout = 2000ms;
+        timings.updatePause = 0ms;
+        app.Link()->SetTimings(timings);
+
+        QString offered;
+        std::map<QString, std::function<int(QDialog&)>> steps{
+            {"stationsDlg",
+             [&](QDialog& list) {
+                 list.findChild<QTableWidget*>("stationTable")->selectRow(0);
+                 auto* send = list.findChild<QPushButton*>("sendChangesStationsButton");
+                 [&] { QVERIFY(send->isEnabled()); }();
+                 send->click();
+                 return int(QDialog::Rejected);
+             }},
+            {"aboutOrvoDialog", [](QDialog&) { return int(QDialog::Accepted); }},
+            {"compareDialog",
+             [&](QDialog& compare) {
+                 auto* button = compare.findChild<QPushButton*>("confirmSendButton");
+                 offered = button != nullptr ? button->text() : QString();
+                 return int(QDialog::Accepted);
+             }},
+        };
+        view.SetModalRunner([&](QDialog& dialog) {
+            const auto step = steps.find(dialog.objectName());
+            return step == steps.end() ? int(QDialog::Rejected) : step->second(dialog);
+        });
+        view.findChild<QPushButton*>("stationsButton")->click();
+
+        QCOMPARE(offered, QString("Send 3 Changes"));
+        for (const Message& message : messages.Shown()) QVERIFY2(message.icon != MessageIcon::kError, message.text.c_str());
+        QCOMPARE(campaign::PricesOf(console.Config(), 1), (campaign::PriceTriple{1999, 2049, 2099}));
+        std::string_view code, name;
+        const ConsoleConfig held = console.Config();
+        held.GetProduct(0, code, name);
+        QCOMPARE(QString::fromLatin1(name.data(), int(name.size())).trimmed(), QString("Unleaded"));
+        QVERIFY(!app.Link()->IsConnected());
+    }
+};
+
+ORVO_UI_TEST_MAIN(TestStationActions)
+#include "test_station_actions.moc"
