@@ -16,7 +16,7 @@ namespace orvo::bench {
 
 class YesMessages : public Messages {
 public:
-    MessageAnswer Show(const Message&) override { return MessageAnswer::Yes; }
+    MessageAnswer Show(const Message&) override { return MessageAnswer::kYes; }
 };
 
 // 9600 baud, 5 s time-outs, as the program opens a direct line.

@@ -25,7 +25,7 @@ constexpr double kByteSeconds = 10.0 / 9600.0;
 
 class SilentMessages : public Messages {
 public:
-    MessageAnswer Show(const Message&) override { return MessageAnswer::Yes; }
+    MessageAnswer Show(const Message&) override { return MessageAnswer::kYes; }
 };
 
 std::unique_ptr<Connection> OpenConsoleLink(const std::string& path)

@@ -63,7 +63,7 @@ void BM_SendChangesOverUpdateAll(benchmark::State& state)
         const double thisSend = Seconds(start);
         sendSeconds += thisSend;
         sendBytes += bytes;
-        if (outcome.status != SendChangesStatus::Verified) {
+        if (outcome.status != SendChangesStatus::kVerified) {
             state.SkipWithError("SendChanges did not verify");
             break;
         }

@@ -153,15 +153,16 @@ bool Unchanged(const ConsoleConfig& a, const ConsoleConfig& b)
 bool KnownCommandResult(int r)
 {
     const int base = orvo::kConnectionErrorBase;
-    return r == 0 || r == orvo::kConsoleErrorReply || r == orvo::kSendFailed ||
-           (r >= base && r <= base + orvo::kConnectionLogError) ||        // send step failed
-           (r >= 2 * base && r <= 2 * base + orvo::kConnectionLogError);  // receive step failed
+    const int last = orvo::TransferCode(orvo::ConnectionError::kLogError);
+    return r == 0 || r == orvo::kConsoleErrorReply || r == orvo::TransferCode(orvo::TransferError::kSendFailed) ||
+           (r >= base && r <= last) ||                                                    // send step failed
+           (r >= orvo::ReceiveStepCode(base) && r <= orvo::ReceiveStepCode(last));  // receive step failed
 }
 
 bool KnownTransferResult(int r)
 {
-    return (r >= 0 && r <= orvo::kSendFailed) ||
-           (r >= orvo::kConnectionErrorBase && r <= orvo::kConnectionErrorBase + orvo::kConnectionLogError);
+    return (r >= 0 && r <= orvo::TransferCode(orvo::TransferError::kSendFailed)) ||
+           (r >= orvo::kConnectionErrorBase && r <= orvo::TransferCode(orvo::ConnectionError::kLogError));
 }
 
 using Command = int (ConsoleCommands::*)(orvo::Connection&);

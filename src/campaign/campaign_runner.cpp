@@ -82,7 +82,7 @@ RunSummary CampaignRunner::Run()
         std::lock_guard lock(m_mutex);
         m_work.clear();
         for (StationRecord& station : m_store.Stations()) {
-            if (station.state == StationState::Pending || station.state == StationState::Retry) {
+            if (station.state == StationState::kPending || station.state == StationState::kRetry) {
                 m_work.push_back(std::move(station));
             }
         }
@@ -100,8 +100,8 @@ RunSummary CampaignRunner::Run()
     summary.trouble = m_trouble;
     try {
         for (const StationRecord& station : m_store.Stations()) {
-            if (station.state == StationState::Done) ++summary.done;
-            else if (station.state == StationState::Failed) ++summary.failed;
+            if (station.state == StationState::kDone) ++summary.done;
+            else if (station.state == StationState::kFailed) ++summary.failed;
             else ++summary.open;
         }
     } catch (const CampaignStoreError& error) {
@@ -131,8 +131,8 @@ void CampaignRunner::Work(const CampaignLink& link)
                 othersRunning = true;
                 continue;
             }
-            const std::int64_t ready = station.state == StationState::Retry ? station.nextAtMs : 0;
-            if (next == nullptr || ready < (next->state == StationState::Retry ? next->nextAtMs : 0)) next = &station;
+            const std::int64_t ready = station.state == StationState::kRetry ? station.nextAtMs : 0;
+            if (next == nullptr || ready < (next->state == StationState::kRetry ? next->nextAtMs : 0)) next = &station;
         }
         if (next == nullptr) {
             // A station running elsewhere may come back for a retry.
@@ -140,7 +140,7 @@ void CampaignRunner::Work(const CampaignLink& link)
             m_wake.wait(lock);
             continue;
         }
-        const std::int64_t wait = (next->state == StationState::Retry ? next->nextAtMs : 0) - Now();
+        const std::int64_t wait = (next->state == StationState::kRetry ? next->nextAtMs : 0) - Now();
         if (wait > 0) {
             m_wake.wait_for(lock, std::chrono::milliseconds(wait));
             continue;
@@ -161,7 +161,7 @@ void CampaignRunner::Work(const CampaignLink& link)
         if (!trouble.empty() && m_trouble.empty()) m_trouble = trouble;
         const auto it = std::find_if(m_work.begin(), m_work.end(), [&](const StationRecord& s) { return s.id == station.id; });
         if (it != m_work.end()) {
-            if (station.state == StationState::Retry && trouble.empty()) {
+            if (station.state == StationState::kRetry && trouble.empty()) {
                 *it = station;
             } else {
                 m_work.erase(it);
@@ -175,11 +175,11 @@ AttemptEnd CampaignRunner::RetryOrFail(const StationRecord& station, const std::
 {
     AttemptEnd end;
     if (retry && station.attempts + 1 < m_options.attempts) {
-        end.state = StationState::Retry;
+        end.state = StationState::kRetry;
         end.nextAtMs = Now() + m_options.retryWait.count();
         end.result = "retry: " + reason;
     } else {
-        end.state = StationState::Failed;
+        end.state = StationState::kFailed;
         end.result = "failed: " + reason;
     }
     end.reason = reason;
@@ -210,7 +210,7 @@ void CampaignRunner::Process(StationRecord& station, const CampaignLink& link)
         std::string beforeTrouble;
         const auto keepBefore = [&](const COrvoConfigureDoc& before) {
             if (!opened) return;  // no system file: no place for its history
-            const HistoryResult kept = KeepHistoryCopy(before, station.path, HistoryKind::BeforeSend,
+            const HistoryResult kept = KeepHistoryCopy(before, station.path, HistoryKind::kBeforeSend,
                                                        m_options.keepHistory, static_cast<std::time_t>(Now() / 1000));
             if (!kept.ok) beforeTrouble = "no before-send copy: " + kept.message;
         };
@@ -218,8 +218,8 @@ void CampaignRunner::Process(StationRecord& station, const CampaignLink& link)
             m_options.send({system, station.planned, *connected.connection, session, keepBefore});
         EndConnection(system.m_config, std::move(connected.connection), session);
         switch (sent.status) {
-        case SendStatus::Done: {
-            end.state = StationState::Done;
+        case SendStatus::kDone: {
+            end.state = StationState::kDone;
             end.result = sent.differencesSent.empty() ? "done: already held" : "done";
             // The console holds the prices whatever happens to the file; the receipt says so.
             const std::string fileTrouble = m_options.updateSystemFiles ? UpdateSystemFile(station) : std::string();
@@ -227,9 +227,9 @@ void CampaignRunner::Process(StationRecord& station, const CampaignLink& link)
             end.verifiedAtMs = Now();
             break;
         }
-        case SendStatus::Retry: end = RetryOrFail(station, sent.reason, true); break;
-        case SendStatus::Refused:
-        case SendStatus::NotVerified: end = RetryOrFail(station, sent.reason, false); break;
+        case SendStatus::kRetry: end = RetryOrFail(station, sent.reason, true); break;
+        case SendStatus::kRefused:
+        case SendStatus::kNotVerified: end = RetryOrFail(station, sent.reason, false); break;
         }
         if (!beforeTrouble.empty()) end.result += "; " + beforeTrouble;
         end.differencesSent = sent.differencesSent;
@@ -254,7 +254,7 @@ std::string CampaignRunner::UpdateSystemFile(const StationRecord& station) const
     }
     if (!result.ok) return result.message + (result.detail.empty() ? "" : " (" + result.detail + ")");
     if (m_options.keepHistory) {
-        const HistoryResult kept = AddHistoryEntry(doc, station.path, HistoryKind::Sent,
+        const HistoryResult kept = AddHistoryEntry(doc, station.path, HistoryKind::kSent,
                                                    static_cast<std::time_t>(Now() / 1000));
         if (!kept.ok) return "no history copy: " + kept.message;
     }

@@ -127,11 +127,11 @@ const char* StationStateName(StationState state)
 std::string StationRecord::StateText() const
 {
     switch (state) {
-    case StationState::Pending: return "pending";
-    case StationState::Running: return "running on " + link;
-    case StationState::Done: return "done";
-    case StationState::Failed: return "failed: " + reason;
-    case StationState::Retry: {
+    case StationState::kPending: return "pending";
+    case StationState::kRunning: return "running on " + link;
+    case StationState::kDone: return "done";
+    case StationState::kFailed: return "failed: " + reason;
+    case StationState::kRetry: {
         const std::time_t when = static_cast<std::time_t>(nextAtMs / 1000);
         std::tm local{};
         char text[16] = "?";

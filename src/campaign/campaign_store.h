@@ -26,7 +26,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class StationState { Pending, Running, Retry, Done, Failed };
+enum class StationState { kPending, kRunning, kRetry, kDone, kFailed };
 const char* StationStateName(StationState state);  // "pending", "running", ...
 
 struct StationRecord {
@@ -35,7 +35,7 @@ struct StationRecord {
     std::string systemName;
     std::string telephone;
     bool direct = true;
-    StationState state = StationState::Pending;
+    StationState state = StationState::kPending;
     std::string reason;          // why it failed or waits for a retry
     int attempts = 0;            // attempts that counted against the limit
     std::int64_t nextAtMs = 0;   // Retry: not before this time
@@ -61,7 +61,7 @@ struct AttemptRecord {
 
 // How an attempt ended, and the station's state after it.
 struct AttemptEnd {
-    StationState state = StationState::Done;
+    StationState state = StationState::kDone;
     std::string reason;
     std::string result;
     std::vector<std::string> differencesSent;

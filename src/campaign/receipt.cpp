@@ -23,8 +23,8 @@ std::string ReceiptText(const CampaignStore& store)
     int done = 0;
     int failed = 0;
     for (const StationRecord& s : stations) {
-        done += s.state == StationState::Done ? 1 : 0;
-        failed += s.state == StationState::Failed ? 1 : 0;
+        done += s.state == StationState::kDone ? 1 : 0;
+        failed += s.state == StationState::kFailed ? 1 : 0;
     }
     std::string text = "Price change " + store.Name() + "\n";
     text += "Created " + FormatTimeMs(store.CreatedMs()) + "; " + std::to_string(stations.size()) + " stations, " +
@@ -33,7 +33,7 @@ std::string ReceiptText(const CampaignStore& store)
     for (const StationRecord& s : stations) {
         text += "\n" + s.systemName + " (" + s.path + ")\n";
         text += "  State: " + s.StateText() + "\n";
-        if (s.state == StationState::Done) text += "  Verified: " + FormatTimeMs(s.verifiedAtMs) + " over " + s.link + "\n";
+        if (s.state == StationState::kDone) text += "  Verified: " + FormatTimeMs(s.verifiedAtMs) + " over " + s.link + "\n";
         for (const PlannedPrice& price : s.planned) {
             for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
                 if (price.before[kind] == price.after[kind]) continue;
@@ -62,7 +62,7 @@ std::string ReceiptCsv(const CampaignStore& store)
                 const std::vector<std::string> fields = {
                     s.systemName, s.path, std::to_string(price.product), price.productName, kPriceKindNames[kind],
                     FormatPrice(price.before[kind]), FormatPrice(price.after[kind]), StationStateName(s.state),
-                    s.state == StationState::Done ? FormatTimeMs(s.verifiedAtMs) : std::string(), s.link, s.reason};
+                    s.state == StationState::kDone ? FormatTimeMs(s.verifiedAtMs) : std::string(), s.link, s.reason};
                 std::string row;
                 for (const std::string& field : fields) row += (row.empty() ? "" : ",") + CsvField(field);
                 csv += row + "\r\n";

@@ -14,7 +14,7 @@ class Unattended : public Messages {
 public:
     MessageAnswer Show(const Message& message) override
     {
-        return message.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+        return message.buttons == MessageButtons::kOk ? MessageAnswer::kOk : MessageAnswer::kNo;
     }
 };
 
@@ -50,8 +50,8 @@ PriceSendResult Outcome(SendStatus status, std::string reason, std::vector<std::
 // A console error reply is a refusal; anything else means the console did not answer.
 PriceSendResult Failure(int result, std::vector<std::string> sent = {})
 {
-    if (result == kConsoleErrorReply) return Outcome(SendStatus::Refused, kRefusedReason, std::move(sent));
-    return Outcome(SendStatus::Retry, kNoAnswerReason, std::move(sent));
+    if (result == kConsoleErrorReply) return Outcome(SendStatus::kRefused, kRefusedReason, std::move(sent));
+    return Outcome(SendStatus::kRetry, kNoAnswerReason, std::move(sent));
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ PriceSendResult Failure(int result, std::vector<std::string> sent = {})
 PriceSendResult SendPlannedPrices(const PriceSendRequest& request)
 {
     COrvoConfigureDoc session = request.system;
-    if (LogIn(session, request.connection, request.session) != 0) return Outcome(SendStatus::Retry, kNoAnswerReason);
+    if (LogIn(session, request.connection, request.session) != 0) return Outcome(SendStatus::kRetry, kNoAnswerReason);
 
     Unattended messages;
     SendChangesOptions options;
@@ -86,17 +86,17 @@ PriceSendResult SendPlannedPrices(const PriceSendRequest& request)
     const SendChangesOutcome outcome = SendPreparedChanges(
         target, WorkOutChanges(std::move(console), target, options.scope), &request.connection, messages, options);
     switch (outcome.status) {
-    case SendChangesStatus::NothingToSend: return Outcome(SendStatus::Done, {}, {}, "already held");
-    case SendChangesStatus::Verified: return Outcome(SendStatus::Done, {}, std::move(sent), "verified");
-    case SendChangesStatus::NotVerified: {
+    case SendChangesStatus::kNothingToSend: return Outcome(SendStatus::kDone, {}, {}, "already held");
+    case SendChangesStatus::kVerified: return Outcome(SendStatus::kDone, {}, std::move(sent), "verified");
+    case SendChangesStatus::kNotVerified: {
         if (outcome.verification.result != 0) return Failure(outcome.verification.result, std::move(sent));
         std::vector<std::string> left = Differences(outcome.readBack, request.planned);
         if (left.empty()) left = ComparisonLines(outcome.verification.differences);
-        return Outcome(SendStatus::NotVerified, kNotVerifiedReason, std::move(sent), "console holds " + Joined(left));
+        return Outcome(SendStatus::kNotVerified, kNotVerifiedReason, std::move(sent), "console holds " + Joined(left));
     }
-    case SendChangesStatus::ReadFailed:
-    case SendChangesStatus::Declined:
-    case SendChangesStatus::SendFailed: break;
+    case SendChangesStatus::kReadFailed:
+    case SendChangesStatus::kDeclined:
+    case SendChangesStatus::kSendFailed: break;
     }
     return Failure(outcome.result, std::move(sent));
 }

@@ -21,10 +21,10 @@ class Connection;
 namespace orvo::campaign {
 
 enum class SendStatus {
-    Done,         // the console holds the planned prices (sent now, or already)
-    Retry,        // the console did not answer; nothing is known to have changed
-    Refused,      // the console refused the write
-    NotVerified,  // read back, the console holds other prices
+    kDone,         // the console holds the planned prices (sent now, or already)
+    kRetry,        // the console did not answer; nothing is known to have changed
+    kRefused,      // the console refused the write
+    kNotVerified,  // read back, the console holds other prices
 };
 
 struct PriceSendRequest {
@@ -38,7 +38,7 @@ struct PriceSendRequest {
 };
 
 struct PriceSendResult {
-    SendStatus status = SendStatus::Retry;
+    SendStatus status = SendStatus::kRetry;
     std::string reason;  // "no answer from the console", "refused", "not verified"
     // "product 2 (Diesel) Self: 1.999 -> 2.049": console's value -> planned value, each sent
     std::vector<std::string> differencesSent;

@@ -23,14 +23,15 @@ ConnectOutcome ConnectStation(const CampaignLink& link, const StationRecord& sta
 {
     ConnectOutcome outcome;
     const auto timeout = static_cast<std::uint32_t>(timings.linkTimeout.count());
-    int result = 0;
+    constexpr ConnectionError kNoError = ConnectionError::kNoError;
+    ConnectionError result = kNoError;
     if (!link.modem) {
         auto connection = std::make_unique<DirectConnection>(link.device.c_str(), &result);
-        if (result == 0) result = connection->SetBaudRate(9600);
-        if (result == 0) result = ApplyConsoleLinkSettings(*connection, timeout);
-        if (result == 0) result = connection->Open();
-        if (result != 0) {
-            const char* text = Connection::ErrorText(result);
+        if (result == kNoError) result = connection->SetBaudRate(9600);
+        if (result == kNoError) result = ApplyConsoleLinkSettings(*connection, timeout);
+        if (result == kNoError) result = connection->Open();
+        if (result != kNoError) {
+            const char* text = ConnectionErrorText(result);
             outcome.reason = link.name + ": " + (text != nullptr ? text : "Unable to open connection.");
             const std::string detail = OpenFailureDetail(connection->lastSystemError());
             if (!detail.empty()) outcome.reason += " " + detail;
@@ -50,11 +51,13 @@ ConnectOutcome ConnectStation(const CampaignLink& link, const StationRecord& sta
         return true;
     };
     environment.timings = modemTimings;
-    auto connection = std::make_unique<TapiConnection>(0, std::move(environment), &result);
-    if (result == 0) result = ApplyConsoleLinkSettings(*connection, timeout);
-    if (result == 0) result = connection->SetPhoneNumber(station.telephone.c_str());
-    if (result == 0) result = connection->Open();
-    if (result != 0) {
+    int selected = 0;
+    auto connection = std::make_unique<TapiConnection>(0, std::move(environment), &selected);
+    if (selected != 0) result = ConnectionError::kOpenFailed;
+    if (result == kNoError) result = ApplyConsoleLinkSettings(*connection, timeout);
+    if (result == kNoError) result = connection->SetPhoneNumber(station.telephone.c_str());
+    if (result == kNoError) result = connection->Open();
+    if (result != kNoError) {
         outcome.reason = DialFailureReason(connection->FailureDetail());
         return outcome;
     }

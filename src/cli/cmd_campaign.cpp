@@ -89,7 +89,7 @@ std::optional<int> Number(const std::string& text)
 int StatusCode(const std::vector<StationRecord>& stations)
 {
     for (const StationRecord& s : stations) {
-        if (s.state != StationState::Done) return kExitFailure;
+        if (s.state != StationState::kDone) return kExitFailure;
     }
     return kExitOk;
 }
@@ -301,7 +301,7 @@ private:
         const std::vector<StationRecord> stations = store->Stations();
         bool open = false, anyDirect = false, anyModem = false;
         for (const StationRecord& s : stations) {
-            if (s.state == StationState::Done || s.state == StationState::Failed) continue;
+            if (s.state == StationState::kDone || s.state == StationState::kFailed) continue;
             open = true;
             anyDirect = anyDirect || s.direct;
             anyModem = anyModem || !s.direct;

@@ -64,7 +64,7 @@ public:
         }
         *locationBytes = WithCrLf(*locationBytes);
         for (const std::string& message :
-             {ValidateSystemName(*nameBytes), ValidateLocation(*locationBytes), ValidateTelephone(*telephoneBytes)}) {
+             {SystemNameProblem(*nameBytes), LocationProblem(*locationBytes), TelephoneProblem(*telephoneBytes)}) {
             if (!message.empty()) {
                 return Fail(io, message);
             }

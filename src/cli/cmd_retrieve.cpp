@@ -79,7 +79,7 @@ public:
             SaveRecoveryCopy(Name(), path, doc, io.err);
             return kExitFailure;
         }
-        KeepHistory(doc, path, HistoryKind::Retrieved, io.err);
+        KeepHistory(doc, path, HistoryKind::kRetrieved, io.err);
         return kExitOk;
     }
 };

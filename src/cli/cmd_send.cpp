@@ -140,7 +140,7 @@ public:
         if (!outcome.Succeeded(verify)) {
             return kExitFailure;
         }
-        KeepHistory(doc, path, HistoryKind::Sent, io.err);
+        KeepHistory(doc, path, HistoryKind::kSent, io.err);
         return kExitOk;
     }
 };

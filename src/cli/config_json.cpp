@@ -190,17 +190,17 @@ private:
     void SystemName(const json& v, const std::string& p)
     {
         const std::string name = OneLine(v, p);
-        m_doc.m_strSystemName = Checked(name, p, ValidateSystemName(name));
+        m_doc.m_strSystemName = Checked(name, p, SystemNameProblem(name));
     }
     void Location(const json& v, const std::string& p)
     {
         const std::string location = WithCrLf(Bytes(v, p));
-        m_doc.m_strLocation = Checked(location, p, ValidateLocation(location));
+        m_doc.m_strLocation = Checked(location, p, LocationProblem(location));
     }
     void Telephone(const json& v, const std::string& p)
     {
         const std::string telephone = OneLine(v, p);
-        m_doc.m_strTelephone = Checked(telephone, p, ValidateTelephone(telephone));
+        m_doc.m_strTelephone = Checked(telephone, p, TelephoneProblem(telephone));
     }
 
     void ConsoleSetup(const json& value, const std::string& path)

@@ -201,20 +201,21 @@ int ConsoleSession::OpenDirect(const std::string& port)
             return kExitFailure;
         }
     }
-    int result = 0;
+    constexpr ConnectionError kNoError = ConnectionError::kNoError;
+    ConnectionError result = kNoError;
     auto connection = std::make_unique<DirectConnection>(port.c_str(), &result);
     const auto timeout = static_cast<std::uint32_t>(m_timings.linkTimeout.count());
     // The console link settings; the first refusal abandons the connection.
-    if (result == 0) result = connection->SetBaudRate(9600);
-    if (result == 0) result = connection->SetParity(0);
-    if (result == 0) result = connection->SetByteSize(8);
-    if (result == 0) result = connection->SetStopBits(0);
-    if (result == 0) result = connection->SetReadIntervalTimeout(0);
-    if (result == 0) result = connection->SetReadTotalTimeout(0, timeout);
-    if (result == 0) result = connection->SetWriteTotalTimeout(0, timeout);
-    if (result == 0) result = connection->Open();
-    if (result != 0) {
-        const char* text = Connection::ErrorText(result);
+    if (result == kNoError) result = connection->SetBaudRate(9600);
+    if (result == kNoError) result = connection->SetParity(0);
+    if (result == kNoError) result = connection->SetByteSize(8);
+    if (result == kNoError) result = connection->SetStopBits(0);
+    if (result == kNoError) result = connection->SetReadIntervalTimeout(0);
+    if (result == kNoError) result = connection->SetReadTotalTimeout(0, timeout);
+    if (result == kNoError) result = connection->SetWriteTotalTimeout(0, timeout);
+    if (result == kNoError) result = connection->Open();
+    if (result != kNoError) {
+        const char* text = ConnectionErrorText(result);
         m_io.err << "orvoconf: " << port << ": " << (text != nullptr ? text : "Unable to open connection.")
                  << '\n';
         const std::string detail = OpenFailureDetail(connection->lastSystemError());
@@ -288,17 +289,17 @@ int ConsoleSession::Connect(COrvoConfigureDoc& doc, bool systemFromFile)
     return 0;
 }
 
-int ConsoleSession::End()
+ConnectionError ConsoleSession::End()
 {
     if (!m_connection) {
         if (InterruptSignal() != 0) ExitInterrupted(m_io.err);
-        return 0;
+        return ConnectionError::kNoError;
     }
     ConsoleConfig scratch;
     SessionOptions options = sessionOptions();
     // The sign-off goes out even after an interrupt: the console is left in order.
     options.hooks.stopRequested = nullptr;
-    const int result = EndConnection(m_doc != nullptr ? m_doc->m_config : scratch, std::move(m_connection), options);
+    const ConnectionError result = EndConnection(m_doc != nullptr ? m_doc->m_config : scratch, std::move(m_connection), options);
     // The port has its own settings back and a modem has hung up: nothing is saved now.
     if (InterruptSignal() != 0) ExitInterrupted(m_io.err);
     // What follows (saving the file) is quick and safe; a signal from now on acts as usual.

@@ -75,8 +75,8 @@ public:
     // a system read from its file says "modem"; else the configured serial port.
     // 0, or an exit code after printing why.
     int Connect(COrvoConfigureDoc& doc, bool systemFromFile = false);
-    // Sign-off frame and close; 0, or the result of Close. Safe to call twice.
-    int End();
+    // Sign-off frame and close; kNoError, or the result of Close. Safe to call twice.
+    ConnectionError End();
 
     Connection* connection() const { return m_connection.get(); }
     // To be installed on every command engine of this session (the trace).

@@ -67,8 +67,8 @@ public:
 
     // Runs make (which builds the connection or returns null with a result) and Open on a
     // worker thread. True when the user interrupted it.
-    bool Run(const std::function<std::unique_ptr<TapiConnection>(int&)>& make,
-             std::unique_ptr<TapiConnection>& connection, int& result)
+    bool Run(const std::function<std::unique_ptr<TapiConnection>(ConnectionError&)>& make,
+             std::unique_ptr<TapiConnection>& connection, ConnectionError& result)
     {
         const pthread_t waiter = pthread_self();
         std::thread worker([&] {
@@ -79,7 +79,7 @@ public:
                 m_connection = made.get();
                 if (!m_interrupted) opening = m_connection;
             }
-            if (opening != nullptr && result == 0) result = opening->Open();
+            if (opening != nullptr && result == ConnectionError::kNoError) result = opening->Open();
             {
                 std::lock_guard lock(m_mutex);
                 connection = std::move(made);
@@ -218,12 +218,13 @@ std::unique_ptr<Connection> ConnectModem(const ModemRequest& request, std::strin
     environment.dialling = LoadProgramSettings(*SettingsScope().Open()).dialling;
 
     std::string detail;
-    const auto make = [&](int& result) {
-        auto made = std::make_unique<TapiConnection>(index, std::move(environment), &result);
-        if (result != 0) {
+    const auto make = [&](ConnectionError& result) {
+        int selected = 0;
+        auto made = std::make_unique<TapiConnection>(index, std::move(environment), &selected);
+        if (selected != 0) {
             // The modem is missing, busy or silent: say so, rather than the setting it spoils.
             detail = made->FailureDetail();
-            result = kConnectionOpenFailed;
+            result = ConnectionError::kOpenFailed;
             return made;
         }
         const auto timeout = static_cast<std::uint32_t>(ConsoleTimings().linkTimeout.count());
@@ -240,15 +241,15 @@ std::unique_ptr<Connection> ConnectModem(const ModemRequest& request, std::strin
                        << " (Ctrl+C ends the wait)...\n";
     }
     std::unique_ptr<TapiConnection> connection;
-    int result = 0;
+    ConnectionError result = ConnectionError::kNoError;
     InterruptibleOpen interruptible;
     if (interruptible.Run(make, connection, result)) {
         error = choice.answer ? "Auto answer mode terminated by user." : "Operation terminated by user.";
         return nullptr;
     }
-    if (result != 0) {
+    if (result != ConnectionError::kNoError) {
         if (detail.empty() && connection) detail = connection->FailureDetail();
-        const char* text = Connection::ErrorText(result);
+        const char* text = ConnectionErrorText(result);
         error = std::string(text != nullptr ? text : "Unable to open connection.") +
                 (detail.empty() ? "" : "\n  " + detail);
         return nullptr;

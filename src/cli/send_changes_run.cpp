@@ -108,7 +108,7 @@ int RunSendChanges(CliIo& io, const ConsoleSessionOptions& options, const SendCh
     if (!changes.plan.Empty()) {
         const std::size_t n = changes.differences.size();
         if (!messages.AskYesNo("Send " + std::to_string(n) + (n == 1 ? " change" : " changes") + " to the Orvo?",
-                               MessageAnswer::No, MessageIcon::Warning)) {
+                               MessageAnswer::kNo, MessageIcon::kWarning)) {
             session.End();
             io.err << kNothingSent << '\n';
             return kExitUsage;
@@ -117,7 +117,7 @@ int RunSendChanges(CliIo& io, const ConsoleSessionOptions& options, const SendCh
     const std::string entryOf = SystemOfEntry(request.path);
     const std::string historyOf = entryOf.empty() ? request.path : entryOf;
     send.beforeSend = [&](const COrvoConfigureDoc& before) {
-        KeepHistory(before, historyOf, HistoryKind::BeforeSend, io.err);
+        KeepHistory(before, historyOf, HistoryKind::kBeforeSend, io.err);
     };
     send.itemSent = [&io](const std::string& text) { Notices(io) << text << '\n'; };
     const SendChangesOutcome outcome =
@@ -131,8 +131,8 @@ int RunSendChanges(CliIo& io, const ConsoleSessionOptions& options, const SendCh
     if ((entryOf.empty() && !Save(doc, request.path, io.err)) || !outcome.Succeeded()) {
         return kExitFailure;
     }
-    if (outcome.status == SendChangesStatus::Verified) {
-        KeepHistory(doc, historyOf, HistoryKind::Sent, io.err);
+    if (outcome.status == SendChangesStatus::kVerified) {
+        KeepHistory(doc, historyOf, HistoryKind::kSent, io.err);
     }
     return kExitOk;
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <new>
+#include <ostream>
 #include <system_error>
 
 namespace orvo {
@@ -157,9 +158,9 @@ std::string OpenFailureDetail(int systemError)
     }
 }
 
-Connection::Connection(ConnectionKind kind, int* result) : m_kind(kind)
+Connection::Connection(ConnectionKind kind, ConnectionError* result) : m_kind(kind)
 {
-    if (result) *result = kConnectionNoError;
+    if (result) *result = ConnectionError::kNoError;
 }
 
 Connection::~Connection()
@@ -168,10 +169,17 @@ Connection::~Connection()
     if (m_traceFile) std::fclose(m_traceFile);
 }
 
-const char* Connection::ErrorText(int code)
+const char* ConnectionErrorText(ConnectionError code)
 {
-    if (code < 0 || code >= static_cast<int>(std::size(kErrorTexts))) return nullptr;
-    return kErrorTexts[code];
+    const int number = ConnectionErrorNumber(code);
+    if (number < 0 || number >= static_cast<int>(std::size(kErrorTexts))) return nullptr;
+    return kErrorTexts[number];
+}
+
+void PrintTo(ConnectionError code, std::ostream* out)
+{
+    const char* text = ConnectionErrorText(code);
+    *out << ConnectionErrorNumber(code) << " (" << (text ? text : "unknown") << ")";
 }
 
 void Connection::AttachTrace(std::FILE* file)
@@ -220,14 +228,14 @@ int Connection::ReleaseHandle(SerialDevice& device)
     return device.Close();
 }
 
-int Connection::ProbeSettings()
+ConnectionError Connection::ProbeSettings()
 {
-    if (isOpen()) return kConnectionAlreadyOpen;
+    if (isOpen()) return ConnectionError::kAlreadyOpen;
     std::shared_ptr<SerialDevice> dev;
     int error = AcquireHandle(dev);
     if (error != 0 || !dev) {
         SetLastSystemError(error != 0 ? error : ENODEV);
-        return kConnectionOpenFailed;
+        return ConnectionError::kOpenFailed;
     }
     SetLastSystemError(0);
     m_properties = {};
@@ -237,7 +245,7 @@ int Connection::ProbeSettings()
     m_savedTimeouts = {};
     m_savedState = {};
 
-    int result = kConnectionNoError;
+    ConnectionError result = ConnectionError::kNoError;
     error = dev->ReadCapabilities(m_properties);
     if (error == 0) error = dev->ReadSettings(m_savedSettings);
     if (error == 0) error = dev->SaveState(m_savedState);
@@ -251,34 +259,34 @@ int Connection::ProbeSettings()
         m_properties = {};
         m_savedSettings = {};
         m_savedState = {};
-        result = kConnectionDeviceError;
+        result = ConnectionError::kDeviceError;
     }
     int closeError = ReleaseHandle(*dev);
-    if (result != kConnectionNoError) SetLastSystemError(error);
+    if (result != ConnectionError::kNoError) SetLastSystemError(error);
     else if (closeError != 0) SetLastSystemError(closeError);
     return result;
 }
 
-int Connection::Open()
+ConnectionError Connection::Open()
 {
     unsigned closesBefore = 0;
     {
         std::lock_guard lock(m_mutex);
-        if (m_device) return kConnectionAlreadyOpen;
+        if (m_device) return ConnectionError::kAlreadyOpen;
         closesBefore = m_closeCount;
     }
     std::shared_ptr<SerialDevice> dev;
     int error = AcquireHandle(dev);
     if (error != 0 || !dev) {
         SetLastSystemError(error != 0 ? error : ENODEV);
-        return kConnectionOpenFailed;
+        return ConnectionError::kOpenFailed;
     }
     error = dev->ApplySettings(m_settings);
     if (error != 0) {
         if (!m_savedState.bytes.empty()) dev->RestoreState(m_savedState);
         ReleaseHandle(*dev);
         SetLastSystemError(error);
-        return kConnectionDeviceError;
+        return ConnectionError::kDeviceError;
     }
     m_appliedTimeouts = m_timeouts;
     dev->Purge(kPurgeTxAbort | kPurgeRxAbort | kPurgeTxClear | kPurgeRxClear);
@@ -290,17 +298,17 @@ int Connection::Open()
         if (!m_savedState.bytes.empty()) dev->RestoreState(m_savedState);
         ReleaseHandle(*dev);
         SetLastSystemError(ECANCELED);
-        return kConnectionOpenFailed;
+        return ConnectionError::kOpenFailed;
     }
     m_device = std::move(dev);
-    return kConnectionNoError;
+    return ConnectionError::kNoError;
 }
 
-int Connection::Close()
+ConnectionError Connection::Close()
 {
     std::unique_lock lock(m_mutex);
     ++m_closeCount;
-    if (!m_device) return kConnectionNoError;
+    if (!m_device) return ConnectionError::kNoError;
     // Wake any Read or Write waiting in the device, and wait until it has left, so that the
     // device is never closed under a blocked call.
     m_device->Cancel();
@@ -316,39 +324,39 @@ int Connection::Close()
     int error = ReleaseHandle(dev);
     if (error != 0) {
         SetLastSystemError(error);
-        return kConnectionCloseFailed;
+        return ConnectionError::kCloseFailed;
     }
     m_device.reset();
-    return kConnectionNoError;
+    return ConnectionError::kNoError;
 }
 
-int Connection::Write(const std::uint8_t* bytes, std::size_t count)
+ConnectionError Connection::Write(const std::uint8_t* bytes, std::size_t count)
 {
-    if (!bytes) return kConnectionNoData;
+    if (!bytes) return ConnectionError::kNoData;
     Trace('*', bytes, count);
     std::shared_ptr<SerialDevice> dev = EnterCall();
     if (!dev) {
         SetLastSystemError(EBADF);
-        return kConnectionBadHandle;
+        return ConnectionError::kBadHandle;
     }
     IoResult r = dev->Write(bytes, count, WriteTimeoutFor(m_appliedTimeouts, count));
-    int result = kConnectionNoError;
+    ConnectionError result = ConnectionError::kNoError;
     switch (r.status) {
     case IoStatus::kOk:
-        result = r.count < count ? kConnectionSendTimeout : kConnectionNoError;
+        result = r.count < count ? ConnectionError::kSendTimeout : ConnectionError::kNoError;
         break;
     case IoStatus::kTimedOut:
-        result = kConnectionSendTimeout;
+        result = ConnectionError::kSendTimeout;
         break;
     case IoStatus::kCancelled:
         SetLastSystemError(ECANCELED);
-        result = kConnectionBadHandle;
+        result = ConnectionError::kBadHandle;
         break;
     case IoStatus::kHangup:
     case IoStatus::kError: {
         SetLastSystemError(r.error);
-        int line = CheckLineErrorsOn(*dev);
-        result = line != 0 ? line : kConnectionDeviceError;
+        ConnectionError line = CheckLineErrorsOn(*dev);
+        result = line != ConnectionError::kNoError ? line : ConnectionError::kDeviceError;
         break;
     }
     }
@@ -356,31 +364,31 @@ int Connection::Write(const std::uint8_t* bytes, std::size_t count)
     return result;
 }
 
-int Connection::Read(std::uint8_t* buffer, std::size_t count)
+ConnectionError Connection::Read(std::uint8_t* buffer, std::size_t count)
 {
-    if (!buffer) return kConnectionNoData;
+    if (!buffer) return ConnectionError::kNoData;
     std::shared_ptr<SerialDevice> dev = EnterCall();
     if (!dev) {
         SetLastSystemError(EBADF);
-        return kConnectionBadHandle;
+        return ConnectionError::kBadHandle;
     }
     IoResult r = dev->Read(buffer, count, ReadDeadlineFor(m_appliedTimeouts, count));
-    int result = kConnectionNoError;
+    ConnectionError result = ConnectionError::kNoError;
     switch (r.status) {
     case IoStatus::kOk:
     case IoStatus::kTimedOut:
         Trace('^', buffer, r.count);
-        result = r.count < count ? kConnectionReceiveTimeout : kConnectionNoError;
+        result = r.count < count ? ConnectionError::kReceiveTimeout : ConnectionError::kNoError;
         break;
     case IoStatus::kCancelled:
         SetLastSystemError(ECANCELED);
-        result = kConnectionBadHandle;
+        result = ConnectionError::kBadHandle;
         break;
     case IoStatus::kHangup:
     case IoStatus::kError: {
         SetLastSystemError(r.error);
-        int line = CheckLineErrorsOn(*dev);
-        result = line != 0 ? line : kConnectionDeviceError;
+        ConnectionError line = CheckLineErrorsOn(*dev);
+        result = line != ConnectionError::kNoError ? line : ConnectionError::kDeviceError;
         break;
     }
     }
@@ -388,62 +396,62 @@ int Connection::Read(std::uint8_t* buffer, std::size_t count)
     return result;
 }
 
-int Connection::Purge(unsigned flags)
+ConnectionError Connection::Purge(unsigned flags)
 {
     std::shared_ptr<SerialDevice> dev = EnterCall();
-    if (!dev) return kConnectionNoError;
+    if (!dev) return ConnectionError::kNoError;
     int error = dev->Purge(flags);
     LeaveCall();
-    if (error == 0) return kConnectionNoError;
+    if (error == 0) return ConnectionError::kNoError;
     SetLastSystemError(error);
-    return kConnectionDeviceError;
+    return ConnectionError::kDeviceError;
 }
 
-int Connection::AbortTransmit() { return Purge(kPurgeTxAbort); }
-int Connection::AbortReceive() { return Purge(kPurgeRxAbort); }
-int Connection::ClearTransmit() { return Purge(kPurgeTxClear); }
-int Connection::ClearReceive() { return Purge(kPurgeRxClear); }
+ConnectionError Connection::AbortTransmit() { return Purge(kPurgeTxAbort); }
+ConnectionError Connection::AbortReceive() { return Purge(kPurgeRxAbort); }
+ConnectionError Connection::ClearTransmit() { return Purge(kPurgeTxClear); }
+ConnectionError Connection::ClearReceive() { return Purge(kPurgeRxClear); }
 
-int Connection::CheckLineErrors()
+ConnectionError Connection::CheckLineErrors()
 {
     std::shared_ptr<SerialDevice> dev = EnterCall();
-    if (!dev) return kConnectionBadHandle;
-    int result = CheckLineErrorsOn(*dev);
+    if (!dev) return ConnectionError::kBadHandle;
+    ConnectionError result = CheckLineErrorsOn(*dev);
     LeaveCall();
     return result;
 }
 
-int Connection::CheckLineErrorsOn(SerialDevice& device)
+ConnectionError Connection::CheckLineErrorsOn(SerialDevice& device)
 {
     LineCounters now;
-    if (device.ReadLineCounters(now) != 0) return kConnectionNoError;  // not counted here
+    if (device.ReadLineCounters(now) != 0) return ConnectionError::kNoError;  // not counted here
     if (!m_lineCountersKnown) {
         m_lineCounters = now;
         m_lineCountersKnown = true;
-        return kConnectionNoError;
+        return ConnectionError::kNoError;
     }
     const LineCounters was = m_lineCounters;
     m_lineCounters = now;
-    int result = kConnectionNoError;
-    if (now.frame != was.frame) result = kConnectionFramingError;
-    else if (now.overrun != was.overrun) result = kConnectionBufferOverrun;
-    else if (now.bufOverrun != was.bufOverrun) result = kConnectionInputOverflow;
-    else if (now.parity != was.parity) result = kConnectionParityError;
+    ConnectionError result = ConnectionError::kNoError;
+    if (now.frame != was.frame) result = ConnectionError::kFramingError;
+    else if (now.overrun != was.overrun) result = ConnectionError::kBufferOverrun;
+    else if (now.bufOverrun != was.bufOverrun) result = ConnectionError::kInputOverflow;
+    else if (now.parity != was.parity) result = ConnectionError::kParityError;
     if (now.brk != was.brk) device.ClearBreak();
     return result;
 }
 
-int Connection::SetBaudRate(std::uint32_t rate)
+ConnectionError Connection::SetBaudRate(std::uint32_t rate)
 {
     if (rate == m_savedSettings.baudRate) {
         m_settings.baudRate = rate;
-        return kConnectionNoError;
+        return ConnectionError::kNoError;
     }
     if ((m_properties.settableParams & caps::kSettableBaud) == 0 ||
         (m_properties.settableBaud & BaudFlag(rate)) == 0)
-        return kConnectionInvalidBaudRate;
+        return ConnectionError::kInvalidBaudRate;
     m_settings.baudRate = rate;
-    return kConnectionNoError;
+    return ConnectionError::kNoError;
 }
 
 namespace {
@@ -455,88 +463,89 @@ bool Acceptable(bool saved, const SerialCapabilities& caps, std::uint32_t parame
 }
 }  // namespace
 
-int Connection::SetParity(std::uint8_t parity)
+ConnectionError Connection::SetParity(std::uint8_t parity)
 {
     if (!Acceptable(parity == m_savedSettings.parity, m_properties, caps::kSettableParity,
                     ParityFlag(parity), m_properties.settableStopParity))
-        return kConnectionInvalidParity;
+        return ConnectionError::kInvalidParity;
     m_settings.parity = parity;
-    return kConnectionNoError;
+    return ConnectionError::kNoError;
 }
 
-int Connection::SetByteSize(std::uint8_t bits)
+ConnectionError Connection::SetByteSize(std::uint8_t bits)
 {
     if (!Acceptable(bits == m_savedSettings.byteSize, m_properties, caps::kSettableDataBits,
                     DataBitsFlag(bits), m_properties.settableData))
-        return kConnectionInvalidByteSize;
+        return ConnectionError::kInvalidByteSize;
     m_settings.byteSize = bits;
-    return kConnectionNoError;
+    return ConnectionError::kNoError;
 }
 
-int Connection::SetStopBits(std::uint8_t stopBits)
+ConnectionError Connection::SetStopBits(std::uint8_t stopBits)
 {
     if (!Acceptable(stopBits == m_savedSettings.stopBits, m_properties, caps::kSettableStopBits,
                     StopBitsFlag(stopBits), m_properties.settableStopParity))
-        return kConnectionInvalidStopBits;
+        return ConnectionError::kInvalidStopBits;
     m_settings.stopBits = stopBits;
-    return kConnectionNoError;
+    return ConnectionError::kNoError;
 }
 
 // Looks at every member, so a setter can also fail on one an earlier setter changed.
-int Connection::CheckTimeouts() const
+ConnectionError Connection::CheckTimeouts() const
 {
     const SerialTimeouts& t = m_timeouts;
     const SerialTimeouts& s = m_savedTimeouts;
     if (t.readIntervalTimeout != s.readIntervalTimeout &&
         (m_properties.provCapabilities & caps::kIntervalTimeouts) == 0)
-        return kConnectionInvalidIntervalTimeout;
+        return ConnectionError::kInvalidIntervalTimeout;
     if ((t.readTotalTimeoutMultiplier != s.readTotalTimeoutMultiplier ||
          t.readTotalTimeoutConstant != s.readTotalTimeoutConstant ||
          t.writeTotalTimeoutMultiplier != s.writeTotalTimeoutMultiplier ||
          t.writeTotalTimeoutConstant != s.writeTotalTimeoutConstant) &&
         (m_properties.provCapabilities & caps::kTotalTimeouts) == 0)
-        return kConnectionInvalidTotalTimeout;
-    return kConnectionNoError;
+        return ConnectionError::kInvalidTotalTimeout;
+    return ConnectionError::kNoError;
 }
 
-int Connection::SetReadIntervalTimeout(std::uint32_t ms)
+ConnectionError Connection::SetReadIntervalTimeout(std::uint32_t ms)
 {
     const SerialTimeouts old = m_timeouts;
     m_timeouts.readIntervalTimeout = ms;
-    int result = CheckTimeouts();
-    if (result != kConnectionNoError) m_timeouts = old;
+    ConnectionError result = CheckTimeouts();
+    if (result != ConnectionError::kNoError) m_timeouts = old;
     return result;
 }
 
-int Connection::SetReadTotalTimeout(std::uint32_t multiplier, std::uint32_t constant)
+ConnectionError Connection::SetReadTotalTimeout(std::uint32_t multiplier, std::uint32_t constant)
 {
     const SerialTimeouts old = m_timeouts;
     m_timeouts.readTotalTimeoutMultiplier = multiplier;
     m_timeouts.readTotalTimeoutConstant = constant;
-    int result = CheckTimeouts();
-    if (result != kConnectionNoError) m_timeouts = old;
+    ConnectionError result = CheckTimeouts();
+    if (result != ConnectionError::kNoError) m_timeouts = old;
     return result;
 }
 
-int Connection::SetWriteTotalTimeout(std::uint32_t multiplier, std::uint32_t constant)
+ConnectionError Connection::SetWriteTotalTimeout(std::uint32_t multiplier, std::uint32_t constant)
 {
     const SerialTimeouts old = m_timeouts;
     m_timeouts.writeTotalTimeoutMultiplier = multiplier;
     m_timeouts.writeTotalTimeoutConstant = constant;
-    int result = CheckTimeouts();
-    if (result != kConnectionNoError) m_timeouts = old;
+    ConnectionError result = CheckTimeouts();
+    if (result != ConnectionError::kNoError) m_timeouts = old;
     return result;
 }
 
-DirectConnection::DirectConnection(const char* portName, int* result)
+DirectConnection::DirectConnection(const char* portName, ConnectionError* result)
     : DirectConnection(portName, [] { return MakePortDevice(); }, result)
 {
 }
 
-DirectConnection::DirectConnection(const char* portName, DeviceFactory factory, int* result)
+DirectConnection::DirectConnection(const char* portName, DeviceFactory factory,
+                                   ConnectionError* result)
     : Connection(kConnectionDirect, result), m_factory(std::move(factory))
 {
-    int code = ConfigurePort(portName);
+    ConnectionError code = ConfigurePort(portName);
     if (result) *result = code;
 }
 
@@ -545,15 +554,15 @@ DirectConnection::~DirectConnection()
     Close();
 }
 
-int DirectConnection::ConfigurePort(const char* portName)
+ConnectionError DirectConnection::ConfigurePort(const char* portName)
 {
-    if (!portName) return kConnectionPortNameRequired;
-    if (isOpen()) return kConnectionAlreadyOpen;
+    if (!portName) return ConnectionError::kPortNameRequired;
+    if (isOpen()) return ConnectionError::kAlreadyOpen;
     try {
         m_portName = portName;
     } catch (const std::bad_alloc&) {
         m_hasPortName = false;
-        return kConnectionOutOfMemory;
+        return ConnectionError::kOutOfMemory;
     }
     m_hasPortName = true;
     return ProbeSettings();

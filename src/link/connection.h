@@ -10,38 +10,48 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <string>
 
 namespace orvo {
 
-enum ConnectionError : int {
-    kConnectionNoError = 0,
-    kConnectionAlreadyOpen = 1,
-    kConnectionOpenFailed = 2,
-    kConnectionDeviceError = 3,
-    kConnectionOutOfMemory = 4,
-    kConnectionPortNameRequired = 5,
-    kConnectionInvalidBaudRate = 6,
-    kConnectionInvalidParity = 7,
-    kConnectionInvalidByteSize = 8,
-    kConnectionInvalidStopBits = 9,
-    kConnectionInvalidIntervalTimeout = 10,
-    kConnectionInvalidTotalTimeout = 11,
-    kConnectionCloseFailed = 12,
-    kConnectionNoData = 13,
-    kConnectionSendTimeout = 14,
-    kConnectionFramingError = 15,
-    kConnectionIoError = 16,
-    kConnectionBufferOverrun = 17,
-    kConnectionInputOverflow = 18,
-    kConnectionParityError = 19,
-    kConnectionOutputFull = 20,
-    kConnectionBadHandle = 21,
-    kConnectionReceiveTimeout = 22,
-    kConnectionLogError = 23,
+// What every Connection call reports; the values are those the operation log and the trace
+// files have always shown, so they never change.
+enum class ConnectionError : int {
+    kNoError = 0,
+    kAlreadyOpen = 1,
+    kOpenFailed = 2,
+    kDeviceError = 3,
+    kOutOfMemory = 4,
+    kPortNameRequired = 5,
+    kInvalidBaudRate = 6,
+    kInvalidParity = 7,
+    kInvalidByteSize = 8,
+    kInvalidStopBits = 9,
+    kInvalidIntervalTimeout = 10,
+    kInvalidTotalTimeout = 11,
+    kCloseFailed = 12,
+    kNoData = 13,
+    kSendTimeout = 14,
+    kFramingError = 15,
+    kIoError = 16,
+    kBufferOverrun = 17,
+    kInputOverflow = 18,
+    kParityError = 19,
+    kOutputFull = 20,
+    kBadHandle = 21,
+    kReceiveTimeout = 22,
+    kLogError = 23,
 };
+
+// The fixed message of a code 0..23; nullptr for any other value.
+const char* ConnectionErrorText(ConnectionError code);
+// The code as the log and the trace write it.
+constexpr int ConnectionErrorNumber(ConnectionError code) { return static_cast<int>(code); }
+// For test failure output: the number and its text.
+void PrintTo(ConnectionError code, std::ostream* out);
 
 enum ConnectionKind : int {
     kConnectionDirect = 1,
@@ -58,30 +68,28 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    virtual int Open();
-    // May be called from another thread while a Read or Write waits: that call ends with 21.
-    virtual int Close();
+    virtual ConnectionError Open();
+    // May be called from another thread while a Read or Write waits: that call ends with
+    // kBadHandle.
+    virtual ConnectionError Close();
 
-    int Write(const std::uint8_t* bytes, std::size_t count);
-    int Read(std::uint8_t* buffer, std::size_t count);
+    ConnectionError Write(const std::uint8_t* bytes, std::size_t count);
+    ConnectionError Read(std::uint8_t* buffer, std::size_t count);
 
-    int AbortTransmit();
-    int AbortReceive();
-    int ClearTransmit();
-    int ClearReceive();
-    int CheckLineErrors();
-    int ProbeSettings();
+    ConnectionError AbortTransmit();
+    ConnectionError AbortReceive();
+    ConnectionError ClearTransmit();
+    ConnectionError ClearReceive();
+    ConnectionError CheckLineErrors();
+    ConnectionError ProbeSettings();
 
-    int SetBaudRate(std::uint32_t rate);
-    int SetParity(std::uint8_t parity);
-    int SetByteSize(std::uint8_t bits);
-    int SetStopBits(std::uint8_t stopBits);
-    int SetReadIntervalTimeout(std::uint32_t ms);
-    int SetReadTotalTimeout(std::uint32_t multiplier, std::uint32_t constant);
-    int SetWriteTotalTimeout(std::uint32_t multiplier, std::uint32_t constant);
-
-    // The fixed message of a code 0..23; nullptr for any other code.
-    static const char* ErrorText(int code);
+    ConnectionError SetBaudRate(std::uint32_t rate);
+    ConnectionError SetParity(std::uint8_t parity);
+    ConnectionError SetByteSize(std::uint8_t bits);
+    ConnectionError SetStopBits(std::uint8_t stopBits);
+    ConnectionError SetReadIntervalTimeout(std::uint32_t ms);
+    ConnectionError SetReadTotalTimeout(std::uint32_t multiplier, std::uint32_t constant);
+    ConnectionError SetWriteTotalTimeout(std::uint32_t multiplier, std::uint32_t constant);
 
     // Byte trace: each Write adds "\n*" and each Read "\n^", then "%02x " per byte. The
     // connection owns the file and closes it on destruction; nullptr detaches.
@@ -99,8 +107,8 @@ public:
     const SerialTimeouts& savedTimeouts() const { return m_savedTimeouts; }
 
 protected:
-    // Never throws; `result` (when given) receives 0.
-    explicit Connection(ConnectionKind kind, int* result = nullptr);
+    // Never throws; `result` (when given) receives kNoError.
+    explicit Connection(ConnectionKind kind, ConnectionError* result = nullptr);
 
     // Opens the device this connection talks through: 0 and a device, or an errno value.
     virtual int AcquireHandle(std::shared_ptr<SerialDevice>& device) = 0;
@@ -112,9 +120,9 @@ protected:
     std::shared_ptr<SerialDevice> device() const;
 
 private:
-    int Purge(unsigned flags);
-    int CheckLineErrorsOn(SerialDevice& device);
-    int CheckTimeouts() const;
+    ConnectionError Purge(unsigned flags);
+    ConnectionError CheckLineErrorsOn(SerialDevice& device);
+    ConnectionError CheckTimeouts() const;
     void Trace(char mark, const std::uint8_t* bytes, std::size_t count);
     // Registers a call inside the device so that Close waits for it; nullptr while closed.
     std::shared_ptr<SerialDevice> EnterCall();
@@ -148,12 +156,12 @@ public:
     using DeviceFactory = std::function<std::shared_ptr<SerialDevice>()>;
 
     // Probes the port; `result` receives ConfigurePort's code.
-    explicit DirectConnection(const char* portName, int* result = nullptr);
+    explicit DirectConnection(const char* portName, ConnectionError* result = nullptr);
     // Tests hand in the device to use.
-    DirectConnection(const char* portName, DeviceFactory factory, int* result = nullptr);
+    DirectConnection(const char* portName, DeviceFactory factory, ConnectionError* result = nullptr);
     ~DirectConnection() override;
 
-    int ConfigurePort(const char* portName);
+    ConnectionError ConfigurePort(const char* portName);
     const std::string& portName() const { return m_portName; }
 
 protected:

@@ -11,12 +11,12 @@ constexpr std::size_t kReadChunk = 64;
 ChatStatus FromPort(PortStatus status)
 {
     switch (status) {
-    case PortStatus::Ok: return ChatStatus::Code;
-    case PortStatus::Timeout: return ChatStatus::Timeout;
-    case PortStatus::Cancelled: return ChatStatus::Cancelled;
-    case PortStatus::Failed: break;
+    case PortStatus::kOk: return ChatStatus::kCode;
+    case PortStatus::kTimeout: return ChatStatus::kTimeout;
+    case PortStatus::kCancelled: return ChatStatus::kCancelled;
+    case PortStatus::kFailed: break;
     }
-    return ChatStatus::Failed;
+    return ChatStatus::kFailed;
 }
 
 int RemainingMs(const HayesChat::Deadline& deadline)
@@ -32,7 +32,7 @@ ChatStatus HayesChat::SendRaw(std::string_view bytes, std::chrono::milliseconds 
     const PortStatus status =
         m_port.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
                      static_cast<int>(writeTimeout.count()));
-    return status == PortStatus::Ok ? ChatStatus::Code : FromPort(status);
+    return status == PortStatus::kOk ? ChatStatus::kCode : FromPort(status);
 }
 
 ChatStatus HayesChat::Send(std::string_view command, std::chrono::milliseconds writeTimeout)
@@ -48,16 +48,16 @@ ChatResult HayesChat::WaitForCode(Deadline deadline)
         while (!m_unread.empty()) {
             const std::uint8_t byte = m_unread.front();
             m_unread.pop_front();
-            if (const HayesResultCode* code = m_matcher.Feed(byte)) return {ChatStatus::Code, code};
+            if (const HayesResultCode* code = m_matcher.Feed(byte)) return {ChatStatus::kCode, code};
         }
         const int timeoutMs = RemainingMs(deadline);
-        if (timeoutMs == 0) return {ChatStatus::Timeout, nullptr};
+        if (timeoutMs == 0) return {ChatStatus::kTimeout, nullptr};
         std::array<std::uint8_t, kReadChunk> buffer{};
         std::size_t received = 0;
         const PortStatus status = m_port.ReadSome(buffer.data(), buffer.size(), received, timeoutMs);
         m_unread.insert(m_unread.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(received));
-        if (status != PortStatus::Ok && m_unread.empty()) return {FromPort(status), nullptr};
-        if (status == PortStatus::Cancelled || status == PortStatus::Failed) {
+        if (status != PortStatus::kOk && m_unread.empty()) return {FromPort(status), nullptr};
+        if (status == PortStatus::kCancelled || status == PortStatus::kFailed) {
             // What did arrive may still hold a code; the next wait reports the failure.
             continue;
         }
@@ -68,10 +68,10 @@ ChatResult HayesChat::Command(std::string_view command, std::chrono::millisecond
 {
     const Deadline deadline = After(timeout);
     const ChatStatus sent = Send(command, timeout);
-    if (sent != ChatStatus::Code) return {sent, nullptr};
+    if (sent != ChatStatus::kCode) return {sent, nullptr};
     for (;;) {
         const ChatResult result = WaitForCode(deadline);
-        if (result.status != ChatStatus::Code || result.code->final) return result;
+        if (result.status != ChatStatus::kCode || result.code->final) return result;
     }
 }
 

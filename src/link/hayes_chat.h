@@ -14,13 +14,13 @@
 
 namespace orvo {
 
-enum class ChatStatus { Code, Timeout, Cancelled, Failed };
+enum class ChatStatus { kCode, kTimeout, kCancelled, kFailed };
 
 struct ChatResult {
-    ChatStatus status = ChatStatus::Timeout;
-    const HayesResultCode* code = nullptr;  // set for ChatStatus::Code
+    ChatStatus status = ChatStatus::kTimeout;
+    const HayesResultCode* code = nullptr;  // set for ChatStatus::kCode
 
-    bool IsOk() const { return status == ChatStatus::Code && code->state == HayesCallState::None; }
+    bool IsOk() const { return status == ChatStatus::kCode && code->state == HayesCallState::kNone; }
 };
 
 class HayesChat {

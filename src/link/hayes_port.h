@@ -10,10 +10,10 @@
 namespace orvo {
 
 enum class PortStatus {
-    Ok,
-    Timeout,    // the time-out passed first
-    Cancelled,  // the device was cancelled from another thread
-    Failed,     // the device reported an error or hung up
+    kOk,
+    kTimeout,    // the time-out passed first
+    kCancelled,  // the device was cancelled from another thread
+    kFailed,     // the device reported an error or hung up
 };
 
 class HayesPort {

@@ -14,10 +14,10 @@ namespace orvo {
 
 // What a result code means for the call in progress.
 enum class HayesCallState {
-    None,       // a command was accepted (OK)
-    Offering,   // a call rings in (RING)
-    Connected,  // the carrier is up (CONNECT)
-    Idle,       // the attempt is over (NO CARRIER, BUSY, NO DIALTONE, NO ANSWER, ERROR, DELAYED, BLACKLISTED)
+    kNone,       // a command was accepted (OK)
+    kOffering,   // a call rings in (RING)
+    kConnected,  // the carrier is up (CONNECT)
+    kIdle,       // the attempt is over (NO CARRIER, BUSY, NO DIALTONE, NO ANSWER, ERROR, DELAYED, BLACKLISTED)
 };
 
 struct HayesResultCode {
@@ -32,18 +32,18 @@ struct HayesResultCode {
 };
 
 inline constexpr std::array<HayesResultCode, 11> kHayesResultCodes = {{
-    {"OK", HayesCallState::None, true, false, 0},
-    {"CONNECT", HayesCallState::Connected, true, true, 1},
-    {"RING", HayesCallState::Offering, false, false, 2},
-    {"NO CARRIER", HayesCallState::Idle, true, false, 3},
-    {"ERROR", HayesCallState::Idle, true, false, 4},
-    {"NO DIALTONE", HayesCallState::Idle, true, false, 6},
-    {"NO DIAL TONE", HayesCallState::Idle, true, false, -1},
-    {"BUSY", HayesCallState::Idle, true, false, 7},
-    {"NO ANSWER", HayesCallState::Idle, true, false, 8},
+    {"OK", HayesCallState::kNone, true, false, 0},
+    {"CONNECT", HayesCallState::kConnected, true, true, 1},
+    {"RING", HayesCallState::kOffering, false, false, 2},
+    {"NO CARRIER", HayesCallState::kIdle, true, false, 3},
+    {"ERROR", HayesCallState::kIdle, true, false, 4},
+    {"NO DIALTONE", HayesCallState::kIdle, true, false, 6},
+    {"NO DIAL TONE", HayesCallState::kIdle, true, false, -1},
+    {"BUSY", HayesCallState::kIdle, true, false, 7},
+    {"NO ANSWER", HayesCallState::kIdle, true, false, 8},
     // The network refuses a number dialled too often: the dial is over at once.
-    {"DELAYED", HayesCallState::Idle, true, false, -1},
-    {"BLACKLISTED", HayesCallState::Idle, true, false, -1},
+    {"DELAYED", HayesCallState::kIdle, true, false, -1},
+    {"BLACKLISTED", HayesCallState::kIdle, true, false, -1},
 }};
 
 // Numeric codes that report a connection at a rate (5 = CONNECT 1200, 10 = CONNECT 2400, ...).

@@ -2,14 +2,14 @@
 
 namespace orvo {
 
-int ApplyConsoleLinkSettings(Connection& connection, std::uint32_t timeoutMs)
+ConnectionError ApplyConsoleLinkSettings(Connection& connection, std::uint32_t timeoutMs)
 {
-    int result = connection.SetParity(0);
-    if (result == 0) result = connection.SetByteSize(8);
-    if (result == 0) result = connection.SetStopBits(0);
-    if (result == 0) result = connection.SetReadIntervalTimeout(0);
-    if (result == 0) result = connection.SetReadTotalTimeout(0, timeoutMs);
-    if (result == 0) result = connection.SetWriteTotalTimeout(0, timeoutMs);
+    ConnectionError result = connection.SetParity(0);
+    if (result == ConnectionError::kNoError) result = connection.SetByteSize(8);
+    if (result == ConnectionError::kNoError) result = connection.SetStopBits(0);
+    if (result == ConnectionError::kNoError) result = connection.SetReadIntervalTimeout(0);
+    if (result == ConnectionError::kNoError) result = connection.SetReadTotalTimeout(0, timeoutMs);
+    if (result == ConnectionError::kNoError) result = connection.SetWriteTotalTimeout(0, timeoutMs);
     return result;
 }
 
@@ -28,8 +28,9 @@ bool RunAnswerLoop(const AnswerLoopSteps& steps)
         }
         if (connection == nullptr) log("Unable to allocate a TAPI connection object. Out of memory!");
         log("Waiting for an incoming call...");
-        if (connection != nullptr && ApplyConsoleLinkSettings(*connection, steps.linkTimeoutMs) == 0 &&
-            connection->Open() == kConnectionNoError && steps.logIn && steps.logIn(*connection) == 0) {
+        if (connection != nullptr &&
+            ApplyConsoleLinkSettings(*connection, steps.linkTimeoutMs) == ConnectionError::kNoError &&
+            connection->Open() == ConnectionError::kNoError && steps.logIn && steps.logIn(*connection) == 0) {
             log("Incoming connection established.");
             return true;
         }

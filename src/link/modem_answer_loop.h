@@ -35,8 +35,8 @@ struct AnswerLoopSteps {
 };
 
 // Applies the console link settings every connection gets before Open (the rate is left to the
-// caller: a modem keeps its own). 0, or the first refusing setting's code.
-int ApplyConsoleLinkSettings(Connection& connection, std::uint32_t timeoutMs = 5000);
+// caller: a modem keeps its own). kNoError, or the first refusing setting's code.
+ConnectionError ApplyConsoleLinkSettings(Connection& connection, std::uint32_t timeoutMs = 5000);
 
 // Runs until a call has logged in (true) or the stop was requested (false).
 bool RunAnswerLoop(const AnswerLoopSteps& steps);

@@ -27,7 +27,7 @@ TapiResult TapiConnection::SelectDevice(std::uint32_t id)
     if (result == 0) result = m_tapi.SelectLine(id);
     // The probe reads the port's settings only; the modem is reset once, by Open.
     if (result == 0) result = m_tapi.OpenLine(/*initialise=*/false);
-    if (result == 0 && ProbeSettings() != 0) result = kTapiResourceUnavailable;
+    if (result == 0 && ProbeSettings() != ConnectionError::kNoError) result = kTapiResourceUnavailable;
     // Kept even when refused, so a later Open fails too instead of opening another modem.
     m_deviceId = id;
     if (!wasInitialised) {
@@ -38,25 +38,25 @@ TapiResult TapiConnection::SelectDevice(std::uint32_t id)
     return result;
 }
 
-int TapiConnection::SetPhoneNumber(const char* number)
+ConnectionError TapiConnection::SetPhoneNumber(const char* number)
 {
     if (number == nullptr) {
         m_phoneNumber.reset();
     } else {
         m_phoneNumber = std::string(number);
     }
-    return kConnectionNoError;
+    return ConnectionError::kNoError;
 }
 
-int TapiConnection::Open()
+ConnectionError TapiConnection::Open()
 {
-    if (isOpen()) return kConnectionAlreadyOpen;
+    if (isOpen()) return ConnectionError::kAlreadyOpen;
     {
         std::lock_guard lock(m_ownerMutex);
         m_owner = std::this_thread::get_id();
         if (m_cancelled) {
             m_lastTapiError = kTapiAborted;
-            return kConnectionOpenFailed;
+            return ConnectionError::kOpenFailed;
         }
         // Under the same lock as the check, so a cancel from now on is not lost.
         m_tapi.ResetAbort();
@@ -68,19 +68,21 @@ int TapiConnection::Open()
         result = m_answerMode ? m_tapi.Answer(std::nullopt)
                               : m_tapi.Dial(m_phoneNumber, HayesChat::After(m_tapi.timings().call));
     }
-    if (result == 0 && Connection::Open() != kConnectionNoError) result = kTapiResourceUnavailable;
+    if (result == 0 && Connection::Open() != ConnectionError::kNoError) {
+        result = kTapiResourceUnavailable;
+    }
     // A cancel that came while the call was connecting still ends it.
     if (result == 0 && m_tapi.Aborted()) result = kTapiAborted;
     if (result != 0) {
         m_lastTapiError = result;
         TearDown();
-        return kConnectionOpenFailed;
+        return ConnectionError::kOpenFailed;
     }
     m_lastTapiError = 0;
-    return kConnectionNoError;
+    return ConnectionError::kNoError;
 }
 
-int TapiConnection::Close()
+ConnectionError TapiConnection::Close()
 {
     bool foreign = false;
     {
@@ -90,11 +92,13 @@ int TapiConnection::Close()
     }
     if (foreign) {
         m_tapi.Abort();
-        return Connection::Close() != kConnectionNoError ? kConnectionCloseFailed : kConnectionNoError;
+        return Connection::Close() != ConnectionError::kNoError ? ConnectionError::kCloseFailed
+                                                                 : ConnectionError::kNoError;
     }
-    const int closed = Connection::Close();
+    const ConnectionError closed = Connection::Close();
     const TapiResult shut = m_tapi.Shutdown();
-    return closed != kConnectionNoError || shut != 0 ? kConnectionCloseFailed : kConnectionNoError;
+    return closed != ConnectionError::kNoError || shut != 0 ? ConnectionError::kCloseFailed
+                                                            : ConnectionError::kNoError;
 }
 
 void TapiConnection::TearDown()

@@ -27,14 +27,14 @@ public:
 
     TapiResult SelectDevice(std::uint32_t id);
     // A null number clears it: Open then places no call and uses the modem's device as it is.
-    int SetPhoneNumber(const char* number);
+    ConnectionError SetPhoneNumber(const char* number);
     void SetAnswerMode(bool answer) { m_answerMode = answer; }
     bool answerMode() const { return m_answerMode; }
 
-    // 0, 1 when already open, or 2 after any failure (the connection is then closed).
-    int Open() override;
-    // 0, or 12 when closing reported an error.
-    int Close() override;
+    // kNoError, kAlreadyOpen, or kOpenFailed after any failure (the connection is then closed).
+    ConnectionError Open() override;
+    // kNoError, or kCloseFailed when closing reported an error.
+    ConnectionError Close() override;
 
     std::uint32_t deviceId() const { return m_deviceId; }
     const std::optional<std::string>& phoneNumber() const { return m_phoneNumber; }

@@ -23,7 +23,7 @@ public:
     PortStatus Write(const std::uint8_t* data, std::size_t count, int timeoutMs) override
     {
         const IoResult r = m_device->Write(data, count, timeoutMs);
-        if (r.status == IoStatus::kOk) return r.count == count ? PortStatus::Ok : PortStatus::Timeout;
+        if (r.status == IoStatus::kOk) return r.count == count ? PortStatus::kOk : PortStatus::kTimeout;
         return Map(r.status);
     }
     PortStatus ReadSome(std::uint8_t* buffer, std::size_t capacity, std::size_t& received, int timeoutMs) override
@@ -33,7 +33,7 @@ public:
         deadline.returnOnAny = true;
         const IoResult r = m_device->Read(buffer, capacity, deadline);
         received = r.count;
-        if (r.status == IoStatus::kTimedOut && r.count > 0) return PortStatus::Ok;
+        if (r.status == IoStatus::kTimedOut && r.count > 0) return PortStatus::kOk;
         return Map(r.status);
     }
     bool SetDtr(bool on) override { return m_device->SetDtr(on) == 0; }
@@ -48,13 +48,13 @@ private:
     static PortStatus Map(IoStatus status)
     {
         switch (status) {
-        case IoStatus::kOk: return PortStatus::Ok;
-        case IoStatus::kTimedOut: return PortStatus::Timeout;
-        case IoStatus::kCancelled: return PortStatus::Cancelled;
+        case IoStatus::kOk: return PortStatus::kOk;
+        case IoStatus::kTimedOut: return PortStatus::kTimeout;
+        case IoStatus::kCancelled: return PortStatus::kCancelled;
         case IoStatus::kHangup:
         case IoStatus::kError: break;
         }
-        return PortStatus::Failed;
+        return PortStatus::kFailed;
     }
 
     std::shared_ptr<SerialDevice> m_device;
@@ -204,23 +204,23 @@ TapiResult TapiLine::OpenLine(bool initialise)
         if (reply.IsOk()) continue;
         // A quiet profile says nothing to the reset that brings it back; the command after it
         // makes the modem talk again.
-        if (reply.status == ChatStatus::Timeout && ReloadsProfile(command) && i + 1 < commands.size() &&
+        if (reply.status == ChatStatus::kTimeout && ReloadsProfile(command) && i + 1 < commands.size() &&
             commands[i + 1] == kTalkCommand) {
             continue;
         }
         TapiResult result = kTapiAborted;
         switch (reply.status) {
-        case ChatStatus::Code:
+        case ChatStatus::kCode:
             SetFailure("The modem answered " + m_chat->LastLine() + " to " + command + ".");
             break;
-        case ChatStatus::Timeout:
+        case ChatStatus::kTimeout:
             SetFailure("The modem did not answer " + command + " with OK within " +
                        Seconds(m_environment.timings.command) + ".");
             break;
-        case ChatStatus::Cancelled:
+        case ChatStatus::kCancelled:
             SetFailure("Cancelled.");
             break;
-        case ChatStatus::Failed:
+        case ChatStatus::kFailed:
             SetFailure(entry->device + ": the modem device failed.");
             result = kTapiWaitFailed;
             break;
@@ -289,21 +289,21 @@ void TapiLine::QueueMessage(const LineMessage& message)
 void TapiLine::QueueCode(const HayesResultCode& code)
 {
     switch (code.state) {
-    case HayesCallState::Connected:
+    case HayesCallState::kConnected:
         m_connected = true;
         m_dialling = false;
         QueueMessage({m_callHandle, kLineCallState, 0, kCallStateConnected, 0, 0});
         break;
-    case HayesCallState::Idle:
+    case HayesCallState::kIdle:
         m_callIdle = true;
         m_connected = false;
         m_dialling = false;
         QueueMessage({m_callHandle != 0 ? m_callHandle : kModemCall, kLineCallState, 0, kCallStateIdle, 0, 0});
         break;
-    case HayesCallState::Offering:
+    case HayesCallState::kOffering:
         QueueMessage({kModemCall, kLineCallState, 0, kCallStateOffering, 0, 0});
         break;
-    case HayesCallState::None:
+    case HayesCallState::kNone:
         break;  // an OK belongs to a command, not to the call
     }
 }
@@ -322,19 +322,19 @@ TapiResult TapiLine::WaitForLineEvent(std::uint32_t message, LineMessage& event,
         if (Aborted() || !m_chat) return kTapiAborted;
         const ChatResult result = m_chat->WaitForCode(deadline);
         switch (result.status) {
-        case ChatStatus::Code:
+        case ChatStatus::kCode:
             QueueCode(*result.code);
             // Codes that came in the same read are queued before anything is looked at.
-            for (ChatResult more = m_chat->WaitForCode(Clock::now()); more.status == ChatStatus::Code;
+            for (ChatResult more = m_chat->WaitForCode(Clock::now()); more.status == ChatStatus::kCode;
                  more = m_chat->WaitForCode(Clock::now())) {
                 QueueCode(*more.code);
             }
             continue;
-        case ChatStatus::Failed:
+        case ChatStatus::kFailed:
             SetFailure("The modem device failed.");
             return kTapiWaitFailed;
-        case ChatStatus::Timeout:
-        case ChatStatus::Cancelled:
+        case ChatStatus::kTimeout:
+        case ChatStatus::kCancelled:
             break;
         }
         return kTapiAborted;
@@ -364,14 +364,14 @@ TapiResult TapiLine::SendRequest(const std::string& command)
     if (!m_chat) return kTapiNoLine;
     if (Aborted()) return kTapiAborted;
     switch (m_chat->Send(command, m_environment.timings.write)) {
-    case ChatStatus::Code: break;
-    case ChatStatus::Failed:
+    case ChatStatus::kCode: break;
+    case ChatStatus::kFailed:
         SetFailure("The modem device failed.");
         return kTapiWaitFailed;
-    case ChatStatus::Timeout:
+    case ChatStatus::kTimeout:
         SetFailure("The modem does not take commands.");
         return kTapiAborted;
-    case ChatStatus::Cancelled:
+    case ChatStatus::kCancelled:
         return kTapiAborted;
     }
     // The modem has taken the request; the result codes that follow are the call's states.
@@ -467,8 +467,8 @@ TapiResult TapiLine::HangUp(Clock::time_point deadline)
     // Reads until the time, noting whether the modem reported the end of the call.
     const auto pause = [&chat](Clock::time_point time) {
         bool ended = false;
-        for (ChatResult r = chat.WaitForCode(time); r.status == ChatStatus::Code; r = chat.WaitForCode(time)) {
-            ended = ended || r.code->state == HayesCallState::Idle;
+        for (ChatResult r = chat.WaitForCode(time); r.status == ChatStatus::kCode; r = chat.WaitForCode(time)) {
+            ended = ended || r.code->state == HayesCallState::kIdle;
         }
         return ended;
     };
@@ -477,10 +477,10 @@ TapiResult TapiLine::HangUp(Clock::time_point deadline)
         // Any character ends a dial or an answer in progress; the modem then reports the end.
         chat.SendRaw("\r", t.write);
         m_dialling = false;
-        for (ChatResult r = chat.WaitForCode(until(t.command)); r.status == ChatStatus::Code;
+        for (ChatResult r = chat.WaitForCode(until(t.command)); r.status == ChatStatus::kCode;
              r = chat.WaitForCode(until(t.command))) {
-            if (r.code->state == HayesCallState::Idle || r.code->state == HayesCallState::None) return 0;
-            if (r.code->state == HayesCallState::Connected) break;  // it connected just now
+            if (r.code->state == HayesCallState::kIdle || r.code->state == HayesCallState::kNone) return 0;
+            if (r.code->state == HayesCallState::kConnected) break;  // it connected just now
         }
     }
 
@@ -503,10 +503,10 @@ TapiResult TapiLine::HangUp(Clock::time_point deadline)
     }
     chat.SendRaw("+++", t.write);
     // The modem answers OK once the guard time after the escape has passed.
-    for (ChatResult r = chat.WaitForCode(until(t.guard + t.guard)); r.status == ChatStatus::Code;
+    for (ChatResult r = chat.WaitForCode(until(t.guard + t.guard)); r.status == ChatStatus::kCode;
          r = chat.WaitForCode(until(t.guard + t.guard))) {
-        if (r.code->state == HayesCallState::Idle) return 0;  // the call ended meanwhile
-        if (r.code->state == HayesCallState::None) break;
+        if (r.code->state == HayesCallState::kIdle) return 0;  // the call ended meanwhile
+        if (r.code->state == HayesCallState::kNone) break;
     }
     if (chat.Command("ATH0", Remaining(deadline)).IsOk()) return 0;
     SetFailure("The modem did not hang up within " + Seconds(t.drop) + ".");

@@ -178,17 +178,17 @@ FileResult WriteCopy(const std::string& folder, const std::string& prefix, std::
         copy = folder + "/" + prefix + std::to_string(::getpid()) + "-" + std::to_string(attempt);
         fd.Reset(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600));
         if (fd.get() < 0 && errno != EEXIST) {
-            return Fail(FileStep::Create);
+            return Fail(FileStep::kCreate);
         }
     }
     if (fd.get() < 0) {
-        return Fail(FileStep::Create, EEXIST);
+        return Fail(FileStep::kCreate, EEXIST);
     }
     if (!WriteAll(fd.get(), bytes, writer) || ::fsync(fd.get()) != 0) {
         const int error = errno;
         fd.Close();
         ::unlink(copy.c_str());
-        return Fail(FileStep::Write, error);
+        return Fail(FileStep::kWrite, error);
     }
     fd.Close();
     SyncFolder(folder);
@@ -204,7 +204,7 @@ FileResult SaveInPlace(int fd, const std::string& target, std::string_view bytes
     for (off_t at = 0;;) {
         const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return Fail(FileStep::Read);
+        if (got < 0) return Fail(FileStep::kRead);
         if (got == 0) break;
         old.append(buffer, static_cast<std::size_t>(got));
         at += got;
@@ -212,7 +212,7 @@ FileResult SaveInPlace(int fd, const std::string& target, std::string_view bytes
 
     const std::string prefix = "." + NameOf(target) + ".saving-";
     std::string copy;
-    FileResult copied = Fail(FileStep::Create, EACCES);
+    FileResult copied = Fail(FileStep::kCreate, EACCES);
     if (::faccessat(AT_FDCWD, FolderOf(target).c_str(), W_OK, AT_EACCESS) == 0) {
         copied = WriteCopy(FolderOf(target), prefix, bytes, writer, copy);
     }
@@ -230,7 +230,7 @@ FileResult SaveInPlace(int fd, const std::string& target, std::string_view bytes
         const int error = ::posix_fallocate(fd, 0, size);
         if (error != 0 && error != EOPNOTSUPP && error != EINVAL) {
             ::unlink(copy.c_str());
-            return Fail(FileStep::Write, error);
+            return Fail(FileStep::kWrite, error);
         }
     }
     const auto rewrite = [fd, &writer](std::string_view content) {
@@ -242,7 +242,7 @@ FileResult SaveInPlace(int fd, const std::string& target, std::string_view bytes
         if (rewrite(old)) {
             ::unlink(copy.c_str());
         }  // otherwise the copy stays: it is the whole new content
-        return Fail(FileStep::Write, error);
+        return Fail(FileStep::kWrite, error);
     }
     ::unlink(copy.c_str());
     return {};
@@ -264,30 +264,30 @@ FileResult ReadFileLocked(const std::string& path, std::string& bytes)
 {
     bytes.clear();
     if (!SymlinkMayBeFollowed(path)) {
-        return Fail(FileStep::Open, EACCES);
+        return Fail(FileStep::kOpen, EACCES);
     }
     // Non-blocking, so a FIFO or a device never holds the caller before fstat has refused it.
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) {
-        return Fail(FileStep::Open);
+        return Fail(FileStep::kOpen);
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) {
-        return Fail(FileStep::Open);
+        return Fail(FileStep::kOpen);
     }
     if (S_ISDIR(info.st_mode)) {
-        return Fail(FileStep::Open, EISDIR);
+        return Fail(FileStep::kOpen, EISDIR);
     }
     if (!S_ISREG(info.st_mode)) {
-        return Refuse(FileStep::Open, FileRefusal::NotRegular);
+        return Refuse(FileStep::kOpen, FileRefusal::kNotRegular);
     }
     if (static_cast<std::uintmax_t>(info.st_size) > kMaxReadableFileSize) {
-        return Refuse(FileStep::Open, FileRefusal::TooLarge);
+        return Refuse(FileStep::kOpen, FileRefusal::kTooLarge);
     }
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) {
-        return Fail(FileStep::Lock);
+        return Fail(FileStep::kLock);
     }
     char buffer[65536];
     for (;;) {
@@ -298,7 +298,7 @@ FileResult ReadFileLocked(const std::string& path, std::string& bytes)
             }
             const int error = errno;
             bytes.clear();
-            return Fail(FileStep::Read, error);
+            return Fail(FileStep::kRead, error);
         }
         if (got == 0) {
             break;
@@ -306,7 +306,7 @@ FileResult ReadFileLocked(const std::string& path, std::string& bytes)
         bytes.append(buffer, static_cast<std::size_t>(got));
         if (bytes.size() > kMaxReadableFileSize) {  // it grew while we read
             bytes.clear();
-            return Refuse(FileStep::Read, FileRefusal::TooLarge);
+            return Refuse(FileStep::kRead, FileRefusal::kTooLarge);
         }
     }
     return {};
@@ -315,28 +315,28 @@ FileResult ReadFileLocked(const std::string& path, std::string& bytes)
 FileResult CheckWritable(const std::string& path)
 {
     if (!SymlinkMayBeFollowed(path)) {
-        return Fail(FileStep::Open, EACCES);
+        return Fail(FileStep::kOpen, EACCES);
     }
     const std::string target = ResolveTarget(path);
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) return Fail(FileStep::Create, EISDIR);
-        if (!S_ISREG(info.st_mode)) return Refuse(FileStep::Create, FileRefusal::NotRegular);
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Fail(FileStep::Open);
+        if (S_ISDIR(info.st_mode)) return Fail(FileStep::kCreate, EISDIR);
+        if (!S_ISREG(info.st_mode)) return Refuse(FileStep::kCreate, FileRefusal::kNotRegular);
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Fail(FileStep::kOpen);
         return {};
     }
     if (errno != ENOENT) {
-        return Fail(FileStep::Open);
+        return Fail(FileStep::kOpen);
     }
     struct stat folder {};
     if (::stat(FolderOf(target).c_str(), &folder) != 0) {
-        return Fail(FileStep::Create);
+        return Fail(FileStep::kCreate);
     }
     if (!S_ISDIR(folder.st_mode)) {
-        return Fail(FileStep::Create, ENOTDIR);
+        return Fail(FileStep::kCreate, ENOTDIR);
     }
     if (::faccessat(AT_FDCWD, FolderOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        return Fail(FileStep::Create);
+        return Fail(FileStep::kCreate);
     }
     return {};
 }
@@ -344,27 +344,27 @@ FileResult CheckWritable(const std::string& path)
 FileResult WriteFileAtomically(const std::string& path, std::string_view bytes, const WriteFunction& write)
 {
     if (!SymlinkMayBeFollowed(path)) {
-        return Fail(FileStep::Open, EACCES);
+        return Fail(FileStep::kOpen, EACCES);
     }
     const std::string target = ResolveTarget(path);
 
     // Opened for writing as the original did: a file the user may not write is refused here.
     Descriptor old(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (old.get() < 0 && errno != ENOENT) {
-        return Fail(errno == EISDIR ? FileStep::Create : FileStep::Open);
+        return Fail(errno == EISDIR ? FileStep::kCreate : FileStep::kOpen);
     }
     const bool exists = old.get() >= 0;
     struct stat oldInfo {};
     if (exists) {
         if (::fstat(old.get(), &oldInfo) != 0) {
-            return Fail(FileStep::Open);
+            return Fail(FileStep::kOpen);
         }
         if (!S_ISREG(oldInfo.st_mode)) {
-            return Refuse(FileStep::Create, FileRefusal::NotRegular);
+            return Refuse(FileStep::kCreate, FileRefusal::kNotRegular);
         }
         // Our own readers and savers of the old file hold their locks only briefly.
         if (::flock(old.get(), LOCK_EX | LOCK_NB) != 0) {
-            return Fail(FileStep::Lock);
+            return Fail(FileStep::kLock);
         }
     }
     RemoveStaleTemporaries(target);
@@ -379,11 +379,11 @@ FileResult WriteFileAtomically(const std::string& path, std::string_view bytes, 
         temporary = TemporaryName(target);
         fd.Reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
         if (fd.get() < 0 && errno != EEXIST) {
-            return Fail(FileStep::Create);
+            return Fail(FileStep::kCreate);
         }
     }
     if (fd.get() < 0) {
-        return Fail(FileStep::Create, EEXIST);
+        return Fail(FileStep::kCreate, EEXIST);
     }
     const auto abandon = [&temporary](FileStep step, int error) {
         ::unlink(temporary.c_str());
@@ -394,28 +394,28 @@ FileResult WriteFileAtomically(const std::string& path, std::string_view bytes, 
         ::fchown(fd.get(), oldInfo.st_uid, oldInfo.st_gid) != 0) {
         const int error = errno;
         fd.Close();
-        return abandon(FileStep::Create, error);
+        return abandon(FileStep::kCreate, error);
     }
     if (exists && ::fchmod(fd.get(), oldInfo.st_mode & 07777) != 0) {
         const int error = errno;
         fd.Close();
-        return abandon(FileStep::Create, error);
+        return abandon(FileStep::kCreate, error);
     }
     if (!WriteAll(fd.get(), bytes, writer)) {
         const int error = errno;
         fd.Close();
-        return abandon(FileStep::Write, error);
+        return abandon(FileStep::kWrite, error);
     }
     if (::fsync(fd.get()) != 0) {
         const int error = errno;
         fd.Close();
-        return abandon(FileStep::Sync, error);
+        return abandon(FileStep::kSync, error);
     }
     if (fd.Close() != 0) {
-        return abandon(FileStep::Sync, errno);
+        return abandon(FileStep::kSync, errno);
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        return abandon(FileStep::Rename, errno);
+        return abandon(FileStep::kRename, errno);
     }
     // The rename is durable only once the folder is; the file is in place either way.
     SyncFolder(FolderOf(target));

@@ -16,23 +16,23 @@
 
 namespace orvo {
 
-enum class FileStep { None, Open, Lock, Read, Create, Write, Sync, Rename };
+enum class FileStep { kNone, kOpen, kLock, kRead, kCreate, kWrite, kSync, kRename };
 
 // What we refuse although the system would allow it.
-enum class FileRefusal { None, NotRegular, TooLarge };
+enum class FileRefusal { kNone, kNotRegular, kTooLarge };
 
 struct FileResult {
     int systemError = 0;  // errno, 0 on success
-    FileStep failedStep = FileStep::None;
-    FileRefusal refusal = FileRefusal::None;
-    bool ok() const { return systemError == 0 && refusal == FileRefusal::None; }
+    FileStep failedStep = FileStep::kNone;
+    FileRefusal refusal = FileRefusal::kNone;
+    bool ok() const { return systemError == 0 && refusal == FileRefusal::kNone; }
 };
 
 // The write(2) used for the temporary file; tests put in one that fails midway.
 using WriteFunction = std::function<ssize_t(int fd, const char* data, std::size_t size)>;
 
 // Reads the whole file under a shared advisory lock, so no cooperating writer changes it
-// meanwhile; a file locked for writing gives EWOULDBLOCK at FileStep::Lock.
+// meanwhile; a file locked for writing gives EWOULDBLOCK at FileStep::kLock.
 FileResult ReadFileLocked(const std::string& path, std::string& bytes);
 
 // The checks a save makes before it writes anything, without writing: ok when it may proceed.

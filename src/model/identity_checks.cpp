@@ -19,7 +19,7 @@ int SystemNameCheckCode(std::string_view name)
     return 0;
 }
 
-std::string ValidateSystemName(std::string_view name)
+std::string SystemNameProblem(std::string_view name)
 {
     switch (SystemNameCheckCode(name)) {
     case 1: return kEnterSystemNameMessage;
@@ -28,12 +28,12 @@ std::string ValidateSystemName(std::string_view name)
     }
 }
 
-std::string ValidateLocation(std::string_view location)
+std::string LocationProblem(std::string_view location)
 {
     return location.find('^') != std::string_view::npos ? kBadLocationMessage : "";
 }
 
-std::string ValidateTelephone(std::string_view telephone)
+std::string TelephoneProblem(std::string_view telephone)
 {
     return telephone.find('^') != std::string_view::npos ? kBadTelephoneMessage : "";
 }

@@ -17,9 +17,9 @@ inline constexpr const char* kBadLocationMessage =
 inline constexpr const char* kBadTelephoneMessage =
     "Phone number cannot contain the following character:\n^";
 
-std::string ValidateSystemName(std::string_view name);
-std::string ValidateLocation(std::string_view location);
-std::string ValidateTelephone(std::string_view telephone);
+std::string SystemNameProblem(std::string_view name);
+std::string LocationProblem(std::string_view location);
+std::string TelephoneProblem(std::string_view telephone);
 
 // The result codes of the checks: 0 acceptable; name: 1 empty, 2 bad character;
 // location and telephone: 1 caret.

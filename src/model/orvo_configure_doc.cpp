@@ -23,17 +23,17 @@ std::string SystemReason(int error) { return error != 0 ? std::string(std::strer
 std::string RefusalMessage(const FileResult& result, const std::string& path)
 {
     switch (result.refusal) {
-    case FileRefusal::NotRegular: return WithPath("", path, " is not a system file.");
-    case FileRefusal::TooLarge:
+    case FileRefusal::kNotRegular: return WithPath("", path, " is not a system file.");
+    case FileRefusal::kTooLarge:
         return WithPath("", path, " is too large to be a system file (more than 16 MiB).");
-    case FileRefusal::None: break;
+    case FileRefusal::kNone: break;
     }
     return {};
 }
 
 std::string OpenMessage(const FileResult& result, const std::string& path)
 {
-    if (result.refusal != FileRefusal::None) return RefusalMessage(result, path);
+    if (result.refusal != FileRefusal::kNone) return RefusalMessage(result, path);
     switch (result.systemError) {
     case EACCES:
     case EPERM: return WithPath("Access to ", path, " was denied.");
@@ -45,7 +45,7 @@ std::string OpenMessage(const FileResult& result, const std::string& path)
 
 std::string SaveMessage(const FileResult& result, const std::string& path)
 {
-    if (result.refusal != FileRefusal::None) return RefusalMessage(result, path);
+    if (result.refusal != FileRefusal::kNone) return RefusalMessage(result, path);
     switch (result.systemError) {
     case EACCES:
     case EPERM:
@@ -53,7 +53,7 @@ std::string SaveMessage(const FileResult& result, const std::string& path)
     case EWOULDBLOCK: return WithPath("A sharing violation occurred while accessing ", path, ".");
     default: break;
     }
-    if (result.failedStep == FileStep::Create) {
+    if (result.failedStep == FileStep::kCreate) {
         return "Invalid filename.";
     }
     return "Failed to save document.";
@@ -95,7 +95,7 @@ DocResult COrvoConfigureDoc::OnOpenDocument(const std::string& path)
 {
     std::string bytes;
     const FileResult read = ReadFileLocked(path, bytes);
-    if (!read.ok() && (read.failedStep != FileStep::Read || read.refusal != FileRefusal::None)) {
+    if (!read.ok() && (read.failedStep != FileStep::kRead || read.refusal != FileRefusal::kNone)) {
         return {false, OpenMessage(read, path), SystemReason(read.systemError), read.systemError};
     }
     DeleteContents();

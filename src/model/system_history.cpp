@@ -55,7 +55,7 @@ bool ParseEntryName(const std::string& name, HistoryEntry& entry)
         rest.remove_prefix(dash + 1);
     }
     bool known = false;
-    for (const HistoryKind kind : {HistoryKind::Retrieved, HistoryKind::Sent, HistoryKind::BeforeSend}) {
+    for (const HistoryKind kind : {HistoryKind::kRetrieved, HistoryKind::kSent, HistoryKind::kBeforeSend}) {
         if (rest == HistoryKindText(kind)) {
             entry.kind = kind;
             known = true;
@@ -140,8 +140,8 @@ HistoryResult Failure(const std::string& message, int error)
 const char* HistoryKindText(HistoryKind kind)
 {
     switch (kind) {
-    case HistoryKind::Sent: return "sent";
-    case HistoryKind::BeforeSend: return "before-send";
+    case HistoryKind::kSent: return "sent";
+    case HistoryKind::kBeforeSend: return "before-send";
     default: return "retrieved";
     }
 }

@@ -14,7 +14,7 @@
 
 namespace orvo {
 
-enum class HistoryKind { Retrieved, Sent, BeforeSend };
+enum class HistoryKind { kRetrieved, kSent, kBeforeSend };
 
 inline constexpr int kHistoryLimit = 50;
 
@@ -23,7 +23,7 @@ struct HistoryEntry {
     std::string name;   // "20261220-235500-sent.ocf"
     std::string stamp;  // "20261220-235500"
     int counter = 1;    // 1 for the first entry of its second
-    HistoryKind kind = HistoryKind::Retrieved;
+    HistoryKind kind = HistoryKind::kRetrieved;
     // "2026-12-20 23:55:00"
     std::string When() const;
 };

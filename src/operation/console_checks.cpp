@@ -56,7 +56,7 @@ int LinkController::RetrieveFromOrvo()
         m_messages.Error(kNoRetrieveThreadText);
         return 2;
     }
-    if (result == 0) KeepHistory(m_doc, m_doc.GetPathName(), HistoryKind::Retrieved, settings.keepHistory, m_messages);
+    if (result == 0) KeepHistory(m_doc, m_doc.GetPathName(), HistoryKind::kRetrieved, settings.keepHistory, m_messages);
     return result;
 }
 
@@ -79,7 +79,7 @@ int LinkController::SendToOrvo()
         return 2;
     }
     if (result == 0 && outcome.Succeeded(verify)) {
-        KeepHistory(m_doc, m_doc.GetPathName(), HistoryKind::Sent, settings.keepHistory, m_messages);
+        KeepHistory(m_doc, m_doc.GetPathName(), HistoryKind::kSent, settings.keepHistory, m_messages);
     }
     return result;
 }
@@ -129,7 +129,7 @@ int LinkController::SendChangesToOrvo(const std::function<bool(const ChangeSet& 
     if (!confirm || !confirm(changes)) return kNothingSent;
 
     send.beforeSend = [this, &systemPath, &settings](const COrvoConfigureDoc& before) {
-        KeepHistory(before, systemPath, HistoryKind::BeforeSend, settings.keepHistory, m_messages);
+        KeepHistory(before, systemPath, HistoryKind::kBeforeSend, settings.keepHistory, m_messages);
     };
     send.itemSent = [this](const std::string& text) { m_log.WriteLog(text); };
     SendChangesOutcome outcome;
@@ -141,8 +141,8 @@ int LinkController::SendChangesToOrvo(const std::function<bool(const ChangeSet& 
         m_messages.Error(kNoSendThreadText);
         return kNothingSent;
     }
-    if (outcome.status == SendChangesStatus::Verified) {
-        KeepHistory(m_doc, systemPath, HistoryKind::Sent, settings.keepHistory, m_messages);
+    if (outcome.status == SendChangesStatus::kVerified) {
+        KeepHistory(m_doc, systemPath, HistoryKind::kSent, settings.keepHistory, m_messages);
     }
     if (outcome.Succeeded()) return 0;
     return outcome.NothingSent() ? kNothingSent : 2;

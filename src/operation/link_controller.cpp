@@ -116,8 +116,8 @@ int LinkController::ConnectBody(const LinkRequest& request)
         m_log.WriteLog("Preparing to use a TAPI connection...");
     }
     ProtocolTraceHub::Instance().StartConnection(request.direct ? "the serial port" : "the modem");
-    int result = 0;
-    std::unique_ptr<Connection> made = m_factory(request, result);
+    ConnectionError opened = ConnectionError::kNoError;
+    std::unique_ptr<Connection> made = m_factory(request, opened);
     if (!made) {
         m_log.WriteLog(request.direct ? "Unable to allocate a direct connection object. Out of memory!"
                                       : "Unable to allocate a TAPI connection object. Out of memory!");
@@ -125,16 +125,18 @@ int LinkController::ConnectBody(const LinkRequest& request)
     }
     Connection* connection = nullptr;
     if (!Adopt(std::move(made), connection)) return 1;
-    if (result == 0) {
-        result = ApplyConsoleLinkSettings(*connection, static_cast<std::uint32_t>(m_timings.linkTimeout.count()));
+    if (opened == ConnectionError::kNoError) {
+        opened =
+            ApplyConsoleLinkSettings(*connection, static_cast<std::uint32_t>(m_timings.linkTimeout.count()));
     }
-    if (result == 0) result = connection->Open();
+    if (opened == ConnectionError::kNoError) opened = connection->Open();
+    int result = opened == ConnectionError::kNoError ? 0 : 1;
     // Opened after the user gave up: do not stay connected behind the user's back.
     if (result == 0 && Cancelled()) result = 1;
     if (result == 0) result = LogIn(*connection);
     if (result == 0 && !Cancelled()) {
         m_connectDone = true;
-        PostLinkState(kLinkStateOnlineMessage);
+        PostLinkState(true);
         return 0;
     }
     NoteFailure(*connection);
@@ -146,7 +148,7 @@ int LinkController::AnswerBody(const LinkRequest& request)
 {
     AnswerLoopSteps steps;
     steps.createConnection = [this, &request]() -> Connection* {
-        int ignored = 0;
+        ConnectionError ignored = ConnectionError::kNoError;
         Connection* adopted = nullptr;
         std::unique_ptr<Connection> made = m_factory(request, ignored);
         if (!made || !Adopt(std::move(made), adopted)) return nullptr;
@@ -163,23 +165,23 @@ int LinkController::AnswerBody(const LinkRequest& request)
     steps.linkTimeoutMs = static_cast<std::uint32_t>(m_timings.linkTimeout.count());
     if (!RunAnswerLoop(steps)) return 1;
     // The indicator follows every established link, answered ones too.
-    PostLinkState(kLinkStateOnlineMessage);
+    PostLinkState(true);
     return 0;
 }
 
-int LinkController::EndConnection()
+ConnectionError LinkController::EndConnection()
 {
     std::unique_ptr<Connection> detached;
     {
         std::lock_guard lock(m_linkLock);
         detached = std::move(m_connection);
     }
-    if (!detached) return 0;
+    if (!detached) return ConnectionError::kNoError;
     SessionOptions options;
     options.timings = m_timings;
     options.hooks = ProtocolTraceHub::Instance().Hooks();
-    const int result = orvo::EndConnection(m_doc.m_config, std::move(detached), options);
-    if (result == 0) PostLinkState(kLinkStateOfflineMessage);
+    const ConnectionError result = orvo::EndConnection(m_doc.m_config, std::move(detached), options);
+    if (result == ConnectionError::kNoError) PostLinkState(false);
     return result;
 }
 
@@ -194,9 +196,9 @@ void LinkController::NoteFailure(Connection& connection)
     m_failureDetail = detail;
 }
 
-void LinkController::PostLinkState(int state)
+void LinkController::PostLinkState(bool online)
 {
-    m_gui.Post([this, state] { emit linkStateChanged(state); });
+    m_gui.Post([this, online] { emit linkStateChanged(online); });
 }
 
 void LinkController::CancelConnection()
@@ -272,7 +274,7 @@ int LinkController::Connect()
     if (result != kWorkerSucceeded && result != kWorkerFailed) {
         // Cancelled: whatever the worker made is signed off and let go, and the link is off.
         EndConnection();
-        PostLinkState(kLinkStateOfflineMessage);
+        PostLinkState(false);
     }
     return 0;
 }

@@ -34,10 +34,6 @@ class Messages;
 struct FieldDifference;
 struct SequenceOptions;
 
-// Values of the link-state notification to the main window.
-inline constexpr int kLinkStateOfflineMessage = 1124;
-inline constexpr int kLinkStateOnlineMessage = 1125;
-
 // What the connect and answer bodies ask for; the factory makes the connection.
 struct LinkRequest {
     bool direct = true;
@@ -105,14 +101,14 @@ public:
     OperationLog& log() { return m_log; }
 
 signals:
-    // kLinkStateOnlineMessage or kLinkStateOfflineMessage, on the GUI thread.
-    void linkStateChanged(int state);
+    // Online after connect and log-in, offline after close; on the GUI thread.
+    void linkStateChanged(bool online);
 
 private:
     // Worker bodies.
     int ConnectBody(const LinkRequest& request);
     int AnswerBody(const LinkRequest& request);
-    int EndConnection();
+    ConnectionError EndConnection();
 
     // Stores the new connection; false (and the connection dropped) when a cancel came first.
     bool Adopt(std::unique_ptr<Connection> connection, Connection*& adopted);
@@ -121,7 +117,7 @@ private:
     // Keeps the reason a connect failed, for the box's informative text.
     void NoteFailure(Connection& connection);
     // Any thread: the indicator change reaches the GUI thread in order with the results.
-    void PostLinkState(int state);
+    void PostLinkState(bool online);
     // The cancel path of Connect and StartAutoAnswer: the worker's pending wait fails.
     void CancelConnection();
     int Transfer(int textId, const char* name, const std::function<int(Connection*)>& body);

@@ -19,7 +19,7 @@ TapiEnvironment SettingsModemEnvironment(SettingsScope scope)
     return environment;
 }
 
-std::unique_ptr<Connection> MakeModemConnection(const LinkRequest& request, int& result,
+std::unique_ptr<Connection> MakeModemConnection(const LinkRequest& request, ConnectionError& result,
                                                 const TapiEnvironment& environment)
 {
     auto connection = std::make_unique<TapiConnection>(static_cast<std::uint32_t>(request.modemIndex),
@@ -27,7 +27,7 @@ std::unique_ptr<Connection> MakeModemConnection(const LinkRequest& request, int&
     if (request.answer) {
         // No number: the call is the console's.
         connection->SetAnswerMode(true);
-        result = 0;
+        result = ConnectionError::kNoError;
     } else {
         result = connection->SetPhoneNumber(request.telephone.c_str());
     }
@@ -36,7 +36,7 @@ std::unique_ptr<Connection> MakeModemConnection(const LinkRequest& request, int&
 
 ConnectionFactory MakeConnectionFactory(SettingsScope scope)
 {
-    return [scope](const LinkRequest& request, int& result) -> std::unique_ptr<Connection> {
+    return [scope](const LinkRequest& request, ConnectionError& result) -> std::unique_ptr<Connection> {
         if (!request.direct) return MakeModemConnection(request, result, SettingsModemEnvironment(scope));
         auto connection = std::make_unique<DirectConnection>(request.serialPort.c_str());
         result = connection->SetBaudRate(9600);

@@ -3,6 +3,7 @@
 // or a connection over the modem at a position of the modem list, dialling the request's
 // number or set to answer. The modem list comes from the settings of the given scope.
 
+#include "link/connection.h"
 #include "settings/settings_scope.h"
 
 #include <functional>
@@ -10,16 +11,16 @@
 
 namespace orvo {
 
-class Connection;
 struct LinkRequest;
 struct TapiEnvironment;
 
-using ConnectionFactory = std::function<std::unique_ptr<Connection>(const LinkRequest&, int& result)>;
+using ConnectionFactory =
+    std::function<std::unique_ptr<Connection>(const LinkRequest&, ConnectionError& result)>;
 
 ConnectionFactory MakeConnectionFactory(SettingsScope scope = SettingsScope());
 // The modem list of the scope's group "Modems", else one modem per port of the port map.
 TapiEnvironment SettingsModemEnvironment(SettingsScope scope);
-std::unique_ptr<Connection> MakeModemConnection(const LinkRequest& request, int& result,
+std::unique_ptr<Connection> MakeModemConnection(const LinkRequest& request, ConnectionError& result,
                                                 const TapiEnvironment& environment);
 
 }  // namespace orvo

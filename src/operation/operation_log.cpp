@@ -19,7 +19,7 @@ std::string LogName(int slot)
     return "OrvoConfigure-" + std::to_string(slot) + ".log";
 }
 
-enum class LockResult { Opened, Held, Failed };
+enum class LockResult { kOpened, kHeld, kFailed };
 
 // Opens `path` under an exclusive lock and only then empties it, so a log that another run
 // is writing is never truncated.
@@ -28,22 +28,22 @@ LockResult OpenLocked(const std::string& path, std::FILE*& file)
     // Never through a symlink: in a shared folder someone else's link could aim the rewrite
     // at any file of ours.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return LockResult::Failed;
+    if (fd < 0) return LockResult::kFailed;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const bool held = errno == EWOULDBLOCK;
         ::close(fd);
-        return held ? LockResult::Held : LockResult::Failed;
+        return held ? LockResult::kHeld : LockResult::kFailed;
     }
     if (::ftruncate(fd, 0) != 0) {
         ::close(fd);
-        return LockResult::Failed;
+        return LockResult::kFailed;
     }
     file = ::fdopen(fd, "w");
     if (file == nullptr) {
         ::close(fd);
-        return LockResult::Failed;
+        return LockResult::kFailed;
     }
-    return LockResult::Opened;
+    return LockResult::kOpened;
 }
 
 }  // namespace
@@ -65,9 +65,9 @@ bool OperationLog::Open(const std::string& directory)
     for (int slot = 1; slot <= kOperationLogSlots; ++slot) {
         const std::string path = folder + LogName(slot);
         switch (OpenLocked(path, m_file)) {
-        case LockResult::Opened: m_path = path; return true;
-        case LockResult::Held: continue;
-        case LockResult::Failed: return false;
+        case LockResult::kOpened: m_path = path; return true;
+        case LockResult::kHeld: continue;
+        case LockResult::kFailed: return false;
         }
     }
     return false;

@@ -16,10 +16,10 @@ namespace {
 QMessageBox::Icon BoxIcon(MessageIcon icon)
 {
     switch (icon) {
-    case MessageIcon::Error: return QMessageBox::Critical;
-    case MessageIcon::Information: return QMessageBox::Information;
-    case MessageIcon::Warning: return QMessageBox::Warning;
-    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::kError: return QMessageBox::Critical;
+    case MessageIcon::kInformation: return QMessageBox::Information;
+    case MessageIcon::kWarning: return QMessageBox::Warning;
+    case MessageIcon::kQuestion: return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
 }
@@ -27,11 +27,11 @@ QMessageBox::Icon BoxIcon(MessageIcon icon)
 QMessageBox::StandardButtons BoxButtons(MessageButtons buttons)
 {
     switch (buttons) {
-    case MessageButtons::Ok: return QMessageBox::Ok;
-    case MessageButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
-    case MessageButtons::YesNoCancel:
+    case MessageButtons::kOk: return QMessageBox::Ok;
+    case MessageButtons::kYesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::kYesNoCancel:
         return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case MessageButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageButtons::kOkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
@@ -39,10 +39,10 @@ QMessageBox::StandardButtons BoxButtons(MessageButtons buttons)
 QMessageBox::StandardButton DefaultButton(MessageAnswer answer)
 {
     switch (answer) {
-    case MessageAnswer::Ok: return QMessageBox::Ok;
-    case MessageAnswer::Yes: return QMessageBox::Yes;
-    case MessageAnswer::No: return QMessageBox::No;
-    case MessageAnswer::Cancel: return QMessageBox::Cancel;
+    case MessageAnswer::kOk: return QMessageBox::Ok;
+    case MessageAnswer::kYes: return QMessageBox::Yes;
+    case MessageAnswer::kNo: return QMessageBox::No;
+    case MessageAnswer::kCancel: return QMessageBox::Cancel;
     }
     return QMessageBox::NoButton;
 }
@@ -52,21 +52,21 @@ QMessageBox::StandardButton DefaultButton(MessageAnswer answer)
 MessageAnswer SafestAnswer(MessageButtons buttons)
 {
     switch (buttons) {
-    case MessageButtons::Ok: return MessageAnswer::Ok;
-    case MessageButtons::YesNo: return MessageAnswer::No;
-    case MessageButtons::YesNoCancel:
-    case MessageButtons::OkCancel: return MessageAnswer::Cancel;
+    case MessageButtons::kOk: return MessageAnswer::kOk;
+    case MessageButtons::kYesNo: return MessageAnswer::kNo;
+    case MessageButtons::kYesNoCancel:
+    case MessageButtons::kOkCancel: return MessageAnswer::kCancel;
     }
-    return MessageAnswer::Cancel;
+    return MessageAnswer::kCancel;
 }
 
 MessageAnswer AnswerOf(int button, MessageButtons buttons)
 {
     switch (button) {
-    case QMessageBox::Ok: return MessageAnswer::Ok;
-    case QMessageBox::Yes: return MessageAnswer::Yes;
-    case QMessageBox::No: return MessageAnswer::No;
-    case QMessageBox::Cancel: return MessageAnswer::Cancel;
+    case QMessageBox::Ok: return MessageAnswer::kOk;
+    case QMessageBox::Yes: return MessageAnswer::kYes;
+    case QMessageBox::No: return MessageAnswer::kNo;
+    case QMessageBox::Cancel: return MessageAnswer::kCancel;
     default: break;
     }
     return SafestAnswer(buttons);
@@ -90,7 +90,7 @@ MessageAnswer QtMessages::Show(const Message& message)
     try {
         return result.get();
     } catch (const std::future_error&) {
-        return MessageAnswer::Cancel;
+        return MessageAnswer::kCancel;
     }
 }
 

@@ -260,7 +260,7 @@ int ConsoleCommands::Receive(MessageBuffer& buffer, Connection& connection)
 {
     const int result = MessageTransfer::Receive(buffer, connection);
     if (result != 0) {
-        return result + kConnectionErrorBase;
+        return ReceiveStepCode(result);
     }
     return buffer.at(1) == frame_class::kErrorReply ? kConsoleErrorReply : 0;
 }
@@ -291,7 +291,7 @@ int ConsoleCommands::ReadItem(std::uint8_t code, std::size_t replySize, MessageB
                               Connection& connection)
 {
     if (reply.Reserve(replySize) != 0) {
-        return kTransferOutOfMemory;
+        return TransferCode(TransferError::kOutOfMemory);
     }
     return Query(frame_class::kReadItem, code, {}, reply, connection);
 }
@@ -661,7 +661,7 @@ int ConsoleCommands::ReadHoses(bool eightHoses, Connection& connection)
 int ConsoleCommands::ReadPumpHoses(int pumpIndex, bool eightHoses, Connection& connection)
 {
     if (pumpIndex < 0 || pumpIndex >= kPumpCount) {
-        return kReceiveFailed;
+        return TransferCode(TransferError::kReceiveFailed);
     }
     MessageBuffer reply((eightHoses ? item_length::kTokheimHoseSetup : item_length::kHoseSetup) + kFrameOverhead);
     return ReadPumpHoses(static_cast<std::size_t>(pumpIndex), eightHoses, reply, connection);

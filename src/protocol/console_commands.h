@@ -18,6 +18,8 @@ class ConsoleConfig;
 class Connection;
 
 inline constexpr int kConsoleErrorReply = 2;
+// A failed receive step of a command: 256 + the frame engine's result.
+constexpr int ReceiveStepCode(int transferCode) { return kConnectionErrorBase + transferCode; }
 inline constexpr std::uint16_t kConfigVersion = 117;
 
 // The data bytes of the write frame of each item, from a record: the one layout the program
@@ -48,7 +50,8 @@ class ConsoleCommands : public MessageTransfer {
 public:
     explicit ConsoleCommands(ConsoleConfig& config);
 
-    // Adds 256 to a failure of the base receive; an error reply (class 0x99) gives 2.
+    // A failure of the base receive gives its ReceiveStepCode; an error reply (class 0x99)
+    // gives kConsoleErrorReply.
     int Receive(MessageBuffer& buffer, Connection& connection) override;
 
     ConsoleConfig& config() { return m_config; }

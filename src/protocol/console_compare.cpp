@@ -18,8 +18,8 @@ public:
     explicit WithoutRetrieveSuccess(Messages& inner) : m_inner(inner) {}
     MessageAnswer Show(const Message& message) override
     {
-        if (message.icon == MessageIcon::Information && message.text == kRetrievedText) {
-            return MessageAnswer::Ok;
+        if (message.icon == MessageIcon::kInformation && message.text == kRetrievedText) {
+            return MessageAnswer::kOk;
         }
         return m_inner.Show(message);
     }

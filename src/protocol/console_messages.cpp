@@ -38,42 +38,42 @@ bool ConsoleMessages::Declined() const
 MessageAnswer ConsoleMessages::Show(const Message& message)
 {
     std::lock_guard lock(m_mutex);
-    if (m_quiet && message.icon == MessageIcon::Information && message.buttons == MessageButtons::Ok) {
-        return MessageAnswer::Ok;
+    if (m_quiet && message.icon == MessageIcon::kInformation && message.buttons == MessageButtons::kOk) {
+        return MessageAnswer::kOk;
     }
     m_err << Plain(message.text) << '\n';
     if (!message.detail.empty()) {
         m_err << "  " << message.detail << '\n';
     }
-    const bool question = message.buttons == MessageButtons::YesNo ||
-                          message.buttons == MessageButtons::YesNoCancel;
+    const bool question = message.buttons == MessageButtons::kYesNo ||
+                          message.buttons == MessageButtons::kYesNoCancel;
     if (!question) {
         m_err.flush();
-        return message.buttons == MessageButtons::OkCancel && !m_interactive ? MessageAnswer::Cancel
-                                                                              : MessageAnswer::Ok;
+        return message.buttons == MessageButtons::kOkCancel && !m_interactive ? MessageAnswer::kCancel
+                                                                              : MessageAnswer::kOk;
     }
     if (m_assumeYes) {
         m_err << "(yes)\n";
-        return MessageAnswer::Yes;
+        return MessageAnswer::kYes;
     }
     if (!m_interactive) {
         m_err << "(no terminal to answer on: no)\n";
         m_declined = true;
-        return MessageAnswer::No;
+        return MessageAnswer::kNo;
     }
     for (;;) {
         m_err << "[y/N] " << std::flush;
         std::string line;
         if (!std::getline(m_in, line)) {
             m_declined = true;
-            return MessageAnswer::No;
+            return MessageAnswer::kNo;
         }
         if (line == "y" || line == "Y" || line == "yes" || line == "Yes" || line == "YES") {
-            return MessageAnswer::Yes;
+            return MessageAnswer::kYes;
         }
         if (line.empty() || line == "n" || line == "N" || line == "no" || line == "No" || line == "NO") {
             m_declined = true;
-            return MessageAnswer::No;
+            return MessageAnswer::kNo;
         }
     }
 }

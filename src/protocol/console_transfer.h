@@ -16,11 +16,11 @@ class Messages;
 
 struct SendOutcome {
     int result = 0;  // UpdateAll's result: 0 also when the user declined
-    UpdateOutcome update = UpdateOutcome::Declined;
+    UpdateOutcome update = UpdateOutcome::kDeclined;
     bool verified = false;  // verification ran and passed
     ConsoleComparison verification;
     // Every item went out (not declined, nothing failed).
-    bool EverySent() const { return update == UpdateOutcome::EverySent; }
+    bool EverySent() const { return update == UpdateOutcome::kEverySent; }
     // Every item sent, and verified when verification was asked for.
     bool Succeeded(bool verify) const { return result == 0 && EverySent() && (!verify || verified); }
 };

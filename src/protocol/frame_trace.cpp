@@ -271,7 +271,7 @@ MessageTransfer::Hooks FrameTracer::Hooks()
     hooks.answerTimedOut = {[this](std::uint32_t) { OnTimeout(); }, 0};
     hooks.statusText = {[this](const char* text, std::uint32_t) {
                             const std::string line = text;
-                            if (line == Connection::ErrorText(kConnectionReceiveTimeout)) {
+                            if (line == ConnectionErrorText(ConnectionError::kReceiveTimeout)) {
                                 std::lock_guard lock(m_mutex);
                                 TraceEvent e;
                                 e.kind = TraceKind::kTimeout;
@@ -279,7 +279,7 @@ MessageTransfer::Hooks FrameTracer::Hooks()
                                 e.text = "no frame from the console";
                                 Emit(std::move(e));
                             } else {
-                                if (line == TransferErrorText(kSendFailed)) {
+                                if (line == TransferErrorText(TransferError::kSendFailed)) {
                                     // The engine gave up on that frame; sending it again is a new try.
                                     std::lock_guard lock(m_mutex);
                                     m_awaitingAnswer = false;

@@ -365,13 +365,13 @@ private:
 
     void ConsoleCheck()
     {
-        int result = 0;
+        ConnectionError result = ConnectionError::kNoError;
         DirectConnection connection(m_request.path.c_str(), &result);
         const auto timeout = static_cast<std::uint32_t>(m_request.timings.linkTimeout.count());
-        if (result == 0) result = ApplyConsoleLinkSettings(connection, timeout);
-        if (result == 0) result = connection.Open();
-        if (result != 0) {
-            const char* text = Connection::ErrorText(result);
+        if (result == ConnectionError::kNoError) result = ApplyConsoleLinkSettings(connection, timeout);
+        if (result == ConnectionError::kNoError) result = connection.Open();
+        if (result != ConnectionError::kNoError) {
+            const char* text = ConnectionErrorText(result);
             Add(Check("console", CheckStatus::kProblem, text != nullptr ? text : "Unable to open connection.",
                       OpenFailureDetail(connection.lastSystemError())));
             return;
@@ -379,20 +379,20 @@ private:
         ConsoleConfig config;
         ConsoleCommands commands(config);
         const auto start = Clock::now();
-        result = commands.ReadFirmwareVersion(connection);
+        int answer = commands.ReadFirmwareVersion(connection);
         const auto roundTrip = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-        if (result != 0) {
+        if (answer != 0) {
             Add(Check("console", CheckStatus::kProblem, "the console does not answer",
                       "check the cable (a null-modem cable where the console needs one), that the console is "
                       "powered and in remote mode, and that it runs at 9600 baud"));
             connection.Close();
             return;
         }
-        result = commands.ReadSerialNumber(connection);
-        if (result == 0) result = commands.ReadConsoleSetup(connection);
+        answer = commands.ReadSerialNumber(connection);
+        if (answer == 0) answer = commands.ReadConsoleSetup(connection);
         (void)commands.EndSession(connection);
         connection.Close();
-        if (result != 0) {
+        if (answer != 0) {
             Add(Check("console", CheckStatus::kProblem, "the console answered once, then stopped",
                       "line noise or a loose cable: try a shorter cable or another adapter"));
             return;

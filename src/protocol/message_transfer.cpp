@@ -7,7 +7,7 @@
 
 namespace orvo {
 
-const char* TransferErrorText(int code)
+const char* TransferErrorText(TransferError error)
 {
     static constexpr std::array<const char*, 5> kTexts = {
         "No error.",
@@ -16,6 +16,7 @@ const char* TransferErrorText(int code)
         "Unable to verify the message.",
         "Send failed. Message likely corrupted during transmission.",
     };
+    const int code = TransferCode(error);
     if (code < 0 || static_cast<std::size_t>(code) >= kTexts.size()) {
         return nullptr;
     }
@@ -39,9 +40,9 @@ void MessageTransfer::Emit(const char* text) const
     }
 }
 
-void MessageTransfer::EmitConnectionError(int code) const
+void MessageTransfer::EmitConnectionError(ConnectionError code) const
 {
-    Emit(Connection::ErrorText(code));
+    Emit(ConnectionErrorText(code));
 }
 
 // Stale input, such as a late answer byte, goes before every attempt.
@@ -57,7 +58,7 @@ void MessageTransfer::Purge(Connection& connection)
 int MessageTransfer::Send(const std::uint8_t* frame, std::size_t length, Connection& connection)
 {
     bool lastTimedOut = false;
-    if (m_hooks.stopRequested && m_hooks.stopRequested()) return kTransferStopped;
+    if (m_hooks.stopRequested && m_hooks.stopRequested()) return TransferCode(TransferError::kStopped);
     for (int attempt = 0; attempt < m_attempts; ++attempt) {
         Purge(connection);
         if (m_hooks.aboutToSend) {
@@ -65,19 +66,19 @@ int MessageTransfer::Send(const std::uint8_t* frame, std::size_t length, Connect
         }
         Emit(transfer_status::kSendingMessage);
 
-        int result = connection.Write(frame, length);
-        if (result != 0) {
+        ConnectionError result = connection.Write(frame, length);
+        if (result != ConnectionError::kNoError) {
             EmitConnectionError(result);
-            return kConnectionErrorBase + result;
+            return TransferCode(result);
         }
 
         std::uint8_t answer = 0;
         result = connection.Read(&answer, 1);
-        if (result != 0 && result != kConnectionReceiveTimeout) {
+        if (result != ConnectionError::kNoError && result != ConnectionError::kReceiveTimeout) {
             EmitConnectionError(result);
-            return kConnectionErrorBase + result;
+            return TransferCode(result);
         }
-        lastTimedOut = result == kConnectionReceiveTimeout;
+        lastTimedOut = result == ConnectionError::kReceiveTimeout;
         if (lastTimedOut) {
             if (m_hooks.answerTimedOut) {
                 m_hooks.answerTimedOut.function(m_hooks.answerTimedOut.userValue);
@@ -89,7 +90,7 @@ int MessageTransfer::Send(const std::uint8_t* frame, std::size_t length, Connect
             if (m_hooks.ackReceived) {
                 m_hooks.ackReceived.function(m_hooks.ackReceived.userValue);
             }
-            return kTransferOk;
+            return TransferCode(TransferError::kOk);
         }
         if (answer == m_nakByte) {
             Emit(transfer_status::kNakReceived);
@@ -99,10 +100,10 @@ int MessageTransfer::Send(const std::uint8_t* frame, std::size_t length, Connect
         }
     }
     if (lastTimedOut) {
-        return kConnectionErrorBase + kConnectionReceiveTimeout;
+        return TransferCode(ConnectionError::kReceiveTimeout);
     }
-    Emit(TransferErrorText(kSendFailed));
-    return kSendFailed;
+    Emit(TransferErrorText(TransferError::kSendFailed));
+    return TransferCode(TransferError::kSendFailed);
 }
 
 int MessageTransfer::Receive(MessageBuffer& buffer, Connection& connection)
@@ -111,11 +112,11 @@ int MessageTransfer::Receive(MessageBuffer& buffer, Connection& connection)
         Emit(transfer_status::kWaitingToReceive);
 
         std::array<std::uint8_t, kFrameHeaderSize> header{};
-        int result = connection.Read(header.data(), header.size());
+        ConnectionError result = connection.Read(header.data(), header.size());
         // A silent console costs one read time-out, not one per attempt.
-        if (result != 0) {
+        if (result != ConnectionError::kNoError) {
             EmitConnectionError(result);
-            return kConnectionErrorBase + result;
+            return TransferCode(result);
         }
         if (header[0] != STX) {
             continue;  // not a frame start: skipped without an answer
@@ -123,17 +124,17 @@ int MessageTransfer::Receive(MessageBuffer& buffer, Connection& connection)
 
         const std::size_t dataLength = static_cast<std::size_t>(header[3]) * 256u + header[4];
         if (buffer.Reserve(dataLength + kFrameOverhead) != 0) {
-            return kTransferOutOfMemory;
+            return TransferCode(TransferError::kOutOfMemory);
         }
         if (buffer.Assign(header.data(), header.size()) != 0) {
-            return kTransferOutOfMemory;
+            return TransferCode(TransferError::kOutOfMemory);
         }
         for (std::size_t i = 0; i < dataLength + 1; ++i) {
             std::uint8_t byte = 0;
             result = connection.Read(&byte, 1);
-            if (result != 0) {
+            if (result != ConnectionError::kNoError) {
                 EmitConnectionError(result);
-                return kConnectionErrorBase + result;
+                return TransferCode(result);
             }
             (void)buffer.Append(byte);
         }
@@ -143,7 +144,7 @@ int MessageTransfer::Receive(MessageBuffer& buffer, Connection& connection)
                                            m_hooks.frameReceived.userValue);
         }
         if (!m_verifier) {
-            return kUnableToVerify;
+            return TransferCode(TransferError::kUnableToVerify);
         }
         if (m_verifier(buffer.bytes(), buffer.length(), m_verifierData)) {
             Emit(transfer_status::kMessageVerified);
@@ -152,7 +153,7 @@ int MessageTransfer::Receive(MessageBuffer& buffer, Connection& connection)
             if (m_hooks.ackSent) {
                 m_hooks.ackSent.function(m_hooks.ackSent.userValue);
             }
-            return kTransferOk;
+            return TransferCode(TransferError::kOk);
         }
 
         Purge(connection);
@@ -163,8 +164,8 @@ int MessageTransfer::Receive(MessageBuffer& buffer, Connection& connection)
             m_hooks.nakSent.function(m_hooks.nakSent.userValue);
         }
     }
-    Emit(TransferErrorText(kReceiveFailed));
-    return kReceiveFailed;
+    Emit(TransferErrorText(TransferError::kReceiveFailed));
+    return TransferCode(TransferError::kReceiveFailed);
 }
 
 }  // namespace orvo

@@ -3,6 +3,7 @@
 // frame, verifies it and answers it, repeating a failed attempt up to `attempts` times. It knows
 // nothing about classes and codes, and nothing about the transport beyond `Connection`.
 
+#include "link/connection.h"
 #include "protocol/frame.h"
 
 #include <cstddef>
@@ -12,24 +13,28 @@
 
 namespace orvo {
 
-class Connection;
-
-// Result codes of Send and Receive: 0 success, 1..4 a transfer error, 256 + n the connection
-// error n that ended the exchange.
-enum TransferError : int {
-    kTransferOk = 0,
+// The frame engine's own failures.
+enum class TransferError : int {
+    kOk = 0,
     kReceiveFailed = 1,
-    kTransferOutOfMemory = 2,
+    kOutOfMemory = 2,
     kUnableToVerify = 3,
     kSendFailed = 4,
     // The user stopped the work (a signal): no frame went out. Only with a stop hook.
-    kTransferStopped = 5,
+    kStopped = 5,
 };
 
+// Results of Send and Receive stay numbers, because callers pass them on and log them: 0
+// success, 1..5 a TransferError, 256 + n the connection error n that ended the exchange.
 inline constexpr int kConnectionErrorBase = 256;
+constexpr int TransferCode(TransferError error) { return static_cast<int>(error); }
+constexpr int TransferCode(ConnectionError error)
+{
+    return kConnectionErrorBase + ConnectionErrorNumber(error);
+}
 
-// The fixed text of a transfer error 0..4; null for any other code.
-const char* TransferErrorText(int code);
+// The fixed text of a transfer error kOk..kSendFailed; null for any other value.
+const char* TransferErrorText(TransferError code);
 
 namespace transfer_status {
 inline constexpr const char* kNakReceived = "NAK received.";
@@ -68,7 +73,7 @@ public:
         Hook<EventHook> nakSent;
         Hook<StatusHook> statusText;
         Hook<EventHook> answerTimedOut;  // a sent frame got no answer byte in time
-        // Asked before a frame goes out: true stops there with kTransferStopped, so a user's
+        // Asked before a frame goes out: true stops there with TransferError::kStopped, so a user's
         // interrupt takes effect between exchanges, never inside one.
         std::function<bool()> stopRequested;
     };
@@ -92,7 +97,7 @@ public:
 
 private:
     void Emit(const char* text) const;
-    void EmitConnectionError(int code) const;
+    void EmitConnectionError(ConnectionError code) const;
     static void Purge(Connection& connection);
 
     int m_attempts;

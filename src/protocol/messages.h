@@ -8,13 +8,13 @@
 
 namespace orvo {
 
-enum class MessageIcon { Error, Information, Warning, Question };
-enum class MessageButtons { Ok, YesNo, YesNoCancel, OkCancel };
-enum class MessageAnswer { Ok, Yes, No, Cancel };
+enum class MessageIcon { kError, kInformation, kWarning, kQuestion };
+enum class MessageButtons { kOk, kYesNo, kYesNoCancel, kOkCancel };
+enum class MessageAnswer { kOk, kYes, kNo, kCancel };
 
 struct Message {
-    MessageIcon icon = MessageIcon::Information;
-    MessageButtons buttons = MessageButtons::Ok;
+    MessageIcon icon = MessageIcon::kInformation;
+    MessageButtons buttons = MessageButtons::kOk;
     std::string text;    // exactly as designed, "\r\n" included
     std::string detail;  // what the system knows beyond the text (errno reason); may be empty
     std::string title;   // empty: the program's name
@@ -31,21 +31,21 @@ public:
 
     void Error(const std::string& text, const std::string& detail = {})
     {
-        Show({MessageIcon::Error, MessageButtons::Ok, text, detail, {}, {}});
+        Show({MessageIcon::kError, MessageButtons::kOk, text, detail, {}, {}});
     }
     void Information(const std::string& text)
     {
-        Show({MessageIcon::Information, MessageButtons::Ok, text, {}, {}, {}});
+        Show({MessageIcon::kInformation, MessageButtons::kOk, text, {}, {}, {}});
     }
     void Warning(const std::string& text, const std::string& detail = {})
     {
-        Show({MessageIcon::Warning, MessageButtons::Ok, text, detail, {}, {}});
+        Show({MessageIcon::kWarning, MessageButtons::kOk, text, detail, {}, {}});
     }
     // A yes/no question; true for Yes. The caller says which answer Enter gives.
     bool AskYesNo(const std::string& text, MessageAnswer defaultAnswer,
-                  MessageIcon icon = MessageIcon::Question)
+                  MessageIcon icon = MessageIcon::kQuestion)
     {
-        return Show({icon, MessageButtons::YesNo, text, {}, {}, defaultAnswer}) == MessageAnswer::Yes;
+        return Show({icon, MessageButtons::kYesNo, text, {}, {}, defaultAnswer}) == MessageAnswer::kYes;
     }
 };
 

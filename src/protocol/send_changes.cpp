@@ -301,7 +301,7 @@ int ReadConsoleItems(const COrvoConfigureDoc& doc, Connection* connection, Messa
         ++number;
         reported.m_config.pumpMaker = read.pumpMaker;
         if (!UpdateStepApplies(step, reported)) continue;
-        if (options.hooks.stopRequested && options.hooks.stopRequested()) return kTransferStopped;
+        if (options.hooks.stopRequested && options.hooks.stopRequested()) return TransferCode(TransferError::kStopped);
         if (options.progress) {
             options.progress(SequenceProgress{number, static_cast<int>(reads.size()), UpdateStepName(step), 0});
         }
@@ -362,7 +362,7 @@ SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes
     if (set.plan.Empty()) {
         if (!set.plan.Limited()) RecordSync(doc, sequence);
         messages.Information(kAlreadyHeldText);
-        outcome.status = SendChangesStatus::NothingToSend;
+        outcome.status = SendChangesStatus::kNothingToSend;
         return outcome;
     }
     if (connection == nullptr || !connection->isOpen()) {
@@ -403,7 +403,7 @@ SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes
     if (outcome.result != 0) {
         messages.Error("Error! Some or all configuration items failed to update.");
         doc.m_bNeedsSync = 1;
-        outcome.status = SendChangesStatus::SendFailed;
+        outcome.status = SendChangesStatus::kSendFailed;
         return outcome;
     }
 
@@ -412,12 +412,12 @@ SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes
     if (!outcome.verification.Same()) {
         ReportVerification(outcome.verification, messages);
         doc.m_bNeedsSync = 1;
-        outcome.status = SendChangesStatus::NotVerified;
+        outcome.status = SendChangesStatus::kNotVerified;
         return outcome;
     }
     if (!set.plan.Limited()) RecordSync(doc, sequence);
     messages.Information("Orvo configuration updated successfully!");
-    outcome.status = SendChangesStatus::Verified;
+    outcome.status = SendChangesStatus::kVerified;
     return outcome;
 }
 
@@ -427,11 +427,11 @@ SendChangesOutcome SendChanges(COrvoConfigureDoc& doc, Connection* connection, M
     ChangeSet changes = PrepareChanges(doc, connection, messages, options.sequence, options.scope);
     if (changes.result == 0 && !changes.plan.Empty()) {
         const bool yes = options.confirm ? options.confirm(changes)
-                                         : messages.AskYesNo(ConfirmText(changes), MessageAnswer::No,
-                                                             MessageIcon::Warning);
+                                         : messages.AskYesNo(ConfirmText(changes), MessageAnswer::kNo,
+                                                             MessageIcon::kWarning);
         if (!yes) {
             SendChangesOutcome declined;
-            declined.status = SendChangesStatus::Declined;
+            declined.status = SendChangesStatus::kDeclined;
             declined.changes = std::move(changes);
             return declined;
         }

@@ -91,12 +91,12 @@ ChangeSet WorkOutChanges(ConsoleConfig console, const COrvoConfigureDoc& doc, Co
 COrvoConfigureDoc ConsoleCopy(const COrvoConfigureDoc& doc, const ChangeSet& changes);
 
 enum class SendChangesStatus {
-    ReadFailed,     // the console could not be read; nothing was sent
-    NothingToSend,  // the console already holds the configuration
-    Declined,       // the user chose not to send; nothing was sent
-    SendFailed,     // a write failed
-    NotVerified,    // everything went out, but the console holds other values or was not read back
-    Verified,
+    kReadFailed,     // the console could not be read; nothing was sent
+    kNothingToSend,  // the console already holds the configuration
+    kDeclined,       // the user chose not to send; nothing was sent
+    kSendFailed,     // a write failed
+    kNotVerified,    // everything went out, but the console holds other values or was not read back
+    kVerified,
 };
 
 struct SendChangesOptions {
@@ -113,7 +113,7 @@ struct SendChangesOptions {
 };
 
 struct SendChangesOutcome {
-    SendChangesStatus status = SendChangesStatus::ReadFailed;
+    SendChangesStatus status = SendChangesStatus::kReadFailed;
     int result = 0;  // the first failing read or write; 0 otherwise
     ChangeSet changes;
     std::vector<std::string> sentItems;  // the log texts, in order
@@ -123,10 +123,10 @@ struct SendChangesOutcome {
     ConsoleConfig readBack;
     bool Succeeded() const
     {
-        return status == SendChangesStatus::Verified || status == SendChangesStatus::NothingToSend;
+        return status == SendChangesStatus::kVerified || status == SendChangesStatus::kNothingToSend;
     }
     // Nothing reached the console.
-    bool NothingSent() const { return sentItems.empty() && status != SendChangesStatus::SendFailed; }
+    bool NothingSent() const { return sentItems.empty() && status != SendChangesStatus::kSendFailed; }
 };
 
 // Steps (d) and (e) for changes already read and confirmed. Verified, or nothing to send: the

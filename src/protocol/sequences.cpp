@@ -174,7 +174,7 @@ int RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messag
         if (s.condition && !s.condition()) {
             continue;
         }
-        if (StopRequested(options)) return kTransferStopped;
+        if (StopRequested(options)) return TransferCode(TransferError::kStopped);
         runner.Begin(number, s.step.item);
         const Command command =
             s.tokheimCommand != nullptr && tokheim() ? s.tokheimCommand : s.step.command;
@@ -195,12 +195,12 @@ UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages&
 {
     if (!IsOpen(connection)) {
         messages.Error(kNotConnectedText);
-        return {kNotConnected, UpdateOutcome::NotConnected};
+        return {kNotConnected, UpdateOutcome::kNoConnection};
     }
     if (!messages.AskYesNo("This action will overwrite the Orvo's current configuration. Are "
                            "you sure you want to do this?",
-                           MessageAnswer::No, MessageIcon::Warning)) {
-        return {0, UpdateOutcome::Declined};
+                           MessageAnswer::kNo, MessageIcon::kWarning)) {
+        return {0, UpdateOutcome::kDeclined};
     }
     ConsoleConfig& config = doc.m_config;
     ConsoleCommands commands(config);
@@ -229,7 +229,7 @@ UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages&
     for (int number = 1; number <= kUpdateSteps; ++number) {
         const auto step = static_cast<UpdateStep>(number - 1);
         // A user's interrupt ends the update between two steps, pauses and all.
-        if (StopRequested(options)) return {first != 0 ? first : kTransferStopped, UpdateOutcome::SomeFailed};
+        if (StopRequested(options)) return {first != 0 ? first : TransferCode(TransferError::kStopped), UpdateOutcome::kSomeFailed};
         if (UpdateStepApplies(step, doc)) {
             runner.Begin(number, UpdateStepName(step));
             const int result = (commands.*writes[number - 1])(*connection);
@@ -246,13 +246,13 @@ UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages&
 
     if (first != 0) {
         messages.Error("Error! Some or all configuration items failed to update.");
-        return {first, UpdateOutcome::SomeFailed};
+        return {first, UpdateOutcome::kSomeFailed};
     }
     const std::time_t now = options.clock ? options.clock() : std::time(nullptr);
     doc.m_strLastSync = COrvoConfigureDoc::FormatLastSync(now);
     doc.m_bNeedsSync = 0;
     messages.Information("Orvo configuration updated successfully!");
-    return {0, UpdateOutcome::EverySent};
+    return {0, UpdateOutcome::kEverySent};
 }
 
 }  // namespace orvo

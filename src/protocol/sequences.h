@@ -47,18 +47,18 @@ int RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messag
 // How an update-all ended, beside its result: callers must tell a send from a declined one,
 // whose result is 0 as well.
 enum class UpdateOutcome {
-    NotConnected,
-    Declined,
-    SomeFailed,
-    EverySent,
+    kNoConnection,
+    kDeclined,
+    kSomeFailed,
+    kEverySent,
 };
 
 struct UpdateResult {
     // 0 when every step succeeded or the user declined; else the first failing result, or
     // kNotConnected.
     int result = 0;
-    UpdateOutcome outcome = UpdateOutcome::Declined;
-    bool EverySent() const { return outcome == UpdateOutcome::EverySent; }
+    UpdateOutcome outcome = UpdateOutcome::kDeclined;
+    bool EverySent() const { return outcome == UpdateOutcome::kEverySent; }
 };
 
 // The update-all steps, in the order they go out; sending only what changed keeps the order.

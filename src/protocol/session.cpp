@@ -46,7 +46,7 @@ int LogIn(COrvoConfigureDoc& doc, Connection& connection, const SessionOptions& 
         (void)connection.ClearReceive();
 
         if (modem) {
-            if (connection.Write(kModemWakeUp.data(), kModemWakeUp.size()) != 0) {
+            if (connection.Write(kModemWakeUp.data(), kModemWakeUp.size()) != ConnectionError::kNoError) {
                 return kLogInWakeUpFailed;
             }
             if (!Wait(options, options.timings.wakeUpPause)) {
@@ -67,16 +67,16 @@ int LogIn(COrvoConfigureDoc& doc, Connection& connection, const SessionOptions& 
     return kLogInFailed;
 }
 
-int EndConnection(ConsoleConfig& config, std::unique_ptr<Connection> connection,
-                  const SessionOptions& options)
+ConnectionError EndConnection(ConsoleConfig& config, std::unique_ptr<Connection> connection,
+                              const SessionOptions& options)
 {
     if (!connection) {
-        return 0;
+        return ConnectionError::kNoError;
     }
     ConsoleCommands commands(config);
     commands.hooks() = options.hooks;
     (void)commands.EndSession(*connection);
-    const int result = connection->Close();
+    const ConnectionError result = connection->Close();
     connection.reset();
     return result;
 }

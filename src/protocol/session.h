@@ -40,8 +40,8 @@ struct SessionOptions {
 int LogIn(COrvoConfigureDoc& doc, Connection& connection, const SessionOptions& options = {});
 
 // Sends the sign-off frame (its result ignored), closes and releases the connection.
-// Returns the result of Close; 0 when there was no connection.
-int EndConnection(ConsoleConfig& config, std::unique_ptr<Connection> connection,
-                  const SessionOptions& options = {});
+// Returns the result of Close; kNoError when there was no connection.
+ConnectionError EndConnection(ConsoleConfig& config, std::unique_ptr<Connection> connection,
+                              const SessionOptions& options = {});
 
 }  // namespace orvo

@@ -21,14 +21,14 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 std::optional<SimDialOutcome> ParseDialOutcome(const std::string& text)
 {
     const std::string name = Upper(text);
-    if (name == "CONNECT") return SimDialOutcome::Connect;
-    if (name == "BUSY") return SimDialOutcome::Busy;
-    if (name == "NOANSWER") return SimDialOutcome::NoAnswer;
-    if (name == "NOCARRIER") return SimDialOutcome::NoCarrier;
-    if (name == "NODIALTONE") return SimDialOutcome::NoDialtone;
-    if (name == "DELAYED") return SimDialOutcome::Delayed;
-    if (name == "BLACKLISTED") return SimDialOutcome::Blacklisted;
-    if (name == "SILENT") return SimDialOutcome::Silent;
+    if (name == "CONNECT") return SimDialOutcome::kConnect;
+    if (name == "BUSY") return SimDialOutcome::kBusy;
+    if (name == "NOANSWER") return SimDialOutcome::kNoAnswer;
+    if (name == "NOCARRIER") return SimDialOutcome::kNoCarrier;
+    if (name == "NODIALTONE") return SimDialOutcome::kNoDialtone;
+    if (name == "DELAYED") return SimDialOutcome::kDelayed;
+    if (name == "BLACKLISTED") return SimDialOutcome::kBlacklisted;
+    if (name == "SILENT") return SimDialOutcome::kSilent;
     return std::nullopt;
 }
 
@@ -46,13 +46,13 @@ void SimModem::SetOptions(const SimModemOptions& options)
     std::lock_guard lock(m_mutex);
     m_options = options;
     // A loss set during a call counts from now.
-    if (m_state == SimModemState::Online || m_state == SimModemState::OnlineCommand) {
+    if (m_state == SimModemState::kOnline || m_state == SimModemState::kOnlineCommand) {
         m_carrierLossAt.reset();
         if (m_options.carrierLossAfter) m_carrierLossAt = SimClock::now() + *m_options.carrierLossAfter;
     }
     if (!m_options.ringing) {
         m_nextRing.reset();
-    } else if (!m_nextRing && m_state == SimModemState::Command) {
+    } else if (!m_nextRing && m_state == SimModemState::kCommand) {
         m_nextRing = SimClock::now() + m_options.ringDelay;
     }
 }
@@ -106,8 +106,8 @@ void SimModem::Feed(std::uint8_t byte, SimTime now)
     const SimTime previous = m_lastRx;
     m_lastRx = now;
     switch (m_state) {
-    case SimModemState::Command:
-    case SimModemState::OnlineCommand:
+    case SimModemState::kCommand:
+    case SimModemState::kOnlineCommand:
         if (m_echo) m_out.emplace_back(now, std::vector<std::uint8_t>{byte});
         if (byte == '\r') {
             const std::string line = m_line;
@@ -119,17 +119,17 @@ void SimModem::Feed(std::uint8_t byte, SimTime now)
             m_line.push_back(static_cast<char>(byte));
         }
         return;
-    case SimModemState::Dialling:
-    case SimModemState::Answering:
+    case SimModemState::kDialling:
+    case SimModemState::kAnswering:
         // Any character ends a dial or an answer in progress.
         m_resultAt.reset();
-        if (m_state == SimModemState::Dialling && m_options.dialOutcome == SimDialOutcome::Silent) {
-            m_state = SimModemState::Command;
+        if (m_state == SimModemState::kDialling && m_options.dialOutcome == SimDialOutcome::kSilent) {
+            m_state = SimModemState::kCommand;
         } else {
             EndCall(now, "NO CARRIER");
         }
         return;
-    case SimModemState::Online: {
+    case SimModemState::kOnline: {
         const bool escapeStart = m_pluses == 0 && now - previous >= m_options.guardTime;
         const bool escapeGoesOn = m_pluses > 0 && m_pluses < 3 && now - m_lastPlus < m_options.guardTime;
         if (byte == '+' && (escapeStart || escapeGoesOn)) {
@@ -154,9 +154,9 @@ void SimModem::FlushPluses(SimTime now)
 
 void SimModem::CheckEscape(SimTime now)
 {
-    if (m_state == SimModemState::Online && m_pluses == 3 && now - m_lastPlus >= m_options.guardTime) {
+    if (m_state == SimModemState::kOnline && m_pluses == 3 && now - m_lastPlus >= m_options.guardTime) {
         m_pluses = 0;
-        m_state = SimModemState::OnlineCommand;
+        m_state = SimModemState::kOnlineCommand;
         m_line.clear();
         Say("OK", now);
     }
@@ -184,18 +184,18 @@ void SimModem::OnCommandLine(const std::string& line, SimTime now)
             std::string number = upper.substr(i);
             if (!number.empty() && (number[0] == 'T' || number[0] == 'P')) number.erase(0, 1);
             m_numbers.push_back(number);
-            if (m_state != SimModemState::Command) {
+            if (m_state != SimModemState::kCommand) {
                 Say("ERROR", now);
                 return;
             }
-            m_state = SimModemState::Dialling;
+            m_state = SimModemState::kDialling;
             m_nextRing.reset();
-            if (m_options.dialOutcome != SimDialOutcome::Silent) m_resultAt = now + m_options.connectDelay;
+            if (m_options.dialOutcome != SimDialOutcome::kSilent) m_resultAt = now + m_options.connectDelay;
             return;
         }
         case 'A':
-            if (m_state == SimModemState::Command && m_options.ringing && m_nextRing) {
-                m_state = SimModemState::Answering;
+            if (m_state == SimModemState::kCommand && m_options.ringing && m_nextRing) {
+                m_state = SimModemState::kAnswering;
                 m_nextRing.reset();
                 m_resultAt = now + m_options.connectDelay;
             } else {
@@ -204,20 +204,20 @@ void SimModem::OnCommandLine(const std::string& line, SimTime now)
             return;
         case 'H':
             skipNumber();
-            if (m_state == SimModemState::OnlineCommand) EndCall(now, nullptr);
+            if (m_state == SimModemState::kOnlineCommand) EndCall(now, nullptr);
             break;
         case 'O':
             skipNumber();
-            if (m_state == SimModemState::OnlineCommand) {
+            if (m_state == SimModemState::kOnlineCommand) {
                 Say(m_options.connectText, now);
-                m_state = SimModemState::Online;
+                m_state = SimModemState::kOnline;
                 m_lastRx = now;
                 return;
             }
             break;
         case 'Z':
             skipNumber();
-            if (m_state == SimModemState::OnlineCommand) EndCall(now, nullptr);
+            if (m_state == SimModemState::kOnlineCommand) EndCall(now, nullptr);
             m_echo = true;
             m_numeric = m_options.storedNumeric;
             m_quiet = m_options.storedQuiet;
@@ -254,8 +254,8 @@ void SimModem::OnCommandLine(const std::string& line, SimTime now)
 void SimModem::EndCall(SimTime now, const char* code)
 {
     if (code != nullptr) Say(code, now);
-    const bool wasCall = m_state != SimModemState::Command;
-    m_state = SimModemState::Command;
+    const bool wasCall = m_state != SimModemState::kCommand;
+    m_state = SimModemState::kCommand;
     m_resultAt.reset();
     m_carrierLossAt.reset();
     m_pluses = 0;
@@ -268,7 +268,7 @@ void SimModem::EndCall(SimTime now, const char* code)
 
 void SimModem::GoOnline(SimTime now)
 {
-    m_state = SimModemState::Online;
+    m_state = SimModemState::kOnline;
     ++m_calls;
     if (m_options.carrierLossAfter) m_carrierLossAt = now + *m_options.carrierLossAfter;
     m_pluses = 0;
@@ -282,21 +282,21 @@ SimOutput SimModem::TakeDue(SimTime now)
     CheckEscape(now);
     if (m_resultAt && now >= *m_resultAt) {
         m_resultAt.reset();
-        if (m_state == SimModemState::Dialling) {
+        if (m_state == SimModemState::kDialling) {
             switch (m_options.dialOutcome) {
-            case SimDialOutcome::Connect:
+            case SimDialOutcome::kConnect:
                 Say(m_options.connectText, now);
                 GoOnline(now);
                 break;
-            case SimDialOutcome::Busy: EndCall(now, "BUSY"); break;
-            case SimDialOutcome::NoAnswer: EndCall(now, "NO ANSWER"); break;
-            case SimDialOutcome::NoCarrier: EndCall(now, "NO CARRIER"); break;
-            case SimDialOutcome::NoDialtone: EndCall(now, "NO DIALTONE"); break;
-            case SimDialOutcome::Delayed: EndCall(now, "DELAYED"); break;
-            case SimDialOutcome::Blacklisted: EndCall(now, "BLACKLISTED"); break;
-            case SimDialOutcome::Silent: break;
+            case SimDialOutcome::kBusy: EndCall(now, "BUSY"); break;
+            case SimDialOutcome::kNoAnswer: EndCall(now, "NO ANSWER"); break;
+            case SimDialOutcome::kNoCarrier: EndCall(now, "NO CARRIER"); break;
+            case SimDialOutcome::kNoDialtone: EndCall(now, "NO DIALTONE"); break;
+            case SimDialOutcome::kDelayed: EndCall(now, "DELAYED"); break;
+            case SimDialOutcome::kBlacklisted: EndCall(now, "BLACKLISTED"); break;
+            case SimDialOutcome::kSilent: break;
             }
-        } else if (m_state == SimModemState::Answering) {
+        } else if (m_state == SimModemState::kAnswering) {
             if (m_options.callerHangsUp) {
                 EndCall(now, "NO CARRIER");
             } else {
@@ -306,11 +306,11 @@ SimOutput SimModem::TakeDue(SimTime now)
         }
     }
     if (m_carrierLossAt && now >= *m_carrierLossAt) EndCall(now, "NO CARRIER");
-    if (m_state == SimModemState::Command && m_nextRing && now >= *m_nextRing) {
+    if (m_state == SimModemState::kCommand && m_nextRing && now >= *m_nextRing) {
         Say("RING", now);
         m_nextRing = now + m_options.ringInterval;
     }
-    if (m_state == SimModemState::Online) {
+    if (m_state == SimModemState::kOnline) {
         SimOutput console = m_console.TakeDue(now);
         if (!console.bytes.empty()) m_out.emplace_back(now, std::move(console.bytes));
         if (console.hangUp) EndCall(now, "NO CARRIER");
@@ -333,17 +333,17 @@ std::optional<SimTime> SimModem::NextDue() const
     if (!m_out.empty()) consider(m_out.front().first);
     consider(m_resultAt);
     consider(m_carrierLossAt);
-    if (m_state == SimModemState::Command) consider(m_nextRing);
-    if (m_state == SimModemState::Online && m_pluses == 3) consider(m_lastPlus + m_options.guardTime);
-    if (m_state == SimModemState::Online) consider(m_console.NextDue());
+    if (m_state == SimModemState::kCommand) consider(m_nextRing);
+    if (m_state == SimModemState::kOnline && m_pluses == 3) consider(m_lastPlus + m_options.guardTime);
+    if (m_state == SimModemState::kOnline) consider(m_console.NextDue());
     return next;
 }
 
 void SimModem::LineReset()
 {
     std::lock_guard lock(m_mutex);
-    if (m_state != SimModemState::Command) ++m_hangUps;
-    m_state = SimModemState::Command;
+    if (m_state != SimModemState::kCommand) ++m_hangUps;
+    m_state = SimModemState::kCommand;
     m_echo = true;
     m_line.clear();
     m_out.clear();
@@ -358,7 +358,7 @@ void SimModem::LineReset()
 void SimModem::DtrDropped(SimTime now)
 {
     std::lock_guard lock(m_mutex);
-    if (m_state != SimModemState::Command) EndCall(now, "NO CARRIER");
+    if (m_state != SimModemState::kCommand) EndCall(now, "NO CARRIER");
 }
 
 SimModemState SimModem::State() const

@@ -18,10 +18,10 @@
 
 namespace orvo::sim {
 
-enum class SimDialOutcome { Connect, Busy, NoAnswer, NoCarrier, NoDialtone, Delayed, Blacklisted, Silent };
+enum class SimDialOutcome { kConnect, kBusy, kNoAnswer, kNoCarrier, kNoDialtone, kDelayed, kBlacklisted, kSilent };
 
 struct SimModemOptions {
-    SimDialOutcome dialOutcome = SimDialOutcome::Connect;
+    SimDialOutcome dialOutcome = SimDialOutcome::kConnect;
     std::chrono::milliseconds connectDelay{1000};  // ATD or ATA to the result
     std::string connectText = "CONNECT 33600";
     // Answer mode: a call rings in (RING every ringInterval) until ATA.
@@ -43,7 +43,7 @@ struct SimModemOptions {
     std::function<void(const std::string&)> log;
 };
 
-enum class SimModemState { Command, Dialling, Answering, Online, OnlineCommand };
+enum class SimModemState { kCommand, kDialling, kAnswering, kOnline, kOnlineCommand };
 
 // Parses "connect", "busy", "noanswer", "nocarrier", "nodialtone", "delayed", "blacklisted",
 // "silent".
@@ -82,7 +82,7 @@ private:
     SimModemOptions m_options;
 
     mutable std::mutex m_mutex;
-    SimModemState m_state = SimModemState::Command;
+    SimModemState m_state = SimModemState::kCommand;
     bool m_echo = true;
     bool m_numeric = false;
     bool m_quiet = false;

@@ -20,7 +20,7 @@ namespace {
 
 enum Column { kName, kState, kFile, kColumns };
 
-bool Over(StationState state) { return state == StationState::Done || state == StationState::Failed; }
+bool Over(StationState state) { return state == StationState::kDone || state == StationState::kFailed; }
 
 }  // namespace
 

@@ -105,8 +105,8 @@ void CCreateSystemDlg::OnContinue()
     const auto telephone = FieldText(m_messages, m_telephone, m_telephone->text());
     if (!telephone) return;
 
-    if (ValidateSystemName(m_messages, *name) != 0 || ValidateLocation(m_messages, *location) != 0
-        || ValidateTelephone(m_messages, *telephone) != 0) {
+    if (ValidateSystemName(m_messages, *name) != 0 || LocationProblem(m_messages, *location) != 0
+        || TelephoneProblem(m_messages, *telephone) != 0) {
         m_name->setFocus();
         return;
     }

@@ -30,9 +30,9 @@ bool DocumentCommands::SaveModified()
     if (!m_doc.IsModified()) return true;
     const std::string text = "Save changes to " + m_doc.GetTitle() + "?";
     switch (m_messages.Show(
-        {MessageIcon::Warning, MessageButtons::YesNoCancel, text, {}, {}, MessageAnswer::Yes})) {
-    case MessageAnswer::Yes: return Save();
-    case MessageAnswer::No: return true;
+        {MessageIcon::kWarning, MessageButtons::kYesNoCancel, text, {}, {}, MessageAnswer::kYes})) {
+    case MessageAnswer::kYes: return Save();
+    case MessageAnswer::kNo: return true;
     default: return false;
     }
 }

@@ -25,8 +25,8 @@ QTableWidgetItem* Cell(const QString& text)
 QString KindText(HistoryKind kind)
 {
     switch (kind) {
-    case HistoryKind::Sent: return QStringLiteral("Sent");
-    case HistoryKind::BeforeSend: return QStringLiteral("Before send");
+    case HistoryKind::kSent: return QStringLiteral("Sent");
+    case HistoryKind::kBeforeSend: return QStringLiteral("Before send");
     default: return QStringLiteral("Retrieved");
     }
 }
@@ -129,7 +129,7 @@ void CHistoryDlg::OnLoad()
     const HistoryEntry& entry = m_entries[static_cast<std::size_t>(row)];
     const std::string question = "Load the configuration " + std::string(HistoryKindText(entry.kind)) + " on " +
                                  entry.When() + " as the working configuration? The current one is replaced.";
-    if (!m_messages.AskYesNo(question, MessageAnswer::No)) return;
+    if (!m_messages.AskYesNo(question, MessageAnswer::kNo)) return;
     COrvoConfigureDoc loaded;
     const DocResult read = LoadHistoryEntry(entry.path, loaded);
     if (!read.ok) {

@@ -18,17 +18,17 @@ int Refuse(Messages& messages, const std::string& text, int code)
 
 int ValidateSystemName(Messages& messages, const std::string& name)
 {
-    return Refuse(messages, orvo::ValidateSystemName(name), SystemNameCheckCode(name));
+    return Refuse(messages, orvo::SystemNameProblem(name), SystemNameCheckCode(name));
 }
 
-int ValidateLocation(Messages& messages, const std::string& location)
+int LocationProblem(Messages& messages, const std::string& location)
 {
-    return Refuse(messages, orvo::ValidateLocation(location), 1);
+    return Refuse(messages, orvo::LocationProblem(location), 1);
 }
 
-int ValidateTelephone(Messages& messages, const std::string& telephone)
+int TelephoneProblem(Messages& messages, const std::string& telephone)
 {
-    return Refuse(messages, orvo::ValidateTelephone(telephone), 1);
+    return Refuse(messages, orvo::TelephoneProblem(telephone), 1);
 }
 
 void WarnAboutLongLines(Messages& messages, const COrvoConfigureDoc& doc)

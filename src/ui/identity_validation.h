@@ -14,8 +14,8 @@ class COrvoConfigureDoc;
 namespace orvo::ui {
 
 int ValidateSystemName(Messages& messages, const std::string& name);
-int ValidateLocation(Messages& messages, const std::string& location);
-int ValidateTelephone(Messages& messages, const std::string& telephone);
+int LocationProblem(Messages& messages, const std::string& location);
+int TelephoneProblem(Messages& messages, const std::string& telephone);
 
 // After a save: one warning box naming each identity line the Windows program would misread
 // (the same texts orvoconf prints); nothing when every line fits.

@@ -106,10 +106,9 @@ int CMainFrame::AppendMessage(const QString& text)
 
 QString CMainFrame::ConnectionText() const { return m_connection->text(); }
 
-void CMainFrame::OnLinkState(int state)
+void CMainFrame::OnLinkState(bool online)
 {
-    SetConnectionText(state == kLinkStateOnline ? QStringLiteral("Online")
-                                                : QStringLiteral("Offline"));
+    SetConnectionText(online ? QStringLiteral("Online") : QStringLiteral("Offline"));
 }
 
 void CMainFrame::SetConnectionText(const QString& text)

@@ -25,10 +25,6 @@ namespace orvo::ui {
 
 class COrvoConfigureView;
 
-// Link state numbers the workers send: online after connect and log-in, offline after close.
-inline constexpr int kLinkStateOffline = kLinkStateOfflineMessage;
-inline constexpr int kLinkStateOnline = kLinkStateOnlineMessage;
-
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
@@ -55,8 +51,8 @@ public:
     void SetDemoNotice(const QString& notice);
 
 public slots:
-    // 1125 shows "Online", anything else "Offline".
-    void OnLinkState(int state);
+    // Shows "Online" or "Offline".
+    void OnLinkState(bool online);
     void UpdateTitle();
 
 protected:

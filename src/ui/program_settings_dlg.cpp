@@ -265,7 +265,7 @@ void CProgramSettingsDlg::accept()
 {
     const QString text = m_directory->text();
     if (!EnsureFolder(text)) {
-        m_messages.Show({MessageIcon::Error, MessageButtons::Ok, kUnableToCreateDirectoryMessage,
+        m_messages.Show({MessageIcon::kError, MessageButtons::kOk, kUnableToCreateDirectoryMessage,
                          {}, "Error", {}});
         return;
     }

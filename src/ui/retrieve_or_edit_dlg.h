@@ -14,7 +14,8 @@ class COrvoConfigureView;
 class CRetrieveOrEditDlg : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kEditResult = 1010;
+    // Both choices end the dialog accepted; Cancel and a failed retrieve do not.
+    static constexpr int kEditResult = QDialog::Accepted;
 
     explicit CRetrieveOrEditDlg(COrvoConfigureView& view, QWidget* parent = nullptr);
 

@@ -270,8 +270,8 @@ std::optional<CSystemEditDlg::Identity> CSystemEditDlg::CheckedIdentity(bool mov
         }
         texts[i] = std::string(TrimLeadingWhiteSpace(*bytes));
     }
-    if (ValidateSystemName(messages, texts[0]) != 0 || ValidateLocation(messages, texts[1]) != 0
-        || ValidateTelephone(messages, texts[2]) != 0) {
+    if (ValidateSystemName(messages, texts[0]) != 0 || LocationProblem(messages, texts[1]) != 0
+        || TelephoneProblem(messages, texts[2]) != 0) {
         if (moveFocus) FocusField(m_name);
         return std::nullopt;
     }
@@ -459,7 +459,7 @@ void CSystemEditDlg::reject()
         COrvoConfigureDoc& doc = m_services.doc;
         // Enter keeps the work: No is the default.
         if (doc.IsModified()
-            && !m_services.messages.AskYesNo(kDiscardChangesQuestion, MessageAnswer::No))
+            && !m_services.messages.AskYesNo(kDiscardChangesQuestion, MessageAnswer::kNo))
             return;
         doc.SetModifiedFlag(false);
         if (m_services.postNewDocument) m_services.postNewDocument();

@@ -37,7 +37,8 @@ using ConfigDialogFactory = std::unique_ptr<CConfigDialog> (*)(const SystemEditS
 class CSystemEditDlg : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kFinishResult = 1028;
+    // Finish ends the dialog accepted: the changes are made and the link is closed.
+    static constexpr int kFinishResult = QDialog::Accepted;
 
     CSystemEditDlg(const SystemEditServices& services, QWidget* parent = nullptr);
 

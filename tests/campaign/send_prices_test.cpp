@@ -120,7 +120,7 @@ TEST_F(CampaignSend, AStationGetsExactlyTheFramesOfSendChangesLimitedToThePrices
     send.sequence.timings = session.timings;
     send.confirm = [](const ChangeSet&) { return true; };
     orvo::test::ScriptedMessages messages;
-    EXPECT_EQ(SendChanges(doc, connected.connection.get(), messages, send).status, SendChangesStatus::Verified);
+    EXPECT_EQ(SendChanges(doc, connected.connection.get(), messages, send).status, SendChangesStatus::kVerified);
     EndConnection(doc.m_config, std::move(connected.connection), session);
 
     EXPECT_EQ(campaigned.Frames(), byHand.Frames());
@@ -136,7 +136,7 @@ TEST_F(CampaignSend, AStationGetsExactlyTheFramesOfSendChangesLimitedToThePrices
     for (const HistoryEntry& entry : entries) {
         COrvoConfigureDoc kept;
         ASSERT_TRUE(LoadHistoryEntry(entry.path, kept).ok);
-        EXPECT_EQ(PricesOf(kept.m_config, 1)[0], entry.kind == HistoryKind::BeforeSend ? 1999 : 2049)
+        EXPECT_EQ(PricesOf(kept.m_config, 1)[0], entry.kind == HistoryKind::kBeforeSend ? 1999 : 2049)
             << HistoryKindText(entry.kind);
     }
 }
@@ -169,7 +169,7 @@ TEST_F(CampaignSend, TheConsolesOtherValuesStayAsTheConsoleHoldsThem)
     // The before-send copy holds the console's prices and console setup.
     COrvoConfigureDoc kept;
     for (const HistoryEntry& entry : ListHistory(path)) {
-        if (entry.kind == HistoryKind::BeforeSend) {
+        if (entry.kind == HistoryKind::kBeforeSend) {
             ASSERT_TRUE(LoadHistoryEntry(entry.path, kept).ok);
         }
     }

@@ -151,7 +151,7 @@ TEST_P(KillAndRerun, LeavesEveryStationDoneExactlyOnce)
     auto store = CampaignStore::Open(folder.path + "/spring.orvocampaign");
     int interrupted = 0;
     for (const StationRecord& station : store->Stations()) {
-        EXPECT_EQ(station.state, StationState::Done) << station.systemName;
+        EXPECT_EQ(station.state, StationState::kDone) << station.systemName;
         const auto attempts = store->Attempts(station.id);
         for (std::size_t i = 0; i < attempts.size(); ++i) {
             if (attempts[i].result != "interrupted") continue;

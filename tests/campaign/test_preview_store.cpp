@@ -122,7 +122,7 @@ TEST(CampaignFile, IsAWalDatabaseWithFullSyncThatKeepsPlanAndAttempts)
     EXPECT_EQ(store->Name(), "spring");
     std::vector<StationRecord> stations = store->Stations();
     ASSERT_EQ(stations.size(), 2u);
-    EXPECT_EQ(stations[0].state, StationState::Done);
+    EXPECT_EQ(stations[0].state, StationState::kDone);
     EXPECT_EQ(stations[0].verifiedAtMs, 3000);
     EXPECT_EQ(stations[0].planned, TwoStations()[0].planned);
     EXPECT_EQ(stations[1].StateText(), "running on modem 0");
@@ -133,7 +133,7 @@ TEST(CampaignFile, IsAWalDatabaseWithFullSyncThatKeepsPlanAndAttempts)
     // The second station was running when the program went away.
     EXPECT_EQ(store->RecoverInterrupted(5000), 1);
     stations = store->Stations();
-    EXPECT_EQ(stations[1].state, StationState::Pending);
+    EXPECT_EQ(stations[1].state, StationState::kPending);
     EXPECT_TRUE(stations[1].checkFirst);
     EXPECT_EQ(stations[1].attempts, 0);
     EXPECT_EQ(store->Attempts(2).at(0).result, "interrupted");

@@ -99,7 +99,7 @@ TEST_F(Fleet, EightStationsOverTwoLinksGetExactlyTheChangedPricesVerified)
     for (std::size_t i = 0; i < 8; ++i) {
         const StationRecord station = Station(i);
         const sim::SimulatedConsole& console = *consoleOf.at(station.path);
-        EXPECT_EQ(station.state, StationState::Done);
+        EXPECT_EQ(station.state, StationState::kDone);
         EXPECT_EQ(console.engine().WritesStored(kPriceCode), 1) << station.systemName;
         // Nothing but the price assignment was written, between the configuration version and
         // the console setup that the console takes it with; that one as the console held it.
@@ -131,7 +131,7 @@ TEST_F(Fleet, EightStationsOverTwoLinksGetExactlyTheChangedPricesVerified)
         EXPECT_EQ(PricesOf(file.m_config, 1)[0], 2049 + i);
         std::multiset<HistoryKind> kinds;
         for (const HistoryEntry& entry : ListHistory(station.path)) kinds.insert(entry.kind);
-        EXPECT_EQ(kinds, (std::multiset<HistoryKind>{HistoryKind::Sent, HistoryKind::BeforeSend}));
+        EXPECT_EQ(kinds, (std::multiset<HistoryKind>{HistoryKind::kSent, HistoryKind::kBeforeSend}));
     }
     EXPECT_EQ(linksUsed, (std::set<std::string>{"COM1", "COM2"}));
 
@@ -260,7 +260,7 @@ TEST(CampaignRunner, PauseHoldsNewStationsAndCancelLetsTheRunningOneFinish)
     };
     options.send = [&](const PriceSendRequest&) {
         if (++sends == 1) active->Cancel();  // arrives while the first station runs
-        return PriceSendResult{SendStatus::Done, {}, {"x"}, "verified"};
+        return PriceSendResult{SendStatus::kDone, {}, {"x"}, "verified"};
     };
     CampaignRunner runner(*store, {{"COM1", false, {}, {}}}, options);
     active = &runner;
@@ -290,7 +290,7 @@ TEST_F(Fleet, ABusyStationIsRetriedThenDone)
     const std::string path = test::SaveStation(files.path, "busy.ocf", file);
     sim::SimModemConsoleOptions simOptions;
     simOptions.console.config = file.m_config;
-    simOptions.modem.dialOutcome = sim::SimDialOutcome::Busy;
+    simOptions.modem.dialOutcome = sim::SimDialOutcome::kBusy;
     simOptions.modem.connectDelay = 20ms;
     simOptions.modem.guardTime = 30ms;
     sim::SimModemConsole modem(simOptions);
@@ -308,9 +308,9 @@ TEST_F(Fleet, ABusyStationIsRetriedThenDone)
     options.modemTimings = test::FastModemTimings();
     options.retryWait = 20ms;
     options.changed = [&](const StationRecord& station) {
-        if (station.state == StationState::Retry) {
+        if (station.state == StationState::kRetry) {
             sim::SimModemOptions answering = simOptions.modem;
-            answering.dialOutcome = sim::SimDialOutcome::Connect;
+            answering.dialOutcome = sim::SimDialOutcome::kConnect;
             modem.modem().SetOptions(answering);
         }
     };

@@ -391,7 +391,7 @@ TEST_F(ConsoleCommandsCli, ModemFrontEndIsReachedThroughItsOptionsAndModemSystem
             auto connection = std::make_unique<DirectConnection>(port.c_str());
             connection->SetReadTotalTimeout(0, 300);
             connection->SetWriteTotalTimeout(0, 300);
-            return connection->Open() == 0 ? std::move(connection) : nullptr;
+            return connection->Open() == ConnectionError::kNoError ? std::move(connection) : nullptr;
         });
 
     EXPECT_EQ(Run({"identify", "--test-line", "1"}).code, kExitOk);

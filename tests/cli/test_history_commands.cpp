@@ -151,14 +151,14 @@ TEST_F(HistoryCommandsCli, RetrieveAndSendKeepCopiesThatHistoryLists)
     ASSERT_EQ(Run({"retrieve", file, "--port", port}).code, kExitOk);
     std::vector<HistoryEntry> entries = ListHistory(file);
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].kind, HistoryKind::Retrieved);
+    EXPECT_EQ(entries[0].kind, HistoryKind::kRetrieved);
     EXPECT_EQ(Slurp(entries[0].path), Slurp(file));
 
     EditFile([](COrvoConfigureDoc& doc) { doc.m_config.SetPrices(2, 2049, 2099, 2199); });
     ASSERT_EQ(Run({"send", file, "--port", port, "--yes"}).code, kExitOk);
     entries = ListHistory(file);
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].kind, HistoryKind::Sent);
+    EXPECT_EQ(entries[0].kind, HistoryKind::kSent);
     EXPECT_EQ(Slurp(entries[0].path), Slurp(file));
 
     const Outcome r = Run({"history", file});

@@ -138,7 +138,7 @@ TEST_F(ModemCommandsCli, ModemSystemDialsItsOwnNumberOnTheChosenModem)
 TEST_F(ModemCommandsCli, FailedCallSaysWhy)
 {
     sim::SimModemOptions modem;
-    modem.dialOutcome = sim::SimDialOutcome::Busy;
+    modem.dialOutcome = sim::SimDialOutcome::kBusy;
     StartSim(modem);
     const std::string file = NewModemSystem("5551234");
     const Outcome busy = Run({"retrieve", file, "--modem", sim->DevicePath()});

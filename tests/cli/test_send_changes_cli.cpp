@@ -104,7 +104,7 @@ TEST_F(SendChangesCli, SendsOnlyThePricesKeepsTheConsolesCopyAndRecordsTheSync)
     const std::vector<HistoryEntry> entries = ListHistory(file);
     ASSERT_EQ(entries.size(), 2u);
     const auto before = std::find_if(entries.begin(), entries.end(),
-                                     [](const HistoryEntry& e) { return e.kind == HistoryKind::BeforeSend; });
+                                     [](const HistoryEntry& e) { return e.kind == HistoryKind::kBeforeSend; });
     ASSERT_NE(before, entries.end());
     COrvoConfigureDoc held;
     ASSERT_TRUE(LoadHistoryEntry(before->path, held).ok);

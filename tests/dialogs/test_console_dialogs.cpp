@@ -88,16 +88,16 @@ void TestConsoleDialogs::init()
     m_messages.Clear();
     m_sim = std::make_unique<orvo::sim::SimulatedConsole>();
     QCOMPARE(m_sim->Start(), 0);
-    int result = -1;
+    orvo::ConnectionError result{-1};
     m_link = std::make_unique<DirectConnection>(m_sim->DevicePath().c_str(), &result);
-    QCOMPARE(result, 0);
-    QCOMPARE(m_link->SetBaudRate(9600), 0);
-    QCOMPARE(m_link->SetParity(0), 0);
-    QCOMPARE(m_link->SetByteSize(8), 0);
-    QCOMPARE(m_link->SetStopBits(0), 0);
-    QCOMPARE(m_link->SetReadTotalTimeout(0, 300), 0);
-    QCOMPARE(m_link->SetWriteTotalTimeout(0, 300), 0);
-    QCOMPARE(m_link->Open(), 0);
+    QCOMPARE(result, orvo::ConnectionError::kNoError);
+    QCOMPARE(m_link->SetBaudRate(9600), orvo::ConnectionError::kNoError);
+    QCOMPARE(m_link->SetParity(0), orvo::ConnectionError::kNoError);
+    QCOMPARE(m_link->SetByteSize(8), orvo::ConnectionError::kNoError);
+    QCOMPARE(m_link->SetStopBits(0), orvo::ConnectionError::kNoError);
+    QCOMPARE(m_link->SetReadTotalTimeout(0, 300), orvo::ConnectionError::kNoError);
+    QCOMPARE(m_link->SetWriteTotalTimeout(0, 300), orvo::ConnectionError::kNoError);
+    QCOMPARE(m_link->Open(), orvo::ConnectionError::kNoError);
 }
 
 void TestConsoleDialogs::cleanup()
@@ -178,7 +178,7 @@ void TestConsoleDialogs::passwordsReachTheConsole()
     Type(Mask(dialog, "managerConfirmEdit"), QStringLiteral("4711"));
     Button(dialog, "setManagerButton")->click();
     QCOMPARE(m_messages.LastText(), std::string("Manager's password has been updated."));
-    QCOMPARE(m_messages.Shown().back().icon, MessageIcon::Information);
+    QCOMPARE(m_messages.Shown().back().icon, MessageIcon::kInformation);
     Type(Mask(dialog, "attendantPasswordEdit"), QStringLiteral("0042"));
     Type(Mask(dialog, "attendantConfirmEdit"), QStringLiteral("0042"));
     Button(dialog, "setAttendantButton")->click();
@@ -217,7 +217,7 @@ void TestConsoleDialogs::everyButtonRefusesWithoutConnection()
     QCOMPARE(m_messages.Shown().size(), std::size_t{6});
     for (const auto& message : m_messages.Shown()) {
         QCOMPARE(message.text, std::string("Error! Not connected."));
-        QCOMPARE(message.icon, MessageIcon::Error);
+        QCOMPARE(message.icon, MessageIcon::kError);
     }
     QCOMPARE(m_sim->FramesReceived(), 0);
     // The picked values are in the record all the same.

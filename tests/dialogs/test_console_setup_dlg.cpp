@@ -252,7 +252,7 @@ void TestConsoleSetupDlg::refusedPresetStoresNothing()
     Child<QPushButton>(dialog, "okButton")->click();
 
     QCOMPARE(m_messages.Texts(), (std::vector<std::string>{message.toStdString()}));
-    QCOMPARE(m_messages.Shown().front().icon, MessageIcon::Error);
+    QCOMPARE(m_messages.Shown().front().icon, MessageIcon::kError);
     QCOMPARE(QApplication::focusWidget(), edit);
     QVERIFY(dialog.isVisible());
     QVERIFY(SetupOf(m_doc.m_config) == before);

@@ -276,7 +276,7 @@ void TestProductNamesDlg::duplicateCheck()
         return;
     }
     QCOMPARE(m_messages->Texts(), std::vector<std::string>{CProductNamesDlg::kDuplicateMessage});
-    QCOMPARE(m_messages->Shown().front().icon, orvo::MessageIcon::Error);
+    QCOMPARE(m_messages->Shown().front().icon, orvo::MessageIcon::kError);
     QVERIFY(dlg->isVisible());
     QVERIFY(Box(*dlg, focusedProduct)->hasFocus());
     QCOMPARE(m_doc->m_config.productName, namesBefore);

@@ -314,7 +314,7 @@ void TestPumpSetupDlg::hoseCheck()
         return;
     }
     QCOMPARE(m_messages.Texts(), (std::vector<std::string>{message.toStdString()}));
-    QCOMPARE(m_messages.Shown().front().icon, MessageIcon::Error);
+    QCOMPARE(m_messages.Shown().front().icon, MessageIcon::kError);
     QVERIFY(dialog.isVisible());
     QCOMPARE(Box(dialog, "pumpNumberCombo")->currentText(), QStringLiteral("01"));
     QVERIFY(PumpsOf(m_doc.m_config) == before);

@@ -172,7 +172,7 @@ void TestReceiptKeypadDlg::keypadRefusesOutOfRange()
 
     QCOMPARE(m_messages.Shown().size(), std::size_t{1});
     QCOMPARE(m_messages.LastText(), std::string("Error! Key code values must be between 0 and 255."));
-    QCOMPARE(m_messages.Shown().front().icon, orvo::MessageIcon::Error);
+    QCOMPARE(m_messages.Shown().front().icon, orvo::MessageIcon::kError);
     QVERIFY(dialog.isVisible());
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.KeyField(key)));
     std::uint8_t code = 1;

@@ -196,7 +196,7 @@ void TestTankAssignmentDlg::aVolumeBeyondTheRecordIsRefusedAtItsField()
 
     QCOMPARE(m_messages->Texts(),
              std::vector<std::string>{"The volume of tank 3 is too large. The largest volume is 4294967.295."});
-    QCOMPARE(m_messages->Shown().front().icon, orvo::MessageIcon::Error);
+    QCOMPARE(m_messages->Shown().front().icon, orvo::MessageIcon::kError);
     QVERIFY(dlg.isVisible());
     QVERIFY(field->hasFocus());
     QCOMPARE(committed.count(), 0);

@@ -16,19 +16,19 @@ protected:
     void SetUp() override { ASSERT_EQ(pty.Open(), 0); }
 
     // 9600 8N1 with the given read and write total time-outs.
-    std::unique_ptr<DirectConnection> Link(std::uint32_t timeoutMs = 5000, int* probe = nullptr)
+    std::unique_ptr<DirectConnection> Link(std::uint32_t timeoutMs = 5000, ConnectionError* probe = nullptr)
     {
-        int result = -1;
+        ConnectionError result{-1};
         auto conn = std::make_unique<DirectConnection>(pty.SlavePath().c_str(), &result);
         if (probe) *probe = result;
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(conn->SetBaudRate(9600), 0);
-        EXPECT_EQ(conn->SetParity(0), 0);
-        EXPECT_EQ(conn->SetByteSize(8), 0);
-        EXPECT_EQ(conn->SetStopBits(0), 0);
-        EXPECT_EQ(conn->SetReadIntervalTimeout(0), 0);
-        EXPECT_EQ(conn->SetReadTotalTimeout(0, timeoutMs), 0);
-        EXPECT_EQ(conn->SetWriteTotalTimeout(0, timeoutMs), 0);
+        EXPECT_EQ(result, ConnectionError::kNoError);
+        EXPECT_EQ(conn->SetBaudRate(9600), ConnectionError::kNoError);
+        EXPECT_EQ(conn->SetParity(0), ConnectionError::kNoError);
+        EXPECT_EQ(conn->SetByteSize(8), ConnectionError::kNoError);
+        EXPECT_EQ(conn->SetStopBits(0), ConnectionError::kNoError);
+        EXPECT_EQ(conn->SetReadIntervalTimeout(0), ConnectionError::kNoError);
+        EXPECT_EQ(conn->SetReadTotalTimeout(0, timeoutMs), ConnectionError::kNoError);
+        EXPECT_EQ(conn->SetWriteTotalTimeout(0, timeoutMs), ConnectionError::kNoError);
         return conn;
     }
 

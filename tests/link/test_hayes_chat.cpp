@@ -61,10 +61,10 @@ TEST(HayesResultMatcher, FindsWholeLinesOnly)
 
 TEST(HayesResultMatcher, CallStatesAndFinality)
 {
-    EXPECT_EQ(FindHayesResultCode("CONNECT 9600")->state, HayesCallState::Connected);
-    EXPECT_EQ(FindHayesResultCode("OK")->state, HayesCallState::None);
+    EXPECT_EQ(FindHayesResultCode("CONNECT 9600")->state, HayesCallState::kConnected);
+    EXPECT_EQ(FindHayesResultCode("OK")->state, HayesCallState::kNone);
     for (const char* idle : {"NO CARRIER", "BUSY", "NO DIALTONE", "NO ANSWER", "ERROR"}) {
-        EXPECT_EQ(FindHayesResultCode(idle)->state, HayesCallState::Idle) << idle;
+        EXPECT_EQ(FindHayesResultCode(idle)->state, HayesCallState::kIdle) << idle;
         EXPECT_TRUE(FindHayesResultCode(idle)->final) << idle;
     }
     EXPECT_FALSE(FindHayesResultCode("RING")->final);
@@ -108,7 +108,7 @@ public:
             m_line.clear();
         }
         m_changed.notify_all();
-        return PortStatus::Ok;
+        return PortStatus::kOk;
     }
     PortStatus ReadSome(std::uint8_t* buffer, std::size_t capacity, std::size_t& received, int timeoutMs) override
     {
@@ -118,14 +118,14 @@ public:
         if (timeoutMs < 0) {
             m_changed.wait(lock, ready);
         } else if (!m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
-            return PortStatus::Timeout;
+            return PortStatus::kTimeout;
         }
         while (received < capacity && !m_input.empty()) {
             buffer[received++] = static_cast<std::uint8_t>(m_input.front());
             m_input.pop_front();
         }
-        if (received == 0) return PortStatus::Cancelled;
-        return PortStatus::Ok;
+        if (received == 0) return PortStatus::kCancelled;
+        return PortStatus::kOk;
     }
     bool SetDtr(bool) override { return false; }
     std::optional<bool> CarrierDetect() override { return std::nullopt; }
@@ -162,10 +162,10 @@ TEST(HayesChat, CommandWaitsForItsFinalCode)
 
     EXPECT_TRUE(chat.Command("ATZ", 2s).IsOk());
     const ChatResult busy = chat.Command("ATDT1", 2s);  // RING is skipped, BUSY ends it
-    ASSERT_EQ(busy.status, ChatStatus::Code);
+    ASSERT_EQ(busy.status, ChatStatus::kCode);
     EXPECT_EQ(busy.code->text, "BUSY");
     const ChatResult error = chat.Command("ATX", 2s);
-    ASSERT_EQ(error.status, ChatStatus::Code);
+    ASSERT_EQ(error.status, ChatStatus::kCode);
     EXPECT_FALSE(error.IsOk());
     EXPECT_EQ(port.written, "ATZ\rATDT1\rATX\r");
 }
@@ -175,7 +175,7 @@ TEST(HayesChat, SilentModemTimesOutAtItsDeadline)
     ScriptedPort port;
     HayesChat chat(port);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(chat.Command("ATZ", 50ms).status, ChatStatus::Timeout);
+    EXPECT_EQ(chat.Command("ATZ", 50ms).status, ChatStatus::kTimeout);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
 }
 
@@ -187,7 +187,7 @@ TEST(HayesChat, TwoCodesInOneReadAreReportedOneByOne)
     EXPECT_EQ(chat.WaitForCode(HayesChat::After(1s)).code->text, "RING");
     EXPECT_EQ(chat.WaitForCode(HayesChat::After(1s)).code->text, "RING");
     // The third line is incomplete: no code yet, and it completes with the next bytes.
-    EXPECT_EQ(chat.WaitForCode(HayesChat::After(20ms)).status, ChatStatus::Timeout);
+    EXPECT_EQ(chat.WaitForCode(HayesChat::After(20ms)).status, ChatStatus::kTimeout);
     port.Inject("\r\n");
     EXPECT_EQ(chat.WaitForCode(HayesChat::After(1s)).code->text, "NO CARRIER");
 }
@@ -200,7 +200,7 @@ TEST(HayesChat, CancelEndsAnUnlimitedWait)
         std::this_thread::sleep_for(20ms);  // let the wait begin; the result does not depend on it
         port.Cancel();
     });
-    EXPECT_EQ(chat.WaitForCode(std::nullopt).status, ChatStatus::Cancelled);
+    EXPECT_EQ(chat.WaitForCode(std::nullopt).status, ChatStatus::kCancelled);
     canceller.join();
 }
 

@@ -29,15 +29,15 @@ TEST_F(PtyTest, EveryByteValueCrossesBothWaysFromACookedStart)
 {
     // The pty starts in the system's cooked mode: echo, ICRNL, ONLCR, ISIG, IXON all on.
     auto conn = Link();
-    ASSERT_EQ(conn->Open(), 0);
+    ASSERT_EQ(conn->Open(), ConnectionError::kNoError);
     const std::string all = AllByteValues();
 
-    ASSERT_EQ(conn->Write(reinterpret_cast<const std::uint8_t*>(all.data()), all.size()), 0);
+    ASSERT_EQ(conn->Write(reinterpret_cast<const std::uint8_t*>(all.data()), all.size()), ConnectionError::kNoError);
     EXPECT_EQ(ReadMaster(all.size()), all);
 
     WriteMaster(all);
     std::string got(all.size(), '\0');
-    ASSERT_EQ(conn->Read(reinterpret_cast<std::uint8_t*>(got.data()), got.size()), 0);
+    ASSERT_EQ(conn->Read(reinterpret_cast<std::uint8_t*>(got.data()), got.size()), ConnectionError::kNoError);
     EXPECT_EQ(got, all);
 
     // Nothing was echoed back or added.
@@ -48,11 +48,11 @@ TEST_F(PtyTest, EveryByteValueCrossesBothWaysFromACookedStart)
 TEST_F(PtyTest, ShortReadReturnsTheBytesWithAReceiveTimeout)
 {
     auto conn = Link(200);
-    ASSERT_EQ(conn->Open(), 0);
+    ASSERT_EQ(conn->Open(), ConnectionError::kNoError);
     WriteMaster("abc");
     std::uint8_t buf[5] = {};
     const auto start = Clock::now();
-    EXPECT_EQ(conn->Read(buf, 5), 22);
+    EXPECT_EQ(conn->Read(buf, 5), ConnectionError::kReceiveTimeout);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 3), "abc");
 }
@@ -60,33 +60,33 @@ TEST_F(PtyTest, ShortReadReturnsTheBytesWithAReceiveTimeout)
 TEST_F(PtyTest, OpenAndCloseStates)
 {
     auto conn = Link();
-    EXPECT_EQ(conn->Close(), 0);
-    ASSERT_EQ(conn->Open(), 0);
-    EXPECT_EQ(conn->Open(), 1);
+    EXPECT_EQ(conn->Close(), ConnectionError::kNoError);
+    ASSERT_EQ(conn->Open(), ConnectionError::kNoError);
+    EXPECT_EQ(conn->Open(), ConnectionError::kAlreadyOpen);
     EXPECT_TRUE(conn->isOpen());
-    EXPECT_EQ(conn->Close(), 0);
-    EXPECT_EQ(conn->Close(), 0);
+    EXPECT_EQ(conn->Close(), ConnectionError::kNoError);
+    EXPECT_EQ(conn->Close(), ConnectionError::kNoError);
 }
 
 TEST_F(PtyTest, PortInUseCannotBeOpenedTwice)
 {
     auto first = Link();
     auto second = Link();
-    ASSERT_EQ(first->Open(), 0);
-    EXPECT_EQ(second->Open(), 2);
+    ASSERT_EQ(first->Open(), ConnectionError::kNoError);
+    EXPECT_EQ(second->Open(), ConnectionError::kOpenFailed);
     EXPECT_EQ(second->lastSystemError(), EBUSY);
     EXPECT_EQ(OpenFailureDetail(second->lastSystemError()), "The port is in use by another program.");
-    ASSERT_EQ(first->Close(), 0);
-    EXPECT_EQ(second->Open(), 0);  // free again once closed
+    ASSERT_EQ(first->Close(), ConnectionError::kNoError);
+    EXPECT_EQ(second->Open(), ConnectionError::kNoError);  // free again once closed
 }
 
 TEST(PortPaths, MissingOrUnsuitableDevicesCannotBeOpened)
 {
-    int result = -1;
+    ConnectionError result{-1};
     DirectConnection missing("/dev/orvo-no-such-port", &result);
-    EXPECT_EQ(result, 2);
+    EXPECT_EQ(result, ConnectionError::kOpenFailed);
     EXPECT_EQ(missing.lastSystemError(), ENOENT);
-    EXPECT_EQ(missing.Open(), 2);
+    EXPECT_EQ(missing.Open(), ConnectionError::kOpenFailed);
 
     // A plain file is not a serial port, whatever its name says.
     char dir[] = "/tmp/orvo-link-XXXXXX";
@@ -94,7 +94,7 @@ TEST(PortPaths, MissingOrUnsuitableDevicesCannotBeOpened)
     const std::string file = std::string(dir) + "/ttyFake";
     std::ofstream(file) << "x";
     DirectConnection plain(file.c_str(), &result);
-    EXPECT_EQ(result, 2);
+    EXPECT_EQ(result, ConnectionError::kOpenFailed);
     EXPECT_EQ(plain.lastSystemError(), ENOTTY);
     ::unlink(file.c_str());
     ::rmdir(dir);
@@ -120,39 +120,39 @@ TEST_F(PtyTest, ComNameOpensTheMappedDevice)
     auto store = std::make_shared<MemoryStore>();
     store->bindings = {{"COM1", "/dev/orvo-no-such-port"}, {"COM5", pty.SlavePath()}};
     SetPortMapStore(store);
-    int result = -1;
+    ConnectionError result{-1};
     DirectConnection mapped("com5", &result);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(mapped.Open(), 0);
+    EXPECT_EQ(result, ConnectionError::kNoError);
+    EXPECT_EQ(mapped.Open(), ConnectionError::kNoError);
     DirectConnection gone("COM1", &result);
-    EXPECT_EQ(result, 2);
+    EXPECT_EQ(result, ConnectionError::kOpenFailed);
     SetPortMapStore(nullptr);
 }
 
 TEST_F(PtyTest, PeerHangingUpMidReadIsADeviceError)
 {
     auto conn = Link(5000);
-    ASSERT_EQ(conn->Open(), 0);
+    ASSERT_EQ(conn->Open(), ConnectionError::kNoError);
     std::thread peer([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the read start
         pty.Close();
     });
     std::uint8_t buf[5];
     const auto start = Clock::now();
-    EXPECT_EQ(conn->Read(buf, 5), 3);
+    EXPECT_EQ(conn->Read(buf, 5), ConnectionError::kDeviceError);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(4000));
     peer.join();
-    EXPECT_EQ(conn->Close(), 0);
+    EXPECT_EQ(conn->Close(), ConnectionError::kNoError);
 }
 
 TEST_F(PtyTest, WriteThatCannotFinishIsASendTimeout)
 {
     auto conn = Link(200);
-    ASSERT_EQ(conn->Open(), 0);
+    ASSERT_EQ(conn->Open(), ConnectionError::kNoError);
     // Nobody reads the master side, so the pty's buffers fill up.
     std::string lots(1 << 20, 'x');
     const auto start = Clock::now();
-    EXPECT_EQ(conn->Write(reinterpret_cast<const std::uint8_t*>(lots.data()), lots.size()), 14);
+    EXPECT_EQ(conn->Write(reinterpret_cast<const std::uint8_t*>(lots.data()), lots.size()), ConnectionError::kSendTimeout);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
 }
 
@@ -172,9 +172,9 @@ TEST_F(PtyTest, CloseGivesTheDeviceItsOwnSettingsBack)
 
     auto conn = Link();
     EXPECT_EQ(conn->savedSettings(), beforeSettings);
-    ASSERT_EQ(conn->SetStopBits(2), 0);
-    ASSERT_EQ(conn->Open(), 0);
-    ASSERT_EQ(conn->Close(), 0);
+    ASSERT_EQ(conn->SetStopBits(2), ConnectionError::kNoError);
+    ASSERT_EQ(conn->Open(), ConnectionError::kNoError);
+    ASSERT_EQ(conn->Close(), ConnectionError::kNoError);
 
     DeviceState after;
     SerialSettings afterSettings;
@@ -183,7 +183,7 @@ TEST_F(PtyTest, CloseGivesTheDeviceItsOwnSettingsBack)
     EXPECT_EQ(afterSettings, beforeSettings);
 
     // While the connection holds it, the port is nobody else's.
-    ASSERT_EQ(conn->Open(), 0);
+    ASSERT_EQ(conn->Open(), ConnectionError::kNoError);
     auto dev = MakeTermiosDevice();
     EXPECT_EQ(dev->Open(pty.SlavePath()), EBUSY);
 }
@@ -191,16 +191,16 @@ TEST_F(PtyTest, CloseGivesTheDeviceItsOwnSettingsBack)
 TEST_F(PtyTest, PseudoTerminalNoLineErrorsAndPurges)
 {
     auto conn = Link(100);
-    ASSERT_EQ(conn->Open(), 0);
-    EXPECT_EQ(conn->CheckLineErrors(), 0);
+    ASSERT_EQ(conn->Open(), ConnectionError::kNoError);
+    EXPECT_EQ(conn->CheckLineErrors(), ConnectionError::kNoError);
     WriteMaster("stale");
     // Let the bytes reach the slave's input queue before the purge.
     std::uint8_t one;
-    ASSERT_EQ(conn->Read(&one, 1), 0);
-    EXPECT_EQ(conn->ClearReceive(), 0);
-    EXPECT_EQ(conn->AbortTransmit(), 0);
+    ASSERT_EQ(conn->Read(&one, 1), ConnectionError::kNoError);
+    EXPECT_EQ(conn->ClearReceive(), ConnectionError::kNoError);
+    EXPECT_EQ(conn->AbortTransmit(), ConnectionError::kNoError);
     std::uint8_t buf[4];
-    EXPECT_EQ(conn->Read(buf, 4), 22);
+    EXPECT_EQ(conn->Read(buf, 4), ConnectionError::kReceiveTimeout);
 }
 
 // A port left with flow control by another program: every kind is switched off, so an XOFF is
@@ -232,19 +232,19 @@ TEST_F(PtyTest, FlowControlLeftOnThePortIsClearedWhateverItWas)
         ASSERT_EQ(t.c_cflag & c.cflag, c.cflag) << "the pty did not keep the flag";
 
         auto conn = Link(500);
-        ASSERT_EQ(conn->Open(), 0);
+        ASSERT_EQ(conn->Open(), ConnectionError::kNoError);
         ASSERT_EQ(::tcgetattr(other, &t), 0);
         EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY), 0u);
         EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
 
         WriteMaster("\x13");  // XOFF: stops the output only where software flow control is on
         std::uint8_t got = 0;
-        ASSERT_EQ(conn->Read(&got, 1), 0);
+        ASSERT_EQ(conn->Read(&got, 1), ConnectionError::kNoError);
         EXPECT_EQ(got, 0x13);
         const std::uint8_t frame[] = {0x02, 0x01, 0x01, 0x00, 0x00, 0xFE};
-        EXPECT_EQ(conn->Write(frame, sizeof frame), 0);
+        EXPECT_EQ(conn->Write(frame, sizeof frame), ConnectionError::kNoError);
         EXPECT_EQ(ReadMaster(sizeof frame), std::string(reinterpret_cast<const char*>(frame), sizeof frame));
-        ASSERT_EQ(conn->Close(), 0);
+        ASSERT_EQ(conn->Close(), ConnectionError::kNoError);
         ::close(other);
     }
 }

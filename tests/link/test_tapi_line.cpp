@@ -124,12 +124,12 @@ TEST_F(LineFixture, DeviceIndexNotBelowTheCountFailsSelectAndOpen)
     TapiResult selected = 0;
     TapiConnection connection(1, Environment(1), &selected);
     EXPECT_EQ(selected, kTapiBadDevice);
-    EXPECT_EQ(connection.Open(), kConnectionOpenFailed);
+    EXPECT_EQ(connection.Open(), ConnectionError::kOpenFailed);
     EXPECT_FALSE(connection.isOpen());
     EXPECT_FALSE(device->IsOpen());
     EXPECT_EQ(device->Opens(), 0);
     // Without a probe the settings are zero: the first console link setting is refused.
-    EXPECT_EQ(connection.SetByteSize(8), kConnectionInvalidByteSize);
+    EXPECT_EQ(connection.SetByteSize(8), ConnectionError::kInvalidByteSize);
 }
 
 TEST_F(LineFixture, CancelBeforeOpenIsNotLost)
@@ -139,8 +139,8 @@ TEST_F(LineFixture, CancelBeforeOpenIsNotLost)
     ASSERT_EQ(selected, 0);
     connection.SetPhoneNumber("5551234");
     // The user cancels from another thread before the worker has begun to dial.
-    std::thread([&connection] { EXPECT_EQ(connection.Close(), kConnectionNoError); }).join();
-    EXPECT_EQ(connection.Open(), kConnectionOpenFailed);
+    std::thread([&connection] { EXPECT_EQ(connection.Close(), ConnectionError::kNoError); }).join();
+    EXPECT_EQ(connection.Open(), ConnectionError::kOpenFailed);
     EXPECT_EQ(device->WrittenText().find("ATD"), std::string::npos);
     EXPECT_FALSE(device->IsOpen());
 }
@@ -150,11 +150,11 @@ TEST_F(LineFixture, CloseOnTheOwningThreadAllowsAnotherOpen)
     device->Reply("ATDT1", "\r\nCONNECT\r\n");
     TapiConnection connection(0, Environment());
     connection.SetPhoneNumber("1");
-    ASSERT_EQ(connection.Open(), kConnectionNoError) << connection.FailureDetail();
-    EXPECT_EQ(connection.Open(), kConnectionAlreadyOpen);
-    EXPECT_EQ(connection.Close(), kConnectionNoError);
+    ASSERT_EQ(connection.Open(), ConnectionError::kNoError) << connection.FailureDetail();
+    EXPECT_EQ(connection.Open(), ConnectionError::kAlreadyOpen);
+    EXPECT_EQ(connection.Close(), ConnectionError::kNoError);
     EXPECT_FALSE(device->IsOpen());
-    ASSERT_EQ(connection.Open(), kConnectionNoError) << connection.FailureDetail();
+    ASSERT_EQ(connection.Open(), ConnectionError::kNoError) << connection.FailureDetail();
     EXPECT_TRUE(connection.isOpen());
 }
 

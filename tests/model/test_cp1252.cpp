@@ -59,20 +59,20 @@ TEST(Cp1252, RefusesWhatItCannotHold)
 
 TEST(IdentityChecks, MessagesAndCodes)
 {
-    EXPECT_EQ(ValidateSystemName(""), "Please enter a system name.");
+    EXPECT_EQ(SystemNameProblem(""), "Please enter a system name.");
     EXPECT_EQ(SystemNameCheckCode(""), 1);
     for (char bad : std::string("\\/:*?\"<>|^")) {
         const std::string name = std::string("Main") + bad + "Street";
-        EXPECT_EQ(ValidateSystemName(name),
+        EXPECT_EQ(SystemNameProblem(name),
                   "System name cannot contain any of the following characters:\n \\/:*?\"<>|^");
         EXPECT_EQ(SystemNameCheckCode(name), 2);
     }
-    EXPECT_EQ(ValidateSystemName("Main Street  "), "");
+    EXPECT_EQ(SystemNameProblem("Main Street  "), "");
     EXPECT_EQ(SystemNameCheckCode("Caf\xE9"), 0);
-    EXPECT_EQ(ValidateLocation("12 Main Street\r\nup^stairs"), "Location cannot contain the following character:\n^");
-    EXPECT_EQ(ValidateLocation("12 Main Street\r\nSpringfield"), "");
-    EXPECT_EQ(ValidateTelephone("555^1"), "Phone number cannot contain the following character:\n^");
-    EXPECT_EQ(ValidateTelephone("555 12 34"), "");
+    EXPECT_EQ(LocationProblem("12 Main Street\r\nup^stairs"), "Location cannot contain the following character:\n^");
+    EXPECT_EQ(LocationProblem("12 Main Street\r\nSpringfield"), "");
+    EXPECT_EQ(TelephoneProblem("555^1"), "Phone number cannot contain the following character:\n^");
+    EXPECT_EQ(TelephoneProblem("555 12 34"), "");
     EXPECT_EQ(TrimLeadingWhiteSpace(" \t\r\n name "), "name ");
     EXPECT_EQ(TrimLeadingWhiteSpace("   "), "");
 }

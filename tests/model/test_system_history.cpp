@@ -50,12 +50,12 @@ TEST_F(SystemHistoryTest, EntriesAreNamedByTimeAndKindNewestFirst)
 {
     EXPECT_TRUE(ListHistory(system).empty());  // no folder yet
 
-    ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::Retrieved, At(0)).ok);
-    ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::Sent, At(1)).ok);
+    ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::kRetrieved, At(0)).ok);
+    ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::kSent, At(1)).ok);
     // Same second, same kind: a counter keeps both.
-    const HistoryResult second = AddHistoryEntry(doc, system, HistoryKind::Sent, At(1));
+    const HistoryResult second = AddHistoryEntry(doc, system, HistoryKind::kSent, At(1));
     ASSERT_TRUE(second.ok) << second.message;
-    const HistoryResult third = AddHistoryEntry(doc, system, HistoryKind::Sent, At(1));
+    const HistoryResult third = AddHistoryEntry(doc, system, HistoryKind::kSent, At(1));
     ASSERT_TRUE(third.ok);
 
     EXPECT_EQ(HistoryFolder(system), system + ".history");
@@ -64,15 +64,15 @@ TEST_F(SystemHistoryTest, EntriesAreNamedByTimeAndKindNewestFirst)
     EXPECT_EQ(Names(entries), (std::vector<std::string>{"20261220-235501-3-sent.ocf", "20261220-235501-2-sent.ocf",
                                                         "20261220-235501-sent.ocf",
                                                         "20261220-235500-retrieved.ocf"}));
-    EXPECT_EQ(entries.back().kind, HistoryKind::Retrieved);
+    EXPECT_EQ(entries.back().kind, HistoryKind::kRetrieved);
     EXPECT_EQ(entries.back().When(), "2026-12-20 23:55:00");
-    EXPECT_EQ(entries.front().kind, HistoryKind::Sent);
+    EXPECT_EQ(entries.front().kind, HistoryKind::kSent);
 }
 
 TEST_F(SystemHistoryTest, AnEntryLoadsBackIdenticalAndKeepsTheDocumentsPath)
 {
     doc.SetPathName(system, false);
-    const HistoryResult written = AddHistoryEntry(doc, system, HistoryKind::Sent, At(0));
+    const HistoryResult written = AddHistoryEntry(doc, system, HistoryKind::kSent, At(0));
     ASSERT_TRUE(written.ok);
     EXPECT_EQ(test::ReadAll(written.path), WriteSystemFile(doc));
 
@@ -92,7 +92,7 @@ TEST_F(SystemHistoryTest, ACopyIsAsPrivateAsTheSystemFile)
 {
     ASSERT_TRUE(doc.OnSaveDocument(system).ok);
     fs::permissions(system, fs::perms::owner_read | fs::perms::owner_write);
-    const HistoryResult written = AddHistoryEntry(doc, system, HistoryKind::Retrieved, At(0));
+    const HistoryResult written = AddHistoryEntry(doc, system, HistoryKind::kRetrieved, At(0));
     ASSERT_TRUE(written.ok);
     EXPECT_EQ(fs::status(written.path).permissions() & fs::perms::mask,
               fs::perms::owner_read | fs::perms::owner_write);
@@ -106,7 +106,7 @@ TEST_F(SystemHistoryTest, TheOldestEntriesGoBeyondTheLimitAndStrangersStay)
     test::WriteAll(HistoryFolder(system) + "/20261220-235500-edited.ocf", "not ours");
 
     for (int i = 0; i < 5; ++i) {
-        const HistoryResult r = AddHistoryEntry(doc, system, i % 2 ? HistoryKind::Sent : HistoryKind::Retrieved,
+        const HistoryResult r = AddHistoryEntry(doc, system, i % 2 ? HistoryKind::kSent : HistoryKind::kRetrieved,
                                                 At(i), 3);
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.removed, i < 3 ? 0 : 1);
@@ -120,18 +120,18 @@ TEST_F(SystemHistoryTest, TheOldestEntriesGoBeyondTheLimitAndStrangersStay)
 
 TEST_F(SystemHistoryTest, TheConsolesCopyBeforeASendIsAnEntryOfItsOwnKind)
 {
-    ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::BeforeSend, At(0)).ok);
-    ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::BeforeSend, At(0)).ok);
-    ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::Sent, At(0)).ok);
+    ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::kBeforeSend, At(0)).ok);
+    ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::kBeforeSend, At(0)).ok);
+    ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::kSent, At(0)).ok);
     test::WriteAll(HistoryFolder(system) + "/20261220-235500-1-before-send.ocf", "no first counter");
     test::WriteAll(HistoryFolder(system) + "/20261220-235500-before-sent.ocf", "no such kind");
     const std::vector<HistoryEntry> entries = ListHistory(system);
     EXPECT_EQ(Names(entries), (std::vector<std::string>{"20261220-235500-2-before-send.ocf",
                                                         "20261220-235500-sent.ocf",
                                                         "20261220-235500-before-send.ocf"}));
-    EXPECT_EQ(entries.front().kind, HistoryKind::BeforeSend);
+    EXPECT_EQ(entries.front().kind, HistoryKind::kBeforeSend);
     EXPECT_EQ(entries.front().counter, 2);
-    EXPECT_STREQ(HistoryKindText(HistoryKind::BeforeSend), "before-send");
+    EXPECT_STREQ(HistoryKindText(HistoryKind::kBeforeSend), "before-send");
 }
 
 // Puts TZ back when the test ends.
@@ -161,12 +161,12 @@ TEST_F(SystemHistoryTest, PruningFollowsTheEntriesTimeThroughAZoneChangeAndACloc
     const std::time_t start = At(0);
     {
         TimeZone east("EET-2");  // names two hours ahead of UTC
-        for (int i = 0; i < 4; ++i) ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::Sent, start + i * 60, 4).ok);
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::kSent, start + i * 60, 4).ok);
     }
     TimeZone west("EST5");  // the same machine moved west: new names seven hours "earlier"
     std::vector<std::string> made;
     for (int i = 0; i < 3; ++i) {
-        const HistoryResult r = AddHistoryEntry(doc, system, HistoryKind::Retrieved, start + 600 + i * 60, 4);
+        const HistoryResult r = AddHistoryEntry(doc, system, HistoryKind::kRetrieved, start + 600 + i * 60, 4);
         ASSERT_TRUE(r.ok);
         made.push_back(fs::path(r.path).filename().string());
     }
@@ -178,7 +178,7 @@ TEST_F(SystemHistoryTest, PruningFollowsTheEntriesTimeThroughAZoneChangeAndACloc
     made.clear();
     for (int i = 0; i < 3; ++i) {
         const HistoryResult r =
-            AddHistoryEntry(doc, system, HistoryKind::Sent, start - 365 * 86400 + i * 60, 4);
+            AddHistoryEntry(doc, system, HistoryKind::kSent, start - 365 * 86400 + i * 60, 4);
         ASSERT_TRUE(r.ok);
         made.push_back(fs::path(r.path).filename().string());
     }
@@ -191,7 +191,7 @@ TEST_F(SystemHistoryTest, TheProductionLimitIsFifty)
 {
     EXPECT_EQ(kHistoryLimit, 50);
     for (int i = 0; i < kHistoryLimit + 2; ++i) {
-        ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::Retrieved, At(i)).ok);
+        ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::kRetrieved, At(i)).ok);
     }
     const std::vector<HistoryEntry> entries = ListHistory(system);
     ASSERT_EQ(entries.size(), 50u);
@@ -201,13 +201,13 @@ TEST_F(SystemHistoryTest, TheProductionLimitIsFifty)
 TEST_F(SystemHistoryTest, AFolderThatCannotBeMadeIsReportedAndNothingIsWritten)
 {
     test::WriteAll(HistoryFolder(system), "a file in the way");
-    const HistoryResult r = AddHistoryEntry(doc, system, HistoryKind::Retrieved, At(0));
+    const HistoryResult r = AddHistoryEntry(doc, system, HistoryKind::kRetrieved, At(0));
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message.find("history"), std::string::npos);
     EXPECT_EQ(test::ReadAll(HistoryFolder(system)), "a file in the way");
 
     // A system without a file has nowhere to keep a history (not the working folder).
-    EXPECT_FALSE(AddHistoryEntry(doc, "", HistoryKind::Retrieved, At(0)).ok);
+    EXPECT_FALSE(AddHistoryEntry(doc, "", HistoryKind::kRetrieved, At(0)).ok);
     EXPECT_TRUE(ListHistory("").empty());
     EXPECT_FALSE(fs::exists(".history"));
 }

@@ -75,7 +75,7 @@ private:
             return 0;
         });
         QObject::connect(link.get(), &LinkController::linkStateChanged, link.get(),
-                         [this](int state) { m_linkStates.push_back(state); });
+                         [this](bool online) { m_linkStates.push_back(online); });
         return link;
     }
 
@@ -85,7 +85,7 @@ private:
     OperationLog m_log;
     std::unique_ptr<orvo::sim::SimulatedConsole> m_sim;
     QStringList m_modalShown;
-    std::vector<int> m_linkStates;
+    std::vector<bool> m_linkStates;
 };
 
 void TestLinkController::init()
@@ -127,7 +127,7 @@ void TestLinkController::connectRetrieveSendAndDisconnect()
     QCOMPARE(link->Connect(), 0);
     QVERIFY(link->IsConnected());
     QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Connection established."});
-    QCOMPARE(m_messages.Shown().front().icon, MessageIcon::Information);
+    QCOMPARE(m_messages.Shown().front().icon, MessageIcon::kInformation);
     QCOMPARE(m_modalShown, QStringList{QStringLiteral("aboutOrvoDialog")});
     // Log-in learns the console's identity and maker, nothing else.
     QCOMPARE(m_doc.m_config.pumpMaker, static_cast<int>(orvo::PumpMaker::Tokheim));
@@ -135,7 +135,7 @@ void TestLinkController::connectRetrieveSendAndDisconnect()
     std::uint16_t self = 1, mini = 1, full = 1;
     m_doc.m_config.GetPrices(2, self, mini, full);
     QCOMPARE(self, std::uint16_t{0});
-    QTRY_COMPARE(m_linkStates, std::vector<int>{orvo::kLinkStateOnlineMessage});
+    QTRY_COMPARE(m_linkStates, std::vector<bool>{true});
 
     m_messages.Clear();
     QCOMPARE(link->RetrieveFromOrvo(), 0);
@@ -159,7 +159,7 @@ void TestLinkController::connectRetrieveSendAndDisconnect()
 
     QCOMPARE(link->Disconnect(), 0);
     QVERIFY(!link->IsConnected());
-    QTRY_COMPARE(m_linkStates.back(), orvo::kLinkStateOfflineMessage);
+    QTRY_COMPARE(bool(m_linkStates.back()), false);
 }
 
 void TestLinkController::transfersNeedAConnection()
@@ -199,7 +199,7 @@ void TestLinkController::silentConsoleIsNoConnection()
     auto link = MakeController();
     QCOMPARE(link->Connect(), 0);
     QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Unable to establish a connection."});
-    QCOMPARE(m_messages.Shown().front().icon, MessageIcon::Error);
+    QCOMPARE(m_messages.Shown().front().icon, MessageIcon::kError);
     QVERIFY(!link->IsConnected());
     QVERIFY(link->connection() == nullptr);
     QVERIFY(m_modalShown.isEmpty());
@@ -228,8 +228,8 @@ void TestLinkController::cancelRightAfterASuccessfulConnectSignsOff()
     // The worker's "online" reaches the GUI thread just before its result: a Cancel taken in
     // between comes after the link was made and logged in.
     bool cancelled = false;
-    QObject::connect(link.get(), &LinkController::linkStateChanged, link.get(), [&](int state) {
-        if (state != orvo::kLinkStateOnlineMessage || cancelled) return;
+    QObject::connect(link.get(), &LinkController::linkStateChanged, link.get(), [&](bool online) {
+        if (!online || cancelled) return;
         cancelled = true;
         link->connectingDlg().reject();
     });
@@ -240,7 +240,7 @@ void TestLinkController::cancelRightAfterASuccessfulConnectSignsOff()
     QVERIFY(!link->IsConnected());
     QVERIFY(link->connection() == nullptr);
     QCOMPARE(m_sim->engine().SignOffs(), 1);
-    QTRY_COMPARE(m_linkStates.back(), orvo::kLinkStateOfflineMessage);
+    QTRY_COMPARE(bool(m_linkStates.back()), false);
     // The port was let go: the next connect opens it again.
     m_messages.Clear();
     QCOMPARE(link->Connect(), 0);

@@ -76,11 +76,11 @@ private:
         environment.timings.guard = 60ms;
         environment.timings.dtrLow = 10ms;
         environment.timings.write = 1s;
-        link->SetConnectionFactory([environment](const orvo::LinkRequest& request, int& result) {
+        link->SetConnectionFactory([environment](const orvo::LinkRequest& request, orvo::ConnectionError& result) {
             return orvo::MakeModemConnection(request, result, environment);
         });
         QObject::connect(link.get(), &LinkController::linkStateChanged, link.get(),
-                         [this](int state) { m_linkStates.push_back(state); });
+                         [this](bool online) { m_linkStates.push_back(online); });
         return link;
     }
 
@@ -89,7 +89,7 @@ private:
     ScriptedMessages m_messages;
     orvo::OperationLog m_log;
     std::unique_ptr<orvo::sim::SimModemConsole> m_sim;
-    std::vector<int> m_linkStates;
+    std::vector<bool> m_linkStates;
 };
 
 void TestLinkControllerModem::init()
@@ -119,7 +119,7 @@ void TestLinkControllerModem::dialsTheSystemsNumberAndLogsIn()
     QVERIFY(link->IsConnected());
     QCOMPARE(m_sim->modem().DialledNumbers().size(), std::size_t{1});
     QCOMPARE(m_sim->modem().DialledNumbers().front(), std::string("5551234"));
-    QTRY_COMPARE(m_linkStates, std::vector<int>{orvo::kLinkStateOnlineMessage});
+    QTRY_COMPARE(m_linkStates, std::vector<bool>{true});
     QCOMPARE(link->Disconnect(), 0);
     QVERIFY(!link->IsConnected());
     QTRY_COMPARE(m_sim->modem().HangUps(), 1);
@@ -144,7 +144,7 @@ void TestLinkControllerModem::cancellingADialReleasesTheWorker()
 void TestLinkControllerModem::busyLineIsExplained()
 {
     orvo::sim::SimModemOptions modem;
-    modem.dialOutcome = orvo::sim::SimDialOutcome::Busy;
+    modem.dialOutcome = orvo::sim::SimDialOutcome::kBusy;
     modem.connectDelay = 20ms;
     StartSim(modem);
     auto link = MakeController();
@@ -184,7 +184,7 @@ void TestLinkControllerModem::autoAnswerKeepsAnsweringAfterAFailedCall()
     QVERIFY(link->IsConnected());
     QCOMPARE(m_sim->modem().Calls(), 2);
     // An answered link shows "Online" like a dialled one.
-    QTRY_VERIFY(!m_linkStates.empty() && m_linkStates.back() == orvo::kLinkStateOnlineMessage);
+    QTRY_VERIFY(!m_linkStates.empty() && m_linkStates.back());
 }
 
 void TestLinkControllerModem::cancellingAutoAnswerStopsIt()

@@ -103,10 +103,10 @@ void TestSendChangesLaunch::sendsTheDifferencesNamesThemInTheLogAndKeepsCopies()
         COrvoConfigureDoc kept;
         QVERIFY(LoadHistoryEntry(entry.path, kept).ok);
         QCOMPARE(kept.m_config.priceAssignment[2].selfPrice,
-                 std::uint16_t(entry.kind == HistoryKind::Sent ? 2049 : 1999));
+                 std::uint16_t(entry.kind == HistoryKind::kSent ? 2049 : 1999));
     }
     std::sort(kinds.begin(), kinds.end());
-    QCOMPARE(kinds, (std::vector<HistoryKind>{HistoryKind::Retrieved, HistoryKind::Sent, HistoryKind::BeforeSend}));
+    QCOMPARE(kinds, (std::vector<HistoryKind>{HistoryKind::kRetrieved, HistoryKind::kSent, HistoryKind::kBeforeSend}));
     link.Disconnect();
 }
 

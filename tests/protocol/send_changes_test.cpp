@@ -222,10 +222,10 @@ protected:
         console = std::make_unique<sim::SimulatedConsole>(options);
         ASSERT_EQ(console->Start(), 0);
         auto direct = std::make_unique<DirectConnection>(console->DevicePath().c_str());
-        ASSERT_EQ(direct->SetBaudRate(9600), 0);
-        ASSERT_EQ(direct->SetReadTotalTimeout(0, 300), 0);
-        ASSERT_EQ(direct->SetWriteTotalTimeout(0, 300), 0);
-        ASSERT_EQ(direct->Open(), 0);
+        ASSERT_EQ(direct->SetBaudRate(9600), ConnectionError::kNoError);
+        ASSERT_EQ(direct->SetReadTotalTimeout(0, 300), ConnectionError::kNoError);
+        ASSERT_EQ(direct->SetWriteTotalTimeout(0, 300), ConnectionError::kNoError);
+        ASSERT_EQ(direct->Open(), ConnectionError::kNoError);
         connection = std::move(direct);
         SequenceOptions& sequence = options_.sequence;
         sequence.wait = [this](milliseconds pause) {
@@ -285,7 +285,7 @@ TEST_F(SendChangesTest, TwoPricesSendVersionPricesAndSetupAndVerify)
     doc.m_config.SetPrices(2, 2049, 2099, 2199);
     doc.m_config.SetPrices(5, 3199, 3299, 3499);
     const SendChangesOutcome outcome = Send();
-    EXPECT_EQ(outcome.status, SendChangesStatus::Verified);
+    EXPECT_EQ(outcome.status, SendChangesStatus::kVerified);
     EXPECT_EQ(written, (std::vector<std::string>{"15", "04", "0A"}));
     EXPECT_EQ(pauses, std::vector<milliseconds>(3, milliseconds(1000)));
     EXPECT_EQ(logged, (std::vector<std::string>{"Sent configuration version.", "Sent price assignment.",
@@ -298,7 +298,7 @@ TEST_F(SendChangesTest, TwoPricesSendVersionPricesAndSetupAndVerify)
     EXPECT_EQ(console->Config().priceAssignment[5].fullPrice, 3499);
     EXPECT_EQ(doc.m_bNeedsSync, 0);
     EXPECT_EQ(doc.m_strLastSync, COrvoConfigureDoc::FormatLastSync(1700000000));
-    EXPECT_EQ(messages.Shown().front().icon, MessageIcon::Warning);  // the question came first
+    EXPECT_EQ(messages.Shown().front().icon, MessageIcon::kWarning);  // the question came first
     EXPECT_NE(messages.Shown().front().text.find("Prices, product 6, Full: console 3.399, file 3.499"),
               std::string::npos);
     EXPECT_EQ(messages.LastText(), "Orvo configuration updated successfully!");
@@ -325,7 +325,7 @@ TEST_F(SendChangesTest, LimitedToThePricesOnlyTheyAreReadComparedAndVerified)
         return true;
     };
     const SendChangesOutcome outcome = Send();
-    EXPECT_EQ(outcome.status, SendChangesStatus::Verified);
+    EXPECT_EQ(outcome.status, SendChangesStatus::kVerified);
     // The console setup and the prices, then the prices once more to verify them.
     EXPECT_EQ(reads, (std::vector<std::string>{"0A", "04", "04"}));
     EXPECT_EQ(written, (std::vector<std::string>{"15", "04", "0A"}));
@@ -340,7 +340,7 @@ TEST_F(SendChangesTest, LimitedToThePricesOnlyTheyAreReadComparedAndVerified)
 
     reads.clear();
     written.clear();
-    EXPECT_EQ(Send().status, SendChangesStatus::NothingToSend);
+    EXPECT_EQ(Send().status, SendChangesStatus::kNothingToSend);
     EXPECT_EQ(reads, (std::vector<std::string>{"0A", "04"}));
     EXPECT_TRUE(written.empty());
     EXPECT_EQ(doc.m_strLastSync, "earlier");
@@ -350,7 +350,7 @@ TEST_F(SendChangesTest, OnePumpsHosesSendOnlyThatPumpsFrame)
 {
     Start(kTokheim);
     doc.m_config.SetHose(6, 2, 3, 1, 0, 0);
-    EXPECT_EQ(Send().status, SendChangesStatus::Verified);
+    EXPECT_EQ(Send().status, SendChangesStatus::kVerified);
     EXPECT_EQ(written, (std::vector<std::string>{"15", "12/7", "0A"}));
     EXPECT_EQ(logged[1], "Sent hose assignment, pump 7.");
     EXPECT_EQ(console->Config().pumpSetup[6].hoses[2].product, 3);
@@ -360,7 +360,7 @@ TEST_F(SendChangesTest, OnePumpsHosesSendOnlyThatPumpsFrame)
     logged.clear();
     doc.m_config.SetHose(2, 0, 3, 1, 0, 0);
     doc.m_config.SetHose(6, 1, 3, 1, 0, 25);
-    EXPECT_EQ(Send().status, SendChangesStatus::Verified);
+    EXPECT_EQ(Send().status, SendChangesStatus::kVerified);
     EXPECT_EQ(written, (std::vector<std::string>{"15", "05/3", "05/7", "0A"}));
     EXPECT_EQ(logged[1], "Sent hose assignment, pumps 3, 7.");
     EXPECT_EQ(console->Config().pumpSetup[6].hoses[1].percent, 25);
@@ -370,7 +370,7 @@ TEST_F(SendChangesTest, AnUnchangedSystemSendsNothingAndCountsAsSynchronised)
 {
     Start(kWayne);
     const SendChangesOutcome outcome = Send();
-    EXPECT_EQ(outcome.status, SendChangesStatus::NothingToSend);
+    EXPECT_EQ(outcome.status, SendChangesStatus::kNothingToSend);
     EXPECT_TRUE(outcome.Succeeded());
     EXPECT_TRUE(written.empty());
     EXPECT_TRUE(pauses.empty());
@@ -392,7 +392,7 @@ TEST_F(SendChangesTest, AValueChangedAtTheKeypadShowsBeforeAnythingIsSent)
         return false;  // the user keeps the console's price
     };
     const SendChangesOutcome outcome = Send();
-    EXPECT_EQ(outcome.status, SendChangesStatus::Declined);
+    EXPECT_EQ(outcome.status, SendChangesStatus::kDeclined);
     EXPECT_TRUE(outcome.NothingSent());
     EXPECT_EQ(shown, (std::vector<std::string>{
                          "Receipt header, Line 2: console \"                    \", file \"Open 24 hours       \"",
@@ -410,7 +410,7 @@ TEST_F(SendChangesTest, APreReadFailureSendsNothing)
     bool keptCopy = false;
     options_.beforeSend = [&keptCopy](const COrvoConfigureDoc&) { keptCopy = true; };
     const SendChangesOutcome outcome = Send();
-    EXPECT_EQ(outcome.status, SendChangesStatus::ReadFailed);
+    EXPECT_EQ(outcome.status, SendChangesStatus::kReadFailed);
     EXPECT_NE(outcome.result, 0);
     EXPECT_TRUE(written.empty());
     EXPECT_FALSE(keptCopy);
@@ -426,12 +426,12 @@ TEST_F(SendChangesTest, AnIgnoredPriceWriteFailsVerificationAndKeepsTheSystemUns
     doc.m_config.SetPrices(2, 2049, 2099, 2199);
     Faults("12/04:ignore");
     const SendChangesOutcome outcome = Send();
-    EXPECT_EQ(outcome.status, SendChangesStatus::NotVerified);
+    EXPECT_EQ(outcome.status, SendChangesStatus::kNotVerified);
     EXPECT_FALSE(outcome.Succeeded());
     EXPECT_EQ(written, (std::vector<std::string>{"15", "04", "0A"}));
     ASSERT_EQ(outcome.verification.differences.size(), 1u);
     EXPECT_EQ(outcome.verification.differences[0].path, "prices[2].self");
-    EXPECT_EQ(messages.Shown().back().icon, MessageIcon::Error);
+    EXPECT_EQ(messages.Shown().back().icon, MessageIcon::kError);
     EXPECT_NE(messages.LastText().find("Prices, product 3, Self: console 1.999, file 2.049"), std::string::npos);
     EXPECT_EQ(doc.m_bNeedsSync, 1);
     EXPECT_EQ(doc.m_strLastSync, "earlier");
@@ -445,7 +445,7 @@ TEST_F(SendChangesTest, AFailedWriteIsReportedTheSetupStillGoesAndNothingIsRecor
     doc.m_bNeedsSync = 0;
     Faults("12/04:nak:4");
     const SendChangesOutcome outcome = Send();
-    EXPECT_EQ(outcome.status, SendChangesStatus::SendFailed);
+    EXPECT_EQ(outcome.status, SendChangesStatus::kSendFailed);
     EXPECT_FALSE(outcome.NothingSent());
     EXPECT_EQ(logged, (std::vector<std::string>{"Sent configuration version.", "Sent product list.",
                                                 "Sent console setup."}));
@@ -467,21 +467,21 @@ TEST_F(SendChangesTest, SendingAHistoryEntryPutsTheConsoleBack)
     ASSERT_TRUE(doc.OnSaveDocument(system).ok);
 
     options_.beforeSend = [&system](const COrvoConfigureDoc& before) {
-        ASSERT_TRUE(AddHistoryEntry(before, system, HistoryKind::BeforeSend, 1700000000).ok);
+        ASSERT_TRUE(AddHistoryEntry(before, system, HistoryKind::kBeforeSend, 1700000000).ok);
     };
     doc.m_config.SetPrices(2, 2049, 2099, 2199);
     doc.m_config.SetHose(6, 2, 3, 1, 0, 0);
-    ASSERT_EQ(Send().status, SendChangesStatus::Verified);
+    ASSERT_EQ(Send().status, SendChangesStatus::kVerified);
     EXPECT_FALSE(DiffConfigs(console->Config(), original).empty());
 
     const std::vector<HistoryEntry> entries = ListHistory(system);
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].kind, HistoryKind::BeforeSend);
+    EXPECT_EQ(entries[0].kind, HistoryKind::kBeforeSend);
     COrvoConfigureDoc earlier;
     ASSERT_TRUE(LoadHistoryEntry(entries[0].path, earlier).ok);
     written.clear();
     options_.beforeSend = nullptr;
-    EXPECT_EQ(SendChanges(earlier, connection.get(), messages, options_).status, SendChangesStatus::Verified);
+    EXPECT_EQ(SendChanges(earlier, connection.get(), messages, options_).status, SendChangesStatus::kVerified);
     EXPECT_EQ(written, (std::vector<std::string>{"15", "12/7", "04", "0A"}));
     EXPECT_TRUE(DiffConfigs(console->Config(), original).empty());
     std::filesystem::remove_all(folder);

@@ -19,7 +19,7 @@ constexpr int kExchanges = 60;
 TEST_F(PtyTest, EveryReplyIsAcknowledgedAcrossBackToBackExchanges)
 {
     auto conn = Link(2000);
-    ASSERT_EQ(conn->Open(), 0);
+    ASSERT_EQ(conn->Open(), ConnectionError::kNoError);
     const std::vector<std::uint8_t> request = BuildFrame(0x01, 0x01);
     const std::uint8_t data[] = {'A', 'B', 'C'};
     const std::vector<std::uint8_t> reply = BuildFrame(0x01, 0x81, data);

@@ -193,7 +193,7 @@ TEST_F(ConsoleCommandsTest, FailedFirmwareQueryLeavesItEmpty)
 {
     config.firmwareVersion = {'o', 'l', 'd'};
     console.Faults("01/01:nak:4");
-    EXPECT_EQ(commands.ReadFirmwareVersion(*connection), kSendFailed);
+    EXPECT_EQ(commands.ReadFirmwareVersion(*connection), TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(FieldText(config.firmwareVersion), "");
 }
 
@@ -368,7 +368,7 @@ TEST_F(ConsoleCommandsTest, AFailingPumpDoesNotStopTheOthers)
     EXPECT_EQ(console.Codes(0x11).size(), 15u);
 
     console.Faults("12/12:nak:4");  // the first pump's write fails
-    EXPECT_EQ(commands.WriteTokheimHoseSetup(*connection), kSendFailed);
+    EXPECT_EQ(commands.WriteTokheimHoseSetup(*connection), TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(console.Codes(0x12).size(), 15u);
 }
 

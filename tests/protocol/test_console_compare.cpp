@@ -45,10 +45,10 @@ protected:
         console = std::make_unique<sim::SimulatedConsole>(options);
         ASSERT_EQ(console->Start(), 0);
         auto direct = std::make_unique<DirectConnection>(console->DevicePath().c_str());
-        ASSERT_EQ(direct->SetBaudRate(9600), 0);
-        ASSERT_EQ(direct->SetReadTotalTimeout(0, 300), 0);
-        ASSERT_EQ(direct->SetWriteTotalTimeout(0, 300), 0);
-        ASSERT_EQ(direct->Open(), 0);
+        ASSERT_EQ(direct->SetBaudRate(9600), ConnectionError::kNoError);
+        ASSERT_EQ(direct->SetReadTotalTimeout(0, 300), ConnectionError::kNoError);
+        ASSERT_EQ(direct->SetWriteTotalTimeout(0, 300), ConnectionError::kNoError);
+        ASSERT_EQ(direct->Open(), ConnectionError::kNoError);
         connection = std::move(direct);
         sequence.wait = [](milliseconds) { return true; };
         sequence.clock = [] { return std::time_t{1700000000}; };
@@ -124,7 +124,7 @@ TEST_F(ConsoleCompareTest, VerifyPassesAndRecordsTheSynchronisation)
     EXPECT_TRUE(outcome.Succeeded(true));
     EXPECT_TRUE(outcome.verified);
     EXPECT_EQ(messages.LastText(), kVerificationPassedText);
-    EXPECT_EQ(messages.Shown().back().icon, MessageIcon::Information);
+    EXPECT_EQ(messages.Shown().back().icon, MessageIcon::kInformation);
     EXPECT_EQ(doc.m_bNeedsSync, 0);
     EXPECT_EQ(doc.m_strLastSync, COrvoConfigureDoc::FormatLastSync(1700000000));
     EXPECT_EQ(console->Config().priceAssignment[2].selfPrice, 2049);
@@ -147,7 +147,7 @@ TEST_F(ConsoleCompareTest, VerifyCatchesAWriteTheConsoleDroppedAndKeepsTheSystem
     ASSERT_EQ(outcome.verification.differences.size(), 1u);
     EXPECT_EQ(outcome.verification.differences[0].path, "prices[2].self");
     const Message last = messages.Shown().back();
-    EXPECT_EQ(last.icon, MessageIcon::Error);
+    EXPECT_EQ(last.icon, MessageIcon::kError);
     EXPECT_NE(last.text.find("\r\nPrices, product 3, Self: console 1.999, file 2.049"), std::string::npos);
     EXPECT_EQ(doc.m_bNeedsSync, 1);
     EXPECT_EQ(doc.m_strLastSync, "earlier");
@@ -180,11 +180,11 @@ TEST_F(ConsoleCompareTest, VerifyLooksOnlyAtTheItemsThatWereSent)
 
 TEST_F(ConsoleCompareTest, ADeclinedOrFailedSendIsNotVerified)
 {
-    messages.Answer(MessageAnswer::No);
+    messages.Answer(MessageAnswer::kNo);
     SendOutcome declined = SendToConsole(doc, connection.get(), messages, sequence, true);
     EXPECT_EQ(declined.result, 0);
     EXPECT_FALSE(declined.EverySent());
-    EXPECT_EQ(declined.update, UpdateOutcome::Declined);
+    EXPECT_EQ(declined.update, UpdateOutcome::kDeclined);
     EXPECT_EQ(messages.Shown().size(), 1u);  // the question only: nothing read back
 
     messages.Clear();
@@ -193,7 +193,7 @@ TEST_F(ConsoleCompareTest, ADeclinedOrFailedSendIsNotVerified)
     SendOutcome failed = SendToConsole(doc, connection.get(), messages, sequence, true);
     EXPECT_NE(failed.result, 0);
     EXPECT_FALSE(failed.EverySent());
-    EXPECT_EQ(failed.update, UpdateOutcome::SomeFailed);
+    EXPECT_EQ(failed.update, UpdateOutcome::kSomeFailed);
     EXPECT_EQ(messages.LastText(), "Error! Some or all configuration items failed to update.");
     EXPECT_EQ(doc.m_bNeedsSync, 1);
 }

@@ -36,9 +36,9 @@ constexpr int kTokheim = 4;  // eight hoses a frame
 constexpr int kFaultPump = 5;  // the per-pump faults hit this pump's frame
 constexpr int kPumps = 16;
 
-constexpr int kDeviceError = kConnectionErrorBase + kConnectionDeviceError;    // 259
-constexpr int kTimedOut = kConnectionErrorBase + kConnectionReceiveTimeout;    // 278
-constexpr int kTornReply = 2 * kConnectionErrorBase + kConnectionDeviceError;  // 515: receive step
+constexpr int kDeviceError = TransferCode(ConnectionError::kDeviceError);                 // 259
+constexpr int kTimedOut = TransferCode(ConnectionError::kReceiveTimeout);                 // 278
+constexpr int kTornReply = ReceiveStepCode(TransferCode(ConnectionError::kDeviceError));  // 515
 
 enum class Target { kSystemQuery, kRead, kWrite, kPumpRead, kPumpWrite, kSignOff };
 
@@ -290,13 +290,13 @@ protected:
         options.timing.hangUpDelay = kHangUpDelay;
         m_sim = std::make_unique<sim::SimulatedConsole>(std::move(options));
         ASSERT_EQ(m_sim->Start(), 0);
-        int probe = -1;
+        ConnectionError probe{-1};
         m_link = std::make_unique<DirectConnection>(m_sim->DevicePath().c_str(), &probe);
-        ASSERT_EQ(probe, 0);
-        ASSERT_EQ(m_link->SetReadIntervalTimeout(0), 0);
-        ASSERT_EQ(m_link->SetReadTotalTimeout(0, kLinkTimeoutMs), 0);
-        ASSERT_EQ(m_link->SetWriteTotalTimeout(0, kLinkTimeoutMs), 0);
-        ASSERT_EQ(m_link->Open(), 0);
+        ASSERT_EQ(probe, ConnectionError::kNoError);
+        ASSERT_EQ(m_link->SetReadIntervalTimeout(0), ConnectionError::kNoError);
+        ASSERT_EQ(m_link->SetReadTotalTimeout(0, kLinkTimeoutMs), ConnectionError::kNoError);
+        ASSERT_EQ(m_link->SetWriteTotalTimeout(0, kLinkTimeoutMs), ConnectionError::kNoError);
+        ASSERT_EQ(m_link->Open(), ConnectionError::kNoError);
 
         m_doc.m_config = HeldByDocument(Maker());
         m_doc.m_bNeedsSync = 1;
@@ -481,13 +481,13 @@ TEST(FaultMatrixSignOff, EndConnectionClosesWhateverTheSignOffGot)
         sim::SimulatedConsole console(std::move(options));
         ASSERT_EQ(console.Start(), 0);
         ASSERT_TRUE(console.SetFaults(fault));
-        int probe = -1;
+        ConnectionError probe{-1};
         auto link = std::make_unique<DirectConnection>(console.DevicePath().c_str(), &probe);
-        ASSERT_EQ(probe, 0);
-        ASSERT_EQ(link->SetReadTotalTimeout(0, kLinkTimeoutMs), 0);
-        ASSERT_EQ(link->Open(), 0);
+        ASSERT_EQ(probe, ConnectionError::kNoError);
+        ASSERT_EQ(link->SetReadTotalTimeout(0, kLinkTimeoutMs), ConnectionError::kNoError);
+        ASSERT_EQ(link->Open(), ConnectionError::kNoError);
         ConsoleConfig config;
-        EXPECT_EQ(EndConnection(config, std::move(link)), 0);
+        EXPECT_EQ(EndConnection(config, std::move(link)), ConnectionError::kNoError);
         EXPECT_EQ(console.engine().SignOffs(), 0);
     }
 }

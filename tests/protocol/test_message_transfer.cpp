@@ -66,7 +66,7 @@ TEST_F(MessageTransferTest, SendSucceedsOnAckAfterPurgingStaleInput)
 TEST_F(MessageTransferTest, SendGivesUpAfterFourNaksWithFourWrites)
 {
     device->onWrite = [this](const Bytes&) { device->Queue({NAK}); };
-    EXPECT_EQ(Send(), kSendFailed);
+    EXPECT_EQ(Send(), TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(device->writes.size(), 4u);
     EXPECT_EQ(std::count(events.begin(), events.end(), "nak in"), 4);
     EXPECT_EQ(texts.back(), "Send failed. Message likely corrupted during transmission.");
@@ -74,7 +74,7 @@ TEST_F(MessageTransferTest, SendGivesUpAfterFourNaksWithFourWrites)
 
 TEST_F(MessageTransferTest, SendToASilentConsoleTimesOutFourTimes)
 {
-    EXPECT_EQ(Send(), 278);
+    EXPECT_EQ(Send(), TransferCode(ConnectionError::kReceiveTimeout));
     EXPECT_EQ(device->writes.size(), 4u);
     EXPECT_EQ(device->readTimeouts, 4);
     // The time-out itself is reported without a text.
@@ -85,7 +85,7 @@ TEST_F(MessageTransferTest, SendToASilentConsoleTimesOutFourTimes)
 TEST_F(MessageTransferTest, SendWithAWrongAnswerByteFailsWithFourAfterAllAttempts)
 {
     device->onWrite = [this](const Bytes&) { device->Queue({0x41}); };
-    EXPECT_EQ(Send(), kSendFailed);
+    EXPECT_EQ(Send(), TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(device->writes.size(), 4u);
     EXPECT_EQ(std::count(events.begin(), events.end(), "nak in"), 0);
 }
@@ -110,7 +110,7 @@ TEST_F(MessageTransferTest, LateAckIsPurgedAndTheNextAttemptWaitsForAFreshAnswer
 TEST_F(MessageTransferTest, SendStopsAtOnceWhenTheConnectionFails)
 {
     device->Cancel();
-    EXPECT_EQ(Send(), 256 + kConnectionBadHandle);
+    EXPECT_EQ(Send(), TransferCode(ConnectionError::kBadHandle));
     EXPECT_EQ(texts.back(), "Connection bad handle.");
 }
 
@@ -145,7 +145,7 @@ TEST_F(MessageTransferTest, ReceiveSkipsFourHeadersWithoutStxAndFailsWithOne)
 {
     device->Queue(Bytes(20, 0x55));
     MessageBuffer buffer(16);
-    EXPECT_EQ(transfer.Receive(buffer, *connection), kReceiveFailed);
+    EXPECT_EQ(transfer.Receive(buffer, *connection), TransferCode(TransferError::kReceiveFailed));
     EXPECT_TRUE(device->writes.empty());  // nothing is answered
     EXPECT_EQ(texts.back(), "Receive failed. Message likely corrupted during transmission.");
 }
@@ -153,7 +153,7 @@ TEST_F(MessageTransferTest, ReceiveSkipsFourHeadersWithoutStxAndFailsWithOne)
 TEST_F(MessageTransferTest, ReceiveFromASilentConsoleCostsOneTimeOut)
 {
     MessageBuffer buffer(16);
-    EXPECT_EQ(transfer.Receive(buffer, *connection), 278);
+    EXPECT_EQ(transfer.Receive(buffer, *connection), TransferCode(ConnectionError::kReceiveTimeout));
     EXPECT_EQ(device->readTimeouts, 1);
     EXPECT_EQ(texts.back(), "Connection receive timeout.");
 }
@@ -164,7 +164,7 @@ TEST_F(MessageTransferTest, ReceiveOfAFrameCutShortFailsWithTheTimeOut)
     frame.resize(12);
     device->Queue(frame);
     MessageBuffer buffer(23);
-    EXPECT_EQ(transfer.Receive(buffer, *connection), 278);
+    EXPECT_EQ(transfer.Receive(buffer, *connection), TransferCode(ConnectionError::kReceiveTimeout));
     EXPECT_TRUE(device->writes.empty());
 }
 
@@ -175,17 +175,19 @@ TEST(MessageTransfer, ReceiveWithoutVerifierReturnsThree)
     MessageTransfer transfer(4, ACK, NAK, nullptr, 0);
     device->Queue(kRequest);
     MessageBuffer buffer(6);
-    EXPECT_EQ(transfer.Receive(buffer, *connection), kUnableToVerify);
+    EXPECT_EQ(transfer.Receive(buffer, *connection), TransferCode(TransferError::kUnableToVerify));
     EXPECT_TRUE(device->writes.empty());
 }
 
 TEST(MessageTransfer, ErrorTextsAreFixed)
 {
-    EXPECT_STREQ(TransferErrorText(0), "No error.");
-    EXPECT_STREQ(TransferErrorText(2), "Out of memory.");
-    EXPECT_STREQ(TransferErrorText(3), "Unable to verify the message.");
-    EXPECT_EQ(TransferErrorText(5), nullptr);
-    EXPECT_EQ(TransferErrorText(-1), nullptr);
+    EXPECT_STREQ(TransferErrorText(TransferError::kOk), "No error.");
+    EXPECT_STREQ(TransferErrorText(TransferError::kOutOfMemory), "Out of memory.");
+    EXPECT_STREQ(TransferErrorText(TransferError::kUnableToVerify), "Unable to verify the message.");
+    EXPECT_EQ(TransferErrorText(TransferError::kStopped), nullptr);
+    EXPECT_EQ(TransferErrorText(TransferError{-1}), nullptr);
+    EXPECT_EQ(TransferCode(TransferError::kSendFailed), 4);
+    EXPECT_EQ(TransferCode(ConnectionError::kReceiveTimeout), 278);
 }
 
 TEST(ConsoleReceive, RaisesFailuresAndTurnsAnErrorReplyIntoTwo)
@@ -196,9 +198,10 @@ TEST(ConsoleReceive, RaisesFailuresAndTurnsAnErrorReplyIntoTwo)
     ConsoleCommands commands(config);
 
     MessageBuffer buffer(16);
-    EXPECT_EQ(commands.Receive(buffer, *connection), 256 + 278);  // silence
+    EXPECT_EQ(commands.Receive(buffer, *connection),
+              ReceiveStepCode(TransferCode(ConnectionError::kReceiveTimeout)));  // silence
     device->Queue(Bytes(20, 0x00));
-    EXPECT_EQ(commands.Receive(buffer, *connection), 256 + kReceiveFailed);
+    EXPECT_EQ(commands.Receive(buffer, *connection), ReceiveStepCode(TransferCode(TransferError::kReceiveFailed)));
 
     device->Queue(BuildFrame(frame_class::kErrorReply, 0x02, Bytes{1, 2}));
     EXPECT_EQ(commands.Receive(buffer, *connection), kConsoleErrorReply);

@@ -99,7 +99,7 @@ TEST_F(SequencesTest, RetrieveStopsAtTheFirstFailureAndKeepsWhatItRead)
     EXPECT_EQ(RetrieveAll(doc, connection.get(), messages, options), kConsoleErrorReply);
     ASSERT_EQ(messages.Shown().size(), 1u);
     EXPECT_EQ(messages.Shown()[0].text, "Unable to retrieve the price assignment.");
-    EXPECT_EQ(messages.Shown()[0].icon, MessageIcon::Information);
+    EXPECT_EQ(messages.Shown()[0].icon, MessageIcon::kInformation);
     std::string_view code, name;
     doc.m_config.GetProduct(0, code, name);
     EXPECT_EQ(code, "NEW ");
@@ -114,12 +114,12 @@ TEST_F(SequencesTest, RetrieveFailureTextsForTheFirstAndTheBlendStep)
 {
     console.config.pumpMaker = kBennett;
     console.Faults("11/13:nak:4");
-    EXPECT_EQ(RetrieveAll(doc, connection.get(), messages, options), kSendFailed);
+    EXPECT_EQ(RetrieveAll(doc, connection.get(), messages, options), TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(messages.LastText(), "\r\nUnable to retreive the Tokheim blend ratios.\r\n");
 
     messages.Clear();
     console.Faults("11/0A:nak:4");
-    EXPECT_EQ(RetrieveAll(doc, connection.get(), messages, options), kSendFailed);
+    EXPECT_EQ(RetrieveAll(doc, connection.get(), messages, options), TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Unable to retrieve the console setup."});
 }
 
@@ -129,11 +129,11 @@ TEST_F(SequencesTest, NoConnectionIsAnErrorWithoutAnyFrame)
     connection->Close();
     const UpdateResult update = UpdateAll(doc, connection.get(), messages, options);
     EXPECT_EQ(update.result, kNotConnected);
-    EXPECT_EQ(update.outcome, UpdateOutcome::NotConnected);
+    EXPECT_EQ(update.outcome, UpdateOutcome::kNoConnection);
     ASSERT_EQ(messages.Shown().size(), 2u);
     for (const auto& m : messages.Shown()) {
         EXPECT_EQ(m.text, "Error! Not connected!");
-        EXPECT_EQ(m.icon, MessageIcon::Error);
+        EXPECT_EQ(m.icon, MessageIcon::kError);
     }
     EXPECT_TRUE(device->writes.empty());
 }
@@ -163,16 +163,16 @@ TEST_F(SequencesTest, UpdateWritesInOrderAndPausesAfterEveryStep)
         doc.SetModifiedFlag(false);
         const UpdateResult update = UpdateAll(doc, connection.get(), messages, options);
         ASSERT_EQ(update.result, 0);
-        EXPECT_EQ(update.outcome, UpdateOutcome::EverySent);
+        EXPECT_EQ(update.outcome, UpdateOutcome::kEverySent);
         EXPECT_EQ(Unique(console.Codes(0x12)), c.codes);
         EXPECT_EQ(pauses, std::vector<milliseconds>(13, milliseconds(1000)));
         ASSERT_EQ(messages.Shown().size(), 2u);
         EXPECT_EQ(messages.Shown()[0].text,
                   "This action will overwrite the Orvo's current configuration. Are you sure you "
                   "want to do this?");
-        EXPECT_EQ(messages.Shown()[0].icon, MessageIcon::Warning);
-        EXPECT_EQ(messages.Shown()[0].buttons, MessageButtons::YesNo);
-        EXPECT_EQ(messages.Shown()[0].defaultAnswer, MessageAnswer::No);  // Enter sends nothing
+        EXPECT_EQ(messages.Shown()[0].icon, MessageIcon::kWarning);
+        EXPECT_EQ(messages.Shown()[0].buttons, MessageButtons::kYesNo);
+        EXPECT_EQ(messages.Shown()[0].defaultAnswer, MessageAnswer::kNo);  // Enter sends nothing
         EXPECT_EQ(messages.Shown()[1].text, "Orvo configuration updated successfully!");
         EXPECT_EQ(doc.m_bNeedsSync, 0);
         EXPECT_EQ(doc.m_strLastSync, COrvoConfigureDoc::FormatLastSync(1700000000));
@@ -189,15 +189,15 @@ TEST_F(SequencesTest, UpdateGoesOnAfterFailuresAndReturnsTheFirst)
                    "12/04:silence:*");  // price assignment
 
     const UpdateResult update = UpdateAll(doc, connection.get(), messages, options);
-    EXPECT_EQ(update.result, kSendFailed);
-    EXPECT_EQ(update.outcome, UpdateOutcome::SomeFailed);
+    EXPECT_EQ(update.result, TransferCode(TransferError::kSendFailed));
+    EXPECT_EQ(update.outcome, UpdateOutcome::kSomeFailed);
     EXPECT_EQ(messages.Texts(), (std::vector<std::string>{
                                     "This action will overwrite the Orvo's current configuration. "
                                     "Are you sure you want to do this?",
                                     "\r\nUnable to update the tank assignment.\r\n",
                                     "\r\nUnable to update the price assignment.\r\n",
                                     "Error! Some or all configuration items failed to update."}));
-    EXPECT_EQ(messages.Shown().back().icon, MessageIcon::Error);
+    EXPECT_EQ(messages.Shown().back().icon, MessageIcon::kError);
     EXPECT_EQ(console.Codes(0x12).back(), 0x0A);  // the console setup still went last
     EXPECT_EQ(pauses.size(), 13u);
     EXPECT_EQ(doc.m_strLastSync, "old text");
@@ -206,11 +206,11 @@ TEST_F(SequencesTest, UpdateGoesOnAfterFailuresAndReturnsTheFirst)
 
 TEST_F(SequencesTest, DecliningTheUpdateSendsNothing)
 {
-    messages.Answer(MessageAnswer::No);
+    messages.Answer(MessageAnswer::kNo);
     doc.m_bNeedsSync = 1;
     const UpdateResult update = UpdateAll(doc, connection.get(), messages, options);
     EXPECT_EQ(update.result, 0);
-    EXPECT_EQ(update.outcome, UpdateOutcome::Declined);
+    EXPECT_EQ(update.outcome, UpdateOutcome::kDeclined);
     EXPECT_TRUE(device->writes.empty());
     EXPECT_TRUE(pauses.empty());
     EXPECT_EQ(doc.m_bNeedsSync, 1);

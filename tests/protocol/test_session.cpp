@@ -109,17 +109,17 @@ TEST_F(SessionTest, FailingWakeUpEndsLogInWithOne)
 TEST_F(SessionTest, EndConnectionSignsOffAndCloses)
 {
     ConsoleConfig config;
-    EXPECT_EQ(EndConnection(config, std::move(connection), options), 0);
+    EXPECT_EQ(EndConnection(config, std::move(connection), options), ConnectionError::kNoError);
     EXPECT_EQ(device->writes.front(), (Bytes{0x02, 0xFF, 0xFF, 0x00, 0x00, 0x02}));
     EXPECT_FALSE(device->IsOpen());
-    EXPECT_EQ(EndConnection(config, nullptr, options), 0);
+    EXPECT_EQ(EndConnection(config, nullptr, options), ConnectionError::kNoError);
 }
 
 TEST_F(SessionTest, EndConnectionClosesEvenWhenTheSignOffFails)
 {
     console.Faults("FF/FF:nak:4");
     ConsoleConfig config;
-    EXPECT_EQ(EndConnection(config, std::move(connection), options), 0);
+    EXPECT_EQ(EndConnection(config, std::move(connection), options), ConnectionError::kNoError);
     EXPECT_FALSE(device->IsOpen());
 }
 

@@ -23,14 +23,14 @@ using test::ScriptedMessages;
 std::unique_ptr<Connection> OpenLink(const std::string& path, std::uint32_t timeoutMs)
 {
     auto connection = std::make_unique<DirectConnection>(path.c_str());
-    EXPECT_EQ(connection->SetBaudRate(9600), 0);
-    EXPECT_EQ(connection->SetParity(0), 0);
-    EXPECT_EQ(connection->SetByteSize(8), 0);
-    EXPECT_EQ(connection->SetStopBits(0), 0);
-    EXPECT_EQ(connection->SetReadIntervalTimeout(0), 0);
-    EXPECT_EQ(connection->SetReadTotalTimeout(0, timeoutMs), 0);
-    EXPECT_EQ(connection->SetWriteTotalTimeout(0, timeoutMs), 0);
-    EXPECT_EQ(connection->Open(), 0);
+    EXPECT_EQ(connection->SetBaudRate(9600), ConnectionError::kNoError);
+    EXPECT_EQ(connection->SetParity(0), ConnectionError::kNoError);
+    EXPECT_EQ(connection->SetByteSize(8), ConnectionError::kNoError);
+    EXPECT_EQ(connection->SetStopBits(0), ConnectionError::kNoError);
+    EXPECT_EQ(connection->SetReadIntervalTimeout(0), ConnectionError::kNoError);
+    EXPECT_EQ(connection->SetReadTotalTimeout(0, timeoutMs), ConnectionError::kNoError);
+    EXPECT_EQ(connection->SetWriteTotalTimeout(0, timeoutMs), ConnectionError::kNoError);
+    EXPECT_EQ(connection->Open(), ConnectionError::kNoError);
     return connection;
 }
 
@@ -145,7 +145,8 @@ TEST_F(SimulatedConsoleTest, FailingStepsInBothSequences)
     messages.Clear();
     Faults("12/01:nak:4,12/04:nak:4");
     doc.m_strLastSync = "before";
-    EXPECT_EQ(UpdateAll(doc, connection.get(), messages, sequence).result, kSendFailed);
+    EXPECT_EQ(UpdateAll(doc, connection.get(), messages, sequence).result,
+              TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(messages.Texts().size(), 4u);
     EXPECT_EQ(messages.LastText(), "Error! Some or all configuration items failed to update.");
     EXPECT_EQ(doc.m_strLastSync, "before");
@@ -205,9 +206,10 @@ TEST_F(SimulatedConsoleTest, GarbageBeforeAReplyLosesItUnlessItIsAWholeHeader)
         int bytes;
         int result;
     };
+    constexpr int kLostReply = ReceiveStepCode(TransferCode(TransferError::kReceiveFailed));
     const Case cases[] = {
-        {1, 256 + kReceiveFailed}, {2, 256 + kReceiveFailed}, {3, 512 + 22},
-        {4, 256 + kReceiveFailed}, {5, 0},
+        {1, kLostReply}, {2, kLostReply}, {3, ReceiveStepCode(TransferCode(ConnectionError::kReceiveTimeout))},
+        {4, kLostReply}, {5, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -221,7 +223,7 @@ TEST_F(SimulatedConsoleTest, GarbageBeforeAReplyLosesItUnlessItIsAWholeHeader)
         if (c.result == 0) {
             EXPECT_EQ(FieldText(config.serialNumber), "SIM-0000001");
         }
-        if (c.result == 0 || c.result == 256 + kReceiveFailed) {
+        if (c.result == 0 || c.result == kLostReply) {
             EXPECT_LT(took, milliseconds(150));  // no time-out spent
         } else {
             EXPECT_GE(took, milliseconds(150));  // the header read's time-out (200 ms here)

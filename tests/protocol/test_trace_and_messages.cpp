@@ -72,17 +72,17 @@ struct MessagesCase {
 
 TEST(ConsoleMessages, PrintsPlainTextAndAnswersQuestions)
 {
-    const Message question{MessageIcon::Warning, MessageButtons::YesNo, "Overwrite?", {}, {}, {}};
+    const Message question{MessageIcon::kWarning, MessageButtons::kYesNo, "Overwrite?", {}, {}, {}};
     const std::vector<MessagesCase> cases = {
-        {"terminal yes", question, "y\n", true, false, MessageAnswer::Yes, false},
-        {"terminal no", question, "no\n", true, false, MessageAnswer::No, true},
-        {"terminal empty line is No", question, "\n", true, false, MessageAnswer::No, true},
-        {"asks again on nonsense", question, "maybe\nYES\n", true, false, MessageAnswer::Yes, false},
-        {"end of input", question, "", true, false, MessageAnswer::No, true},
-        {"no terminal", question, "y\n", false, false, MessageAnswer::No, true},
-        {"assumed yes", question, "", false, true, MessageAnswer::Yes, false},
-        {"information", {MessageIcon::Information, MessageButtons::Ok, "Done.", {}, {}, {}}, "", false,
-         false, MessageAnswer::Ok, false},
+        {"terminal yes", question, "y\n", true, false, MessageAnswer::kYes, false},
+        {"terminal no", question, "no\n", true, false, MessageAnswer::kNo, true},
+        {"terminal empty line is No", question, "\n", true, false, MessageAnswer::kNo, true},
+        {"asks again on nonsense", question, "maybe\nYES\n", true, false, MessageAnswer::kYes, false},
+        {"end of input", question, "", true, false, MessageAnswer::kNo, true},
+        {"no terminal", question, "y\n", false, false, MessageAnswer::kNo, true},
+        {"assumed yes", question, "", false, true, MessageAnswer::kYes, false},
+        {"information", {MessageIcon::kInformation, MessageButtons::kOk, "Done.", {}, {}, {}}, "", false,
+         false, MessageAnswer::kOk, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

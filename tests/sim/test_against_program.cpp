@@ -30,13 +30,13 @@ protected:
 
     void Connect()
     {
-        int probe = -1;
+        ConnectionError probe{-1};
         link = std::make_unique<DirectConnection>(sim->DevicePath().c_str(), &probe);
-        ASSERT_EQ(probe, 0);
-        ASSERT_EQ(link->SetReadIntervalTimeout(0), 0);
-        ASSERT_EQ(link->SetReadTotalTimeout(0, kLinkTimeoutMs), 0);
-        ASSERT_EQ(link->SetWriteTotalTimeout(0, kLinkTimeoutMs), 0);
-        ASSERT_EQ(link->Open(), 0);
+        ASSERT_EQ(probe, ConnectionError::kNoError);
+        ASSERT_EQ(link->SetReadIntervalTimeout(0), ConnectionError::kNoError);
+        ASSERT_EQ(link->SetReadTotalTimeout(0, kLinkTimeoutMs), ConnectionError::kNoError);
+        ASSERT_EQ(link->SetWriteTotalTimeout(0, kLinkTimeoutMs), ConnectionError::kNoError);
+        ASSERT_EQ(link->Open(), ConnectionError::kNoError);
     }
 
     void TearDown() override
@@ -157,11 +157,11 @@ TEST_F(AgainstProgramTest, FaultsShowInTheProgramsResults)
     };
     const Case cases[] = {
         {"0A:nak:3", 0, 4},
-        {"0A:nak:4", 4, 4},
-        {"0A:silence:4", 256 + 22, 4},
-        {"0A:error", 2, 1},
+        {"0A:nak:4", TransferCode(TransferError::kSendFailed), 4},
+        {"0A:silence:4", TransferCode(ConnectionError::kReceiveTimeout), 4},
+        {"0A:error", kConsoleErrorReply, 1},
         {"0A:badsum", 0, 1},
-        {"0A:badsum:4", 256 + 1, 1},
+        {"0A:badsum:4", ReceiveStepCode(TransferCode(TransferError::kReceiveFailed)), 1},
         {"0A:garbage", 0, 1},
         {"0A:dup", 0, 1},
         {"0A:lateack", 0, -1},  // the repetition may or may not fall into the busy time
@@ -199,8 +199,8 @@ TEST_F(AgainstProgramTest, LineDropFailsTheReadWithAConnectionError)
     options.faults = {FaultRule{std::nullopt, std::uint8_t{0x0A}, FaultKind::kDrop, 1, 1}};
     StartConsole(options);
     const int result = commands.ReadConsoleSetup(*link);
-    EXPECT_GT(result, 512);  // a connection error of the receive step
-    EXPECT_NE(result, 512 + 22) << "a hang-up, not a time-out";
+    EXPECT_GT(result, ReceiveStepCode(kConnectionErrorBase));  // a connection error of the receive step
+    EXPECT_NE(result, ReceiveStepCode(TransferCode(ConnectionError::kReceiveTimeout))) << "a hang-up, not a time-out";
     EXPECT_EQ(sim->LineDrops(), 1);
     link->Close();
     Connect();  // the fresh line

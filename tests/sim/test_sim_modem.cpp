@@ -74,12 +74,12 @@ TEST(SimModem, DialReportsItsOutcomeAfterTheDelay)
         SimModemState after;
     };
     const Case cases[] = {
-        {SimDialOutcome::Connect, "\r\nCONNECT 33600\r\n", SimModemState::Online},
-        {SimDialOutcome::Busy, "\r\nBUSY\r\n", SimModemState::Command},
-        {SimDialOutcome::NoAnswer, "\r\nNO ANSWER\r\n", SimModemState::Command},
-        {SimDialOutcome::NoCarrier, "\r\nNO CARRIER\r\n", SimModemState::Command},
-        {SimDialOutcome::NoDialtone, "\r\nNO DIALTONE\r\n", SimModemState::Command},
-        {SimDialOutcome::Silent, "", SimModemState::Dialling},
+        {SimDialOutcome::kConnect, "\r\nCONNECT 33600\r\n", SimModemState::kOnline},
+        {SimDialOutcome::kBusy, "\r\nBUSY\r\n", SimModemState::kCommand},
+        {SimDialOutcome::kNoAnswer, "\r\nNO ANSWER\r\n", SimModemState::kCommand},
+        {SimDialOutcome::kNoCarrier, "\r\nNO CARRIER\r\n", SimModemState::kCommand},
+        {SimDialOutcome::kNoDialtone, "\r\nNO DIALTONE\r\n", SimModemState::kCommand},
+        {SimDialOutcome::kSilent, "", SimModemState::kDialling},
     };
     for (const Case& c : cases) {
         SimModemOptions options;
@@ -105,7 +105,7 @@ TEST(SimModem, AnyCharacterAbortsADial)
     h.Drain();
     h.Send("\r");
     EXPECT_EQ(h.Drain(), "\r\nNO CARRIER\r\n");
-    EXPECT_EQ(h.modem.State(), SimModemState::Command);
+    EXPECT_EQ(h.modem.State(), SimModemState::kCommand);
 }
 
 TEST(SimModem, EscapeNeedsItsGuardTimesThenAthHangsUp)
@@ -116,14 +116,14 @@ TEST(SimModem, EscapeNeedsItsGuardTimesThenAthHangsUp)
     ModemHarness h(options);
     h.Send("ATE0\rATDT1\r");
     h.Drain();
-    ASSERT_EQ(h.modem.State(), SimModemState::Online);
+    ASSERT_EQ(h.modem.State(), SimModemState::kOnline);
 
     // Pluses right after other data are data.
     h.Advance(200ms);
     h.Send("x+++");
     h.Advance(200ms);
     EXPECT_EQ(h.Drain(), "");
-    EXPECT_EQ(h.modem.State(), SimModemState::Online);
+    EXPECT_EQ(h.modem.State(), SimModemState::kOnline);
 
     h.Advance(200ms);
     h.Send("+++");
@@ -131,10 +131,10 @@ TEST(SimModem, EscapeNeedsItsGuardTimesThenAthHangsUp)
     EXPECT_EQ(h.Drain(), "");
     h.Advance(1ms);
     EXPECT_EQ(h.Drain(), "\r\nOK\r\n");
-    EXPECT_EQ(h.modem.State(), SimModemState::OnlineCommand);
+    EXPECT_EQ(h.modem.State(), SimModemState::kOnlineCommand);
     h.Send("ATH0\r");
     EXPECT_EQ(h.Drain(), "\r\nOK\r\n");
-    EXPECT_EQ(h.modem.State(), SimModemState::Command);
+    EXPECT_EQ(h.modem.State(), SimModemState::kCommand);
     EXPECT_EQ(h.modem.HangUps(), 1);
 }
 
@@ -156,7 +156,7 @@ TEST(SimModem, RingsUntilAnsweredAndTheCallerMayGiveUp)
         EXPECT_EQ(h.Drain(), "ATA\r");  // the echo; the result comes after the delay
         h.Advance(100ms);
         EXPECT_EQ(h.Drain(), callerHangsUp ? "\r\nNO CARRIER\r\n" : "\r\nCONNECT 33600\r\n");
-        EXPECT_EQ(h.modem.State(), callerHangsUp ? SimModemState::Command : SimModemState::Online);
+        EXPECT_EQ(h.modem.State(), callerHangsUp ? SimModemState::kCommand : SimModemState::kOnline);
     }
 }
 
@@ -169,11 +169,11 @@ TEST(SimModem, DtrDropAndLineResetEndTheCall)
     h.Drain();
     h.modem.DtrDropped(h.now);
     EXPECT_EQ(h.Drain(), "\r\nNO CARRIER\r\n");
-    EXPECT_EQ(h.modem.State(), SimModemState::Command);
+    EXPECT_EQ(h.modem.State(), SimModemState::kCommand);
     h.Send("ATDT1\r");
     h.Drain();
     h.modem.LineReset();
-    EXPECT_EQ(h.modem.State(), SimModemState::Command);
+    EXPECT_EQ(h.modem.State(), SimModemState::kCommand);
     EXPECT_EQ(h.modem.HangUps(), 2);
 }
 
@@ -208,7 +208,7 @@ TEST(SimModemCli, TakesItsOptionsAndRefusesBadValues)
     SimModemCli cli;
     std::string error;
     ASSERT_EQ(ApplySimModemOption("--dial-result", "noanswer", cli, error), 1);
-    EXPECT_EQ(cli.modem.dialOutcome, SimDialOutcome::NoAnswer);
+    EXPECT_EQ(cli.modem.dialOutcome, SimDialOutcome::kNoAnswer);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -281,7 +281,7 @@ struct ModemCall : ::testing::Test {
         } else {
             connection->SetPhoneNumber(number);
         }
-        EXPECT_EQ(ApplyConsoleLinkSettings(*connection, 300), 0);
+        EXPECT_EQ(ApplyConsoleLinkSettings(*connection, 300), ConnectionError::kNoError);
         return connection;
     }
 };
@@ -292,7 +292,7 @@ TEST_F(ModemCall, DialsLogsInAndHangsUp)
     modem.connectDelay = 50ms;
     StartSim(modem);
     auto connection = Connect(false);
-    ASSERT_EQ(connection->Open(), kConnectionNoError) << connection->FailureDetail();
+    ASSERT_EQ(connection->Open(), ConnectionError::kNoError) << connection->FailureDetail();
     EXPECT_EQ(sim->modem().DialledNumbers(), std::vector<std::string>{"5551234"});
     EXPECT_EQ(connection->kind(), kConnectionModem);
 
@@ -301,8 +301,8 @@ TEST_F(ModemCall, DialsLogsInAndHangsUp)
     EXPECT_STREQ(doc.m_config.firmwareVersion.data(), "SIM 7.01");
     EXPECT_STREQ(doc.m_config.serialNumber.data(), "MODEM-0042");
 
-    EXPECT_EQ(EndConnection(doc.m_config, std::move(connection), ShortSession()), 0);
-    EXPECT_EQ(sim->modem().State(), SimModemState::Command);
+    EXPECT_EQ(EndConnection(doc.m_config, std::move(connection), ShortSession()), ConnectionError::kNoError);
+    EXPECT_EQ(sim->modem().State(), SimModemState::kCommand);
     EXPECT_EQ(sim->modem().HangUps(), 1);
     EXPECT_EQ(sim->engine().SignOffs(), 1);
 }
@@ -315,10 +315,10 @@ TEST_F(ModemCall, FailedCallsEndOpenWithTwoAndLeaveNothingOpen)
         const char* detail;
     };
     const Case cases[] = {
-        {SimDialOutcome::Busy, 10ms, "BUSY"},
-        {SimDialOutcome::NoAnswer, 10ms, "NO ANSWER"},
-        {SimDialOutcome::Silent, 10ms, "No connection within 2 s"},
-        {SimDialOutcome::Connect, 5s, "No connection within 2 s"},  // later than the limit
+        {SimDialOutcome::kBusy, 10ms, "BUSY"},
+        {SimDialOutcome::kNoAnswer, 10ms, "NO ANSWER"},
+        {SimDialOutcome::kSilent, 10ms, "No connection within 2 s"},
+        {SimDialOutcome::kConnect, 5s, "No connection within 2 s"},  // later than the limit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.detail);
@@ -328,13 +328,13 @@ TEST_F(ModemCall, FailedCallsEndOpenWithTwoAndLeaveNothingOpen)
         StartSim(modem);
         const int before = OpenDescriptors();
         auto connection = Connect(false);
-        EXPECT_EQ(connection->Open(), kConnectionOpenFailed);
+        EXPECT_EQ(connection->Open(), ConnectionError::kOpenFailed);
         EXPECT_FALSE(connection->isOpen());
         EXPECT_FALSE(connection->tapi().lineOpen());
         EXPECT_FALSE(connection->tapi().initialised());
         EXPECT_NE(connection->FailureDetail().find(c.detail), std::string::npos) << connection->FailureDetail();
         EXPECT_EQ(OpenDescriptors(), before);
-        EXPECT_EQ(sim->modem().State(), SimModemState::Command);  // hung up, also the silent one
+        EXPECT_EQ(sim->modem().State(), SimModemState::kCommand);  // hung up, also the silent one
         connection.reset();
         sim.reset();
     }
@@ -349,7 +349,7 @@ TEST_F(ModemCall, AnswerWithoutACallWaitsUntilClosedFromAnotherThread)
         auto connection = Connect(true);
         made.set_value(connection.get());
         mayOpen.get_future().wait();
-        const int opened = connection->Open();
+        const ConnectionError opened = connection->Open();
         return std::make_pair(opened, std::chrono::steady_clock::now());
     });
     TapiConnection* connection = made.get_future().get();
@@ -357,10 +357,10 @@ TEST_F(ModemCall, AnswerWithoutACallWaitsUntilClosedFromAnotherThread)
     // The worker waits for a RING: nothing comes within a while.
     ASSERT_EQ(worker.wait_for(300ms), std::future_status::timeout);
     const auto closedAt = std::chrono::steady_clock::now();
-    EXPECT_EQ(connection->Close(), kConnectionNoError);
+    EXPECT_EQ(connection->Close(), ConnectionError::kNoError);
     ASSERT_EQ(worker.wait_for(10s), std::future_status::ready);
     const auto [opened, returnedAt] = worker.get();
-    EXPECT_EQ(opened, kConnectionOpenFailed);
+    EXPECT_EQ(opened, ConnectionError::kOpenFailed);
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
     constexpr auto kLimit = 1000ms;  // instrumented builds run slower
 #else
@@ -377,10 +377,10 @@ TEST_F(ModemCall, LostCarrierFailsThePendingReadAsADeviceError)
     StartSim(modem);
     auto connection = Connect(false);
     connection->SetReadTotalTimeout(0, 5000);
-    ASSERT_EQ(connection->Open(), kConnectionNoError) << connection->FailureDetail();
+    ASSERT_EQ(connection->Open(), ConnectionError::kNoError) << connection->FailureDetail();
     std::uint8_t buffer[8];  // shorter than the code: its start alone is no proof
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(connection->Read(buffer, sizeof buffer), kConnectionDeviceError);
+    EXPECT_EQ(connection->Read(buffer, sizeof buffer), ConnectionError::kDeviceError);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);  // not the read's time-out
 }
 
@@ -396,7 +396,7 @@ TEST_F(ModemCall, CarrierLostBetweenFramesStopsEveryFrameFromReachingTheModem)
     auto connection = Connect(false);
     connection->SetReadTotalTimeout(0, 1000);
     connection->SetWriteTotalTimeout(0, 1000);
-    ASSERT_EQ(connection->Open(), kConnectionNoError) << connection->FailureDetail();
+    ASSERT_EQ(connection->Open(), ConnectionError::kNoError) << connection->FailureDetail();
     COrvoConfigureDoc doc;
     ASSERT_EQ(LogIn(doc, *connection, ShortSession()), 0);
     const std::size_t commandsBefore = sim->modem().Commands().size();
@@ -405,16 +405,16 @@ TEST_F(ModemCall, CarrierLostBetweenFramesStopsEveryFrameFromReachingTheModem)
     modem.carrierLossAfter = 0ms;
     sim->modem().SetOptions(modem);
     const auto lost = std::chrono::steady_clock::now() + 2s;
-    while (sim->modem().State() != SimModemState::Command && std::chrono::steady_clock::now() < lost)
+    while (sim->modem().State() != SimModemState::kCommand && std::chrono::steady_clock::now() < lost)
         std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(sim->modem().State(), SimModemState::Command);
+    ASSERT_EQ(sim->modem().State(), SimModemState::kCommand);
     std::this_thread::sleep_for(50ms);  // the code is in the port's input queue, unread
 
     test::ScriptedMessages messages;
     SequenceOptions options;
     options.timings.updatePause = 1ms;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(UpdateAll(doc, connection.get(), messages, options).result, 256 + kConnectionDeviceError);
+    EXPECT_EQ(UpdateAll(doc, connection.get(), messages, options).result, TransferCode(ConnectionError::kDeviceError));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);  // each step fails at once
     EXPECT_EQ(messages.LastText(), "Error! Some or all configuration items failed to update.");
     const std::vector<std::string> commands = sim->modem().Commands();
@@ -441,11 +441,11 @@ TEST_F(ModemCall, NumericAndQuietStoredProfilesConnectAndLogIn)
         modem.numericConnect = "18";
         StartSim(modem);
         auto connection = Connect(false);
-        ASSERT_EQ(connection->Open(), kConnectionNoError) << connection->FailureDetail();
+        ASSERT_EQ(connection->Open(), ConnectionError::kNoError) << connection->FailureDetail();
         COrvoConfigureDoc doc;
         ASSERT_EQ(LogIn(doc, *connection, ShortSession()), 0);
         EXPECT_STREQ(doc.m_config.serialNumber.data(), "MODEM-0042");
-        EXPECT_EQ(EndConnection(doc.m_config, std::move(connection), ShortSession()), 0);
+        EXPECT_EQ(EndConnection(doc.m_config, std::move(connection), ShortSession()), ConnectionError::kNoError);
         const std::vector<std::string> commands = sim->modem().Commands();
         EXPECT_EQ(std::count(commands.begin(), commands.end(), "ATZ"), 1);
         sim.reset();
@@ -454,16 +454,16 @@ TEST_F(ModemCall, NumericAndQuietStoredProfilesConnectAndLogIn)
 
 TEST_F(ModemCall, DelayedAndBlacklistedEndTheDialAtOnce)
 {
-    for (SimDialOutcome outcome : {SimDialOutcome::Delayed, SimDialOutcome::Blacklisted}) {
+    for (SimDialOutcome outcome : {SimDialOutcome::kDelayed, SimDialOutcome::kBlacklisted}) {
         SimModemOptions modem;
         modem.connectDelay = 10ms;
         modem.dialOutcome = outcome;
         StartSim(modem);
         auto connection = Connect(false);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(connection->Open(), kConnectionOpenFailed);
+        EXPECT_EQ(connection->Open(), ConnectionError::kOpenFailed);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);  // not the 2 s call wait
-        EXPECT_NE(connection->FailureDetail().find(outcome == SimDialOutcome::Delayed ? "DELAYED" : "BLACKLISTED"),
+        EXPECT_NE(connection->FailureDetail().find(outcome == SimDialOutcome::kDelayed ? "DELAYED" : "BLACKLISTED"),
                   std::string::npos)
             << connection->FailureDetail();
         sim.reset();
@@ -480,24 +480,24 @@ TEST_F(ModemCall, CancelDuringTheCallEndsTheReadAndTheOwnerStillHangsUp)
     auto worker = std::async(std::launch::async, [&] {
         auto connection = Connect(false);
         connection->SetReadTotalTimeout(0, 5000);
-        EXPECT_EQ(connection->Open(), kConnectionNoError) << connection->FailureDetail();
+        EXPECT_EQ(connection->Open(), ConnectionError::kNoError) << connection->FailureDetail();
         opened.set_value(connection.get());
         std::uint8_t buffer[8];
-        const int read = connection->Read(buffer, sizeof buffer);  // nothing comes: waits
+        const ConnectionError read = connection->Read(buffer, sizeof buffer);  // nothing comes: waits
         cancelled.get_future().wait();
-        const int closed = connection->Close();  // the worker's own clean-up
+        const ConnectionError closed = connection->Close();  // the worker's own clean-up
         return std::make_pair(read, closed);
     });
     TapiConnection* connection = opened.get_future().get();
     ASSERT_EQ(worker.wait_for(100ms), std::future_status::timeout);
-    EXPECT_EQ(connection->Close(), kConnectionNoError);  // from this thread: a cancel
+    EXPECT_EQ(connection->Close(), ConnectionError::kNoError);  // from this thread: a cancel
     EXPECT_EQ(sim->modem().HangUps(), 0);  // the hang-up is left to the worker
     cancelled.set_value();
     ASSERT_EQ(worker.wait_for(10s), std::future_status::ready);
     const auto [read, closed] = worker.get();
-    EXPECT_EQ(read, kConnectionBadHandle);
-    EXPECT_EQ(closed, kConnectionNoError);
-    EXPECT_EQ(sim->modem().State(), SimModemState::Command);
+    EXPECT_EQ(read, ConnectionError::kBadHandle);
+    EXPECT_EQ(closed, ConnectionError::kNoError);
+    EXPECT_EQ(sim->modem().State(), SimModemState::kCommand);
     EXPECT_EQ(sim->modem().HangUps(), 1);
 }
 
@@ -510,7 +510,7 @@ TEST_F(ModemCall, AnswersARingingCallAndLogsIn)
     modem.connectDelay = 20ms;
     StartSim(modem);
     auto connection = Connect(true);
-    ASSERT_EQ(connection->Open(), kConnectionNoError) << connection->FailureDetail();
+    ASSERT_EQ(connection->Open(), ConnectionError::kNoError) << connection->FailureDetail();
     COrvoConfigureDoc doc;
     EXPECT_EQ(LogIn(doc, *connection, ShortSession()), 0);
     EXPECT_EQ(sim->modem().Calls(), 1);
@@ -526,7 +526,7 @@ TEST_F(ModemCall, CallerHangingUpWhileAnsweredFailsOpen)
     modem.callerHangsUp = true;
     StartSim(modem);
     auto connection = Connect(true);
-    EXPECT_EQ(connection->Open(), kConnectionOpenFailed);
+    EXPECT_EQ(connection->Open(), ConnectionError::kOpenFailed);
     EXPECT_NE(connection->FailureDetail().find("caller hung up"), std::string::npos) << connection->FailureDetail();
     EXPECT_FALSE(connection->tapi().lineOpen());
 }
@@ -538,7 +538,7 @@ TEST_F(ModemCall, WakeUpGoesOutBeforeEveryLogInAttempt)
     // The first attempt's firmware query goes unanswered in all its transmissions.
     StartSim(modem, {FaultRule{0x01, 0x01, FaultKind::kSilence, 4, 1}});
     auto connection = Connect(false);
-    ASSERT_EQ(connection->Open(), kConnectionNoError) << connection->FailureDetail();
+    ASSERT_EQ(connection->Open(), ConnectionError::kNoError) << connection->FailureDetail();
     std::FILE* trace = std::tmpfile();
     ASSERT_NE(trace, nullptr);
     connection->AttachTrace(trace);

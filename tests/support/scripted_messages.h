@@ -22,9 +22,9 @@ public:
             m_answers.pop_front();
             return answer;
         }
-        return message.buttons == MessageButtons::Ok || message.buttons == MessageButtons::OkCancel
-                   ? MessageAnswer::Ok
-                   : MessageAnswer::Yes;
+        return message.buttons == MessageButtons::kOk || message.buttons == MessageButtons::kOkCancel
+                   ? MessageAnswer::kOk
+                   : MessageAnswer::kYes;
     }
 
     void Answer(MessageAnswer answer)

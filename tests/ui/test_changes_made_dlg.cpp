@@ -205,8 +205,8 @@ private slots:
 
         const auto shown = m_messages.Shown();
         QCOMPARE(shown.size(), std::size_t(2));
-        QCOMPARE(shown[0].icon, MessageIcon::Warning);  // the standard report first
-        QCOMPARE(shown[1].icon, MessageIcon::Error);
+        QCOMPARE(shown[0].icon, MessageIcon::kWarning);  // the standard report first
+        QCOMPARE(shown[1].icon, MessageIcon::kError);
         QCOMPARE(shown[1].text,
                  std::string("Unable to save configuration to disk. Disk may be full or write "
                              "protected."));
@@ -258,7 +258,7 @@ private slots:
         QCOMPARE(m_newDocumentPosts, 1);
         const auto shown = m_messages.Shown();
         QCOMPARE(shown.size(), std::size_t(1));
-        QCOMPARE(shown[0].icon, MessageIcon::Warning);
+        QCOMPARE(shown[0].icon, MessageIcon::kWarning);
         QCOMPARE(Reread(MainPath()).m_bNeedsSync, 1);
     }
 

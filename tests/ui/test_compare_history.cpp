@@ -108,8 +108,8 @@ private slots:
     {
         COrvoConfigureDoc older = m_doc;
         older.m_config.SetPrices(2, 1999, 2099, 2199);
-        QVERIFY(AddHistoryEntry(older, m_path, HistoryKind::Retrieved, At(0)).ok);
-        QVERIFY(AddHistoryEntry(m_doc, m_path, HistoryKind::Sent, At(5)).ok);
+        QVERIFY(AddHistoryEntry(older, m_path, HistoryKind::kRetrieved, At(0)).ok);
+        QVERIFY(AddHistoryEntry(m_doc, m_path, HistoryKind::kSent, At(5)).ok);
 
         CHistoryDlg dialog(m_doc, m_path, m_messages);
         QTableWidget* table = orvo::test::Child<QTableWidget>(dialog, "historyTable");
@@ -127,12 +127,12 @@ private slots:
     {
         COrvoConfigureDoc older = m_doc;
         older.m_config.SetPrices(2, 1999, 2099, 2199);
-        QVERIFY(AddHistoryEntry(older, m_path, HistoryKind::Retrieved, At(0)).ok);
+        QVERIFY(AddHistoryEntry(older, m_path, HistoryKind::kRetrieved, At(0)).ok);
 
         CHistoryDlg dialog(m_doc, m_path, m_messages);
         auto* load = orvo::test::Child<QPushButton>(dialog, "loadButton");
         QVERIFY(load->isEnabled());
-        m_messages.Answer(MessageAnswer::No);
+        m_messages.Answer(MessageAnswer::kNo);
         load->click();
         QVERIFY(!dialog.Loaded().has_value());
         QCOMPARE(dialog.result(), 0);
@@ -141,8 +141,8 @@ private slots:
         QVERIFY(dialog.Loaded().has_value());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(DiffSystems(*dialog.Loaded(), older).empty());
-        QCOMPARE(m_messages.Shown().back().buttons, MessageButtons::YesNo);
-        QCOMPARE(m_messages.Shown().back().defaultAnswer, std::optional<MessageAnswer>(MessageAnswer::No));
+        QCOMPARE(m_messages.Shown().back().buttons, MessageButtons::kYesNo);
+        QCOMPARE(m_messages.Shown().back().defaultAnswer, std::optional<MessageAnswer>(MessageAnswer::kNo));
     }
 
     void historyDialogWithoutEntries()
@@ -228,7 +228,7 @@ private slots:
         COrvoConfigureDoc older = m_doc;
         older.m_strSystemName = "Old name";
         older.m_config.SetPrices(2, 1999, 2099, 2199);
-        QVERIFY(AddHistoryEntry(older, m_path, HistoryKind::Retrieved, At(0)).ok);
+        QVERIFY(AddHistoryEntry(older, m_path, HistoryKind::kRetrieved, At(0)).ok);
 
         FakeConsoleLink link;
         link.connected = true;
@@ -312,7 +312,7 @@ void TestCompareHistory::linkComparesVerifiesAndKeepsHistory()
         QCOMPARE(m_messages.LastText(), std::string(kVerificationPassedText));
         QCOMPARE(m_doc.m_bNeedsSync, 0);
         QCOMPARE(ListHistory(m_path).size(), std::size_t(2));
-        QCOMPARE(ListHistory(m_path).front().kind, HistoryKind::Sent);
+        QCOMPARE(ListHistory(m_path).front().kind, HistoryKind::kSent);
 
         // A console that drops the price write: the system stays unsynchronised.
         std::string error;
@@ -321,7 +321,7 @@ void TestCompareHistory::linkComparesVerifiesAndKeepsHistory()
         m_doc.m_bNeedsSync = 1;
         m_doc.m_strLastSync = "earlier";
         QCOMPARE(link.SendToOrvo(), 2);
-        QCOMPARE(m_messages.Shown().back().icon, MessageIcon::Error);
+        QCOMPARE(m_messages.Shown().back().icon, MessageIcon::kError);
         QVERIFY(m_messages.LastText().find("Prices, product 3, Self: console 2.049, file 2.149") != std::string::npos);
         QCOMPARE(m_doc.m_bNeedsSync, 1);
         QCOMPARE(m_doc.m_strLastSync, std::string("earlier"));
@@ -330,7 +330,7 @@ void TestCompareHistory::linkComparesVerifiesAndKeepsHistory()
         // Declined: nothing read back, the flag as it was.
         m_doc.m_bNeedsSync = 0;
         m_messages.Clear();
-        m_messages.Answer(MessageAnswer::No);
+        m_messages.Answer(MessageAnswer::kNo);
         QCOMPARE(link.SendToOrvo(), 0);
         QCOMPARE(m_messages.Shown().size(), std::size_t(1));
         QCOMPARE(m_doc.m_bNeedsSync, 0);

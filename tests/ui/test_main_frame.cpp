@@ -150,7 +150,7 @@ private slots:
         QVERIFY(!Start({Path("missing.ocf")}));
         QCOMPARE(m_app->Frame(), nullptr);
         QCOMPARE(m_messages.Shown().size(), std::size_t(1));
-        QCOMPARE(m_messages.Shown()[0].icon, MessageIcon::Warning);
+        QCOMPARE(m_messages.Shown()[0].icon, MessageIcon::kWarning);
     }
 
     void commandLineThatCannotBeCarriedOutEndsTheProgram_data()
@@ -225,9 +225,9 @@ private slots:
     {
         QVERIFY(Start({}));
         QVERIFY(m_app->Link() != nullptr);
-        emit m_app->Link()->linkStateChanged(kLinkStateOnline);
+        emit m_app->Link()->linkStateChanged(true);
         QCOMPARE(Frame().ConnectionText(), QString("Online"));
-        emit m_app->Link()->linkStateChanged(kLinkStateOffline);
+        emit m_app->Link()->linkStateChanged(false);
         QCOMPARE(Frame().ConnectionText(), QString("Offline"));
     }
 
@@ -245,22 +245,20 @@ private slots:
         QCOMPARE(pane->textCursor().block().text(), QString());
     }
 
-    void linkStateShowsOnlineOnlyFor1125_data()
+    void linkStateShowsOnlineOnlyWhenOnline_data()
     {
-        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("online");
         QTest::addColumn<QString>("text");
-        QTest::newRow("1125") << 1125 << "Online";
-        QTest::newRow("1124") << 1124 << "Offline";
-        QTest::newRow("0") << 0 << "Offline";
-        QTest::newRow("-1") << -1 << "Offline";
+        QTest::newRow("online") << true << "Online";
+        QTest::newRow("offline") << false << "Offline";
     }
-    void linkStateShowsOnlineOnlyFor1125()
+    void linkStateShowsOnlineOnlyWhenOnline()
     {
-        QFETCH(int, state);
+        QFETCH(bool, online);
         QFETCH(QString, text);
         QVERIFY(Start({}));
-        Frame().OnLinkState(kLinkStateOnline);
-        Frame().OnLinkState(state);
+        Frame().OnLinkState(true);
+        Frame().OnLinkState(online);
         QCOMPARE(Frame().ConnectionText(), text);
         auto* pane = orvo::test::Child<QLabel>(Frame(), "connectionPane");
         QVERIFY(pane);
@@ -277,9 +275,9 @@ private slots:
         QTest::addColumn<MessageAnswer>("answer");
         QTest::addColumn<bool>("closed");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("cancel keeps the window") << MessageAnswer::Cancel << false << false;
-        QTest::newRow("no closes without saving") << MessageAnswer::No << true << false;
-        QTest::newRow("yes saves and closes") << MessageAnswer::Yes << true << true;
+        QTest::newRow("cancel keeps the window") << MessageAnswer::kCancel << false << false;
+        QTest::newRow("no closes without saving") << MessageAnswer::kNo << true << false;
+        QTest::newRow("yes saves and closes") << MessageAnswer::kYes << true << true;
     }
     void closingAModifiedSystemAsks()
     {
@@ -294,8 +292,8 @@ private slots:
 
         QCOMPARE(Frame().close(), closed);
         QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Save changes to Depot.ocf?"});
-        QCOMPARE(m_messages.Shown()[0].buttons, MessageButtons::YesNoCancel);
-        QCOMPARE(m_messages.Shown()[0].defaultAnswer, std::optional<MessageAnswer>(MessageAnswer::Yes));
+        QCOMPARE(m_messages.Shown()[0].buttons, MessageButtons::kYesNoCancel);
+        QCOMPARE(m_messages.Shown()[0].defaultAnswer, std::optional<MessageAnswer>(MessageAnswer::kYes));
         COrvoConfigureDoc reread;
         QVERIFY(reread.OnOpenDocument(path.toStdString()).ok);
         QCOMPARE(reread.m_strTelephone == "555-0199", saved);
@@ -432,7 +430,7 @@ private slots:
 
         orvo::test::Child<QAction>(Frame(), "recentFileAction2")->trigger();  // now Gone.ocf
         QCOMPARE(m_messages.Shown().size(), std::size_t(1));
-        QCOMPARE(m_messages.Shown()[0].icon, MessageIcon::Warning);
+        QCOMPARE(m_messages.Shown()[0].icon, MessageIcon::kWarning);
         QCOMPARE(MenuTexts(orvo::test::Child<QMenu>(Frame(), "fileMenu")),
                  (QStringList{"&1 Kept.ocf", "E&xit"}));
     }

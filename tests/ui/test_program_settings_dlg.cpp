@@ -221,7 +221,7 @@ private slots:
         const Message shown = m_messages.Shown()[0];
         QCOMPARE(shown.text, std::string(kUnableToCreateDirectoryMessage));
         QCOMPARE(shown.title, std::string("Error"));
-        QCOMPARE(shown.icon, MessageIcon::Error);
+        QCOMPARE(shown.icon, MessageIcon::kError);
         QCOMPARE(m_settings.serialPort, std::string("COM1"));
         QCOMPARE(Stored().serialPort, std::string("COM1"));
         QVERIFY(!QFileInfo::exists(m_dir->filePath("missing")));

@@ -53,18 +53,18 @@ private slots:
         QTest::addColumn<int>("click");
         QTest::addColumn<int>("expectedIcon");
         QTest::addColumn<MessageAnswer>("answer");
-        QTest::newRow("error ok") << MessageIcon::Error << MessageButtons::Ok
+        QTest::newRow("error ok") << MessageIcon::kError << MessageButtons::kOk
                                   << int(QMessageBox::Ok) << int(QMessageBox::Critical)
-                                  << MessageAnswer::Ok;
+                                  << MessageAnswer::kOk;
         QTest::newRow("information ok")
-            << MessageIcon::Information << MessageButtons::Ok << int(QMessageBox::Ok)
-            << int(QMessageBox::Information) << MessageAnswer::Ok;
+            << MessageIcon::kInformation << MessageButtons::kOk << int(QMessageBox::Ok)
+            << int(QMessageBox::Information) << MessageAnswer::kOk;
         QTest::newRow("warning yes/no/cancel")
-            << MessageIcon::Warning << MessageButtons::YesNoCancel << int(QMessageBox::Cancel)
-            << int(QMessageBox::Warning) << MessageAnswer::Cancel;
-        QTest::newRow("question no") << MessageIcon::Question << MessageButtons::YesNo
+            << MessageIcon::kWarning << MessageButtons::kYesNoCancel << int(QMessageBox::Cancel)
+            << int(QMessageBox::Warning) << MessageAnswer::kCancel;
+        QTest::newRow("question no") << MessageIcon::kQuestion << MessageButtons::kYesNo
                                      << int(QMessageBox::No) << int(QMessageBox::Question)
-                                     << MessageAnswer::No;
+                                     << MessageAnswer::kNo;
     }
 
     void showsBoxAndReturnsAnswer()
@@ -109,7 +109,7 @@ private slots:
             chosen = box->standardButton(box->defaultButton());
             box->defaultButton()->click();
         });
-        QVERIFY(!messages.AskYesNo("Overwrite?", MessageAnswer::No, MessageIcon::Warning));
+        QVERIFY(!messages.AskYesNo("Overwrite?", MessageAnswer::kNo, MessageIcon::kWarning));
         QCOMPARE(chosen, QMessageBox::No);
     }
 
@@ -118,9 +118,9 @@ private slots:
     {
         QTest::addColumn<MessageButtons>("buttons");
         QTest::addColumn<int>("expected");
-        QTest::newRow("yes/no") << MessageButtons::YesNo << int(QMessageBox::No);
-        QTest::newRow("yes/no/cancel") << MessageButtons::YesNoCancel << int(QMessageBox::Cancel);
-        QTest::newRow("ok/cancel") << MessageButtons::OkCancel << int(QMessageBox::Cancel);
+        QTest::newRow("yes/no") << MessageButtons::kYesNo << int(QMessageBox::No);
+        QTest::newRow("yes/no/cancel") << MessageButtons::kYesNoCancel << int(QMessageBox::Cancel);
+        QTest::newRow("ok/cancel") << MessageButtons::kOkCancel << int(QMessageBox::Cancel);
     }
 
     void questionWithoutDefaultTakesTheAnswerThatChangesLeast()
@@ -136,7 +136,7 @@ private slots:
             chosen = box->standardButton(box->defaultButton());
             box->defaultButton()->click();
         });
-        messages.Show({MessageIcon::Question, buttons, "Go on?", {}, {}, {}});
+        messages.Show({MessageIcon::kQuestion, buttons, "Go on?", {}, {}, {}});
         QCOMPARE(chosen, expected);
     }
 
@@ -151,7 +151,7 @@ private slots:
         bool workerIsGui = true;
         std::thread worker([&] {
             workerIsGui = QThread::currentThread() == qApp->thread();
-            answer = messages.AskYesNo("Continue?", MessageAnswer::Yes);
+            answer = messages.AskYesNo("Continue?", MessageAnswer::kYes);
             done = true;
         });
         QTRY_VERIFY_WITH_TIMEOUT(done.load(), 30000);

@@ -121,7 +121,7 @@ private slots:
         doc.SetPathName(path, false);
         COrvoConfigureDoc older = doc;
         older.m_config.SetPrices(2, 1999, 2099, 2199);
-        QVERIFY(AddHistoryEntry(older, path, HistoryKind::BeforeSend, 1700000000).ok);
+        QVERIFY(AddHistoryEntry(older, path, HistoryKind::kBeforeSend, 1700000000).ok);
 
         ScriptedMessages messages;
         ScriptedFileDialogs files;

@@ -374,7 +374,7 @@ private slots:
 
         Click(*dialog, "finishButton");
         QCOMPARE(m_messages.Texts(), std::vector<std::string>{message.toStdString()});
-        QCOMPARE(m_messages.Shown()[0].icon, MessageIcon::Error);
+        QCOMPARE(m_messages.Shown()[0].icon, MessageIcon::kError);
         QCOMPARE(dialog->focusWidget(), NameEdit(*dialog));
         QVERIFY(dialog->isVisible());
         QVERIFY(dialog->isEnabled());
@@ -545,8 +545,8 @@ private slots:
         saveAs->click();
         const auto shown = m_messages.Shown();
         QCOMPARE(shown.size(), std::size_t(2));
-        QCOMPARE(shown[0].icon, MessageIcon::Warning);
-        QCOMPARE(shown[1].icon, MessageIcon::Error);
+        QCOMPARE(shown[0].icon, MessageIcon::kWarning);
+        QCOMPARE(shown[1].icon, MessageIcon::kError);
         QCOMPARE(shown[1].text, std::string(kUnableToSaveNewFileMessage));
         QCOMPARE(QString::fromStdString(m_doc.GetPathName()), target);
         QCOMPARE(m_doc.m_bNeedsSync, 1);
@@ -692,7 +692,7 @@ private slots:
         m_doc.SetModifiedFlag(modified);
         m_link.connected = true;
         auto dialog = Open();
-        m_messages.Answer(answerYes ? MessageAnswer::Yes : MessageAnswer::No);
+        m_messages.Answer(answerYes ? MessageAnswer::kYes : MessageAnswer::kNo);
         m_link.observed = dialog.get();
         QTest::keyClick(dialog.get(), Qt::Key_Escape);
         QVERIFY(!m_link.enabledDuringCalls.contains(true));
@@ -701,10 +701,10 @@ private slots:
             const auto shown = m_messages.Shown();
             QCOMPARE(shown.size(), std::size_t(1));
             QCOMPARE(shown[0].text, std::string("All changes will be discarded. Continue?"));
-            QCOMPARE(shown[0].icon, MessageIcon::Question);
-            QCOMPARE(shown[0].buttons, MessageButtons::YesNo);
+            QCOMPARE(shown[0].icon, MessageIcon::kQuestion);
+            QCOMPARE(shown[0].buttons, MessageButtons::kYesNo);
             // Enter keeps the edit session.
-            QCOMPARE(shown[0].defaultAnswer, std::optional<MessageAnswer>(MessageAnswer::No));
+            QCOMPARE(shown[0].defaultAnswer, std::optional<MessageAnswer>(MessageAnswer::kNo));
         } else {
             QVERIFY(m_messages.Shown().empty());
         }

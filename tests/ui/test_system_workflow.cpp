@@ -146,7 +146,7 @@ private slots:
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
         QCOMPARE(m_messages.Texts(), std::vector<std::string>{message.toStdString()});
-        QCOMPARE(m_messages.Shown()[0].icon, MessageIcon::Error);
+        QCOMPARE(m_messages.Shown()[0].icon, MessageIcon::kError);
         QVERIFY(m_files.calls.empty());
         // An identity check puts the focus in the name box; a text that cannot be stored puts
         // it in its own field.
@@ -227,7 +227,7 @@ private slots:
             "Line 2 of the location is longer than 99 characters (120); Orvo Configure for Windows reads "
             "such a line wrongly, as two lines.";
         QCOMPARE(m_messages.Texts(), std::vector<std::string>{expected});
-        QCOMPARE(m_messages.Shown()[0].icon, MessageIcon::Warning);
+        QCOMPARE(m_messages.Shown()[0].icon, MessageIcon::kWarning);
         COrvoConfigureDoc reread;
         QVERIFY(reread.OnOpenDocument(target.toStdString()).ok);
         QCOMPARE(reread.m_strLocation, "Main Street 1\r\n" + secondLine.toStdString());
@@ -256,9 +256,9 @@ private slots:
         QVERIFY(dialog->isVisible());
         const auto shown = m_messages.Shown();
         QCOMPARE(shown.size(), std::size_t(2));
-        QCOMPARE(shown[0].icon, MessageIcon::Warning);
+        QCOMPARE(shown[0].icon, MessageIcon::kWarning);
         QCOMPARE(shown[1].text, std::string(kUnableToSaveNewMessage));
-        QCOMPARE(shown[1].icon, MessageIcon::Error);
+        QCOMPARE(shown[1].icon, MessageIcon::kError);
         QVERIFY(Doc().IsModified());
     }
 
@@ -299,7 +299,7 @@ private slots:
     {
         Doc().m_strSystemName = "Unsaved";
         Doc().SetModifiedFlag(true);
-        m_messages.Answer(MessageAnswer::Cancel);
+        m_messages.Answer(MessageAnswer::kCancel);
         View().OnCreateNewSystem();
         QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Save changes to Untitled?"});
         QVERIFY(m_modalSeen.isEmpty());
@@ -419,7 +419,7 @@ private slots:
         const auto texts = m_messages.Texts();
         QVERIFY(!texts.empty());
         QCOMPARE(texts.back(), std::string("Unable to open gone.ocf"));
-        QCOMPARE(m_messages.Shown().back().icon, MessageIcon::Error);
+        QCOMPARE(m_messages.Shown().back().icon, MessageIcon::kError);
         QVERIFY(m_modalSeen.isEmpty());
         QCOMPARE(m_editorRuns, 0);
     }

@@ -48,16 +48,17 @@ void Picture(QWidget& widget, const char* name)
 
 std::unique_ptr<DirectConnection> OpenLink(const std::string& path)
 {
-    int result = 0;
+    constexpr ConnectionError kNoError = ConnectionError::kNoError;
+    ConnectionError result = kNoError;
     auto c = std::make_unique<DirectConnection>(path.c_str(), &result);
-    if (result == 0) result = c->SetBaudRate(9600);
-    if (result == 0) result = c->SetParity(0);
-    if (result == 0) result = c->SetByteSize(8);
-    if (result == 0) result = c->SetStopBits(0);
-    if (result == 0) result = c->SetReadTotalTimeout(0, 1000);
-    if (result == 0) result = c->SetWriteTotalTimeout(0, 1000);
-    if (result == 0) result = c->Open();
-    return result == 0 ? std::move(c) : nullptr;
+    if (result == kNoError) result = c->SetBaudRate(9600);
+    if (result == kNoError) result = c->SetParity(0);
+    if (result == kNoError) result = c->SetByteSize(8);
+    if (result == kNoError) result = c->SetStopBits(0);
+    if (result == kNoError) result = c->SetReadTotalTimeout(0, 1000);
+    if (result == kNoError) result = c->SetWriteTotalTimeout(0, 1000);
+    if (result == kNoError) result = c->Open();
+    return result == kNoError ? std::move(c) : nullptr;
 }
 
 }  // namespace
@@ -184,7 +185,7 @@ void TestTraceAndTestConnection::passwordsAndDateDialogsAreTraced()
         dateTime.findChild<QDateEdit*>(QStringLiteral("dateEdit"))->setDate(QDate(2009, 3, 16));
         dateTime.findChild<QPushButton*>(QStringLiteral("setDateButton"))->click();
     }
-    for (const auto& shown : messages.Shown()) QVERIFY2(shown.icon != MessageIcon::Error, shown.text.c_str());
+    for (const auto& shown : messages.Shown()) QVERIFY2(shown.icon != MessageIcon::kError, shown.text.c_str());
     QVERIFY(console.LastDateSet().has_value());
     QTRY_VERIFY(window.Text().contains(QStringLiteral("WriteDate")));
     const QString text = window.Text();

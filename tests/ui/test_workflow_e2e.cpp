@@ -136,7 +136,7 @@ private slots:
         QVERIFY(std::count(texts.begin(), texts.end(),
                            "Orvo configuration retrieved successfully!") == 1);
         for (const Message& message : messages.Shown())
-            QVERIFY2(message.icon != MessageIcon::Error, message.text.c_str());
+            QVERIFY2(message.icon != MessageIcon::kError, message.text.c_str());
 
         // The file holds the console's configuration with the edit, synchronised.
         COrvoConfigureDoc saved;

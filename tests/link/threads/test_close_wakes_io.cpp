@@ -20,9 +20,9 @@ TEST_F(PtyTest, CloseWakesAWaitingReadWithBadHandle)
     auto conn = Link(5000);
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_EQ(conn->Open(), 0);
+        ASSERT_EQ(conn->Open(), ConnectionError::kNoError);
         std::atomic<bool> started{false};
-        std::atomic<int> result{-1};
+        std::atomic<ConnectionError> result{ConnectionError{-1}};
         Clock::time_point returned;
         std::thread worker([&] {
             std::uint8_t buf[5];
@@ -34,9 +34,9 @@ TEST_F(PtyTest, CloseWakesAWaitingReadWithBadHandle)
         // Vary where the Close lands: before, at or inside the worker's wait.
         std::this_thread::sleep_for(std::chrono::microseconds((round % 4) * 500));
         const auto closing = Clock::now();
-        ASSERT_EQ(conn->Close(), 0);
+        ASSERT_EQ(conn->Close(), ConnectionError::kNoError);
         worker.join();
-        EXPECT_EQ(result.load(), 21);
+        EXPECT_EQ(result.load(), ConnectionError::kBadHandle);
         EXPECT_LT(returned - closing, kWakeBound);
         EXPECT_FALSE(conn->isOpen());
     }
@@ -47,16 +47,16 @@ TEST_F(PtyTest, CloseWakesABlockedWrite)
     auto conn = Link(5000);
     std::string lots(1 << 20, 'x');  // more than the pty holds while nobody reads
     for (int round = 0; round < 20; ++round) {
-        ASSERT_EQ(conn->Open(), 0);
-        std::atomic<int> result{-1};
+        ASSERT_EQ(conn->Open(), ConnectionError::kNoError);
+        std::atomic<ConnectionError> result{ConnectionError{-1}};
         std::thread worker([&] {
             result = conn->Write(reinterpret_cast<const std::uint8_t*>(lots.data()), lots.size());
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(round % 3));
         const auto closing = Clock::now();
-        ASSERT_EQ(conn->Close(), 0);
+        ASSERT_EQ(conn->Close(), ConnectionError::kNoError);
         worker.join();
-        EXPECT_EQ(result.load(), 21);
+        EXPECT_EQ(result.load(), ConnectionError::kBadHandle);
         EXPECT_LT(Clock::now() - closing, kWakeBound * 10);
     }
 }
