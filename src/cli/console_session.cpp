@@ -70,14 +70,14 @@ ModemConnector SetModemConnector(ModemConnector connector)
     return std::exchange(Shared().modem, std::move(connector));
 }
 
-void RegisterConsoleOption(const OptionSpec& spec)
+void RegisterConsoleOption(const OptionSpec& entry)
 {
     std::lock_guard lock(Shared().mutex);
     OptionTable& table = Shared().options;
-    const auto same = std::find_if(table.begin(), table.end(), [&](const OptionSpec& s) { return s.name == spec.name; });
+    const auto same = std::find_if(table.begin(), table.end(), [&](const OptionSpec& s) { return s.name == entry.name; });
     if (same != table.end()) table.erase(same);
-    const auto after = std::find_if(table.begin(), table.end(), [&](const OptionSpec& s) { return s.name > spec.name; });
-    table.insert(after, spec);
+    const auto after = std::find_if(table.begin(), table.end(), [&](const OptionSpec& s) { return s.name > entry.name; });
+    table.insert(after, entry);
 }
 
 void RegisterConsoleOption(const std::string& name, bool takesValue, const std::string& help)
@@ -104,17 +104,17 @@ int ParseConsoleArgs(CliIo& io, const std::string& command, const std::vector<st
     if (int usage = ParseCommandLine(io, command, args, options::Joined({&console, &own}), parsed); usage != 0) {
         return usage;
     }
-    for (const OptionSpec& spec : console) {
-        const auto value = parsed.Value(spec.name);
-        if (!parsed.Has(spec.name)) continue;
+    for (const OptionSpec& entry : console) {
+        const auto value = parsed.Value(entry.name);
+        if (!parsed.Has(entry.name)) continue;
         // A console option with an empty value is as good as none.
-        if (!spec.value.empty() && value->empty()) return UsageError(io, command, spec.name + " needs a value");
-        if (spec.name == "--port") {
+        if (!entry.value.empty() && value->empty()) return UsageError(io, command, entry.name + " needs a value");
+        if (entry.name == "--port") {
             options.port = value;
-        } else if (spec.name == "--trace") {
+        } else if (entry.name == "--trace") {
             options.trace = value;
         } else {
-            options.extra[spec.name] = *value;
+            options.extra[entry.name] = *value;
         }
     }
     if (options.trace) {

@@ -48,7 +48,7 @@ using ModemConnector =
     std::function<std::unique_ptr<Connection>(const ModemRequest& request, std::string& error)>;
 // Returns the connector it replaces.
 ModemConnector SetModemConnector(ModemConnector connector);
-void RegisterConsoleOption(const OptionSpec& spec);
+void RegisterConsoleOption(const OptionSpec& entry);
 void RegisterConsoleOption(const std::string& name, bool takesValue, const std::string& help);
 
 // The pauses and link time-outs console commands use: production values unless a test

@@ -54,12 +54,12 @@ std::string ParseOptions(const std::vector<std::string>& args, const OptionTable
     // ':': a missing value is told apart from an unknown option.
     std::string shortOptions = "-:";
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const OptionSpec& spec = table[i];
+        const OptionSpec& entry = table[i];
         const int code = kLongBase + static_cast<int>(i);
-        longOptions.push_back({spec.name.c_str() + 2, spec.value.empty() ? no_argument : required_argument, nullptr, code});
-        if (spec.shortName != 0) {
-            shortOptions += spec.shortName;
-            if (!spec.value.empty()) shortOptions += ':';
+        longOptions.push_back({entry.name.c_str() + 2, entry.value.empty() ? no_argument : required_argument, nullptr, code});
+        if (entry.shortName != 0) {
+            shortOptions += entry.shortName;
+            if (!entry.value.empty()) shortOptions += ':';
         }
     }
     longOptions.push_back({nullptr, 0, nullptr, 0});
@@ -95,21 +95,21 @@ std::string ParseOptions(const std::vector<std::string>& args, const OptionTable
         }
         const char* word = at < argc ? argv[static_cast<std::size_t>(at)] : nullptr;
         if (code == '?' || code == ':') {
-            const OptionSpec* spec = optopt != 0 ? specOf(optopt) : nullptr;
-            if (spec == nullptr) {
+            const OptionSpec* entry = optopt != 0 ? specOf(optopt) : nullptr;
+            if (entry == nullptr) {
                 const std::string written = optopt != 0 && optopt < kLongBase ? ShortText(static_cast<char>(optopt))
                                                                             : OptionWord(word);
                 return "unknown option " + written;
             }
-            if (code == ':') return spec->name + " needs a value";
-            return spec->name + " takes no value";
+            if (code == ':') return entry->name + " needs a value";
+            return entry->name + " takes no value";
         }
-        const OptionSpec* spec = specOf(code);
-        if (spec == nullptr) return "unknown option " + OptionWord(word);
+        const OptionSpec* entry = specOf(code);
+        if (entry == nullptr) return "unknown option " + OptionWord(word);
         // getopt_long takes a unique abbreviation; the whole name is asked for.
-        if (code >= kLongBase && OptionWord(word) != spec->name) return "unknown option " + OptionWord(word);
-        std::vector<std::string>& values = parsed.values[spec->name];
-        if (!values.empty() && !spec->repeatable) return spec->name + " is given twice";
+        if (code >= kLongBase && OptionWord(word) != entry->name) return "unknown option " + OptionWord(word);
+        std::vector<std::string>& values = parsed.values[entry->name];
+        if (!values.empty() && !entry->repeatable) return entry->name + " is given twice";
         values.push_back(optarg != nullptr ? optarg : "");
     }
     for (int i = optind; i < argc; ++i) parsed.positional.emplace_back(argv[static_cast<std::size_t>(i)]);
@@ -118,19 +118,19 @@ std::string ParseOptions(const std::vector<std::string>& args, const OptionTable
 
 std::string OptionsHelp(const OptionTable& table)
 {
-    const auto head = [](const OptionSpec& spec) {
-        std::string text = spec.shortName != 0 ? ShortText(spec.shortName) + ", " + spec.name : spec.name;
-        if (!spec.value.empty()) text += " " + spec.value;
+    const auto head = [](const OptionSpec& entry) {
+        std::string text = entry.shortName != 0 ? ShortText(entry.shortName) + ", " + entry.name : entry.name;
+        if (!entry.value.empty()) text += " " + entry.value;
         return text;
     };
     std::size_t width = 13;
-    for (const OptionSpec& spec : table) width = std::max(width, head(spec).size());
+    for (const OptionSpec& entry : table) width = std::max(width, head(entry).size());
     const std::string indent(2 + width + 2, ' ');
     std::string text;
-    for (const OptionSpec& spec : table) {
-        std::string line = "  " + head(spec);
+    for (const OptionSpec& entry : table) {
+        std::string line = "  " + head(entry);
         line.resize(indent.size(), ' ');
-        std::string help = spec.help;
+        std::string help = entry.help;
         for (std::size_t pos = help.find('\n'); pos != std::string::npos; pos = help.find('\n', pos + 1)) {
             help.insert(pos + 1, indent);
         }

@@ -151,10 +151,10 @@ int main(int argc, char** argv)
     pace = parsed.Has("--pace");
     options.console.pace = pace;
     quiet = parsed.Has("--quiet");
-    for (const options::OptionSpec& spec : SimModemOptionTable()) {
-        if (!parsed.Has(spec.name)) continue;
+    for (const options::OptionSpec& entry : SimModemOptionTable()) {
+        if (!parsed.Has(entry.name)) continue;
         std::string error;
-        if (ApplySimModemOption(spec.name, *parsed.Value(spec.name), modemCli, error) < 0) return Usage(error);
+        if (ApplySimModemOption(entry.name, *parsed.Value(entry.name), modemCli, error) < 0) return Usage(error);
     }
 
     if (!configPath.empty()) {
