@@ -21,48 +21,64 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 
 using namespace std::chrono_literals;
 using namespace orvo;
 using namespace orvo::ui;
+
+// One station file with the console changed at the station since (other prices), the
+// program's settings pointing at that console, and the program started on them.
+struct Rig {
+    QTemporaryDir dir;
+    COrvoConfigureDoc file;
+    QString path;
+    std::unique_ptr<sim::SimulatedConsole> console;
+    test::ScriptedMessages messages;
+    test::ScriptedFileDialogs files;
+    COrvoConfigureApp app;
+
+    bool Start(const char* name, const char* fileName)
+    {
+        file.OnNewDocument();
+        file.m_strSystemName = name;
+        file.m_bDirectConnection = 1;
+        file.m_config.SetProduct(0, "UNL ", "Unleaded");
+        file.m_config.SetPrices(0, 1999, 2049, 2099);
+        path = dir.filePath(fileName);
+        if (!file.OnSaveDocument(path.toStdString()).ok) return false;
+        sim::ConsoleOptions options;
+        options.config = file.m_config;
+        options.config.SetPrices(0, 2149, 2199, 2249);
+        console = std::make_unique<sim::SimulatedConsole>(options);
+        if (console->Start() != 0) return false;
+        {
+            auto settings = SettingsScope().Open();
+            settings->clear();
+            SaveProgramSettings(*settings, {0, console->DevicePath(), dir.path().toStdString()});
+        }
+        app.SetMessages(&messages);
+        app.SetFileDialogs(&files);
+        if (!app.InitInstance({"orvo-configure"})) return false;
+        Timings timings;
+        timings.linkTimeout = 2000ms;
+        timings.updatePause = 0ms;
+        app.Link()->SetTimings(timings);
+        return true;
+    }
+};
 
 class TestStationActions : public QObject {
     Q_OBJECT
 private slots:
     void retrieveCompareAndOpenTheSelectedStation()
     {
-        QTemporaryDir dir;
-        COrvoConfigureDoc file;
-        file.OnNewDocument();
-        file.m_strSystemName = "Depot 9";
-        file.m_bDirectConnection = 1;
-        file.m_config.SetProduct(0, "UNL ", "Unleaded");
-        file.m_config.SetPrices(0, 1999, 2049, 2099);
-        const QString path = dir.filePath("depot-9.ocf");
-        QVERIFY(file.OnSaveDocument(path.toStdString()).ok);
-
-        sim::ConsoleOptions options;
-        options.config = file.m_config;
-        options.config.SetPrices(0, 2149, 2199, 2249);  // the console was changed at the station
-        sim::SimulatedConsole console(options);
-        QCOMPARE(console.Start(), 0);
-        {
-            auto settings = SettingsScope().Open();
-            settings->clear();
-            SaveProgramSettings(*settings, {0, console.DevicePath(), dir.path().toStdString()});
-        }
-
-        test::ScriptedMessages messages;
-        test::ScriptedFileDialogs files;
-        COrvoConfigureApp app;
-        app.SetMessages(&messages);
-        app.SetFileDialogs(&files);
-        QVERIFY(app.InitInstance({"orvo-configure"}));
+        Rig rig;
+        QVERIFY(rig.Start("Depot 9", "depot-9.ocf"));
+        const QString& path = rig.path;
+        test::ScriptedMessages& messages = rig.messages;
+        COrvoConfigureApp& app = rig.app;
         COrvoConfigureView& view = app.Frame()->View();
-        Timings timings;
-        timings.linkTimeout = 2000ms;
-        timings.updatePause = 0ms;
-        app.Link()->SetTimings(timings);
 
         QStringList seen;
         QString compareSummary;
@@ -108,38 +124,12 @@ private slots:
     // once confirmed, puts the file's prices on the console and leaves the rest alone.
     void sendChangesOfTheSelectedStation()
     {
-        QTemporaryDir dir;
-        COrvoConfigureDoc file;
-        file.OnNewDocument();
-        file.m_strSystemName = "Depot 7";
-        file.m_bDirectConnection = 1;
-        file.m_config.SetProduct(0, "UNL ", "Unleaded");
-        file.m_config.SetPrices(0, 1999, 2049, 2099);
-        const QString path = dir.filePath("depot-7.ocf");
-        QVERIFY(file.OnSaveDocument(path.toStdString()).ok);
-
-        sim::ConsoleOptions options;
-        options.config = file.m_config;
-        options.config.SetPrices(0, 2149, 2199, 2249);
-        sim::SimulatedConsole console(options);
-        QCOMPARE(console.Start(), 0);
-        {
-            auto settings = SettingsScope().Open();
-            settings->clear();
-            SaveProgramSettings(*settings, {0, console.DevicePath(), dir.path().toStdString()});
-        }
-
-        test::ScriptedMessages messages;
-        test::ScriptedFileDialogs files;
-        COrvoConfigureApp app;
-        app.SetMessages(&messages);
-        app.SetFileDialogs(&files);
-        QVERIFY(app.InitInstance({"orvo-configure"}));
+        Rig rig;
+        QVERIFY(rig.Start("Depot 7", "depot-7.ocf"));
+        sim::SimulatedConsole& console = *rig.console;
+        test::ScriptedMessages& messages = rig.messages;
+        COrvoConfigureApp& app = rig.app;
         COrvoConfigureView& view = app.Frame()->View();
-        Timings timings;
-        timings.linkTimeout = 2000ms;
-        timings.updatePause = 0ms;
-        app.Link()->SetTimings(timings);
 
         QString offered;
         std::map<QString, std::function<int(QDialog&)>> steps{
