@@ -47,7 +47,7 @@ std::unique_ptr<Connection> OpenConsoleLink(const std::string& path)
 void BM_RetrieveAllTokheimPaced(benchmark::State& state)
 {
     sim::ConsoleOptions options;
-    options.config.pumpMaker = static_cast<int>(PumpMaker::Tokheim);
+    options.config.pumpMaker = static_cast<int>(PumpMaker::kTokheim);
     options.pace = true;
     sim::SimulatedConsole console(options);
     if (console.Start() != 0) {

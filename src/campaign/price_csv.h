@@ -28,7 +28,7 @@ struct PriceRow {
 struct PriceImport {
     std::vector<PriceRow> rows;
     std::vector<std::string> errors;  // "line 4: the Self price \"1,999\" is not a price"
-    bool ok() const { return errors.empty(); }
+    bool Ok() const { return errors.empty(); }
 };
 
 PriceImport ParsePriceCsv(std::string_view text);

@@ -208,7 +208,7 @@ private:
         std::ostringstream csvText;
         csvText << csvFile.rdbuf();
         const PriceImport import = ParsePriceCsv(csvText.str());
-        if (!import.ok()) {
+        if (!import.Ok()) {
             for (const std::string& line : import.errors) io.err << prices[0] << ": " << line << '\n';
             return kExitUsage;
         }

@@ -50,7 +50,7 @@ public:
         messages.SetQuiet(io.quiet);
         SequenceOptions sequence;
         sequence.timings = link.timings();
-        sequence.hooks = link.hooks();
+        sequence.hooks = link.Hooks();
         sequence.progress = link.progress();
         const ConsoleComparison comparison = CompareWithConsole(system, link.connection(), messages, sequence);
         link.End();

@@ -89,7 +89,7 @@ public:
         ConsoleSession session(io, options);
         if (int failed = session.Connect(doc); failed != 0) return failed;
         ConsoleCommands commands(config);
-        commands.hooks() = session.hooks();
+        commands.hooks() = session.Hooks();
         const int result = get ? commands.ReadDate(*session.connection())
                                : commands.WriteDate(*session.connection());
         session.End();

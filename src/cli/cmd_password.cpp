@@ -76,7 +76,7 @@ public:
         ConsoleSession session(io, options);
         if (int failed = session.Connect(doc); failed != 0) return failed;
         ConsoleCommands commands(config);
-        commands.hooks() = session.hooks();
+        commands.hooks() = session.Hooks();
         const int result = manager ? commands.WriteManagerPassword(*session.connection())
                                    : commands.WriteAttendantPassword(*session.connection());
         session.End();

@@ -54,7 +54,7 @@ public:
         }
         const std::string target = outputGiven ? output : doc.ReportPath();
         const FileResult written = WriteFileAtomically(target, ReportText(doc));
-        if (!written.ok()) {
+        if (!written.Ok()) {
             io.err << "orvoconf report: cannot write " << target << " (" << std::strerror(written.systemError) << ")\n";
             return kExitFailure;
         }

@@ -65,7 +65,7 @@ public:
         messages.SetQuiet(io.quiet);
         SequenceOptions sequence;
         sequence.timings = session.timings();
-        sequence.hooks = session.hooks();
+        sequence.hooks = session.Hooks();
         sequence.progress = session.progress();
         const int result = RetrieveFromConsole(doc, session.connection(), messages, sequence);
         session.End();

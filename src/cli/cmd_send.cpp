@@ -105,7 +105,7 @@ public:
         SequenceOptions sequence;
         sequence.timings = session.timings();
         sequence.timings.updatePause = timings.updatePause;
-        sequence.hooks = session.hooks();
+        sequence.hooks = session.Hooks();
         sequence.progress = session.progress();
         if (compare) {
             const ConsoleComparison before = CompareWithConsole(doc, session.connection(), messages, sequence);

@@ -82,7 +82,7 @@ public:
         ConsoleSession session(io, options);
         if (int failed = session.Connect(doc); failed != 0) return failed;
         ConsoleCommands commands(config);
-        commands.hooks() = session.hooks();
+        commands.hooks() = session.Hooks();
         const int result = get ? commands.ReadTime(*session.connection())
                                : commands.WriteTime(*session.connection());
         session.End();

@@ -80,7 +80,7 @@ public:
 
     Connection* connection() const { return m_connection.get(); }
     // To be installed on every command engine of this session (the trace).
-    const MessageTransfer::Hooks& hooks() const { return m_hooks; }
+    const MessageTransfer::Hooks& Hooks() const { return m_hooks; }
     SessionOptions sessionOptions() const;
     const Timings& timings() const { return m_timings; }
     // For SequenceOptions::progress: the progress line when `err` is a terminal and the

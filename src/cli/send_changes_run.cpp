@@ -88,7 +88,7 @@ int RunSendChanges(CliIo& io, const ConsoleSessionOptions& options, const SendCh
     SendChangesOptions send;
     send.sequence.timings = session.timings();
     send.sequence.timings.updatePause = request.pause;
-    send.sequence.hooks = session.hooks();
+    send.sequence.hooks = session.Hooks();
     send.sequence.progress = session.progress();
 
     ChangeSet changes = PrepareChanges(doc, session.connection(), messages, send.sequence);

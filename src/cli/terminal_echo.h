@@ -13,7 +13,7 @@ public:
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
 
-    bool active() const { return m_active; }
+    bool Active() const { return m_active; }
 
 private:
     int m_fd;

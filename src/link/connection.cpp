@@ -203,7 +203,7 @@ bool Connection::isOpen() const
     return m_device != nullptr;
 }
 
-std::shared_ptr<SerialDevice> Connection::device() const
+std::shared_ptr<SerialDevice> Connection::Device() const
 {
     std::lock_guard lock(m_mutex);
     return m_device;

@@ -117,7 +117,7 @@ protected:
 
     void SetLastSystemError(int error) { m_lastSystemError.store(error); }
     // The open device, or nullptr while closed.
-    std::shared_ptr<SerialDevice> device() const;
+    std::shared_ptr<SerialDevice> Device() const;
 
 private:
     ConnectionError Purge(unsigned flags);

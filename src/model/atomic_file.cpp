@@ -216,12 +216,12 @@ FileResult SaveInPlace(int fd, const std::string& target, std::string_view bytes
     if (::faccessat(AT_FDCWD, FolderOf(target).c_str(), W_OK, AT_EACCESS) == 0) {
         copied = WriteCopy(FolderOf(target), prefix, bytes, writer, copy);
     }
-    if (!copied.ok()) {
+    if (!copied.Ok()) {
         const std::string fallback = FallbackCopyFolder();
         std::error_code ignored;
         std::filesystem::create_directories(fallback, ignored);
         copied = WriteCopy(fallback, prefix, bytes, writer, copy);
-        if (!copied.ok()) return copied;
+        if (!copied.Ok()) return copied;
     }
 
     const auto size = static_cast<off_t>(bytes.size());

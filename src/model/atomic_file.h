@@ -25,7 +25,7 @@ struct FileResult {
     int systemError = 0;  // errno, 0 on success
     FileStep failedStep = FileStep::kNone;
     FileRefusal refusal = FileRefusal::kNone;
-    bool ok() const { return systemError == 0 && refusal == FileRefusal::kNone; }
+    bool Ok() const { return systemError == 0 && refusal == FileRefusal::kNone; }
 };
 
 // The write(2) used for the temporary file; tests put in one that fails midway.

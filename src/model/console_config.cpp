@@ -450,9 +450,9 @@ void ConsoleConfig::ResetAll()
 void ConsoleConfig::ResetConsoleSetup()
 {
     consoleType = 8;
-    pumpMaker = static_cast<std::int32_t>(PumpMaker::None);
-    audioCollect = static_cast<std::int32_t>(AudioMode::Off);
-    audioCall = static_cast<std::int32_t>(AudioMode::Off);
+    pumpMaker = static_cast<std::int32_t>(PumpMaker::kNone);
+    audioCollect = static_cast<std::int32_t>(AudioMode::kOff);
+    audioCall = static_cast<std::int32_t>(AudioMode::kOff);
     autoPrint = prepayOnly = stackedSales = discount = 0;
     forcePaymentSelection = autoAuthorize = debitSales = useKestrelPrinter = 0;
     maxPreset = 500;
@@ -462,7 +462,7 @@ void ConsoleConfig::ResetConsoleSetup()
         StoreFixedText<kPasswordWidth>(managerPassword, defaults.manager);
         StoreFixedText<kPasswordWidth>(attendantPassword, defaults.attendant);
     }
-    cardReaderBaud = static_cast<std::int32_t>(CardReaderBaud::Baud9600);
+    cardReaderBaud = static_cast<std::int32_t>(CardReaderBaud::kBaud9600);
 }
 
 void ConsoleConfig::ResetProductList()

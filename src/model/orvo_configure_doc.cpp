@@ -95,12 +95,12 @@ DocResult COrvoConfigureDoc::OnOpenDocument(const std::string& path)
 {
     std::string bytes;
     const FileResult read = ReadFileLocked(path, bytes);
-    if (!read.ok() && (read.failedStep != FileStep::kRead || read.refusal != FileRefusal::kNone)) {
+    if (!read.Ok() && (read.failedStep != FileStep::kRead || read.refusal != FileRefusal::kNone)) {
         return {false, OpenMessage(read, path), SystemReason(read.systemError), read.systemError};
     }
     DeleteContents();
     SetModifiedFlag(true);
-    if (!read.ok()) {
+    if (!read.Ok()) {
         DeleteContents();
         m_pathName.clear();
         m_title = "Untitled";
@@ -118,7 +118,7 @@ DocResult COrvoConfigureDoc::OnOpenDocument(const std::string& path)
 DocResult COrvoConfigureDoc::OnSaveDocument(const std::string& path)
 {
     const FileResult saved = WriteFileAtomically(path, WriteSystemFile(*this), m_write);
-    if (!saved.ok()) {
+    if (!saved.Ok()) {
         return {false, SaveMessage(saved, path), SystemReason(saved.systemError), saved.systemError};
     }
     SetModifiedFlag(false);
@@ -128,7 +128,7 @@ DocResult COrvoConfigureDoc::OnSaveDocument(const std::string& path)
 DocResult COrvoConfigureDoc::CheckCanSave(const std::string& path)
 {
     const FileResult checked = CheckWritable(path);
-    if (!checked.ok()) {
+    if (!checked.Ok()) {
         return {false, SaveMessage(checked, path), SystemReason(checked.systemError), checked.systemError};
     }
     return {};
@@ -136,7 +136,7 @@ DocResult COrvoConfigureDoc::CheckCanSave(const std::string& path)
 
 int COrvoConfigureDoc::WriteReport() const
 {
-    return WriteFileAtomically(ReportPath(), ReportText(*this), m_write).ok() ? 0 : 1;
+    return WriteFileAtomically(ReportPath(), ReportText(*this), m_write).Ok() ? 0 : 1;
 }
 
 void COrvoConfigureDoc::SetPathName(const std::string& path, bool addToRecent)

@@ -77,12 +77,12 @@ const char* KeypadKeyLabel(int keyIndex)
 const PumpMakerFacts& FactsFor(int pumpMaker)
 {
     switch (static_cast<PumpMaker>(pumpMaker)) {
-    case PumpMaker::None: return kNoneFacts;
-    case PumpMaker::Bennett: return kBennettFacts;
-    case PumpMaker::Tokheim: return kTokheimFacts;
-    case PumpMaker::APS:
-    case PumpMaker::Gilbarco:
-    case PumpMaker::Wayne: return kPlainFacts;
+    case PumpMaker::kNone: return kNoneFacts;
+    case PumpMaker::kBennett: return kBennettFacts;
+    case PumpMaker::kTokheim: return kTokheimFacts;
+    case PumpMaker::kAps:
+    case PumpMaker::kGilbarco:
+    case PumpMaker::kWayne: return kPlainFacts;
     }
     return kPlainFacts;
 }

@@ -7,12 +7,12 @@
 
 namespace orvo {
 
-enum class ServiceType : std::uint8_t { Self = 0, Full = 1, Mini = 2 };
-enum class SelectType : std::uint8_t { None = 0, Grade = 1, Start = 2 };
-enum class TokheimPumpType : std::uint8_t { Type0 = 0, Type1 = 1, Type2 = 2 };
-enum class PumpMaker : std::int32_t { None = 0, APS = 1, Bennett = 2, Gilbarco = 3, Tokheim = 4, Wayne = 5 };
-enum class AudioMode : std::int32_t { RepeatBeep = 0, SingleBeep = 1, Off = 2 };
-enum class CardReaderBaud : std::int32_t { Baud9600 = 0, Baud4800 = 1, Baud2400 = 2, Baud1200 = 3 };
+enum class ServiceType : std::uint8_t { kSelf = 0, kFull = 1, kMini = 2 };
+enum class SelectType : std::uint8_t { kNone = 0, kGrade = 1, kStart = 2 };
+enum class TokheimPumpType : std::uint8_t { kType0 = 0, kType1 = 1, kType2 = 2 };
+enum class PumpMaker : std::int32_t { kNone = 0, kAps = 1, kBennett = 2, kGilbarco = 3, kTokheim = 4, kWayne = 5 };
+enum class AudioMode : std::int32_t { kRepeatBeep = 0, kSingleBeep = 1, kOff = 2 };
+enum class CardReaderBaud : std::int32_t { kBaud9600 = 0, kBaud4800 = 1, kBaud2400 = 2, kBaud1200 = 3 };
 
 struct DomainEntry {
     int value;

@@ -48,7 +48,7 @@ CConnectChoiceDlg::CConnectChoiceDlg(LinkController& link, QWidget* parent) : QD
     layout->addLayout(buttons);
 }
 
-int CConnectChoiceDlg::method() const
+int CConnectChoiceDlg::Method() const
 {
     return m_answer->isChecked() ? kAutoAnswer : kDial;
 }
@@ -56,7 +56,7 @@ int CConnectChoiceDlg::method() const
 void CConnectChoiceDlg::OnContinue()
 {
     setEnabled(false);
-    if (method() == kDial) {
+    if (Method() == kDial) {
         m_link.Connect();
     } else {
         m_link.StartAutoAnswer();

@@ -21,7 +21,7 @@ public:
 
     explicit CConnectChoiceDlg(LinkController& link, QWidget* parent = nullptr);
 
-    int method() const;
+    int Method() const;
     void reject() override { done(kCancelled); }
 
 private:

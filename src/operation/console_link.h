@@ -45,7 +45,7 @@ public:
     // The open connection for commands run on the GUI thread while no transfer runs; or null.
     virtual Connection* connection() const = 0;
     // Installed on the engines of those commands, so their frames are traced like the rest.
-    virtual MessageTransfer::Hooks commandHooks() const { return {}; }
+    virtual MessageTransfer::Hooks CommandHooks() const { return {}; }
 };
 
 }  // namespace orvo

@@ -20,7 +20,7 @@ sim::ConsoleOptions DemoOptions()
 {
     sim::ConsoleOptions options;
     ConsoleConfig& config = options.config;
-    config.pumpMaker = static_cast<int>(PumpMaker::Tokheim);
+    config.pumpMaker = static_cast<int>(PumpMaker::kTokheim);
     const char* names[] = {"Unleaded", "Premium", "Diesel", "Super"};
     const char* codes[] = {"UNL", "PRE", "DSL", "SUP"};
     for (std::uint16_t i = 0; i < 4; ++i) {

@@ -66,7 +66,7 @@ Connection* LinkController::connection() const
     return m_connection != nullptr && m_connection->isOpen() ? m_connection.get() : nullptr;
 }
 
-MessageTransfer::Hooks LinkController::commandHooks() const
+MessageTransfer::Hooks LinkController::CommandHooks() const
 {
     return ProtocolTraceHub::Instance().Hooks();
 }

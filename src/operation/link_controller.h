@@ -93,12 +93,12 @@ public:
     // The open connection for commands run on the GUI thread while no worker runs; or null.
     Connection* connection() const override;
     // The trace hub's.
-    MessageTransfer::Hooks commandHooks() const override;
+    MessageTransfer::Hooks CommandHooks() const override;
 
-    CConnectingDlg& connectingDlg() { return *m_connectingDlg; }
-    CAutoAnswerDlg& autoAnswerDlg() { return *m_autoAnswerDlg; }
-    CCommunicatingDlg& communicatingDlg() { return *m_communicatingDlg; }
-    OperationLog& log() { return m_log; }
+    CConnectingDlg& ConnectingDlg() { return *m_connectingDlg; }
+    CAutoAnswerDlg& AutoAnswerDlg() { return *m_autoAnswerDlg; }
+    CCommunicatingDlg& CommunicatingDlg() { return *m_communicatingDlg; }
+    OperationLog& Log() { return m_log; }
 
 signals:
     // Online after connect and log-in, offline after close; on the GUI thread.

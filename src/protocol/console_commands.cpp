@@ -218,7 +218,7 @@ std::vector<std::uint8_t> TokheimHoseSetup(const ConsoleConfig& c, int pumpIndex
 std::vector<std::uint8_t> ConfigVersion()
 {
     std::vector<std::uint8_t> out;
-    Put16(out, kConfigVersion);
+    Put16(out, kConfigVersionNumber);
     return out;
 }
 

@@ -20,7 +20,8 @@ class Connection;
 inline constexpr int kConsoleErrorReply = 2;
 // A failed receive step of a command: 256 + the frame engine's result.
 constexpr int ReceiveStepCode(int transferCode) { return kConnectionErrorBase + transferCode; }
-inline constexpr std::uint16_t kConfigVersion = 117;
+// The configuration version this program writes.
+inline constexpr std::uint16_t kConfigVersionNumber = 117;
 
 // The data bytes of the write frame of each item, from a record: the one layout the program
 // and the simulated console share. Replies carry the same layout.
@@ -54,7 +55,7 @@ public:
     // gives kConsoleErrorReply.
     int Receive(MessageBuffer& buffer, Connection& connection) override;
 
-    ConsoleConfig& config() { return m_config; }
+    ConsoleConfig& Config() { return m_config; }
     // Told the pump number 1..16 before each frame of a per-pump command.
     void SetPumpObserver(std::function<void(int pump)> observer) { m_pumpObserver = std::move(observer); }
 

@@ -8,8 +8,8 @@ namespace orvo {
 namespace {
 
 constexpr const char* kRetrievedText = "Orvo configuration retrieved successfully!";
-constexpr int kTokheim = static_cast<int>(PumpMaker::Tokheim);
-constexpr int kBennett = static_cast<int>(PumpMaker::Bennett);
+constexpr int kTokheim = static_cast<int>(PumpMaker::kTokheim);
+constexpr int kBennett = static_cast<int>(PumpMaker::kBennett);
 
 // Passes every message on except the success box of the reads: a comparison reports its own
 // outcome.

@@ -49,7 +49,7 @@ struct TraceEvent {
     std::string text;  // notes
 
     // ACK/NAK, time-outs and retries stand out in a trace window.
-    bool highlighted() const { return kind != TraceKind::kFrame && kind != TraceKind::kNote && kind != TraceKind::kBytes; }
+    bool Highlighted() const { return kind != TraceKind::kFrame && kind != TraceKind::kNote && kind != TraceKind::kBytes; }
 };
 
 // One line of text, always starting with the milliseconds: "    153 ms > ReadPriceAssignment

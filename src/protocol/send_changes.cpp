@@ -16,7 +16,7 @@ namespace orvo {
 
 namespace {
 
-constexpr int kTokheim = static_cast<int>(PumpMaker::Tokheim);
+constexpr int kTokheim = static_cast<int>(PumpMaker::kTokheim);
 
 using ItemData = std::vector<std::uint8_t> (*)(const ConsoleConfig&);
 using ReadCommand = int (ConsoleCommands::*)(Connection&);
@@ -33,31 +33,31 @@ std::vector<std::uint8_t> VersionData(const ConsoleConfig&) { return item_data::
 
 // In the order of UpdateStep; the names and failure texts are the full update's.
 const StepRow kSteps[] = {
-    {UpdateStep::ConfigVersion, 0, item_code::kConfigVersion,
+    {UpdateStep::kConfigVersion, 0, item_code::kConfigVersion,
      &VersionData, nullptr},
-    {UpdateStep::ProductList, kItemProductList, item_code::kProductList,
+    {UpdateStep::kProductList, kItemProductList, item_code::kProductList,
      &item_data::ProductList, &ConsoleCommands::ReadProductList},
-    {UpdateStep::TankAssignment, kItemTankAssignment, item_code::kTankAssignment,
+    {UpdateStep::kTankAssignment, kItemTankAssignment, item_code::kTankAssignment,
      &item_data::TankAssignment, &ConsoleCommands::ReadTankAssignment},
-    {UpdateStep::HoseSetup, kItemHoseSetup, item_code::kHoseSetup,
+    {UpdateStep::kHoseSetup, kItemHoseSetup, item_code::kHoseSetup,
      nullptr, nullptr},
-    {UpdateStep::ReceiptHeader, kItemReceiptHeader, item_code::kReceiptHeader,
+    {UpdateStep::kReceiptHeader, kItemReceiptHeader, item_code::kReceiptHeader,
      &item_data::ReceiptHeader, &ConsoleCommands::ReadReceiptHeader},
-    {UpdateStep::ServiceTypes, kItemServiceTypes, item_code::kServiceTypes,
+    {UpdateStep::kServiceTypes, kItemServiceTypes, item_code::kServiceTypes,
      &item_data::ServiceTypes, &ConsoleCommands::ReadServiceTypes},
-    {UpdateStep::SelectTypes, kItemSelectTypes, item_code::kSelectTypes,
+    {UpdateStep::kSelectTypes, kItemSelectTypes, item_code::kSelectTypes,
      &item_data::SelectTypes, &ConsoleCommands::ReadSelectTypes},
-    {UpdateStep::CardReaders, kItemCardReaders, item_code::kCardReaderFlags,
+    {UpdateStep::kCardReaders, kItemCardReaders, item_code::kCardReaderFlags,
      &item_data::CardReaderFlags, &ConsoleCommands::ReadCardReaderFlags},
-    {UpdateStep::PriceAssignment, kItemPriceAssignment, item_code::kPriceAssignment,
+    {UpdateStep::kPriceAssignment, kItemPriceAssignment, item_code::kPriceAssignment,
      &item_data::PriceAssignment, &ConsoleCommands::ReadPriceAssignment},
-    {UpdateStep::KeypadSetup, kItemKeypadSetup, item_code::kKeypadSetup,
+    {UpdateStep::kKeypadSetup, kItemKeypadSetup, item_code::kKeypadSetup,
      &item_data::KeypadSetup, &ConsoleCommands::ReadKeypadSetup},
-    {UpdateStep::BlendRatios, kItemBlendRatios, item_code::kBlendRatios,
+    {UpdateStep::kBlendRatios, kItemBlendRatios, item_code::kBlendRatios,
      &item_data::BlendRatios, &ConsoleCommands::ReadBlendRatios},
-    {UpdateStep::TokheimPumpTypes, kItemTokheimPumpTypes, item_code::kTokheimPumpTypes,
+    {UpdateStep::kTokheimPumpTypes, kItemTokheimPumpTypes, item_code::kTokheimPumpTypes,
      &item_data::TokheimPumpTypes, &ConsoleCommands::ReadTokheimPumpTypes},
-    {UpdateStep::ConsoleSetup, kItemConsoleSetup, item_code::kConsoleSetup,
+    {UpdateStep::kConsoleSetup, kItemConsoleSetup, item_code::kConsoleSetup,
      &item_data::ConsoleSetup, &ConsoleCommands::ReadConsoleSetup},
 };
 static_assert(std::size(kSteps) == kUpdateSteps);
@@ -78,7 +78,7 @@ std::vector<std::vector<std::uint8_t>> Frames(const StepRow& row, const ConsoleC
                                               const std::vector<int>& pumps, bool eightHoses)
 {
     std::vector<std::vector<std::uint8_t>> frames;
-    if (row.step == UpdateStep::HoseSetup) {
+    if (row.step == UpdateStep::kHoseSetup) {
         for (int pump : pumps) {
             frames.push_back(BuildFrame(frame_class::kWriteItem, HoseCode(eightHoses),
                                         HoseData(config, pump - 1, eightHoses)));
@@ -152,11 +152,11 @@ ConsoleComparison ReadBack(const COrvoConfigureDoc& doc, const ChangePlan& plan,
     ChangePlan sent;
     for (const PlannedStep& planned : plan.steps) {
         const StepRow& row = Row(planned.step);
-        if (planned.step == UpdateStep::ConfigVersion || planned.asHeld) {
+        if (planned.step == UpdateStep::kConfigVersion || planned.asHeld) {
             continue;  // the console does not report it, or nothing of it changed
         }
         int result = 0;
-        if (planned.step == UpdateStep::HoseSetup) {
+        if (planned.step == UpdateStep::kHoseSetup) {
             for (int pump : planned.pumps) {
                 if (result == 0) result = reader.ReadPumpHoses(pump - 1, eight, connection);
             }
@@ -220,13 +220,13 @@ ChangePlan PlanChanges(const ConsoleConfig& console, const COrvoConfigureDoc& do
     const bool eight = EightHoses(doc);
     ChangePlan plan;
     plan.scope = scope;
-    plan.steps.push_back(Planned(Row(UpdateStep::ConfigVersion), file, {}, eight));
+    plan.steps.push_back(Planned(Row(UpdateStep::kConfigVersion), file, {}, eight));
     for (const StepRow& row : kSteps) {
-        if (row.step == UpdateStep::ConfigVersion || row.step == UpdateStep::ConsoleSetup ||
+        if (row.step == UpdateStep::kConfigVersion || row.step == UpdateStep::kConsoleSetup ||
             (row.item & scope) == 0 || !UpdateStepApplies(row.step, doc)) {
             continue;
         }
-        if (row.step == UpdateStep::HoseSetup) {
+        if (row.step == UpdateStep::kHoseSetup) {
             std::vector<int> pumps;
             for (int p = 0; p < kPumpCount; ++p) {
                 if (every || HoseData(file, p, eight) != HoseData(console, p, eight)) pumps.push_back(p + 1);
@@ -245,7 +245,7 @@ ChangePlan PlanChanges(const ConsoleConfig& console, const COrvoConfigureDoc& do
     }
     // The console setup always goes last: the console takes the new configuration with it.
     // Outside the scope it goes as the console holds it, so that nothing else changes.
-    PlannedStep setup = Planned(Row(UpdateStep::ConsoleSetup), setupInScope ? file : console, {}, eight);
+    PlannedStep setup = Planned(Row(UpdateStep::kConsoleSetup), setupInScope ? file : console, {}, eight);
     setup.asHeld = !setupInScope;
     plan.steps.push_back(std::move(setup));
     return plan;
@@ -255,7 +255,7 @@ std::vector<FieldDifference> PlannedDifferences(const ConsoleConfig& console, co
                                                 const ChangePlan& plan)
 {
     std::vector<FieldDifference> differences = DiffConfigs(console, doc.m_config, plan.Items());
-    const PlannedStep* hoses = FindStep(plan, UpdateStep::HoseSetup);
+    const PlannedStep* hoses = FindStep(plan, UpdateStep::kHoseSetup);
     const bool eight = EightHoses(doc);
     std::erase_if(differences, [&](const FieldDifference& difference) {
         int pump = 0;
@@ -285,9 +285,9 @@ int ReadConsoleItems(const COrvoConfigureDoc& doc, Connection* connection, Messa
     }
     // The console setup first, as a retrieve reads it: its pump maker decides which items the
     // console has and the hose format, and a limited send closes with the console's own setup.
-    std::vector<UpdateStep> reads = {UpdateStep::ConsoleSetup};
+    std::vector<UpdateStep> reads = {UpdateStep::kConsoleSetup};
     for (const StepRow& row : kSteps) {
-        if (row.step != UpdateStep::ConfigVersion && row.step != UpdateStep::ConsoleSetup && (row.item & scope) != 0) {
+        if (row.step != UpdateStep::kConfigVersion && row.step != UpdateStep::kConsoleSetup && (row.item & scope) != 0) {
             reads.push_back(row.step);
         }
     }
@@ -305,7 +305,7 @@ int ReadConsoleItems(const COrvoConfigureDoc& doc, Connection* connection, Messa
         if (options.progress) {
             options.progress(SequenceProgress{number, static_cast<int>(reads.size()), UpdateStepName(step), 0});
         }
-        const int result = step == UpdateStep::HoseSetup
+        const int result = step == UpdateStep::kHoseSetup
                                ? (read.pumpMaker == kTokheim ? reader.ReadTokheimHoseSetup(*connection)
                                                              : reader.ReadHoseSetup(*connection))
                                : (reader.*Row(step).read)(*connection);

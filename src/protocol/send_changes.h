@@ -32,7 +32,7 @@ class Messages;
 inline constexpr const char* kAlreadyHeldText = "The Orvo already holds this configuration.";
 
 struct PlannedStep {
-    UpdateStep step = UpdateStep::ConfigVersion;
+    UpdateStep step = UpdateStep::kConfigVersion;
     std::vector<int> pumps;  // the hose setup: pump numbers 1..16 that go out, ascending
     // The write frames, complete with checksum: one, or one per pump of `pumps`.
     std::vector<std::vector<std::uint8_t>> frames;

@@ -12,8 +12,8 @@ namespace orvo {
 namespace {
 
 constexpr const char* kNotConnectedText = "Error! Not connected!";
-constexpr int kTokheim = static_cast<int>(PumpMaker::Tokheim);
-constexpr int kBennett = static_cast<int>(PumpMaker::Bennett);
+constexpr int kTokheim = static_cast<int>(PumpMaker::kTokheim);
+constexpr int kBennett = static_cast<int>(PumpMaker::kBennett);
 
 using Command = int (ConsoleCommands::*)(Connection&);
 
@@ -104,9 +104,9 @@ bool UpdateStepApplies(UpdateStep step, const COrvoConfigureDoc& doc)
 {
     const int maker = doc.m_config.pumpMaker;
     switch (step) {
-    case UpdateStep::KeypadSetup: return doc.m_bKeypadSetup != 0;
-    case UpdateStep::BlendRatios: return maker == kTokheim || maker == kBennett;
-    case UpdateStep::TokheimPumpTypes: return maker == kTokheim;
+    case UpdateStep::kKeypadSetup: return doc.m_bKeypadSetup != 0;
+    case UpdateStep::kBlendRatios: return maker == kTokheim || maker == kBennett;
+    case UpdateStep::kTokheimPumpTypes: return maker == kTokheim;
     default: return true;
     }
 }

@@ -63,19 +63,19 @@ struct UpdateResult {
 
 // The update-all steps, in the order they go out; sending only what changed keeps the order.
 enum class UpdateStep {
-    ConfigVersion,
-    ProductList,
-    TankAssignment,
-    HoseSetup,
-    ReceiptHeader,
-    ServiceTypes,
-    SelectTypes,
-    CardReaders,
-    PriceAssignment,
-    KeypadSetup,
-    BlendRatios,
-    TokheimPumpTypes,
-    ConsoleSetup,
+    kConfigVersion,
+    kProductList,
+    kTankAssignment,
+    kHoseSetup,
+    kReceiptHeader,
+    kServiceTypes,
+    kSelectTypes,
+    kCardReaders,
+    kPriceAssignment,
+    kKeypadSetup,
+    kBlendRatios,
+    kTokheimPumpTypes,
+    kConsoleSetup,
 };
 
 // "price assignment"

@@ -68,7 +68,7 @@ public:
     // that acts on it. withReply: the frame is answered by a reply frame (badsum needs one).
     std::optional<FaultAction> OnFrame(std::uint8_t frameClass, std::uint8_t code, bool withReply);
 
-    const std::vector<FaultRule>& rules() const { return m_rules; }
+    const std::vector<FaultRule>& Rules() const { return m_rules; }
     bool empty() const { return m_rules.empty(); }
 
 private:

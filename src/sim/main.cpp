@@ -217,7 +217,7 @@ int main(int argc, char** argv)
     sigwait(&stopSignals, &signal);
     const ConsoleConfig held = console.Config();
     console.Stop();
-    ReportViolations(console.engine());
+    ReportViolations(console.Engine());
 
     if (!savePath.empty()) {
         std::string error;

@@ -111,9 +111,9 @@ int RunSimModemConsole(ConsoleOptions console, const std::string& linkPath, cons
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    const ConsoleConfig held = sim.engine().Config();
+    const ConsoleConfig held = sim.Engine().Config();
     sim.Stop();
-    ReportViolations(sim.engine());
+    ReportViolations(sim.Engine());
     if (!savePath.empty()) {
         std::string error;
         if (!SaveConsoleFile(savePath, held, &error)) {

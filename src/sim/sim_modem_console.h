@@ -28,8 +28,8 @@ public:
     void Stop() { m_driver.Stop(); }
     std::string DevicePath() const { return m_driver.DevicePath(); }
 
-    ConsoleEngine& engine() { return m_engine; }
-    SimModem& modem() { return m_modem; }
+    ConsoleEngine& Engine() { return m_engine; }
+    SimModem& Modem() { return m_modem; }
 
 private:
     ConsoleEngine m_engine;

@@ -50,8 +50,8 @@ public:
     std::optional<DateSet> LastDateSet() const { return m_engine.LastDateSet(); }
     std::optional<TimeSet> LastTimeSet() const { return m_engine.LastTimeSet(); }
 
-    ConsoleEngine& engine() { return m_engine; }
-    const ConsoleEngine& engine() const { return m_engine; }
+    ConsoleEngine& Engine() { return m_engine; }
+    const ConsoleEngine& Engine() const { return m_engine; }
 
 private:
     ConsoleEngine m_engine;

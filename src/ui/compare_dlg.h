@@ -23,7 +23,7 @@ public:
     // differences: left the console, right the open system.
     explicit CCompareDlg(const std::vector<FieldDifference>& differences, QWidget* parent = nullptr);
 
-    QTableWidget* table() const { return m_table; }
+    QTableWidget* Table() const { return m_table; }
     // Before a send of changes: "Send N Changes" accepts, Cancel sends nothing.
     void OfferSend(std::size_t changes);
 

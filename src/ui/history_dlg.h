@@ -39,8 +39,8 @@ public:
     // After Load: the entry as read.
     const std::optional<COrvoConfigureDoc>& Loaded() const { return m_loaded; }
     const std::vector<HistoryEntry>& Entries() const { return m_entries; }
-    QTableWidget* table() const { return m_table; }
-    QPlainTextEdit* differences() const { return m_differences; }
+    QTableWidget* Table() const { return m_table; }
+    QPlainTextEdit* Differences() const { return m_differences; }
 
 private:
     void ShowDifferences();

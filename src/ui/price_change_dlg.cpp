@@ -192,7 +192,7 @@ PriceImport CPriceChangeDlg::Rows() const
 bool CPriceChangeDlg::ImportCsv(const std::string& text)
 {
     const PriceImport import = ParsePriceCsv(text);
-    if (!import.ok()) {
+    if (!import.Ok()) {
         std::string shown = "The CSV file was not imported:\n";
         for (const std::string& error : import.errors) shown += "  " + error + "\n";
         m_preview->setPlainText(QString::fromStdString(shown));

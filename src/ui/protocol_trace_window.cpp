@@ -125,7 +125,7 @@ void ProtocolTraceWindow::Render(const TraceEvent& event)
     QTextCharFormat format;
     const QColor colour = EventColour(event);
     if (colour.isValid()) format.setForeground(colour);
-    if (event.highlighted()) format.setFontWeight(QFont::Bold);
+    if (event.Highlighted()) format.setFontWeight(QFont::Bold);
     QTextCursor cursor(m_text->document());
     cursor.movePosition(QTextCursor::End);
     if (!m_text->document()->isEmpty()) cursor.insertBlock();

@@ -117,19 +117,19 @@ private:
 // The two rows below the configuration buttons, each from left to right; Tab walks them in
 // this order.
 const CSystemEditDlg::Command CSystemEditDlg::kCommands[] = {
-    {"&Connect", "connectButton", CommandRow::Link, &CSystemEditDlg::OnConnect, &CSystemEditDlg::m_connect},
-    {"D&isconnect", "disconnectButton", CommandRow::Link, &CSystemEditDlg::OnDisconnect,
+    {"&Connect", "connectButton", CommandRow::kLink, &CSystemEditDlg::OnConnect, &CSystemEditDlg::m_connect},
+    {"D&isconnect", "disconnectButton", CommandRow::kLink, &CSystemEditDlg::OnDisconnect,
      &CSystemEditDlg::m_disconnect},
-    {"&Finish", "finishButton", CommandRow::Link, &CSystemEditDlg::OnFinish},
-    {"Cancel", "cancelButton", CommandRow::Link, &CSystemEditDlg::reject},
-    {"Save &As...", "saveAsButton", CommandRow::File, &CSystemEditDlg::OnSaveAs},
-    {"&Update Orvo", "updateOrvoButton", CommandRow::File, &CSystemEditDlg::OnUpdateOrvo},
-    {"Send Chan&ges...", "sendChangesButton", CommandRow::File, &CSystemEditDlg::OnSendChanges},
-    {"&View All", "viewAllButton", CommandRow::File, &CSystemEditDlg::OnViewAll},
-    {"&Print Report...", "printReportButton", CommandRow::File, &CSystemEditDlg::OnPrintReport},
-    {"Compare with &Orvo...", "compareWithOrvoButton", CommandRow::File, &CSystemEditDlg::OnCompare},
-    {"&History...", "historyButton", CommandRow::File, &CSystemEditDlg::OnHistory},
-    {"Protocol T&race...", "protocolTraceButton", CommandRow::File, &CSystemEditDlg::OnProtocolTrace},
+    {"&Finish", "finishButton", CommandRow::kLink, &CSystemEditDlg::OnFinish},
+    {"Cancel", "cancelButton", CommandRow::kLink, &CSystemEditDlg::reject},
+    {"Save &As...", "saveAsButton", CommandRow::kFile, &CSystemEditDlg::OnSaveAs},
+    {"&Update Orvo", "updateOrvoButton", CommandRow::kFile, &CSystemEditDlg::OnUpdateOrvo},
+    {"Send Chan&ges...", "sendChangesButton", CommandRow::kFile, &CSystemEditDlg::OnSendChanges},
+    {"&View All", "viewAllButton", CommandRow::kFile, &CSystemEditDlg::OnViewAll},
+    {"&Print Report...", "printReportButton", CommandRow::kFile, &CSystemEditDlg::OnPrintReport},
+    {"Compare with &Orvo...", "compareWithOrvoButton", CommandRow::kFile, &CSystemEditDlg::OnCompare},
+    {"&History...", "historyButton", CommandRow::kFile, &CSystemEditDlg::OnHistory},
+    {"Protocol T&race...", "protocolTraceButton", CommandRow::kFile, &CSystemEditDlg::OnProtocolTrace},
 };
 
 CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* parent)
@@ -202,7 +202,7 @@ void CSystemEditDlg::LayOut()
     auto* linkRow = new QHBoxLayout;
     auto* fileRow = new QHBoxLayout;
     for (std::size_t i = 0; i < m_commandButtons.size(); ++i)
-        (kCommands[i].row == CommandRow::Link ? linkRow : fileRow)->addWidget(m_commandButtons[i]);
+        (kCommands[i].row == CommandRow::kLink ? linkRow : fileRow)->addWidget(m_commandButtons[i]);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(identity);

@@ -70,7 +70,7 @@ protected:
 
 private:
     class Busy;
-    enum class CommandRow { Link, File };
+    enum class CommandRow { kLink, kFile };
     struct Command {
         const char* text;
         const char* objectName;

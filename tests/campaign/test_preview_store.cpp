@@ -18,7 +18,7 @@ using test::TempFolder;
 std::vector<PriceRow> Rows(const char* csv)
 {
     PriceImport import = ParsePriceCsv(csv);
-    EXPECT_TRUE(import.ok()) << (import.errors.empty() ? "" : import.errors.front());
+    EXPECT_TRUE(import.Ok()) << (import.errors.empty() ? "" : import.errors.front());
     return import.rows;
 }
 

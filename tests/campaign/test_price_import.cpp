@@ -36,7 +36,7 @@ TEST(PriceCsv, ReadsRowsPerProductAndPerStation)
         "1,2.049,2.149,2.249\r\n"
         "\r\n"
         "\"Diesel\",1.899,,\r\n");
-    ASSERT_TRUE(import.ok()) << import.errors.front();
+    ASSERT_TRUE(import.Ok()) << import.errors.front();
     ASSERT_EQ(import.rows.size(), 2u);
     EXPECT_EQ(import.rows[0].line, 3);
     EXPECT_EQ(import.rows[0].productNumber, 1);
@@ -47,7 +47,7 @@ TEST(PriceCsv, ReadsRowsPerProductAndPerStation)
     EXPECT_FALSE(import.rows[1].prices[1].has_value());
 
     const PriceImport perStation = ParsePriceCsv("station,product,full\nNorth,\"Premium, 98\",2.5\n");
-    ASSERT_TRUE(perStation.ok());
+    ASSERT_TRUE(perStation.Ok());
     EXPECT_EQ(perStation.rows[0].station, "North");
     EXPECT_EQ(perStation.rows[0].productName, "Premium, 98");
 }
@@ -64,7 +64,7 @@ TEST(PriceCsv, RefusesMalformedRowsWithTheirLineNumbers)
         ",1.000,,\n"               // no product
         "\"Diesel,1.000,,\n"       // quote left open
         "5,70.000,,\n");           // above what the console holds
-    ASSERT_FALSE(import.ok());
+    ASSERT_FALSE(import.Ok());
     const std::vector<std::string> expected = {
         "line 3: expected 4 fields, found 5",
         "line 4: product number 9 is not 1..8",

@@ -100,13 +100,13 @@ TEST_F(Fleet, EightStationsOverTwoLinksGetExactlyTheChangedPricesVerified)
         const StationRecord station = Station(i);
         const sim::SimulatedConsole& console = *consoleOf.at(station.path);
         EXPECT_EQ(station.state, StationState::kDone);
-        EXPECT_EQ(console.engine().WritesStored(kPriceCode), 1) << station.systemName;
+        EXPECT_EQ(console.Engine().WritesStored(kPriceCode), 1) << station.systemName;
         // Nothing but the price assignment was written, between the configuration version and
         // the console setup that the console takes it with; that one as the console held it.
-        EXPECT_EQ(console.engine().WritesStored(item_code::kConfigVersion), 1);
-        EXPECT_EQ(console.engine().WritesStored(item_code::kConsoleSetup), 1);
+        EXPECT_EQ(console.Engine().WritesStored(item_code::kConfigVersion), 1);
+        EXPECT_EQ(console.Engine().WritesStored(item_code::kConsoleSetup), 1);
         int writes = 0;
-        for (int code = 0; code < 256; ++code) writes += console.engine().WritesStored(static_cast<std::uint8_t>(code));
+        for (int code = 0; code < 256; ++code) writes += console.Engine().WritesStored(static_cast<std::uint8_t>(code));
         EXPECT_EQ(writes, 3);
         const ConsoleConfig held = console.Config();
         EXPECT_EQ(item_data::ConsoleSetup(held), item_data::ConsoleSetup(StationDoc("x").m_config));
@@ -138,7 +138,7 @@ TEST_F(Fleet, EightStationsOverTwoLinksGetExactlyTheChangedPricesVerified)
     // A finished campaign has nothing left to do.
     CampaignRunner again(*store, Ports(2), Options());
     EXPECT_EQ(again.Run().done, 8);
-    EXPECT_EQ(consoles[0]->engine().WritesStored(kPriceCode), 1);
+    EXPECT_EQ(consoles[0]->Engine().WritesStored(kPriceCode), 1);
 }
 
 TEST_F(Fleet, RefusedAndUnverifiedSendsFailWithoutRetry)
@@ -182,9 +182,9 @@ TEST_F(Fleet, AStationThatWasRunningIsComparedBeforeAnythingIsSentAgain)
         EXPECT_EQ(attempts[0].result, "interrupted");
         EXPECT_TRUE(attempts[1].check);
     }
-    EXPECT_EQ(consoleOf.at(Station(0).path)->engine().WritesStored(kPriceCode), 0);
+    EXPECT_EQ(consoleOf.at(Station(0).path)->Engine().WritesStored(kPriceCode), 0);
     EXPECT_EQ(store->Attempts(Station(0).id)[1].result, "done: already held");
-    EXPECT_EQ(consoleOf.at(Station(1).path)->engine().WritesStored(kPriceCode), 1);
+    EXPECT_EQ(consoleOf.at(Station(1).path)->Engine().WritesStored(kPriceCode), 1);
     EXPECT_EQ(store->Attempts(Station(1).id)[1].result, "done");
 }
 
@@ -198,7 +198,7 @@ TEST_F(Fleet, ASystemFileGoneMeanwhileIsNamedInTheResult)
     EXPECT_EQ(runner.Run().done, 1);
     const std::string result = store->Attempts(Station(0).id).at(0).result;
     EXPECT_EQ(result.rfind("done; the system file was not updated: ", 0), 0u) << result;
-    EXPECT_EQ(consoleOf.at(Station(0).path)->engine().WritesStored(kPriceCode), 1);
+    EXPECT_EQ(consoleOf.at(Station(0).path)->Engine().WritesStored(kPriceCode), 1);
 }
 
 TEST(CampaignRunner, RetriesLineFailuresUpToTheLimitAndNamesTheCode)
@@ -311,7 +311,7 @@ TEST_F(Fleet, ABusyStationIsRetriedThenDone)
         if (station.state == StationState::kRetry) {
             sim::SimModemOptions answering = simOptions.modem;
             answering.dialOutcome = sim::SimDialOutcome::kConnect;
-            modem.modem().SetOptions(answering);
+            modem.Modem().SetOptions(answering);
         }
     };
     CampaignRunner runner(*store, {link}, options);
@@ -321,8 +321,8 @@ TEST_F(Fleet, ABusyStationIsRetriedThenDone)
     EXPECT_EQ(attempts[0].result, "retry: BUSY");
     EXPECT_EQ(attempts[1].result, "done");
     EXPECT_EQ(attempts[1].verification, "verified");
-    EXPECT_EQ(modem.modem().DialledNumbers().size(), 2u);
-    EXPECT_EQ(PricesOf(modem.engine().Config(), 2), (PriceTriple{2299, 2399, 2499}));
+    EXPECT_EQ(modem.Modem().DialledNumbers().size(), 2u);
+    EXPECT_EQ(PricesOf(modem.Engine().Config(), 2), (PriceTriple{2299, 2399, 2499}));
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST_F(CampaignSend, TheConsolesOtherValuesStayAsTheConsoleHoldsThem)
     ConsoleConfig expected = before;
     SetPricesOf(expected, 1, {2049, 2149, 2249});
     EXPECT_TRUE(DiffConfigs(console->Config(), expected).empty());
-    EXPECT_EQ(console->engine().WritesStored(item_code::kConsoleSetup), 1);
+    EXPECT_EQ(console->Engine().WritesStored(item_code::kConsoleSetup), 1);
 
     // The before-send copy holds the console's prices and console setup.
     COrvoConfigureDoc kept;

@@ -117,7 +117,7 @@ TEST_F(ConsoleCommandsCli, IdentifyPrintsTheConsoleAndSignsOff)
     const Outcome r = Run({"identify", "--port", port});
     ASSERT_EQ(r.code, kExitOk) << r.err;
     EXPECT_EQ(r.out, "Firmware version: ORV 4.12\nSerial number: SIM-0000001\nPump manufacturer: Tokheim\n");
-    EXPECT_EQ(console->engine().SignOffs(), 1);
+    EXPECT_EQ(console->Engine().SignOffs(), 1);
 }
 
 TEST_F(ConsoleCommandsCli, WithoutPortTheConfiguredSerialPortIsUsed)
@@ -142,7 +142,7 @@ TEST_F(ConsoleCommandsCli, RetrieveWritesTheConsoleIntoANewFile)
     COrvoConfigureDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(file.string()).ok);
     EXPECT_EQ(Items(doc.m_config), Items(console->Config()));
-    EXPECT_EQ(console->engine().SignOffs(), 1);
+    EXPECT_EQ(console->Engine().SignOffs(), 1);
 }
 
 TEST_F(ConsoleCommandsCli, FailedRetrieveLeavesTheFileAlone)
@@ -161,7 +161,7 @@ TEST_F(ConsoleCommandsCli, FailedRetrieveLeavesTheFileAlone)
     r = Run({"retrieve", (work / "old.ocf").string(), "--port", port});
     EXPECT_EQ(r.code, kExitFailure);
     EXPECT_EQ(Slurp(work / "old.ocf"), before);
-    EXPECT_EQ(console->engine().SignOffs(), 2);  // signed off after the failure too
+    EXPECT_EQ(console->Engine().SignOffs(), 2);  // signed off after the failure too
 }
 
 TEST_F(ConsoleCommandsCli, RetrieveIntoAPlaceThatCannotBeWrittenFailsBeforeAnyFrame)
@@ -278,7 +278,7 @@ TEST_F(ConsoleCommandsCli, SendRefusesOrStopsWithoutConfirmation)
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const Outcome r = Run(args, c.input, c.interactive);
         EXPECT_EQ(r.code, c.code) << r.err;
-        EXPECT_EQ(console->engine().WritesStored(item_code::kConfigVersion), 0);
+        EXPECT_EQ(console->Engine().WritesStored(item_code::kConfigVersion), 0);
         EXPECT_EQ(Slurp(file), before);
     }
 }
@@ -373,7 +373,7 @@ TEST_F(ConsoleCommandsCli, LogInFailureEndsTheConnectionAndFails)
     const Outcome r = Run({"identify", "--port", port});
     EXPECT_EQ(r.code, kExitFailure);
     EXPECT_NE(r.err.find("Unable to establish a connection."), std::string::npos);
-    EXPECT_EQ(console->engine().SignOffs(), 1);
+    EXPECT_EQ(console->Engine().SignOffs(), 1);
 }
 
 TEST_F(ConsoleCommandsCli, ModemFrontEndIsReachedThroughItsOptionsAndModemSystems)

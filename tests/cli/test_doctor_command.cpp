@@ -23,7 +23,7 @@ TEST(DoctorCommand, ExitsByWhatItFound)
     EXPECT_NE(r.out.find("ok       console: firmware ORV 4.12, serial number SIM-0000001"), std::string::npos) << r.out;
 
     orvo::test::Rfc2217Server server(console.DevicePath());
-    r = test::RunOrvoconf({"doctor", server.url(), "--timeout-ms", "300"});
+    r = test::RunOrvoconf({"doctor", server.Url(), "--timeout-ms", "300"});
     EXPECT_EQ(r.code, kExitOk) << r.out << r.err;
     EXPECT_NE(r.out.find("ok       port settings: the server set 9600 8N1, no flow control"), std::string::npos) << r.out;
     console.Stop();

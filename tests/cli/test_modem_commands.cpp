@@ -126,13 +126,13 @@ TEST_F(ModemCommandsCli, ModemSystemDialsItsOwnNumberOnTheChosenModem)
     // No modem option: the system's own number on the modem of the program settings.
     const Outcome retrieved = Run({"retrieve", file});
     EXPECT_EQ(retrieved.code, kExitOk) << retrieved.err;
-    EXPECT_EQ(sim->modem().DialledNumbers(), std::vector<std::string>{"5551234567"});
-    EXPECT_EQ(sim->modem().HangUps(), 1);
+    EXPECT_EQ(sim->Modem().DialledNumbers(), std::vector<std::string>{"5551234567"});
+    EXPECT_EQ(sim->Modem().HangUps(), 1);
 
     // --modem DEVICE and --dial override both.
     const Outcome dialled = Run({"retrieve", file, "--modem", sim->DevicePath(), "--dial", "9,777"});
     EXPECT_EQ(dialled.code, kExitOk) << dialled.err;
-    EXPECT_EQ(sim->modem().DialledNumbers().back(), "9,777");
+    EXPECT_EQ(sim->Modem().DialledNumbers().back(), "9,777");
 }
 
 TEST_F(ModemCommandsCli, FailedCallSaysWhy)
@@ -168,7 +168,7 @@ TEST_F(ModemCommandsCli, MalformedModemOptionsAreRefusedBeforeAnythingIsDialled)
         EXPECT_EQ(refused.code, kExitFailure) << c.message;
         EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
     }
-    EXPECT_TRUE(sim->modem().DialledNumbers().empty());
+    EXPECT_TRUE(sim->Modem().DialledNumbers().empty());
 }
 
 TEST_F(ModemCommandsCli, AnswerWaitsForTheCallAndAnInterruptEndsTheWait)
@@ -203,10 +203,10 @@ TEST_F(ModemCommandsCli, AnswerWaitsForTheCallAndAnInterruptEndsTheWait)
     modem.ringInterval = 100ms;
     modem.guardTime = 20ms;
     modem.connectDelay = 20ms;
-    sim->modem().SetOptions(modem);
+    sim->Modem().SetOptions(modem);
     auto connection = ConnectModem(ModemRequest{doc, options, io}, error);
     ASSERT_NE(connection, nullptr) << error;
-    EXPECT_EQ(sim->modem().Calls(), 1);
+    EXPECT_EQ(sim->Modem().Calls(), 1);
     EXPECT_EQ(connection->kind(), kConnectionModem);
 }
 

@@ -77,8 +77,8 @@ public:
             ::waitpid(m_pid, nullptr, 0);
         }
     }
-    bool running() const { return m_pid > 0; }
-    std::string url() const { return "tcp://127.0.0.1:" + std::to_string(m_port); }
+    bool Running() const { return m_pid > 0; }
+    std::string Url() const { return "tcp://127.0.0.1:" + std::to_string(m_port); }
 
 private:
     int m_port;
@@ -136,24 +136,24 @@ protected:
 TEST_F(NetworkAndTrace, RetrieveAndSendThroughARawTcpBridge)
 {
     SocatBridge bridge(console->DevicePath());
-    ASSERT_TRUE(bridge.running()) << "socat did not start";
-    RetrieveAndSend(bridge.url());
-    EXPECT_EQ(console->engine().SignOffs(), 2);
+    ASSERT_TRUE(bridge.Running()) << "socat did not start";
+    RetrieveAndSend(bridge.Url());
+    EXPECT_EQ(console->Engine().SignOffs(), 2);
 }
 
 TEST_F(NetworkAndTrace, RetrieveAndSendThroughATelnetComPortServer)
 {
     orvo::test::Rfc2217Server server(console->DevicePath());
-    RetrieveAndSend(server.url());
-    EXPECT_EQ(console->engine().SignOffs(), 2);
+    RetrieveAndSend(server.Url());
+    EXPECT_EQ(console->Engine().SignOffs(), 2);
     // 9600 8N1 without flow control was asked for on every connection, and FF went escaped.
-    const auto commands = server.commands();
+    const auto commands = server.Commands();
     ASSERT_GE(commands.size(), 5u);
     EXPECT_EQ(commands[0], (std::vector<std::uint8_t>{1, 0x00, 0x00, 0x25, 0x80}));
     EXPECT_EQ(commands[4], (std::vector<std::uint8_t>{5, 1}));
-    EXPECT_GT(server.rawEscapes(), 0u);
+    EXPECT_GT(server.RawEscapes(), 0u);
     // One connection per command: the look at the port before opening it is not a second call.
-    EXPECT_EQ(server.connections(), 2);
+    EXPECT_EQ(server.Connections(), 2);
 }
 
 TEST_F(NetworkAndTrace, TraceNeverTakesASystemFile)
@@ -189,7 +189,7 @@ TEST_F(NetworkAndTrace, TraceNeverTakesASystemFile)
         }
     }
     EXPECT_FALSE(fs::exists(work / "x.OCF"));
-    EXPECT_EQ(console->engine().SignOffs(), 0);  // refused before any link was opened
+    EXPECT_EQ(console->Engine().SignOffs(), 0);  // refused before any link was opened
 }
 
 TEST_F(NetworkAndTrace, TraceIsAppendedOnlyOnceTheLinkIsOpenWithTimesOnEveryLine)

@@ -74,7 +74,7 @@ protected:
         std::string error;
         ASSERT_TRUE(console->SetFaults(text, &error)) << error;
     }
-    int Writes() const { return console->engine().WritesStored(item_code::kConfigVersion); }
+    int Writes() const { return console->Engine().WritesStored(item_code::kConfigVersion); }
 
     fs::path work;
     std::string port;

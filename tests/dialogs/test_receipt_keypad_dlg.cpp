@@ -117,7 +117,7 @@ void TestReceiptKeypadDlg::receiptCancelChangesNothing()
 void TestReceiptKeypadDlg::keypadStoresCodesInIndexOrder()
 {
     Fresh();
-    m_doc.m_config.pumpMaker = static_cast<int>(PumpMaker::Gilbarco);
+    m_doc.m_config.pumpMaker = static_cast<int>(PumpMaker::kGilbarco);
     for (int key = 0; key < orvo::kKeyCodeCount; ++key) {
         m_doc.m_config.SetKeyCode(static_cast<std::uint16_t>(key), static_cast<std::uint8_t>(100 + key));
     }
@@ -237,7 +237,7 @@ void TestReceiptKeypadDlg::doubleKeysFollowPumpMaker()
 void TestReceiptKeypadDlg::doubleKeysToggleAndAreNotStored()
 {
     Fresh();
-    m_doc.m_config.pumpMaker = static_cast<int>(PumpMaker::Tokheim);
+    m_doc.m_config.pumpMaker = static_cast<int>(PumpMaker::kTokheim);
     {
         CKeypadSetupDlg dialog(m_doc, m_messages);
         auto* check = dialog.findChild<QCheckBox*>(QStringLiteral("doubleKeysCheck"));

@@ -8,11 +8,11 @@ orvoconf="$2"
 work="$(mktemp -d)"
 export XDG_CONFIG_HOME="$work/config"
 export LC_ALL=de_DE.UTF-8 2>/dev/null || true
-SIM_PID=
+sim_pid=
 CLI_PID=
 cleanup() {
   [ -n "$CLI_PID" ] && kill -KILL "$CLI_PID" 2>/dev/null || true
-  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null || true
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -21,12 +21,13 @@ fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && tail -40 "$work/log" >&2; ex
 start() {  # arguments for orvo-sim; sets device
   : >"$work/log"
   coproc SIM { exec "$sim" "$@" 2>>"$work/log"; }
+  sim_pid=$SIM_PID  # bash unsets SIM_PID once the coproc is reaped
   read -r -t 10 -u "${SIM[0]}" device || fail "no device path printed"
 }
 stop() {
-  kill -TERM "$SIM_PID"
-  wait "$SIM_PID" || fail "orvo-sim did not stop cleanly"
-  SIM_PID=
+  kill -TERM "$sim_pid" 2>/dev/null || true  # it may have ended already; wait tells how
+  wait "$sim_pid" || fail "orvo-sim did not stop cleanly (status $?)"
+  sim_pid=
   if grep -q '^orvo-sim: protocol violation' "$work/log"; then fail "protocol violations"; fi
   grep -q '^orvo-sim: 0 protocol violations$' "$work/log" || fail "orvo-sim reported no violation count"
 }

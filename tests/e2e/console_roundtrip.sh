@@ -7,9 +7,9 @@ sim="$1"
 orvoconf="$2"
 work="$(mktemp -d)"
 export XDG_CONFIG_HOME="$work/config"
-SIM_PID=
+sim_pid=
 cleanup() {
-  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null || true
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -22,13 +22,14 @@ no_violations() {
 
 start() {  # arguments for orvo-sim; sets device
   coproc SIM { exec "$sim" --quiet "$@" 2>>"$work/log"; }
+  sim_pid=$SIM_PID  # bash unsets SIM_PID once the coproc is reaped
   read -r -t 10 -u "${SIM[0]}" device || fail "no device path printed"
 }
 stop() {
-  kill -TERM "$SIM_PID"
-  wait "$SIM_PID" || fail "orvo-sim did not stop cleanly"
+  kill -TERM "$sim_pid" 2>/dev/null || true  # it may have ended already; wait tells how
+  wait "$sim_pid" || fail "orvo-sim did not stop cleanly (status $?)"
   no_violations
-  SIM_PID=
+  sim_pid=
 }
 # The configuration fields in which two systems differ (identity fields left out).
 config_diff() {

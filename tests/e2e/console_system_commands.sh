@@ -6,9 +6,9 @@ sim="$1"
 orvoconf="$2"
 work="$(mktemp -d)"
 export XDG_CONFIG_HOME="$work/config"
-SIM_PID=
+sim_pid=
 cleanup() {
-  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null || true
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -20,6 +20,7 @@ no_violations() {
 }
 
 coproc SIM { exec "$sim" --maker Bennett --serial "E2E-42" 2>>"$work/log"; }
+sim_pid=$SIM_PID  # bash unsets SIM_PID once the coproc is reaped
 read -r -t 10 -u "${SIM[0]}" device || fail "no device path printed"
 
 out="$("$orvoconf" identify --port "$device" --trace "$work/identify.trace")" || fail "identify failed"
@@ -49,8 +50,8 @@ done
 [ "$("$orvoconf" time get --port "$device")" = "07:08:00" ] || fail "time get"
 if "$orvoconf" time set 7:8 --port "$device" 2>/dev/null; then fail "a malformed time was accepted"; fi
 
-kill -TERM "$SIM_PID"
-wait "$SIM_PID" || fail "orvo-sim did not stop cleanly"
+kill -TERM "$sim_pid" 2>/dev/null || true  # it may have ended already; wait tells how
+wait "$sim_pid" || fail "orvo-sim did not stop cleanly (status $?)"
   no_violations
-SIM_PID=
+sim_pid=
 echo "ok"

@@ -7,9 +7,9 @@ sim="$1"
 orvoconf="$2"
 work="$(mktemp -d)"
 export XDG_CONFIG_HOME="$work/config"
-SIM_PID=
+sim_pid=
 cleanup() {
-  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null || true
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -17,12 +17,13 @@ fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && tail -40 "$work/log" >&2; ex
 
 start() {  # arguments for orvo-sim; sets device
   coproc SIM { exec "$sim" --quiet "$@" 2>>"$work/log"; }
+  sim_pid=$SIM_PID  # bash unsets SIM_PID once the coproc is reaped
   read -r -t 10 -u "${SIM[0]}" device || fail "no device path printed"
 }
 stop() {
-  kill -TERM "$SIM_PID"
-  wait "$SIM_PID" || fail "orvo-sim did not stop cleanly"
-  SIM_PID=
+  kill -TERM "$sim_pid" 2>/dev/null || true  # it may have ended already; wait tells how
+  wait "$sim_pid" || fail "orvo-sim did not stop cleanly (status $?)"
+  sim_pid=
 }
 config_diff() {
   "$orvoconf" diff "$1" "$2" | grep -Ev '^(systemName|location|telephone|directConnection|keypadSetup|lastSync|needsSync):' || true

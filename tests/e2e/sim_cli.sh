@@ -6,7 +6,7 @@ set -euo pipefail
 sim="$1"
 work="$(mktemp -d)"
 cleanup() {
-  [ -n "${SIM_PID:-}" ] && kill "$SIM_PID" 2>/dev/null || true
+  [ -n "${sim_pid:-}" ] && kill "$sim_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -25,16 +25,17 @@ exchange() {  # device request-hex n
 
 start() {  # arguments for orvo-sim
   coproc SIM { exec "$sim" "$@" 2>>"$work/log"; }
+  sim_pid=$SIM_PID  # bash unsets SIM_PID once the coproc is reaped
   read -r -t 10 -u "${SIM[0]}" device || fail "no device path printed"
   [ -c "$device" ] || fail "printed path $device is not a device"
   stty -F "$device" raw -echo
 }
 
 stop() {
-  kill -TERM "$SIM_PID"
+  kill -TERM "$sim_pid" 2>/dev/null || true  # it may have ended already; wait tells how
   local status=0
-  wait "$SIM_PID" || status=$?
-  SIM_PID=
+  wait "$sim_pid" || status=$?
+  sim_pid=
   [ "$status" -eq 0 ] || fail "orvo-sim ended with status $status after SIGTERM"
 }
 

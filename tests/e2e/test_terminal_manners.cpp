@@ -66,8 +66,8 @@ public:
         }
     }
 
-    bool started() const { return m_pid > 0 && m_slave >= 0; }
-    pid_t pid() const { return m_pid; }
+    bool Started() const { return m_pid > 0 && m_slave >= 0; }
+    pid_t Pid() const { return m_pid; }
 
     bool Echoing() const
     {
@@ -93,7 +93,7 @@ public:
         return true;
     }
 
-    // Waits for the end; everything written is in terminal() and errors().
+    // Waits for the end; everything written is in Terminal() and Errors().
     int Finish()
     {
         const auto deadline = Clock::now() + std::chrono::seconds(30);
@@ -108,8 +108,8 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
-    const std::string& terminal() const { return m_terminal; }
-    const std::string& errors() const { return m_errors; }
+    const std::string& Terminal() const { return m_terminal; }
+    const std::string& Errors() const { return m_errors; }
 
 private:
     // One round of reading; false when nothing came within the wait.
@@ -176,7 +176,7 @@ public:
             waitpid(m_pid, nullptr, 0);
         }
     }
-    const std::string& device() const { return m_device; }
+    const std::string& Device() const { return m_device; }
 
 private:
     pid_t m_pid = -1;
@@ -204,7 +204,7 @@ protected:
 TEST_F(TerminalManners, PasswordIsReadTwiceWithoutEcho)
 {
     SimProcess sim({});
-    ASSERT_FALSE(sim.device().empty());
+    ASSERT_FALSE(sim.Device().empty());
     struct Case {
         const char* second;
         int code;
@@ -212,19 +212,19 @@ TEST_F(TerminalManners, PasswordIsReadTwiceWithoutEcho)
     };
     for (const Case& c : {Case{"4711\n", 0, "Manager's password has been updated."},
                           Case{"4712\n", 2, "the passwords do not match"}}) {
-        PtyChild child({g_orvoconf, "password", "manager", "--port", sim.device()}, false);
-        ASSERT_TRUE(child.started());
+        PtyChild child({g_orvoconf, "password", "manager", "--port", sim.Device()}, false);
+        ASSERT_TRUE(child.Started());
         ASSERT_TRUE(child.Echoing());
-        ASSERT_TRUE(child.WaitFor("New manager password: ")) << child.terminal();
+        ASSERT_TRUE(child.WaitFor("New manager password: ")) << child.Terminal();
         EXPECT_FALSE(child.Echoing());
         child.Type("4711\n");
-        ASSERT_TRUE(child.WaitFor("Retype new manager password: ")) << child.terminal();
+        ASSERT_TRUE(child.WaitFor("Retype new manager password: ")) << child.Terminal();
         EXPECT_FALSE(child.Echoing());
         child.Type(c.second);
-        EXPECT_EQ(child.Finish(), c.code) << child.terminal();
-        EXPECT_NE(child.terminal().find(c.says), std::string::npos) << child.terminal();
-        EXPECT_EQ(child.terminal().find("4711"), std::string::npos) << child.terminal();
-        EXPECT_EQ(child.terminal().find("4712"), std::string::npos) << child.terminal();
+        EXPECT_EQ(child.Finish(), c.code) << child.Terminal();
+        EXPECT_NE(child.Terminal().find(c.says), std::string::npos) << child.Terminal();
+        EXPECT_EQ(child.Terminal().find("4711"), std::string::npos) << child.Terminal();
+        EXPECT_EQ(child.Terminal().find("4712"), std::string::npos) << child.Terminal();
         EXPECT_TRUE(child.Echoing()) << "echo not restored";
     }
 }
@@ -232,10 +232,10 @@ TEST_F(TerminalManners, PasswordIsReadTwiceWithoutEcho)
 TEST_F(TerminalManners, CtrlCAtThePasswordPromptGivesTheEchoBack)
 {
     PtyChild child({g_orvoconf, "password", "attendant", "--port", (work / "none").string()}, false);
-    ASSERT_TRUE(child.started());
-    ASSERT_TRUE(child.WaitFor("New attendant password: ")) << child.terminal();
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitFor("New attendant password: ")) << child.Terminal();
     ASSERT_FALSE(child.Echoing());
-    kill(child.pid(), SIGINT);
+    kill(child.Pid(), SIGINT);
     EXPECT_EQ(child.Finish(), 128 + SIGINT);
     EXPECT_TRUE(child.Echoing()) << "echo not restored after Ctrl+C";
 }
@@ -243,31 +243,31 @@ TEST_F(TerminalManners, CtrlCAtThePasswordPromptGivesTheEchoBack)
 TEST_F(TerminalManners, ProgressOnATerminalNotInAPipe)
 {
     SimProcess sim({"--maker", "Tokheim"});
-    ASSERT_FALSE(sim.device().empty());
+    ASSERT_FALSE(sim.Device().empty());
     const std::string file = (work / "station.ocf").string();
 
-    PtyChild onTerminal({g_orvoconf, "retrieve", file, "--port", sim.device()}, false);
-    ASSERT_TRUE(onTerminal.started());
-    ASSERT_EQ(onTerminal.Finish(), 0) << onTerminal.terminal();
-    const std::string& shown = onTerminal.terminal();
+    PtyChild onTerminal({g_orvoconf, "retrieve", file, "--port", sim.Device()}, false);
+    ASSERT_TRUE(onTerminal.Started());
+    ASSERT_EQ(onTerminal.Finish(), 0) << onTerminal.Terminal();
+    const std::string& shown = onTerminal.Terminal();
     EXPECT_NE(shown.find("\r\033[KItem 1 of 12: "), std::string::npos) << shown;
     EXPECT_NE(shown.find(", pump 16 of 16"), std::string::npos) << shown;
     EXPECT_NE(shown.find("\r\033[KOrvo configuration retrieved successfully!"), std::string::npos)
         << shown;
 
-    PtyChild intoPipe({g_orvoconf, "retrieve", file, "--port", sim.device()}, true);
-    ASSERT_TRUE(intoPipe.started());
-    ASSERT_EQ(intoPipe.Finish(), 0) << intoPipe.errors();
-    EXPECT_NE(intoPipe.errors().find("Orvo configuration retrieved successfully!"), std::string::npos)
-        << intoPipe.errors();
-    EXPECT_EQ(intoPipe.errors().find("Item "), std::string::npos) << intoPipe.errors();
-    EXPECT_EQ(intoPipe.errors().find('\033'), std::string::npos) << intoPipe.errors();
-    EXPECT_EQ(intoPipe.terminal().find("Item "), std::string::npos) << intoPipe.terminal();
+    PtyChild intoPipe({g_orvoconf, "retrieve", file, "--port", sim.Device()}, true);
+    ASSERT_TRUE(intoPipe.Started());
+    ASSERT_EQ(intoPipe.Finish(), 0) << intoPipe.Errors();
+    EXPECT_NE(intoPipe.Errors().find("Orvo configuration retrieved successfully!"), std::string::npos)
+        << intoPipe.Errors();
+    EXPECT_EQ(intoPipe.Errors().find("Item "), std::string::npos) << intoPipe.Errors();
+    EXPECT_EQ(intoPipe.Errors().find('\033'), std::string::npos) << intoPipe.Errors();
+    EXPECT_EQ(intoPipe.Terminal().find("Item "), std::string::npos) << intoPipe.Terminal();
 
-    PtyChild quiet({g_orvoconf, "--quiet", "retrieve", file, "--port", sim.device()}, false);
-    ASSERT_TRUE(quiet.started());
-    ASSERT_EQ(quiet.Finish(), 0) << quiet.terminal();
-    EXPECT_EQ(quiet.terminal(), "");
+    PtyChild quiet({g_orvoconf, "--quiet", "retrieve", file, "--port", sim.Device()}, false);
+    ASSERT_TRUE(quiet.Started());
+    ASSERT_EQ(quiet.Finish(), 0) << quiet.Terminal();
+    EXPECT_EQ(quiet.Terminal(), "");
 }
 
 }  // namespace

@@ -47,23 +47,23 @@ public:
         ::close(m_stop);
     }
 
-    int port() const { return m_port; }
-    std::string url() const { return "rfc2217://127.0.0.1:" + std::to_string(m_port); }
+    int Port() const { return m_port; }
+    std::string Url() const { return "rfc2217://127.0.0.1:" + std::to_string(m_port); }
 
     // Every COM-port command received: its code and value bytes.
-    std::vector<std::vector<std::uint8_t>> commands() const
+    std::vector<std::vector<std::uint8_t>> Commands() const
     {
         std::lock_guard lock(m_mutex);
         return m_commands;
     }
     // The line's bytes as they arrived, unescaped (no bridge only).
-    std::vector<std::uint8_t> received() const
+    std::vector<std::uint8_t> Received() const
     {
         std::lock_guard lock(m_mutex);
         return m_received;
     }
-    std::size_t rawEscapes() const { return m_escapes.load(); }
-    int connections() const { return m_connections.load(); }
+    std::size_t RawEscapes() const { return m_escapes.load(); }
+    int Connections() const { return m_connections.load(); }
     // Bytes the server sends to the client (escaped on the way) at the next chance.
     void Send(std::vector<std::uint8_t> bytes)
     {

@@ -61,7 +61,7 @@ protected:
         timings.connectMs = 2000;
         timings.settingsAnswerMs = 500;
         device = MakeNetworkDevice(timings);
-        ASSERT_EQ(device->Open(server.url()), 0) << device->OpenDetail();
+        ASSERT_EQ(device->Open(server.Url()), 0) << device->OpenDetail();
     }
     test::Rfc2217Server server;
     std::shared_ptr<NetworkDevice> device;
@@ -71,7 +71,7 @@ TEST_F(Rfc2217Device, SetsTheFarLineAndHearsTheServersAnswer)
 {
     ASSERT_EQ(device->ApplySettings({9600, 0, 8, 0}), 0);
     const std::vector<Bytes> expected = {{1, 0x00, 0x00, 0x25, 0x80}, {2, 8}, {3, 1}, {4, 1}, {5, 1}};
-    EXPECT_EQ(server.commands(), expected);
+    EXPECT_EQ(server.Commands(), expected);
     const ComPortAnswers answers = device->Answers();
     EXPECT_TRUE(answers.asked);
     EXPECT_EQ(answers.answered, 5);
@@ -91,9 +91,9 @@ TEST_F(Rfc2217Device, EscapesFFBothWaysAndCountsEveryByte)
     const IoResult w = device->Write(frame.data(), frame.size(), 1000);
     ASSERT_EQ(w.status, IoStatus::kOk);
     EXPECT_EQ(w.count, frame.size());
-    for (int i = 0; i < 100 && server.received().size() < frame.size(); ++i) std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(server.received(), frame);
-    EXPECT_EQ(server.rawEscapes(), 2u);
+    for (int i = 0; i < 100 && server.Received().size() < frame.size(); ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(server.Received(), frame);
+    EXPECT_EQ(server.RawEscapes(), 2u);
 
     server.Send({0xFF, 0x06, 0xFF});
     Bytes got(3);

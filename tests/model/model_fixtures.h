@@ -87,7 +87,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     std::string File(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& path() const { return m_path; }
+    const std::string& Path() const { return m_path; }
 
 private:
     std::string m_path;

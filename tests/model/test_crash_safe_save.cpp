@@ -196,7 +196,7 @@ TEST(CrashSafeSave, KilledAtRandomPointsTheFileIsAlwaysOneCompleteVersion)
         ASSERT_TRUE(isOld || isNew) << "round " << round << ": a torn file of " << onDisk.size() << " bytes";
         ++seen[isOld ? 0 : 1];
         // A killed save can leave only its own temporary file, never a second file of the system.
-        for (const std::string& name : Leftovers(dir.path(), "station.ocf")) {
+        for (const std::string& name : Leftovers(dir.Path(), "station.ocf")) {
             ASSERT_EQ(name.rfind(".station.ocf.tmp-", 0), 0u) << name;
             std::filesystem::remove(dir.File(name));
         }
@@ -215,7 +215,7 @@ TEST(CrashSafeSave, FullDiskOrReadOnlyFolderShowsTheErrorAndKeepsTheOldFile)
         GTEST_SKIP() << "mounting a small tmpfs needs root";
     }
     TempDir dir;
-    const std::string folder = dir.path();
+    const std::string folder = dir.Path();
     const ChildOutcome outcome = InChild([&folder]() -> std::string {
         if (::unshare(CLONE_NEWNS) != 0) return std::string("skip: no mount namespace: ") + std::strerror(errno);
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -254,7 +254,7 @@ TEST(CrashSafeSave, FullDiskOrReadOnlyFolderShowsTheErrorAndKeepsTheOldFile)
 TEST(CrashSafeSave, WriteStoppedHalfwayKeepsTheOldFile)
 {
     TempDir dir;
-    const std::string folder = dir.path();
+    const std::string folder = dir.Path();
     const ChildOutcome outcome = InChild([&folder]() -> std::string {
         const std::string path = folder + "/station.ocf";
         COrvoConfigureDoc old = Version(0);

@@ -28,7 +28,7 @@ class DocumentTest : public testing::Test {
 protected:
     std::size_t FilesInFolder() const
     {
-        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(m_dir.path()),
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(m_dir.Path()),
                                                       std::filesystem::directory_iterator()));
     }
 
@@ -110,7 +110,7 @@ TEST_F(DocumentTest, FailingToOpenLeavesTheDocumentAsItWas)
     };
     const Row rows[] = {
         {m_dir.File("missing.ocf"), m_dir.File("missing.ocf") + " was not found.", ENOENT},
-        {m_dir.path(), "Failed to open document.", EISDIR},
+        {m_dir.Path(), "Failed to open document.", EISDIR},
         {locked, "A sharing violation occurred while accessing " + locked + ".", EWOULDBLOCK},
     };
     for (const Row& row : rows) {

@@ -30,7 +30,7 @@ class FileRulesTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(::chmod(m_dir.path().c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0755), 0);
         m_doc = MakeFullSystem(2);
         m_bytes = WriteSystemFile(m_doc);
     }
@@ -66,7 +66,7 @@ TEST_F(FileRulesTest, AFileTheUserMayNotWriteIsRefusedAndLeftAsItWas)
         WriteAll(path, "old");
         ASSERT_EQ(::chown(path.c_str(), c.owner, c.owner), 0);
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-        ASSERT_EQ(::chown(m_dir.path().c_str(), kOrdinaryUser, kOrdinaryUser), 0);  // the folder is the user's
+        ASSERT_EQ(::chown(m_dir.Path().c_str(), kOrdinaryUser, kOrdinaryUser), 0);  // the folder is the user's
         const int outcome = AsOrdinaryUser([&] {
             COrvoConfigureDoc doc = m_doc;
             const DocResult result = doc.OnSaveDocument(path);
@@ -106,7 +106,7 @@ TEST_F(FileRulesTest, OwnerGroupModeHardLinksAndSymlinksAreKept)
     ASSERT_TRUE(m_doc.OnSaveDocument(link).ok);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadAll(path), m_bytes);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.path()), {}), 3);  // no copies left
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Path()), {}), 3);  // no copies left
 }
 
 TEST_F(FileRulesTest, AWritableFileInAFolderTheUserCannotWriteIsSavedInPlace)
@@ -117,9 +117,9 @@ TEST_F(FileRulesTest, AWritableFileInAFolderTheUserCannotWriteIsSavedInPlace)
     ASSERT_EQ(::chown(path.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
     const ino_t inode = Stat(path).st_ino;
     TempDir home;
-    ASSERT_EQ(::chown(home.path().c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+    ASSERT_EQ(::chown(home.Path().c_str(), kOrdinaryUser, kOrdinaryUser), 0);
     const int outcome = AsOrdinaryUser([&] {
-        ::setenv("HOME", home.path().c_str(), 1);
+        ::setenv("HOME", home.Path().c_str(), 1);
         ::unsetenv("XDG_STATE_HOME");
         COrvoConfigureDoc doc = m_doc;
         return doc.OnSaveDocument(path).ok ? 0 : 1;
@@ -128,7 +128,7 @@ TEST_F(FileRulesTest, AWritableFileInAFolderTheUserCannotWriteIsSavedInPlace)
     EXPECT_EQ(ReadAll(path), m_bytes);
     EXPECT_EQ(Stat(path).st_ino, inode);
     // The copy written before the rewrite is gone once the file is complete.
-    EXPECT_TRUE(std::filesystem::is_empty(home.path() + "/.local/state/orvo-configure"));
+    EXPECT_TRUE(std::filesystem::is_empty(home.Path() + "/.local/state/orvo-configure"));
 }
 
 TEST_F(FileRulesTest, AnotherUsersSymlinkInAStickySharedFolderIsNotFollowed)

@@ -26,7 +26,7 @@ public:
     ~ProcessLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
     ProcessLocale(const ProcessLocale&) = delete;
     ProcessLocale& operator=(const ProcessLocale&) = delete;
-    bool active() const { return m_active; }
+    bool Active() const { return m_active; }
 
 private:
     std::string m_previous;
@@ -62,7 +62,7 @@ TEST(Locale, ReportAndSystemFileBytesAreTheSameInEveryLocale)
     ASSERT_NE(report.find("Self: 1.999"), std::string::npos);
     for (const char* name : kUserLocales) {
         ProcessLocale user(name);
-        if (!user.active()) {
+        if (!user.Active()) {
             ADD_FAILURE() << name << " is not installed (scripts/install-deps test installs locales-all)";
             continue;
         }
@@ -76,7 +76,7 @@ TEST(Locale, LastSyncIsTheCLocalesShortDateAndTwelveHourClockInEveryLocale)
     const std::regex shape("[0-9]{2}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2} (AM|PM)");
     for (const char* name : {"C", "de_DE.UTF-8", "ja_JP.UTF-8"}) {
         ProcessLocale user(name);
-        ASSERT_TRUE(user.active()) << name;
+        ASSERT_TRUE(user.Active()) << name;
         EXPECT_EQ(COrvoConfigureDoc::FormatLastSync(LocalTime(2026, 12, 21, 2, 49)), "12/21/26 02:49 AM") << name;
         EXPECT_EQ(COrvoConfigureDoc::FormatLastSync(LocalTime(2026, 12, 31, 23, 59)), "12/31/26 11:59 PM") << name;
         EXPECT_TRUE(std::regex_match(COrvoConfigureDoc::FormatLastSync(std::time(nullptr)), shape)) << name;

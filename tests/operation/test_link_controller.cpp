@@ -99,7 +99,7 @@ void TestLinkController::init()
     m_linkStates.clear();
     QVERIFY(m_log.Open(m_dir.path().toStdString()));
     orvo::sim::ConsoleOptions options;
-    options.config.pumpMaker = static_cast<int>(orvo::PumpMaker::Tokheim);
+    options.config.pumpMaker = static_cast<int>(orvo::PumpMaker::kTokheim);
     options.config.SetPrices(2, 1999, 2049, 2099);
     options.config.SetProduct(0, "UNL ", "Unleaded");
     m_sim = std::make_unique<orvo::sim::SimulatedConsole>(options);
@@ -130,7 +130,7 @@ void TestLinkController::connectRetrieveSendAndDisconnect()
     QCOMPARE(m_messages.Shown().front().icon, MessageIcon::kInformation);
     QCOMPARE(m_modalShown, QStringList{QStringLiteral("aboutOrvoDialog")});
     // Log-in learns the console's identity and maker, nothing else.
-    QCOMPARE(m_doc.m_config.pumpMaker, static_cast<int>(orvo::PumpMaker::Tokheim));
+    QCOMPARE(m_doc.m_config.pumpMaker, static_cast<int>(orvo::PumpMaker::kTokheim));
     QCOMPARE(std::string(orvo::FieldText(m_doc.m_config.firmwareVersion)).substr(0, 8), std::string("ORV 4.12"));
     std::uint16_t self = 1, mini = 1, full = 1;
     m_doc.m_config.GetPrices(2, self, mini, full);
@@ -213,7 +213,7 @@ void TestLinkController::cancellingConnectReleasesTheWorker()
     orvo::Timings slow = ShortTimings();
     slow.linkTimeout = 5000ms;  // without the cancel this would take a minute
     link->SetTimings(slow);
-    QTimer::singleShot(150, link.get(), [&] { link->connectingDlg().reject(); });
+    QTimer::singleShot(150, link.get(), [&] { link->ConnectingDlg().reject(); });
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(link->Connect(), 0);
@@ -231,7 +231,7 @@ void TestLinkController::cancelRightAfterASuccessfulConnectSignsOff()
     QObject::connect(link.get(), &LinkController::linkStateChanged, link.get(), [&](bool online) {
         if (!online || cancelled) return;
         cancelled = true;
-        link->connectingDlg().reject();
+        link->ConnectingDlg().reject();
     });
     QCOMPARE(link->Connect(), 0);
     QVERIFY(cancelled);
@@ -239,7 +239,7 @@ void TestLinkController::cancelRightAfterASuccessfulConnectSignsOff()
     QVERIFY(m_modalShown.isEmpty());
     QVERIFY(!link->IsConnected());
     QVERIFY(link->connection() == nullptr);
-    QCOMPARE(m_sim->engine().SignOffs(), 1);
+    QCOMPARE(m_sim->Engine().SignOffs(), 1);
     QTRY_COMPARE(bool(m_linkStates.back()), false);
     // The port was let go: the next connect opens it again.
     m_messages.Clear();

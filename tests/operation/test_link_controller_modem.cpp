@@ -117,12 +117,12 @@ void TestLinkControllerModem::dialsTheSystemsNumberAndLogsIn()
     QCOMPARE(link->Connect(), 0);
     QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Connection established."});
     QVERIFY(link->IsConnected());
-    QCOMPARE(m_sim->modem().DialledNumbers().size(), std::size_t{1});
-    QCOMPARE(m_sim->modem().DialledNumbers().front(), std::string("5551234"));
+    QCOMPARE(m_sim->Modem().DialledNumbers().size(), std::size_t{1});
+    QCOMPARE(m_sim->Modem().DialledNumbers().front(), std::string("5551234"));
     QTRY_COMPARE(m_linkStates, std::vector<bool>{true});
     QCOMPARE(link->Disconnect(), 0);
     QVERIFY(!link->IsConnected());
-    QTRY_COMPARE(m_sim->modem().HangUps(), 1);
+    QTRY_COMPARE(m_sim->Modem().HangUps(), 1);
 }
 
 void TestLinkControllerModem::cancellingADialReleasesTheWorker()
@@ -131,7 +131,7 @@ void TestLinkControllerModem::cancellingADialReleasesTheWorker()
     modem.connectDelay = 30s;  // the dial would wait for its whole limit
     StartSim(modem);
     auto link = MakeController();
-    QTimer::singleShot(300, link.get(), [&] { link->connectingDlg().reject(); });
+    QTimer::singleShot(300, link.get(), [&] { link->ConnectingDlg().reject(); });
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(link->Connect(), 0);
@@ -182,7 +182,7 @@ void TestLinkControllerModem::autoAnswerKeepsAnsweringAfterAFailedCall()
     QCOMPARE(link->StartAutoAnswer(), 0);
     QCOMPARE(m_messages.Texts(), std::vector<std::string>{"A connection has been established."});
     QVERIFY(link->IsConnected());
-    QCOMPARE(m_sim->modem().Calls(), 2);
+    QCOMPARE(m_sim->Modem().Calls(), 2);
     // An answered link shows "Online" like a dialled one.
     QTRY_VERIFY(!m_linkStates.empty() && m_linkStates.back());
 }
@@ -191,7 +191,7 @@ void TestLinkControllerModem::cancellingAutoAnswerStopsIt()
 {
     StartSim({});  // nobody calls
     auto link = MakeController();
-    QTimer::singleShot(300, link.get(), [&] { link->autoAnswerDlg().reject(); });
+    QTimer::singleShot(300, link.get(), [&] { link->AutoAnswerDlg().reject(); });
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(link->StartAutoAnswer(), 0);
@@ -215,7 +215,7 @@ void TestLinkControllerModem::connectChoiceRunsTheChosenMode()
         QVERIFY(!link->IsConnected());
     }
     orvo::CConnectChoiceDlg choice(*link);
-    QCOMPARE(choice.method(), orvo::CConnectChoiceDlg::kDial);
+    QCOMPARE(choice.Method(), orvo::CConnectChoiceDlg::kDial);
     QTimer::singleShot(0, &choice, [&] {
         orvo::test::Child<QPushButton>(choice, "continueButton")->click();
     });

@@ -109,7 +109,7 @@ void TestProgressDialogs::cancelEndsConnectingWithTwo()
 void TestProgressDialogs::aboutOrvoShowsTheIdentificationAsReceived()
 {
     orvo::ConsoleConfig config;
-    config.pumpMaker = static_cast<int>(orvo::PumpMaker::Tokheim);
+    config.pumpMaker = static_cast<int>(orvo::PumpMaker::kTokheim);
     std::copy_n("ORV 4.1   ", 10, config.firmwareVersion.begin());
     std::copy_n("SN-42", 5, config.serialNumber.begin());
     orvo::CAboutOrvoDlg dialog(config);

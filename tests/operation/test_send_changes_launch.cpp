@@ -32,7 +32,7 @@ void TestSendChangesLaunch::sendsTheDifferencesNamesThemInTheLogAndKeepsCopies()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     sim::ConsoleOptions options;
-    options.config.pumpMaker = static_cast<int>(PumpMaker::Tokheim);
+    options.config.pumpMaker = static_cast<int>(PumpMaker::kTokheim);
     options.config.SetPrices(2, 1999, 2099, 2199);
     sim::SimulatedConsole console(options);
     QCOMPARE(console.Start(), 0);

@@ -366,7 +366,7 @@ protected:
             // Noise in place of the ACK makes the program send the sign-off once more; so does
             // a late ACK when the repetition comes after the console is free again.
             const std::string fault = cell.fault;
-            const int signOffs = m_sim->engine().SignOffs();
+            const int signOffs = m_sim->Engine().SignOffs();
             if (!done) {
                 EXPECT_EQ(signOffs, 0);
             } else if (fault == "garbage") {
@@ -488,7 +488,7 @@ TEST(FaultMatrixSignOff, EndConnectionClosesWhateverTheSignOffGot)
         ASSERT_EQ(link->Open(), ConnectionError::kNoError);
         ConsoleConfig config;
         EXPECT_EQ(EndConnection(config, std::move(link)), ConnectionError::kNoError);
-        EXPECT_EQ(console.engine().SignOffs(), 0);
+        EXPECT_EQ(console.Engine().SignOffs(), 0);
     }
 }
 

@@ -106,7 +106,7 @@ TEST(FrameTraceDecoder, ErrorRepliesNoiseAndAnswersAreToldApart)
     const Bytes nak = {NAK};
     EXPECT_EQ(FormatTraceBody(BytesEvent(ack, false, TraceDirection::kReceived)), "< ACK");
     EXPECT_EQ(FormatTraceBody(BytesEvent(nak, true, TraceDirection::kSent)), "> NAK");
-    EXPECT_TRUE(BytesEvent(nak, true, TraceDirection::kSent).highlighted());
+    EXPECT_TRUE(BytesEvent(nak, true, TraceDirection::kSent).Highlighted());
 
     const Bytes noise = {0x00, 0xFF, 0x55};
     const TraceEvent n = BytesEvent(noise, true, TraceDirection::kReceived);
@@ -160,7 +160,7 @@ TEST(FrameTracer, TellsRetriesAndTimeOutsWithTheTimeSinceStart)
         if (e.kind == TraceKind::kRetry) {
             ++retries;
             EXPECT_EQ(e.command, "ReadPriceAssignment");
-            EXPECT_TRUE(e.highlighted());
+            EXPECT_TRUE(e.Highlighted());
         }
         if (e.kind == TraceKind::kTimeout) {
             ++timeouts;

@@ -184,8 +184,8 @@ public:
         m_pty.Cancel();
         m_thread.join();
     }
-    std::string path() const { return m_pty.SlavePath(); }
-    std::vector<std::string> heard() const
+    std::string Path() const { return m_pty.SlavePath(); }
+    std::vector<std::string> Heard() const
     {
         std::lock_guard lock(m_mutex);
         return m_heard;
@@ -239,7 +239,7 @@ TEST(LinkDoctor, AModemWithNumericCodesIsRecognisedAndItsInitCheckedCommandByCom
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refused);
         ScriptedModem modem(c.refused);
-        const DoctorReport r = Diagnose(modem.path(), true, "ATZ|ATE0V1X4&C1&D2S0=0");
+        const DoctorReport r = Diagnose(modem.Path(), true, "ATZ|ATE0V1X4&C1&D2S0=0");
         const CheckResult* at = Find(r, "modem");
         ASSERT_NE(at, nullptr);
         EXPECT_EQ(at->status, CheckStatus::kOk);
@@ -250,7 +250,7 @@ TEST(LinkDoctor, AModemWithNumericCodesIsRecognisedAndItsInitCheckedCommandByCom
         EXPECT_EQ(init->status, c.init);
         EXPECT_EQ(init->detail, c.detail);
         EXPECT_EQ(r.problem, c.init == CheckStatus::kProblem);
-        const auto heard = modem.heard();
+        const auto heard = modem.Heard();
         // Nothing after the refused command but the reset.
         if (c.init == CheckStatus::kProblem) {
             ASSERT_GE(heard.size(), 2u);

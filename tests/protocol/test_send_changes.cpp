@@ -69,16 +69,16 @@ TEST(PlanChangesTest, OnlyTheItemsThatTravelDifferentlyGoBetweenVersionAndSetup)
              f.SetPrices(2, 2049, 2099, 2199);
              f.SetPrices(5, 3199, 3299, 3499);
          },
-         {U::ConfigVersion, U::PriceAssignment, U::ConsoleSetup}, {}},
+         {U::kConfigVersion, U::kPriceAssignment, U::kConsoleSetup}, {}},
         {"console setup alone", kWayne, 0, [](ConsoleConfig& f) { f.SetMaxPreset(400); },
-         {U::ConfigVersion, U::ConsoleSetup}, {}},
+         {U::kConfigVersion, U::kConsoleSetup}, {}},
         {"key codes without keypad setup", kWayne, 0, [](ConsoleConfig& f) { f.SetKeyCode(3, 9); }, {}, {}},
         {"key codes with keypad setup", kWayne, 1, [](ConsoleConfig& f) { f.SetKeyCode(3, 9); },
-         {U::ConfigVersion, U::KeypadSetup, U::ConsoleSetup}, {}},
+         {U::kConfigVersion, U::kKeypadSetup, U::kConsoleSetup}, {}},
         {"a percent alone in the eight-hose format", kTokheim, 1,
          [](ConsoleConfig& f) { f.pumpSetup[2].hoses[0].percent = 30; }, {}, {}},
         {"a hose in the eight-hose format", kTokheim, 1, [](ConsoleConfig& f) { f.SetHose(2, 7, 1, 1, 0, 0); },
-         {U::ConfigVersion, U::HoseSetup, U::ConsoleSetup}, {3}},
+         {U::kConfigVersion, U::kHoseSetup, U::kConsoleSetup}, {3}},
         {"hose H in the seven-hose format", kWayne, 0, [](ConsoleConfig& f) { f.SetHose(2, 7, 1, 1, 0, 0); }, {},
          {}},
         {"hoses of pumps 3 and 7", kWayne, 0,
@@ -86,13 +86,13 @@ TEST(PlanChangesTest, OnlyTheItemsThatTravelDifferentlyGoBetweenVersionAndSetup)
              f.SetHose(2, 0, 1, 1, 0, 0);
              f.SetHose(6, 3, 2, 1, 0, 50);
          },
-         {U::ConfigVersion, U::HoseSetup, U::ConsoleSetup}, {3, 7}},
+         {U::kConfigVersion, U::kHoseSetup, U::kConsoleSetup}, {3, 7}},
         {"blend ratios on Wayne", kWayne, 0, [](ConsoleConfig& f) { f.SetBlendRatio(1, 30); }, {}, {}},
         {"blend ratios on Bennett", kBennett, 0, [](ConsoleConfig& f) { f.SetBlendRatio(1, 30); },
-         {U::ConfigVersion, U::BlendRatios, U::ConsoleSetup}, {}},
+         {U::kConfigVersion, U::kBlendRatios, U::kConsoleSetup}, {}},
         {"pump types on Wayne", kWayne, 0, [](ConsoleConfig& f) { f.SetTokheimPumpType(1, 1); }, {}, {}},
         {"pump types on Tokheim", kTokheim, 0, [](ConsoleConfig& f) { f.SetTokheimPumpType(1, 1); },
-         {U::ConfigVersion, U::TokheimPumpTypes, U::ConsoleSetup}, {}},
+         {U::kConfigVersion, U::kTokheimPumpTypes, U::kConsoleSetup}, {}},
         {"a card reader flag the frame carries as 1", kWayne, 0,
          [](ConsoleConfig& f) { f.pumpSetup[0].hasCardReader = 2; }, {}, {}},
         {"several items keep the update's order", kWayne, 0,
@@ -102,8 +102,8 @@ TEST(PlanChangesTest, OnlyTheItemsThatTravelDifferentlyGoBetweenVersionAndSetup)
              f.SetProduct(0, "UNL", "Unleaded");
              f.SetReceiptLine(3, "Thank you");
          },
-         {U::ConfigVersion, U::ProductList, U::ReceiptHeader, U::ServiceTypes, U::PriceAssignment,
-          U::ConsoleSetup},
+         {U::kConfigVersion, U::kProductList, U::kReceiptHeader, U::kServiceTypes, U::kPriceAssignment,
+          U::kConsoleSetup},
          {}},
     };
     for (const Case& c : cases) {
@@ -116,7 +116,7 @@ TEST(PlanChangesTest, OnlyTheItemsThatTravelDifferentlyGoBetweenVersionAndSetup)
         const ChangePlan plan = PlanChanges(console, doc);
         EXPECT_EQ(StepsOf(plan), c.expected) << c.name;
         for (const PlannedStep& s : plan.steps) {
-            if (s.step == UpdateStep::HoseSetup) {
+            if (s.step == UpdateStep::kHoseSetup) {
                 EXPECT_EQ(s.pumps, c.pumps) << c.name;
             }
         }
@@ -149,13 +149,13 @@ TEST(PlanChangesTest, ALimitedScopeComparesOnlyItsItemsAndClosesWithTheConsolesO
     };
     const Case cases[] = {
         {"a price", kWayne, kPrices, [](ConsoleConfig& f) { f.SetPrices(2, 2049, 2099, 2199); },
-         {U::ConfigVersion, U::PriceAssignment, U::ConsoleSetup}, true},
+         {U::kConfigVersion, U::kPriceAssignment, U::kConsoleSetup}, true},
         {"a price and the console setup", kWayne, kPrices,
          [](ConsoleConfig& f) {
              f.SetPrices(2, 2049, 2099, 2199);
              f.SetMaxPreset(400);
          },
-         {U::ConfigVersion, U::PriceAssignment, U::ConsoleSetup}, true},
+         {U::kConfigVersion, U::kPriceAssignment, U::kConsoleSetup}, true},
         {"the console setup alone", kWayne, kPrices, [](ConsoleConfig& f) { f.SetMaxPreset(400); }, {}, false},
         {"other items alone", kWayne, kPrices,
          [](ConsoleConfig& f) {
@@ -165,9 +165,9 @@ TEST(PlanChangesTest, ALimitedScopeComparesOnlyItsItemsAndClosesWithTheConsolesO
          {}, false},
         {"a price with the console on another pump maker", kTokheim, kPrices,
          [](ConsoleConfig& f) { f.SetPrices(2, 2049, 2099, 2199); },
-         {U::ConfigVersion, U::PriceAssignment, U::ConsoleSetup}, true},
+         {U::kConfigVersion, U::kPriceAssignment, U::kConsoleSetup}, true},
         {"the console setup in the scope", kWayne, kPrices | kItemConsoleSetup,
-         [](ConsoleConfig& f) { f.SetMaxPreset(400); }, {U::ConfigVersion, U::ConsoleSetup}, false},
+         [](ConsoleConfig& f) { f.SetMaxPreset(400); }, {U::kConfigVersion, U::kConsoleSetup}, false},
     };
     for (const Case& c : cases) {
         ConsoleConfig console = Station(c.consoleMaker);

@@ -76,7 +76,7 @@ protected:
     std::vector<int> Codes(int frameClass) const
     {
         std::vector<int> codes;
-        for (const auto& f : console->engine().ReceivedFrames()) {
+        for (const auto& f : console->Engine().ReceivedFrames()) {
             if (f[1] == frameClass && (codes.empty() || codes.back() != f[2])) codes.push_back(f[2]);
         }
         return codes;
@@ -123,7 +123,7 @@ TEST_F(SimulatedConsoleTest, UpdateWritesWithAndWithoutKeypadAndStoresEverything
                                              0x13, 0x14, 0x0A}));
     EXPECT_EQ(pauses.size(), 13u);
     EXPECT_EQ(console->Config().keyCodes[3], 0);
-    EXPECT_EQ(console->engine().ConfigVersion(), std::optional<std::uint16_t>(117));
+    EXPECT_EQ(console->Engine().ConfigVersion(), std::optional<std::uint16_t>(117));
     EXPECT_EQ(item_data::TokheimHoseSetup(console->Config(), 2), item_data::TokheimHoseSetup(doc.m_config, 2));
 
     doc.m_bKeypadSetup = 1;
@@ -164,7 +164,7 @@ TEST_F(SimulatedConsoleTest, LogInRetriesAndWakesAModemConsole)
     EXPECT_EQ(FieldText(doc.m_config.serialNumber), "SIM-0000001");
 
     // Behind a modem the console hears nothing before the wake-up sequence.
-    console->engine().SetExpectWakeUp(true);
+    console->Engine().SetExpectWakeUp(true);
     EXPECT_EQ(LogIn(doc, *connection, session), kLogInFailed);
     // The pause after the wake-up is really taken: without it the purge before the next frame
     // could discard the wake-up before the console has read it.
@@ -173,7 +173,7 @@ TEST_F(SimulatedConsoleTest, LogInRetriesAndWakesAModemConsole)
     session.timings.wakeUpPause = milliseconds(50);
     session.modemLink = true;
     EXPECT_EQ(LogIn(doc, *connection, session), 0);
-    EXPECT_TRUE(console->engine().Awake());
+    EXPECT_TRUE(console->Engine().Awake());
 }
 
 TEST_F(SimulatedConsoleTest, ClosingTheLinkFromAnotherThreadEndsALogInAtOnce)

@@ -142,8 +142,8 @@ TEST_F(AgainstProgramTest, RetrievesAndSendsAWholeConfiguration)
     EXPECT_EQ(held.maxPreset, 800);
     EXPECT_EQ(held.month, 2);
     EXPECT_EQ(held.day, 29);
-    EXPECT_EQ(sim->engine().ConfigVersion(), 117);
-    EXPECT_EQ(sim->engine().SignOffs(), 1);
+    EXPECT_EQ(sim->Engine().ConfigVersion(), 117);
+    EXPECT_EQ(sim->Engine().SignOffs(), 1);
     ASSERT_EQ(sim->ReceivedPasswords().size(), 1u);
     EXPECT_EQ(sim->ReceivedPasswords()[0].digits, "2468");
 }

@@ -293,7 +293,7 @@ TEST_F(ModemCall, DialsLogsInAndHangsUp)
     StartSim(modem);
     auto connection = Connect(false);
     ASSERT_EQ(connection->Open(), ConnectionError::kNoError) << connection->FailureDetail();
-    EXPECT_EQ(sim->modem().DialledNumbers(), std::vector<std::string>{"5551234"});
+    EXPECT_EQ(sim->Modem().DialledNumbers(), std::vector<std::string>{"5551234"});
     EXPECT_EQ(connection->kind(), kConnectionModem);
 
     COrvoConfigureDoc doc;
@@ -302,9 +302,9 @@ TEST_F(ModemCall, DialsLogsInAndHangsUp)
     EXPECT_STREQ(doc.m_config.serialNumber.data(), "MODEM-0042");
 
     EXPECT_EQ(EndConnection(doc.m_config, std::move(connection), ShortSession()), ConnectionError::kNoError);
-    EXPECT_EQ(sim->modem().State(), SimModemState::kCommand);
-    EXPECT_EQ(sim->modem().HangUps(), 1);
-    EXPECT_EQ(sim->engine().SignOffs(), 1);
+    EXPECT_EQ(sim->Modem().State(), SimModemState::kCommand);
+    EXPECT_EQ(sim->Modem().HangUps(), 1);
+    EXPECT_EQ(sim->Engine().SignOffs(), 1);
 }
 
 TEST_F(ModemCall, FailedCallsEndOpenWithTwoAndLeaveNothingOpen)
@@ -334,7 +334,7 @@ TEST_F(ModemCall, FailedCallsEndOpenWithTwoAndLeaveNothingOpen)
         EXPECT_FALSE(connection->tapi().initialised());
         EXPECT_NE(connection->FailureDetail().find(c.detail), std::string::npos) << connection->FailureDetail();
         EXPECT_EQ(OpenDescriptors(), before);
-        EXPECT_EQ(sim->modem().State(), SimModemState::kCommand);  // hung up, also the silent one
+        EXPECT_EQ(sim->Modem().State(), SimModemState::kCommand);  // hung up, also the silent one
         connection.reset();
         sim.reset();
     }
@@ -399,15 +399,15 @@ TEST_F(ModemCall, CarrierLostBetweenFramesStopsEveryFrameFromReachingTheModem)
     ASSERT_EQ(connection->Open(), ConnectionError::kNoError) << connection->FailureDetail();
     COrvoConfigureDoc doc;
     ASSERT_EQ(LogIn(doc, *connection, ShortSession()), 0);
-    const std::size_t commandsBefore = sim->modem().Commands().size();
-    const int framesAfterLogIn = sim->engine().FramesReceived();
+    const std::size_t commandsBefore = sim->Modem().Commands().size();
+    const int framesAfterLogIn = sim->Engine().FramesReceived();
 
     modem.carrierLossAfter = 0ms;
-    sim->modem().SetOptions(modem);
+    sim->Modem().SetOptions(modem);
     const auto lost = std::chrono::steady_clock::now() + 2s;
-    while (sim->modem().State() != SimModemState::kCommand && std::chrono::steady_clock::now() < lost)
+    while (sim->Modem().State() != SimModemState::kCommand && std::chrono::steady_clock::now() < lost)
         std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(sim->modem().State(), SimModemState::kCommand);
+    ASSERT_EQ(sim->Modem().State(), SimModemState::kCommand);
     std::this_thread::sleep_for(50ms);  // the code is in the port's input queue, unread
 
     test::ScriptedMessages messages;
@@ -417,10 +417,10 @@ TEST_F(ModemCall, CarrierLostBetweenFramesStopsEveryFrameFromReachingTheModem)
     EXPECT_EQ(UpdateAll(doc, connection.get(), messages, options).result, TransferCode(ConnectionError::kDeviceError));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);  // each step fails at once
     EXPECT_EQ(messages.LastText(), "Error! Some or all configuration items failed to update.");
-    const std::vector<std::string> commands = sim->modem().Commands();
+    const std::vector<std::string> commands = sim->Modem().Commands();
     for (std::size_t i = commandsBefore; i < commands.size(); ++i)
         EXPECT_EQ(commands[i].find('\x02'), std::string::npos) << "frame bytes as a command line";
-    EXPECT_EQ(sim->engine().FramesReceived(), framesAfterLogIn);
+    EXPECT_EQ(sim->Engine().FramesReceived(), framesAfterLogIn);
 }
 
 // Modems as they come: a stored profile that answers in numbers, or not at all, is made to
@@ -446,7 +446,7 @@ TEST_F(ModemCall, NumericAndQuietStoredProfilesConnectAndLogIn)
         ASSERT_EQ(LogIn(doc, *connection, ShortSession()), 0);
         EXPECT_STREQ(doc.m_config.serialNumber.data(), "MODEM-0042");
         EXPECT_EQ(EndConnection(doc.m_config, std::move(connection), ShortSession()), ConnectionError::kNoError);
-        const std::vector<std::string> commands = sim->modem().Commands();
+        const std::vector<std::string> commands = sim->Modem().Commands();
         EXPECT_EQ(std::count(commands.begin(), commands.end(), "ATZ"), 1);
         sim.reset();
     }
@@ -491,14 +491,14 @@ TEST_F(ModemCall, CancelDuringTheCallEndsTheReadAndTheOwnerStillHangsUp)
     TapiConnection* connection = opened.get_future().get();
     ASSERT_EQ(worker.wait_for(100ms), std::future_status::timeout);
     EXPECT_EQ(connection->Close(), ConnectionError::kNoError);  // from this thread: a cancel
-    EXPECT_EQ(sim->modem().HangUps(), 0);  // the hang-up is left to the worker
+    EXPECT_EQ(sim->Modem().HangUps(), 0);  // the hang-up is left to the worker
     cancelled.set_value();
     ASSERT_EQ(worker.wait_for(10s), std::future_status::ready);
     const auto [read, closed] = worker.get();
     EXPECT_EQ(read, ConnectionError::kBadHandle);
     EXPECT_EQ(closed, ConnectionError::kNoError);
-    EXPECT_EQ(sim->modem().State(), SimModemState::kCommand);
-    EXPECT_EQ(sim->modem().HangUps(), 1);
+    EXPECT_EQ(sim->Modem().State(), SimModemState::kCommand);
+    EXPECT_EQ(sim->Modem().HangUps(), 1);
 }
 
 TEST_F(ModemCall, AnswersARingingCallAndLogsIn)
@@ -513,7 +513,7 @@ TEST_F(ModemCall, AnswersARingingCallAndLogsIn)
     ASSERT_EQ(connection->Open(), ConnectionError::kNoError) << connection->FailureDetail();
     COrvoConfigureDoc doc;
     EXPECT_EQ(LogIn(doc, *connection, ShortSession()), 0);
-    EXPECT_EQ(sim->modem().Calls(), 1);
+    EXPECT_EQ(sim->Modem().Calls(), 1);
 }
 
 TEST_F(ModemCall, CallerHangingUpWhileAnsweredFailsOpen)
@@ -590,8 +590,8 @@ TEST_F(ModemCall, AnswerLoopKeepsAnsweringUntilACallLogsIn)
     EXPECT_TRUE(RunAnswerLoop(steps));
     ASSERT_NE(current, nullptr);
     EXPECT_TRUE(current->isOpen());
-    EXPECT_EQ(sim->modem().Calls(), 2);
-    EXPECT_EQ(sim->modem().HangUps(), 1);
+    EXPECT_EQ(sim->Modem().Calls(), 2);
+    EXPECT_EQ(sim->Modem().HangUps(), 1);
     EXPECT_STREQ(doc.m_config.serialNumber.data(), "MODEM-0042");
     const std::vector<std::string> expected = {
         "Preparing to use a TAPI connection...", "Waiting for an incoming call...",

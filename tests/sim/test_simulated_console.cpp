@@ -39,7 +39,7 @@ public:
     Port(const Port&) = delete;
     Port& operator=(const Port&) = delete;
 
-    bool ok() const { return m_fd >= 0; }
+    bool Ok() const { return m_fd >= 0; }
     void Write(const Bytes& bytes) const { ASSERT_EQ(::write(m_fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
 
     // Up to n bytes, waiting at most `limit` in all; stops early on a hang-up (hungUp set).
@@ -86,7 +86,7 @@ TEST(SimulatedConsoleTest, AnswersOverThePseudoTerminal)
     ASSERT_EQ(sim.Start(), 0);
     ASSERT_FALSE(sim.DevicePath().empty());
     Port port(sim.DevicePath());
-    ASSERT_TRUE(port.ok());
+    ASSERT_TRUE(port.Ok());
 
     port.Write(kFirmwareRequest);
     Bytes answer = port.Read(17);
@@ -110,7 +110,7 @@ TEST(SimulatedConsoleTest, LineDropHangsUpAndOffersAFreshLine)
     const std::string first = sim.DevicePath();
     {
         Port port(first);
-        ASSERT_TRUE(port.ok());
+        ASSERT_TRUE(port.Ok());
         port.Write(kSetupRequest);
         Bytes got = port.Read(100);
         EXPECT_TRUE(port.hungUp);
@@ -121,7 +121,7 @@ TEST(SimulatedConsoleTest, LineDropHangsUpAndOffersAFreshLine)
     const std::string second = sim.DevicePath();
     ASSERT_FALSE(second.empty());
     Port port(second);
-    ASSERT_TRUE(port.ok());
+    ASSERT_TRUE(port.Ok());
     port.Write(kSetupRequest);
     EXPECT_EQ(port.Read(24).size(), 24u);
 }
@@ -133,7 +133,7 @@ TEST(SimulatedConsoleTest, PacedExchangeTakesAtLeastItsWireTime)
     SimulatedConsole sim(options);
     ASSERT_EQ(sim.Start(), 0);
     Port port(sim.DevicePath());
-    ASSERT_TRUE(port.ok());
+    ASSERT_TRUE(port.Ok());
     const auto start = std::chrono::steady_clock::now();
     port.Write(kSetupRequest);
     Bytes got = port.Read(24);
@@ -164,7 +164,7 @@ TEST(SimulatedConsoleTest, SymlinkFollowsTheLineAndGoesWithTheConsole)
         }
         EXPECT_EQ(std::filesystem::read_symlink(link).string(), sim.DevicePath());
         Port port(link);
-        ASSERT_TRUE(port.ok());
+        ASSERT_TRUE(port.Ok());
         port.Write(kFirmwareRequest);
         EXPECT_EQ(port.Read(17).size(), 17u);
     }
@@ -188,7 +188,7 @@ TEST(SimulatedConsoleTest, TearsDownCleanlyWhileBeingUsedFromOtherThreads)
         ASSERT_EQ(sim.Start(), 0);
         EXPECT_EQ(sim.Start(), EBUSY);
         Port port(sim.DevicePath());
-        ASSERT_TRUE(port.ok());
+        ASSERT_TRUE(port.Ok());
         std::atomic<bool> done{false};
         std::thread reader([&] {
             while (!done) {

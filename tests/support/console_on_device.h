@@ -57,7 +57,7 @@ public:
         }
         return codes;
     }
-    sim::ConsoleEngine& engine() { return *m_engine; }
+    sim::ConsoleEngine& Engine() { return *m_engine; }
 
 private:
     void OnWrite(const Bytes& bytes)

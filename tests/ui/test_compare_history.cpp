@@ -265,7 +265,7 @@ private:
 void TestCompareHistory::linkComparesVerifiesAndKeepsHistory()
 {
         sim::ConsoleOptions options;
-        options.config.pumpMaker = static_cast<int>(PumpMaker::Tokheim);
+        options.config.pumpMaker = static_cast<int>(PumpMaker::kTokheim);
         options.config.SetPrices(2, 1999, 2099, 2199);
         options.config.SetPrices(5, 3199, 3299, 3399);
         sim::SimulatedConsole console(options);

@@ -183,7 +183,7 @@ private slots:
     void altBInProductNamesOpensBlendRatios()
     {
         Fixture fixture;
-        fixture.doc.m_config.pumpMaker = static_cast<int>(PumpMaker::Tokheim);
+        fixture.doc.m_config.pumpMaker = static_cast<int>(PumpMaker::kTokheim);
         CProductNamesDlg dialog(fixture.doc, fixture.messages);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));

@@ -32,7 +32,7 @@ using orvo::test::ScriptedMessages;
 
 namespace {
 
-constexpr int kTokheim = static_cast<int>(PumpMaker::Tokheim);
+constexpr int kTokheim = static_cast<int>(PumpMaker::kTokheim);
 
 sim::ConsoleOptions Console()
 {

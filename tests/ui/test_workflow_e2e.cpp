@@ -51,7 +51,7 @@ private slots:
         orvo::test::TempFolder dir;
         QVERIFY(dir.isValid());
         sim::ConsoleOptions options;
-        options.config.pumpMaker = static_cast<int>(PumpMaker::Tokheim);
+        options.config.pumpMaker = static_cast<int>(PumpMaker::kTokheim);
         options.config.SetProduct(0, "UNL ", "Unleaded");
         options.config.SetPrices(0, 1999, 2049, 2099);
         options.config.SetReceiptLine(0, "OLD HEADER");
@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(saved.m_bDirectConnection, 1);
         QCOMPARE(saved.m_bNeedsSync, 0);
         QVERIFY(saved.m_strLastSync != kNeverSynchronized);
-        QCOMPARE(saved.m_config.pumpMaker, static_cast<int>(PumpMaker::Tokheim));
+        QCOMPARE(saved.m_config.pumpMaker, static_cast<int>(PumpMaker::kTokheim));
         QCOMPARE(ReceiptLine(saved.m_config, 0), std::string("WELCOME TO DEPOT 7"));
         std::uint16_t self = 0, mini = 0, full = 0;
         saved.m_config.GetPrices(0, self, mini, full);

@@ -20,9 +20,9 @@ namespace {
 
 // The audio boxes spell the modes with a capital B, unlike the report texts of the domain.
 constexpr DomainEntry kAudioItems[] = {
-    {static_cast<int>(AudioMode::RepeatBeep), "Repeat Beep"},
-    {static_cast<int>(AudioMode::SingleBeep), "Single Beep"},
-    {static_cast<int>(AudioMode::Off), "Off"},
+    {static_cast<int>(AudioMode::kRepeatBeep), "Repeat Beep"},
+    {static_cast<int>(AudioMode::kSingleBeep), "Single Beep"},
+    {static_cast<int>(AudioMode::kOff), "Off"},
 };
 
 constexpr int kConsoleTypeEight = 8;

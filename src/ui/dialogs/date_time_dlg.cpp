@@ -97,7 +97,7 @@ int CDateTimeDlg::Run(int (ConsoleCommands::*command)(Connection&))
     }
     return RunBusyCommand(this, [&] {
         ConsoleCommands commands(Config());
-        commands.hooks() = m_link.commandHooks();
+        commands.hooks() = m_link.CommandHooks();
         return (commands.*command)(*connection);
     });
 }

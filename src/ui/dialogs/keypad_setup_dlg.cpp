@@ -98,8 +98,8 @@ CKeypadSetupDlg::CKeypadSetupDlg(COrvoConfigureDoc& doc, Messages& messages, QWi
     m_doubleKeys = new QCheckBox(QStringLiteral("Enable Tokheim Double &Keys"), this);
     m_doubleKeys->setObjectName(QStringLiteral("doubleKeysCheck"));
     // Only Tokheim keypads (or a console whose maker is not known yet) have double keys.
-    m_doubleKeys->setEnabled(Config().pumpMaker == static_cast<int>(PumpMaker::None) ||
-                             Config().pumpMaker == static_cast<int>(PumpMaker::Tokheim));
+    m_doubleKeys->setEnabled(Config().pumpMaker == static_cast<int>(PumpMaker::kNone) ||
+                             Config().pumpMaker == static_cast<int>(PumpMaker::kTokheim));
     connect(m_doubleKeys, &QCheckBox::clicked, this, &CKeypadSetupDlg::OnDoubleKeysClicked);
 
     // The check box heads the column, OK and Cancel close it.

@@ -125,7 +125,7 @@ void CPasswordsDlg::SetPassword(const PasswordPair& pair)
     (Config().*pair.store)(digits.toStdString());
     const int result = RunBusyCommand(this, [&] {
         ConsoleCommands commands(Config());
-        commands.hooks() = m_link.commandHooks();
+        commands.hooks() = m_link.CommandHooks();
         return (commands.*pair.write)(*connection);
     });
     if (result != 0) {

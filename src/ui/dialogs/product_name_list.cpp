@@ -29,7 +29,7 @@ QStringList ProductNameList::Load(const QStringList& folders)
         // blocking on a FIFO or reading a device without end.
         const QString path = QDir(folder).filePath(QString::fromLatin1(kFileName));
         std::string bytes;
-        if (!ReadFileLocked(QFile::encodeName(path).toStdString(), bytes).ok()) continue;
+        if (!ReadFileLocked(QFile::encodeName(path).toStdString(), bytes).Ok()) continue;
         return Parse(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     }
     return {};

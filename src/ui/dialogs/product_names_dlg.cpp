@@ -74,9 +74,9 @@ CProductNamesDlg::CProductNamesDlg(COrvoConfigureDoc& doc, Messages& messages, Q
 bool CProductNamesDlg::HasBlendRatios(int pumpMaker)
 {
     switch (static_cast<PumpMaker>(pumpMaker)) {
-    case PumpMaker::None:
-    case PumpMaker::Bennett:
-    case PumpMaker::Tokheim:
+    case PumpMaker::kNone:
+    case PumpMaker::kBennett:
+    case PumpMaker::kTokheim:
         return true;
     default:
         return false;

@@ -67,8 +67,8 @@ QLabel* MakeLabel(QWidget* parent, const char* caption, QWidget* buddy)
 // Hose H and the Tokheim pump type mean something only to these makers.
 bool EditsTokheimFields(int pumpMaker)
 {
-    return pumpMaker == static_cast<int>(PumpMaker::None) ||
-           pumpMaker == static_cast<int>(PumpMaker::Tokheim);
+    return pumpMaker == static_cast<int>(PumpMaker::kNone) ||
+           pumpMaker == static_cast<int>(PumpMaker::kTokheim);
 }
 
 // Empty when the hose is acceptable, else the message that refuses it.
