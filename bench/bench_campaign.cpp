@@ -83,7 +83,10 @@ void BM_CampaignOverFourModems(benchmark::State& state)
             doc.OnSaveDocument(path);
             // Every station gets a price the console does not hold yet.
             const auto self = static_cast<std::uint16_t>(2000 + i);
-            stations.push_back({path, doc.m_strSystemName, doc.m_strTelephone, false,
+            stations.push_back({path,
+                                doc.m_strSystemName,
+                                doc.m_strTelephone,
+                                false,
                                 {{1, "", PricesOf(doc.m_config, 1), {self, 2099, 2199}}}});
         }
         auto store = CampaignStore::Create(folder.path + "/bench.orvocampaign", "bench", stations, 1);

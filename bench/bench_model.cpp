@@ -47,7 +47,8 @@ void BM_ReadSystemFile(benchmark::State& state)
         orvo::ReadSystemFile(text, doc);
         benchmark::DoNotOptimize(doc.m_config.pumpSetup[15].hoses[7].percent);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadSystemFile)->Unit(benchmark::kMicrosecond);
 

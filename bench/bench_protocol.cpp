@@ -74,7 +74,8 @@ void BM_RetrieveAllTokheimPaced(benchmark::State& state)
         elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const double wire = static_cast<double>(bytes) * kByteSeconds;
-    state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+    state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes) /
+                                                 static_cast<double>(state.iterations()));
     state.counters["ratio_to_wire"] = wire > 0 ? elapsed / wire : 0;
     EndConnection(doc.m_config, std::move(connection));
 }

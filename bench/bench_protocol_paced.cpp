@@ -75,10 +75,18 @@ void EveryMaker(benchmark::internal::Benchmark* b)
     for (int maker = 0; maker <= 5; ++maker) b->Arg(maker);
 }
 
-BENCHMARK(BM_PacedSequence<false>)->Name("RetrieveAllPaced")->Apply(EveryMaker)
-    ->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_PacedSequence<true>)->Name("UpdateAllPaced")->Apply(EveryMaker)
-    ->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PacedSequence<false>)
+    ->Name("RetrieveAllPaced")
+    ->Apply(EveryMaker)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK(BM_PacedSequence<true>)
+    ->Name("UpdateAllPaced")
+    ->Apply(EveryMaker)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 double CpuSeconds(clockid_t clock)
 {

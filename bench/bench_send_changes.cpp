@@ -92,8 +92,13 @@ void BM_SendChangesOverUpdateAll(benchmark::State& state)
     EndConnection(doc.m_config, std::move(connection));
 }
 
-BENCHMARK(BM_SendChangesOverUpdateAll)->Name("SendChangesTwoPricesOverUpdateAll")
-    ->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_SendChangesOverUpdateAll)
+    ->Name("SendChangesTwoPricesOverUpdateAll")
+    ->Arg(4)
+    ->Arg(5)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 }  // namespace
 }  // namespace orvo

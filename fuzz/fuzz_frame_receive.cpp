@@ -43,8 +43,16 @@ class ChunkDevice : public orvo::SerialDevice {
 public:
     ChunkDevice(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
 
-    int Open(const std::string&) override { m_open = true; return 0; }
-    int Close() override { m_open = false; return 0; }
+    int Open(const std::string&) override
+    {
+        m_open = true;
+        return 0;
+    }
+    int Close() override
+    {
+        m_open = false;
+        return 0;
+    }
     bool IsOpen() const override { return m_open; }
     int ReadCapabilities(orvo::SerialCapabilities& caps) override
     {
@@ -89,7 +97,11 @@ public:
     int ReadLineCounters(orvo::LineCounters&) override { return ENOTSUP; }  // a line without counters
     int ClearBreak() override { return 0; }
     int SetDtr(bool) override { return 0; }
-    int ReadDcd(bool& on) override { on = true; return 0; }
+    int ReadDcd(bool& on) override
+    {
+        on = true;
+        return 0;
+    }
     void Cancel() override {}
     void ResetCancel() override {}
 
@@ -155,7 +167,7 @@ bool KnownCommandResult(int r)
     const int base = orvo::kConnectionErrorBase;
     const int last = orvo::TransferCode(orvo::ConnectionError::kLogError);
     return r == 0 || r == orvo::kConsoleErrorReply || r == orvo::TransferCode(orvo::TransferError::kSendFailed) ||
-           (r >= base && r <= last) ||                                                    // send step failed
+           (r >= base && r <= last) ||                                              // send step failed
            (r >= orvo::ReceiveStepCode(base) && r <= orvo::ReceiveStepCode(last));  // receive step failed
 }
 
@@ -214,7 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t pick = data[0] % (kCommandCount + 1);
     const std::size_t capacity = data[1];
     auto device = std::make_shared<ChunkDevice>(data + 2, size - 2);
-    orvo::DirectConnection connection("/dev/fuzz", [device]() -> std::shared_ptr<orvo::SerialDevice> { return device; });
+    orvo::DirectConnection connection("/dev/fuzz",
+                                      [device]() -> std::shared_ptr<orvo::SerialDevice> { return device; });
     Require(connection.Open() == 0, "the fake device does not open");
 
     ConsoleConfig config = Starting();

@@ -42,7 +42,8 @@ void RequireDomains(const orvo::COrvoConfigureDoc& doc)
                 "pump type");
         Require(Flag(pump.hasCardReader), "card reader flag");
         for (const orvo::HoseSetup& hose : pump.hoses) {
-            Require(Reference(hose.product) && Reference(hose.firstTank) && Reference(hose.secondTank), "hose reference");
+            Require(Reference(hose.product) && Reference(hose.firstTank) && Reference(hose.secondTank),
+                    "hose reference");
             Require(UpTo(hose.percent, 100), "percent");
         }
     }

@@ -27,14 +27,12 @@ CampaignRunner::CampaignRunner(CampaignStore& store, std::vector<CampaignLink> l
 
 std::int64_t CampaignRunner::NowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
-std::int64_t CampaignRunner::Now() const
-{
-    return m_options.clockMs ? m_options.clockMs() : NowMs();
-}
+std::int64_t CampaignRunner::Now() const { return m_options.clockMs ? m_options.clockMs() : NowMs(); }
 
 void CampaignRunner::Pause()
 {
@@ -100,9 +98,12 @@ RunSummary CampaignRunner::Run()
     summary.trouble = m_trouble;
     try {
         for (const StationRecord& station : m_store.Stations()) {
-            if (station.state == StationState::kDone) ++summary.done;
-            else if (station.state == StationState::kFailed) ++summary.failed;
-            else ++summary.open;
+            if (station.state == StationState::kDone)
+                ++summary.done;
+            else if (station.state == StationState::kFailed)
+                ++summary.failed;
+            else
+                ++summary.open;
         }
     } catch (const CampaignStoreError& error) {
         summary.trouble = error.what();
@@ -132,7 +133,8 @@ void CampaignRunner::Work(const CampaignLink& link)
                 continue;
             }
             const std::int64_t ready = station.state == StationState::kRetry ? station.nextAtMs : 0;
-            if (next == nullptr || ready < (next->state == StationState::kRetry ? next->nextAtMs : 0)) next = &station;
+            if (next == nullptr || ready < (next->state == StationState::kRetry ? next->nextAtMs : 0))
+                next = &station;
         }
         if (next == nullptr) {
             // A station running elsewhere may come back for a retry.
@@ -159,7 +161,8 @@ void CampaignRunner::Work(const CampaignLink& link)
         lock.lock();
         m_claimed.erase(station.id);
         if (!trouble.empty() && m_trouble.empty()) m_trouble = trouble;
-        const auto it = std::find_if(m_work.begin(), m_work.end(), [&](const StationRecord& s) { return s.id == station.id; });
+        const auto it = std::find_if(m_work.begin(), m_work.end(),
+                                     [&](const StationRecord& s) { return s.id == station.id; });
         if (it != m_work.end()) {
             if (station.state == StationState::kRetry && trouble.empty()) {
                 *it = station;
@@ -211,18 +214,20 @@ void CampaignRunner::Process(StationRecord& station, const CampaignLink& link)
         const auto keepBefore = [&](const COrvoConfigureDoc& before) {
             if (!opened) return;  // no system file: no place for its history
             const HistoryResult kept = KeepHistoryCopy(before, station.path, HistoryKind::kBeforeSend,
-                                                       m_options.keepHistory, static_cast<std::time_t>(Now() / 1000));
+                                                       m_options.keepHistory,
+                                                       static_cast<std::time_t>(Now() / 1000));
             if (!kept.ok) beforeTrouble = "no before-send copy: " + kept.message;
         };
-        const PriceSendResult sent =
-            m_options.send({system, station.planned, *connected.connection, session, keepBefore});
+        const PriceSendResult sent = m_options.send(
+            {system, station.planned, *connected.connection, session, keepBefore});
         EndConnection(system.m_config, std::move(connected.connection), session);
         switch (sent.status) {
         case SendStatus::kDone: {
             end.state = StationState::kDone;
             end.result = sent.differencesSent.empty() ? "done: already held" : "done";
             // The console holds the prices whatever happens to the file; the receipt says so.
-            const std::string fileTrouble = m_options.updateSystemFiles ? UpdateSystemFile(station) : std::string();
+            const std::string fileTrouble = m_options.updateSystemFiles ? UpdateSystemFile(station)
+                                                                        : std::string();
             if (!fileTrouble.empty()) end.result += "; the system file was not updated: " + fileTrouble;
             end.verifiedAtMs = Now();
             break;

@@ -45,7 +45,7 @@ struct RunnerOptions {
 struct RunSummary {
     int done = 0;
     int failed = 0;
-    int open = 0;       // neither done nor failed (no link for it, cancelled, trouble)
+    int open = 0;  // neither done nor failed (no link for it, cancelled, trouble)
     bool cancelled = false;
     std::string trouble;  // the campaign file failed, or stations no link can reach
 };

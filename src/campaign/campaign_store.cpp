@@ -61,8 +61,8 @@ public:
     }
     Statement& Bind(int index, const std::string& value)
     {
-        if (sqlite3_bind_text(m_statement, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) !=
-            SQLITE_OK) {
+        if (sqlite3_bind_text(m_statement, index, value.data(), static_cast<int>(value.size()),
+                              SQLITE_TRANSIENT) != SQLITE_OK) {
             Fail();
         }
         return *this;
@@ -119,10 +119,7 @@ sqlite3* OpenDatabase(const std::string& path, int flags)
 
 }  // namespace
 
-const char* StationStateName(StationState state)
-{
-    return kStateNames[static_cast<int>(state)];
-}
+const char* StationStateName(StationState state) { return kStateNames[static_cast<int>(state)]; }
 
 std::string StationRecord::StateText() const
 {
@@ -155,10 +152,7 @@ CampaignStore::CampaignStore(sqlite3* db) : m_db(db)
     }
 }
 
-CampaignStore::~CampaignStore()
-{
-    sqlite3_close(m_db);
-}
+CampaignStore::~CampaignStore() { sqlite3_close(m_db); }
 
 void CampaignStore::Exec(const std::string& sql) const
 {
@@ -200,8 +194,13 @@ std::unique_ptr<CampaignStore> CampaignStore::Create(const std::string& path, co
         setting("name", name);
         setting("created", std::to_string(nowMs));
         for (const NewStation& station : stations) {
-            Statement insert(db, "INSERT INTO station (path, system_name, telephone, direct, state) VALUES (?, ?, ?, ?, 'pending')");
-            insert.Bind(1, station.path).Bind(2, station.systemName).Bind(3, station.telephone).Bind(4, station.direct ? 1 : 0);
+            Statement insert(db,
+                             "INSERT INTO station (path, system_name, telephone, direct, state) VALUES (?, ?, ?, "
+                             "?, 'pending')");
+            insert.Bind(1, station.path)
+                .Bind(2, station.systemName)
+                .Bind(3, station.telephone)
+                .Bind(4, station.direct ? 1 : 0);
             insert.Step();
             const std::int64_t id = sqlite3_last_insert_rowid(db);
             for (const PlannedPrice& price : station.planned) {
@@ -249,8 +248,9 @@ std::vector<StationRecord> CampaignStore::Stations() const
 {
     std::lock_guard lock(m_mutex);
     std::vector<StationRecord> stations;
-    Statement query(m_db, "SELECT id, path, system_name, telephone, direct, state, reason, attempts, next_at, "
-                          "link, verified_at, check_first FROM station ORDER BY id");
+    Statement query(m_db,
+                    "SELECT id, path, system_name, telephone, direct, state, reason, attempts, next_at, "
+                    "link, verified_at, check_first FROM station ORDER BY id");
     while (query.Step()) {
         StationRecord s;
         s.id = query.Int(0);
@@ -267,8 +267,9 @@ std::vector<StationRecord> CampaignStore::Stations() const
         s.checkFirst = query.Int(11) != 0;
         stations.push_back(std::move(s));
     }
-    Statement prices(m_db, "SELECT station_id, product, product_name, old_self, old_mini, old_full, new_self, "
-                           "new_mini, new_full FROM planned_price ORDER BY station_id, product");
+    Statement prices(m_db,
+                     "SELECT station_id, product, product_name, old_self, old_mini, old_full, new_self, "
+                     "new_mini, new_full FROM planned_price ORDER BY station_id, product");
     while (prices.Step()) {
         PlannedPrice price;
         price.product = static_cast<int>(prices.Int(1));
@@ -288,8 +289,9 @@ std::vector<AttemptRecord> CampaignStore::Attempts(std::int64_t stationId) const
 {
     std::lock_guard lock(m_mutex);
     std::vector<AttemptRecord> attempts;
-    Statement query(m_db, "SELECT id, station_id, started, ended, link, is_check, result, differences_sent, "
-                          "verification FROM attempt WHERE station_id = ? ORDER BY id");
+    Statement query(m_db,
+                    "SELECT id, station_id, started, ended, link, is_check, result, differences_sent, "
+                    "verification FROM attempt WHERE station_id = ? ORDER BY id");
     query.Bind(1, stationId);
     while (query.Step()) {
         AttemptRecord a;
@@ -321,7 +323,8 @@ int CampaignStore::RecoverInterrupted(std::int64_t nowMs)
     return count;
 }
 
-std::int64_t CampaignStore::BeginAttempt(std::int64_t stationId, const std::string& link, bool check, std::int64_t nowMs)
+std::int64_t CampaignStore::BeginAttempt(std::int64_t stationId, const std::string& link, bool check,
+                                         std::int64_t nowMs)
 {
     std::lock_guard lock(m_mutex);
     std::int64_t id = 0;
@@ -335,17 +338,25 @@ std::int64_t CampaignStore::BeginAttempt(std::int64_t stationId, const std::stri
     return id;
 }
 
-void CampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId, const AttemptEnd& end, std::int64_t nowMs)
+void CampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId, const AttemptEnd& end,
+                               std::int64_t nowMs)
 {
     std::lock_guard lock(m_mutex);
     Transaction([&] {
-        Statement attempt(m_db, "UPDATE attempt SET ended = ?, result = ?, differences_sent = ?, verification = ? WHERE id = ?");
+        Statement attempt(
+            m_db, "UPDATE attempt SET ended = ?, result = ?, differences_sent = ?, verification = ? WHERE id = ?");
         attempt.Bind(1, nowMs).Bind(2, end.result).Bind(3, Join(end.differencesSent)).Bind(4, end.verification);
         attempt.Bind(5, attemptId).Step();
-        Statement station(m_db, "UPDATE station SET state = ?, reason = ?, attempts = attempts + ?, next_at = ?, "
-                                "verified_at = CASE WHEN ? > 0 THEN ? ELSE verified_at END, check_first = 0 WHERE id = ?");
+        Statement station(
+            m_db,
+            "UPDATE station SET state = ?, reason = ?, attempts = attempts + ?, next_at = ?, "
+            "verified_at = CASE WHEN ? > 0 THEN ? ELSE verified_at END, check_first = 0 WHERE id = ?");
         station.Bind(1, std::string(StationStateName(end.state))).Bind(2, end.reason).Bind(3, end.counts ? 1 : 0);
-        station.Bind(4, end.nextAtMs).Bind(5, end.verifiedAtMs).Bind(6, end.verifiedAtMs).Bind(7, stationId).Step();
+        station.Bind(4, end.nextAtMs)
+            .Bind(5, end.verifiedAtMs)
+            .Bind(6, end.verifiedAtMs)
+            .Bind(7, stationId)
+            .Step();
     });
 }
 

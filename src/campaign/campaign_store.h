@@ -36,12 +36,12 @@ struct StationRecord {
     std::string telephone;
     bool direct = true;
     StationState state = StationState::kPending;
-    std::string reason;          // why it failed or waits for a retry
-    int attempts = 0;            // attempts that counted against the limit
-    std::int64_t nextAtMs = 0;   // Retry: not before this time
-    std::string link;            // the link of the last attempt
+    std::string reason;         // why it failed or waits for a retry
+    int attempts = 0;           // attempts that counted against the limit
+    std::int64_t nextAtMs = 0;  // Retry: not before this time
+    std::string link;           // the link of the last attempt
     std::int64_t verifiedAtMs = 0;
-    bool checkFirst = false;     // it was running when the run was interrupted
+    bool checkFirst = false;  // it was running when the run was interrupted
     std::vector<PlannedPrice> planned;
     // "pending", "running on COM1", "done", "retry at 14:05:00", "failed: not verified"
     std::string StateText() const;
@@ -53,8 +53,8 @@ struct AttemptRecord {
     std::int64_t startedMs = 0;
     std::int64_t endedMs = 0;  // 0 while running (or when the run was killed)
     std::string link;
-    bool check = false;        // an attempt after an interruption
-    std::string result;        // "done", "retry: BUSY", "failed: not verified", "interrupted"
+    bool check = false;  // an attempt after an interruption
+    std::string result;  // "done", "retry: BUSY", "failed: not verified", "interrupted"
     std::vector<std::string> differencesSent;
     std::string verification;
 };
@@ -66,7 +66,7 @@ struct AttemptEnd {
     std::string result;
     std::vector<std::string> differencesSent;
     std::string verification;
-    bool counts = true;        // counts against the attempt limit
+    bool counts = true;  // counts against the attempt limit
     std::int64_t nextAtMs = 0;
     std::int64_t verifiedAtMs = 0;
 };

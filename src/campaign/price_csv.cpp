@@ -93,7 +93,9 @@ PriceImport ParsePriceCsv(std::string_view text)
                 bool known = false;
                 for (std::size_t c = 0; c < kColumns; ++c) {
                     if (SameName(fields[f], kColumnNames[c])) {
-                        if (at[c] >= 0) import.errors.push_back(where + "the column \"" + Trim(fields[f]) + "\" appears twice");
+                        if (at[c] >= 0)
+                            import.errors.push_back(where + "the column \"" + Trim(fields[f]) +
+                                                    "\" appears twice");
                         at[c] = static_cast<int>(f);
                         known = true;
                     }

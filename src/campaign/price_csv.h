@@ -16,9 +16,9 @@
 namespace orvo::campaign {
 
 struct PriceRow {
-    int line = 0;                 // 1-based line of the file
-    std::string station;          // empty: every station
-    int productNumber = 0;        // 1..8, or 0 when the product is named
+    int line = 0;           // 1-based line of the file
+    std::string station;    // empty: every station
+    int productNumber = 0;  // 1..8, or 0 when the product is named
     std::string productName;
     std::array<std::optional<std::uint16_t>, kPriceKinds> prices;  // Self, Mini, Full
     // "product 3" or "product \"Diesel\""

@@ -8,10 +8,7 @@ namespace orvo::campaign {
 
 namespace {
 
-std::uint16_t Index(int product)
-{
-    return static_cast<std::uint16_t>(product - 1);
-}
+std::uint16_t Index(int product) { return static_cast<std::uint16_t>(product - 1); }
 
 // A product counts as present when a tank or a hose uses it.
 bool InUse(const ConsoleConfig& config, int product)
@@ -81,7 +78,8 @@ StationPlan PlanStation(const COrvoConfigureDoc& station, const std::string& ste
         for (const PriceRow& row : rows) {
             const bool general = row.station.empty();
             if (general != (pass == 0)) continue;
-            if (!general && !SameName(row.station, station.m_strSystemName) && !SameName(row.station, stem)) continue;
+            if (!general && !SameName(row.station, station.m_strSystemName) && !SameName(row.station, stem))
+                continue;
             int product = row.productNumber;
             if (product == 0) {
                 for (int p = 1; p <= kProducts && product == 0; ++p) {
@@ -89,7 +87,8 @@ StationPlan PlanStation(const COrvoConfigureDoc& station, const std::string& ste
                 }
             }
             if (product == 0 || !InUse(config, product)) {
-                plan.flags.push_back("line " + std::to_string(row.line) + ": this station has no " + row.ProductText());
+                plan.flags.push_back("line " + std::to_string(row.line) + ": this station has no " +
+                                     row.ProductText());
                 continue;
             }
             auto& slot = target[static_cast<std::size_t>(product - 1)];
@@ -109,7 +108,8 @@ StationPlan PlanStation(const COrvoConfigureDoc& station, const std::string& ste
             if (!SameName(name, price.productName)) continue;
             for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
                 if (price.before[kind] == price.after[kind]) continue;
-                const std::string what = Label(price) + " " + kPriceKindNames[kind] + " " + FormatPrice(price.after[kind]);
+                const std::string what = Label(price) + " " + kPriceKindNames[kind] + " " +
+                                         FormatPrice(price.after[kind]);
                 if (limit.min && price.after[kind] < *limit.min) {
                     plan.flags.push_back(what + " is below the limit " + FormatPrice(*limit.min));
                 }
@@ -128,7 +128,8 @@ std::vector<PlannedPrice> StationPlan::WithinLimits() const
 {
     std::vector<PlannedPrice> within;
     for (const PlannedPrice& price : prices) {
-        if (std::find(outOfLimits.begin(), outOfLimits.end(), price.product) == outOfLimits.end()) within.push_back(price);
+        if (std::find(outOfLimits.begin(), outOfLimits.end(), price.product) == outOfLimits.end())
+            within.push_back(price);
     }
     return within;
 }
@@ -143,7 +144,9 @@ std::vector<std::string> UnmatchedStationRows(const std::vector<PriceRow>& rows,
         for (const auto& [name, stem] : nameAndStem) {
             found = found || SameName(row.station, name) || SameName(row.station, stem);
         }
-        if (!found) lines.push_back("line " + std::to_string(row.line) + ": the station \"" + row.station + "\" is not chosen");
+        if (!found)
+            lines.push_back("line " + std::to_string(row.line) + ": the station \"" + row.station +
+                            "\" is not chosen");
     }
     return lines;
 }

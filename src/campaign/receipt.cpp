@@ -33,7 +33,8 @@ std::string ReceiptText(const CampaignStore& store)
     for (const StationRecord& s : stations) {
         text += "\n" + s.systemName + " (" + s.path + ")\n";
         text += "  State: " + s.StateText() + "\n";
-        if (s.state == StationState::kDone) text += "  Verified: " + FormatTimeMs(s.verifiedAtMs) + " over " + s.link + "\n";
+        if (s.state == StationState::kDone)
+            text += "  Verified: " + FormatTimeMs(s.verifiedAtMs) + " over " + s.link + "\n";
         for (const PlannedPrice& price : s.planned) {
             for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
                 if (price.before[kind] == price.after[kind]) continue;
@@ -43,9 +44,9 @@ std::string ReceiptText(const CampaignStore& store)
             }
         }
         for (const AttemptRecord& a : store.Attempts(s.id)) {
-            text += "  Attempt " + FormatTimeMs(a.startedMs) + " on " + a.link + (a.check ? " (check)" : "") + ": " +
-                    (a.result.empty() ? "running" : a.result) + (a.verification.empty() ? "" : ", " + a.verification) +
-                    "\n";
+            text += "  Attempt " + FormatTimeMs(a.startedMs) + " on " + a.link + (a.check ? " (check)" : "") +
+                    ": " + (a.result.empty() ? "running" : a.result) +
+                    (a.verification.empty() ? "" : ", " + a.verification) + "\n";
             for (const std::string& line : a.differencesSent) text += "    sent " + line + "\n";
         }
     }
@@ -60,9 +61,17 @@ std::string ReceiptCsv(const CampaignStore& store)
             for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
                 if (price.before[kind] == price.after[kind]) continue;
                 const std::vector<std::string> fields = {
-                    s.systemName, s.path, std::to_string(price.product), price.productName, kPriceKindNames[kind],
-                    FormatPrice(price.before[kind]), FormatPrice(price.after[kind]), StationStateName(s.state),
-                    s.state == StationState::kDone ? FormatTimeMs(s.verifiedAtMs) : std::string(), s.link, s.reason};
+                    s.systemName,
+                    s.path,
+                    std::to_string(price.product),
+                    price.productName,
+                    kPriceKindNames[kind],
+                    FormatPrice(price.before[kind]),
+                    FormatPrice(price.after[kind]),
+                    StationStateName(s.state),
+                    s.state == StationState::kDone ? FormatTimeMs(s.verifiedAtMs) : std::string(),
+                    s.link,
+                    s.reason};
                 std::string row;
                 for (const std::string& field : fields) row += (row.empty() ? "" : ",") + CsvField(field);
                 csv += row + "\r\n";

@@ -59,7 +59,8 @@ PriceSendResult Failure(int result, std::vector<std::string> sent = {})
 PriceSendResult SendPlannedPrices(const PriceSendRequest& request)
 {
     COrvoConfigureDoc session = request.system;
-    if (LogIn(session, request.connection, request.session) != 0) return Outcome(SendStatus::kRetry, kNoAnswerReason);
+    if (LogIn(session, request.connection, request.session) != 0)
+        return Outcome(SendStatus::kRetry, kNoAnswerReason);
 
     Unattended messages;
     SendChangesOptions options;
@@ -70,7 +71,8 @@ PriceSendResult SendPlannedPrices(const PriceSendRequest& request)
     options.beforeSend = request.beforeSend;
 
     ConsoleConfig console;
-    if (int result = ReadConsoleItems(session, &request.connection, messages, options.sequence, options.scope, console);
+    if (int result = ReadConsoleItems(session, &request.connection, messages, options.sequence, options.scope,
+                                      console);
         result != 0) {
         return Failure(result);
     }
@@ -92,7 +94,8 @@ PriceSendResult SendPlannedPrices(const PriceSendRequest& request)
         if (outcome.verification.result != 0) return Failure(outcome.verification.result, std::move(sent));
         std::vector<std::string> left = Differences(outcome.readBack, request.planned);
         if (left.empty()) left = ComparisonLines(outcome.verification.differences);
-        return Outcome(SendStatus::kNotVerified, kNotVerifiedReason, std::move(sent), "console holds " + Joined(left));
+        return Outcome(SendStatus::kNotVerified, kNotVerifiedReason, std::move(sent),
+                       "console holds " + Joined(left));
     }
     case SendChangesStatus::kReadFailed:
     case SendChangesStatus::kDeclined:

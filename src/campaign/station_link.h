@@ -26,8 +26,8 @@ struct CampaignLink {
 
 struct ConnectOutcome {
     std::unique_ptr<Connection> connection;  // open, or null
-    std::string reason;  // "BUSY", "NO ANSWER", "NO CARRIER", or what else went wrong
-    bool retry = true;   // worth another attempt later
+    std::string reason;                      // "BUSY", "NO ANSWER", "NO CARRIER", or what else went wrong
+    bool retry = true;                       // worth another attempt later
 };
 
 using ConnectFunction = std::function<ConnectOutcome(const CampaignLink& link, const StationRecord& station)>;

@@ -56,7 +56,8 @@ std::chrono::milliseconds LoadCampaignRetryWait()
     auto settings = SettingsScope().Open();
     bool ok = false;
     const int seconds = settings->value(QString(kCampaignsGroup) + "/Retry Wait").toInt(&ok);
-    return ok && seconds >= 0 ? std::chrono::milliseconds(std::chrono::seconds(seconds)) : campaign::kDefaultRetryWait;
+    return ok && seconds >= 0 ? std::chrono::milliseconds(std::chrono::seconds(seconds))
+                              : campaign::kDefaultRetryWait;
 }
 
 bool PortLink(const std::string& port, campaign::CampaignLink& link, std::string& error)

@@ -65,7 +65,8 @@ bool SaveRecoveryCopy(const std::string& verb, const std::string& path, const CO
     }
     std::string stem = std::filesystem::path(path).stem().string();
     if (stem.empty()) stem = "system";
-    const std::string recovery = (std::filesystem::path(folder) / (stem + " (recovered " + stamp + ").ocf")).string();
+    const std::string recovery =
+        (std::filesystem::path(folder) / (stem + " (recovered " + stamp + ").ocf")).string();
     COrvoConfigureDoc copy = doc;
     const DocResult saved = copy.OnSaveDocument(recovery);
     if (!saved.ok) {

@@ -31,7 +31,8 @@ using namespace orvo::campaign;
 std::string CampaignPath(const std::string& name)
 {
     const std::string extension = kCampaignExtension;
-    if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+    if (name.size() > extension.size() &&
+        name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
         return name;
     }
     return name + extension;
@@ -73,7 +74,8 @@ const OptionTable& StatusOptions()
 
 const OptionTable& ReportOptions()
 {
-    static const OptionTable table = {{"--output", "FILE", "write the receipt to FILE (CSV when it ends in .csv)"}};
+    static const OptionTable table = {
+        {"--output", "FILE", "write the receipt to FILE (CSV when it ends in .csv)"}};
     return table;
 }
 
@@ -131,7 +133,10 @@ private:
 class CampaignCommand : public Command {
 public:
     std::string Name() const override { return "campaign"; }
-    std::string Summary() const override { return "send a price change to many stations, with retries and a receipt"; }
+    std::string Summary() const override
+    {
+        return "send a price change to many stations, with retries and a receipt";
+    }
     std::string Usage() const override
     {
         return "Usage: orvoconf campaign new CAMPAIGN --prices CSV [--force] SYSTEM.ocf|FOLDER...\n"
@@ -152,8 +157,9 @@ public:
                "1000, at most 60000). An interrupted run resumes; a finished one does nothing.\n"
                "`report` writes the receipt as text, or as CSV when FILE ends in .csv.\n"
                "Exit status 0: every station done, 1: some failed (or not finished), 2: trouble.\n"
-               "\nnew:\n" + OptionsHelp(NewOptions()) + "\nrun:\n" + OptionsHelp(RunOptions()) +
-               "\nstatus:\n" + OptionsHelp(StatusOptions()) + "\nreport:\n" + OptionsHelp(ReportOptions());
+               "\nnew:\n" +
+               OptionsHelp(NewOptions()) + "\nrun:\n" + OptionsHelp(RunOptions()) + "\nstatus:\n" +
+               OptionsHelp(StatusOptions()) + "\nreport:\n" + OptionsHelp(ReportOptions());
     }
 
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
@@ -196,7 +202,8 @@ private:
         const std::string path = CampaignPath(args[0]);
         std::error_code exists;
         if (std::filesystem::exists(path, exists)) {
-            io.err << "orvoconf campaign: " << path << " already exists; give the new campaign a name of its own\n";
+            io.err << "orvoconf campaign: " << path
+                   << " already exists; give the new campaign a name of its own\n";
             return kExitUsage;
         }
 

@@ -94,14 +94,15 @@ public:
                                : commands.WriteDate(*session.connection());
         session.End();
         if (result != 0) {
-            io.err << (get ? "Error! Unable to retrieve the date from the Orvo." : "Error! Unable to modify the date.")
+            io.err << (get ? "Error! Unable to retrieve the date from the Orvo."
+                           : "Error! Unable to modify the date.")
                    << '\n';
             return kExitFailure;
         }
         if (get) {
             char text[16];
-            std::snprintf(text, sizeof text, "%04d-%02d-%02d", 2000 + config.year % 100,
-                          config.month % 100, config.day % 100);
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d", 2000 + config.year % 100, config.month % 100,
+                          config.day % 100);
             io.out << text << '\n';
         } else {
             Notices(io) << "The date has been updated.\n";

@@ -86,8 +86,8 @@ public:
         io.out << "Checking " << request.port;
         if (request.path != request.port && !request.path.empty()) io.out << " (" << request.path << ")";
         io.out << '\n';
-        const DoctorReport report =
-            RunLinkDoctor(request, [&io](const CheckResult& check) { io.out << FormatCheck(check) << std::endl; });
+        const DoctorReport report = RunLinkDoctor(
+            request, [&io](const CheckResult& check) { io.out << FormatCheck(check) << std::endl; });
         if (report.problem) return kExitFailure;
         return report.consoleAnswered || request.modem ? kExitOk : kExitFailure;
     }

@@ -14,10 +14,7 @@ namespace {
 class HistoryCommand : public Command {
 public:
     std::string Name() const override { return "history"; }
-    std::string Summary() const override
-    {
-        return "list the copies kept of a system at each retrieve and send";
-    }
+    std::string Summary() const override { return "list the copies kept of a system at each retrieve and send"; }
     std::string Usage() const override
     {
         return "Usage: orvoconf history FILE\n"

@@ -44,8 +44,8 @@ public:
         const char* maker = DomainText(PumpMakerTable(), c.pumpMaker);
         io.out << "Firmware version: " << Trimmed(FieldText(c.firmwareVersion)) << '\n'
                << "Serial number: " << Trimmed(FieldText(c.serialNumber)) << '\n'
-               << "Pump manufacturer: "
-               << (maker[0] != '\0' ? std::string(maker) : std::to_string(c.pumpMaker)) << '\n';
+               << "Pump manufacturer: " << (maker[0] != '\0' ? std::string(maker) : std::to_string(c.pumpMaker))
+               << '\n';
         session.End();
         return kExitOk;
     }

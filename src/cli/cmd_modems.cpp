@@ -45,8 +45,8 @@ public:
         const int chosen = LoadProgramSettings(*SettingsScope().Open()).modemIndex;
         for (std::size_t i = 0; i < modems.Count(); ++i) {
             const ModemEntry& entry = *modems.At(i);
-            io.out << i << (static_cast<int>(i) == chosen ? "*" : "") << '\t' << entry.name << '\t'
-                   << entry.device << '\n';
+            io.out << i << (static_cast<int>(i) == chosen ? "*" : "") << '\t' << entry.name << '\t' << entry.device
+                   << '\n';
         }
         return io.out ? kExitOk : kExitFailure;
     }

@@ -47,7 +47,8 @@ public:
         ParsedArgs parsed;
         if (int usage = ParseCommandLine(io, Name(), arguments, NewOptions(), parsed); usage != 0) return usage;
         if (parsed.positional.empty()) return UsageError(io, Name(), "expected FILE");
-        if (parsed.positional.size() > 1) return UsageError(io, Name(), "unexpected argument '" + parsed.positional[1] + "'");
+        if (parsed.positional.size() > 1)
+            return UsageError(io, Name(), "unexpected argument '" + parsed.positional[1] + "'");
         const std::string& file = parsed.positional[0];
         const std::optional<std::string> name = parsed.Value("--name");
         if (!name) return UsageError(io, Name(), "--name is required");

@@ -86,8 +86,9 @@ public:
                    << '\n';
             return kExitFailure;
         }
-        Notices(io) << (manager ? "Manager's password has been updated." : "Attendant's password has been updated.")
-               << '\n';
+        Notices(io) << (manager ? "Manager's password has been updated."
+                                : "Attendant's password has been updated.")
+                    << '\n';
         return kExitOk;
     }
 };

@@ -56,7 +56,8 @@ public:
     {
         ParsedArgs parsed;
         if (int usage = ParseCommandLine(io, Name(), arguments, PortsOptions(), parsed); usage != 0) return usage;
-        if (!parsed.positional.empty()) return UsageError(io, Name(), "unexpected argument '" + parsed.positional[0] + "'");
+        if (!parsed.positional.empty())
+            return UsageError(io, Name(), "unexpected argument '" + parsed.positional[0] + "'");
         const bool namesOnly = parsed.Has("--names");
         if (const auto device = parsed.Value("--add")) {
             if (namesOnly) return UsageError(io, Name(), "give --names or --add, not both");
@@ -68,7 +69,8 @@ public:
             io.err << "orvoconf ports: the port map cannot be read\n";
             return kExitFailure;
         }
-        const std::vector<SerialPortDetails> found = namesOnly ? std::vector<SerialPortDetails>{} : DescribeSerialDevices();
+        const std::vector<SerialPortDetails> found = namesOnly ? std::vector<SerialPortDetails>{}
+                                                               : DescribeSerialDevices();
         int result = EnumerateSerialPorts(*store, [&](const std::string& name) {
             if (namesOnly) {
                 io.out << name << '\n';
@@ -89,7 +91,8 @@ private:
     static int Add(const std::string& device, CliIo& io)
     {
         if (!UsableDevicePath(device)) {
-            return UsageError(io, "ports", "DEVICE must be an absolute device path, tcp://HOST:PORT or rfc2217://HOST:PORT");
+            return UsageError(io, "ports",
+                              "DEVICE must be an absolute device path, tcp://HOST:PORT or rfc2217://HOST:PORT");
         }
         PortMapSettingsStore store;
         const std::string name = AddPort(store, device);

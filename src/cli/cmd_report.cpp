@@ -37,7 +37,8 @@ public:
     {
         ParsedArgs parsed;
         if (int usage = ParseCommandLine(io, Name(), arguments, ReportOptions(), parsed); usage != 0) return usage;
-        if (parsed.positional.size() > 1) return UsageError(io, Name(), "unexpected argument '" + parsed.positional[1] + "'");
+        if (parsed.positional.size() > 1)
+            return UsageError(io, Name(), "unexpected argument '" + parsed.positional[1] + "'");
         const std::optional<std::string> given = parsed.Value("--output");
         if (parsed.positional.empty() || (given && given->empty())) return UsageError(io, Name(), "expected FILE");
         const std::string& file = parsed.positional[0];
@@ -55,12 +56,12 @@ public:
         const std::string target = outputGiven ? output : doc.ReportPath();
         const FileResult written = WriteFileAtomically(target, ReportText(doc));
         if (!written.Ok()) {
-            io.err << "orvoconf report: cannot write " << target << " (" << std::strerror(written.systemError) << ")\n";
+            io.err << "orvoconf report: cannot write " << target << " (" << std::strerror(written.systemError)
+                   << ")\n";
             return kExitFailure;
         }
         return kExitOk;
     }
-
 };
 
 }  // namespace

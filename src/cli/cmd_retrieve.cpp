@@ -16,10 +16,7 @@ namespace {
 class RetrieveCommand : public Command {
 public:
     std::string Name() const override { return "retrieve"; }
-    std::string Summary() const override
-    {
-        return "read the console's whole configuration into a system file";
-    }
+    std::string Summary() const override { return "read the console's whole configuration into a system file"; }
     std::string Usage() const override
     {
         return "Usage: orvoconf retrieve FILE [--port NAME] [--trace FILE]\n"

@@ -5,8 +5,8 @@
 #include "cli/send_changes_run.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_compare.h"
-#include "protocol/console_transfer.h"
 #include "protocol/console_messages.h"
+#include "protocol/console_transfer.h"
 #include "protocol/sequences.h"
 
 #include <algorithm>
@@ -42,10 +42,7 @@ const OptionTable& SendOptions()
 class SendCommand : public Command {
 public:
     std::string Name() const override { return "send"; }
-    std::string Summary() const override
-    {
-        return "write a system file's configuration to the console";
-    }
+    std::string Summary() const override { return "write a system file's configuration to the console"; }
     std::string Usage() const override
     {
         return "Usage: orvoconf send FILE [--port NAME] [--trace FILE] [--yes] [--pause-ms N]\n"

@@ -72,7 +72,8 @@ public:
                 hour = local.tm_hour;
                 minute = local.tm_min;
             }
-            switch (config.SetTime(static_cast<std::uint16_t>(hour), static_cast<std::uint16_t>(minute), 0, 0, 0)) {
+            switch (
+                config.SetTime(static_cast<std::uint16_t>(hour), static_cast<std::uint16_t>(minute), 0, 0, 0)) {
             case 0: break;
             case 1: return UsageError(io, Name(), "the hour is 00 to 23");
             default: return UsageError(io, Name(), "the minute is 00 to 59");
@@ -87,14 +88,15 @@ public:
                                : commands.WriteTime(*session.connection());
         session.End();
         if (result != 0) {
-            io.err << (get ? "Error! Unable to retrieve the time from the Orvo." : "Error! Unable to update the time.")
+            io.err << (get ? "Error! Unable to retrieve the time from the Orvo."
+                           : "Error! Unable to update the time.")
                    << '\n';
             return kExitFailure;
         }
         if (get) {
             char text[16];
-            std::snprintf(text, sizeof text, "%02d:%02d:%02d", Hour24(config) % 100,
-                          config.minute % 100, config.second % 100);
+            std::snprintf(text, sizeof text, "%02d:%02d:%02d", Hour24(config) % 100, config.minute % 100,
+                          config.second % 100);
             io.out << text << '\n';
         } else {
             Notices(io) << "The time has been updated.\n";

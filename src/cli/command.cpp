@@ -82,15 +82,9 @@ std::ostream& Notices(CliIo& io)
     return io.quiet ? discard : io.err;
 }
 
-void RegisterCommand(std::unique_ptr<Command> command)
-{
-    Registry().push_back(std::move(command));
-}
+void RegisterCommand(std::unique_ptr<Command> command) { Registry().push_back(std::move(command)); }
 
-const std::vector<std::unique_ptr<Command>>& Commands()
-{
-    return Registry();
-}
+const std::vector<std::unique_ptr<Command>>& Commands() { return Registry(); }
 
 namespace {
 

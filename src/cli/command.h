@@ -15,8 +15,8 @@ struct CliIo {
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
-    bool interactive = false;  // standard input is a terminal
-    bool quiet = false;        // --quiet: nothing on `err` but errors and warnings
+    bool interactive = false;    // standard input is a terminal
+    bool quiet = false;          // --quiet: nothing on `err` but errors and warnings
     bool errorTerminal = false;  // `err` is a terminal that can redraw a line (progress)
 };
 
@@ -33,9 +33,9 @@ public:
     virtual int Run(const std::vector<std::string>& args, CliIo& io) = 0;
 };
 
+using options::OptionsHelp;
 using options::OptionSpec;
 using options::OptionTable;
-using options::OptionsHelp;
 using options::ParsedArgs;
 
 // Prints "orvoconf VERB: problem" and where help is; returns the usage exit code. Every usage

@@ -32,26 +32,63 @@ public:
 
     void Apply(const json& changes)
     {
-        Object(changes, "", {
-            {"systemName", [this](const json& v, const std::string& p) { SystemName(v, p); }},
-            {"location", [this](const json& v, const std::string& p) { Location(v, p); }},
-            {"telephone", [this](const json& v, const std::string& p) { Telephone(v, p); }},
-            {"directConnection", [this](const json& v, const std::string& p) { m_doc.m_bDirectConnection = Int(v, p, 0, 1); }},
-            {"keypadSetup", [this](const json& v, const std::string& p) { m_doc.m_bKeypadSetup = Int(v, p, 0, 1); }},
-            {"lastSync", [this](const json& v, const std::string& p) { m_doc.m_strLastSync = OneLine(v, p); }},
-            {"needsSync", [this](const json& v, const std::string& p) {
-                 m_doc.m_bNeedsSync = Int(v, p, 0, 1);
-                 m_needsSyncGiven = true;
-             }},
-            {"consoleSetup", [this](const json& v, const std::string& p) { Config(); ConsoleSetup(v, p); }},
-            {"pumps", [this](const json& v, const std::string& p) { Config(); Pumps(v, p); }},
-            {"receiptHeader", [this](const json& v, const std::string& p) { Config(); Receipt(v, p); }},
-            {"products", [this](const json& v, const std::string& p) { Config(); Products(v, p); }},
-            {"tanks", [this](const json& v, const std::string& p) { Config(); Tanks(v, p); }},
-            {"prices", [this](const json& v, const std::string& p) { Config(); Prices(v, p); }},
-            {"keyCodes", [this](const json& v, const std::string& p) { Config(); KeyCodes(v, p); }},
-            {"blendRatios", [this](const json& v, const std::string& p) { Config(); BlendRatios(v, p); }},
-        });
+        Object(
+            changes, "",
+            {
+                {"systemName", [this](const json& v, const std::string& p) { SystemName(v, p); }},
+                {"location", [this](const json& v, const std::string& p) { Location(v, p); }},
+                {"telephone", [this](const json& v, const std::string& p) { Telephone(v, p); }},
+                {"directConnection",
+                 [this](const json& v, const std::string& p) { m_doc.m_bDirectConnection = Int(v, p, 0, 1); }},
+                {"keypadSetup",
+                 [this](const json& v, const std::string& p) { m_doc.m_bKeypadSetup = Int(v, p, 0, 1); }},
+                {"lastSync", [this](const json& v, const std::string& p) { m_doc.m_strLastSync = OneLine(v, p); }},
+                {"needsSync",
+                 [this](const json& v, const std::string& p) {
+                     m_doc.m_bNeedsSync = Int(v, p, 0, 1);
+                     m_needsSyncGiven = true;
+                 }},
+                {"consoleSetup",
+                 [this](const json& v, const std::string& p) {
+                     Config();
+                     ConsoleSetup(v, p);
+                 }},
+                {"pumps",
+                 [this](const json& v, const std::string& p) {
+                     Config();
+                     Pumps(v, p);
+                 }},
+                {"receiptHeader",
+                 [this](const json& v, const std::string& p) {
+                     Config();
+                     Receipt(v, p);
+                 }},
+                {"products",
+                 [this](const json& v, const std::string& p) {
+                     Config();
+                     Products(v, p);
+                 }},
+                {"tanks",
+                 [this](const json& v, const std::string& p) {
+                     Config();
+                     Tanks(v, p);
+                 }},
+                {"prices",
+                 [this](const json& v, const std::string& p) {
+                     Config();
+                     Prices(v, p);
+                 }},
+                {"keyCodes",
+                 [this](const json& v, const std::string& p) {
+                     Config();
+                     KeyCodes(v, p);
+                 }},
+                {"blendRatios",
+                 [this](const json& v, const std::string& p) {
+                     Config();
+                     BlendRatios(v, p);
+                 }},
+            });
         // A system file of a seven-hose maker has no hose H: what would be dropped on saving
         // is refused instead (the maker may have changed in the same changes).
         const auto fileHoses = static_cast<std::size_t>(FileHoseCount(m_c.pumpMaker));
@@ -59,8 +96,7 @@ public:
             for (std::size_t h = fileHoses; h < static_cast<std::size_t>(kHoseCount); ++h) {
                 const HoseSetup& hose = m_c.pumpSetup[p].hoses[h];
                 if (hose.product != 0 || hose.firstTank != 0 || hose.secondTank != 0 || hose.percent != 0) {
-                    Refuse(At(At("pumps", p) + ".hoses", h),
-                           "systems of this pump maker have hoses A..G only");
+                    Refuse(At(At("pumps", p) + ".hoses", h), "systems of this pump maker have hoses A..G only");
                 }
             }
         }
@@ -140,7 +176,8 @@ private:
     {
         const long long n = Number(value, path);
         if (n < low || n > high) {
-            Refuse(path, std::to_string(n) + " is not within " + std::to_string(low) + ".." + std::to_string(high));
+            Refuse(path,
+                   std::to_string(n) + " is not within " + std::to_string(low) + ".." + std::to_string(high));
         }
         return static_cast<int>(n);
     }
@@ -208,35 +245,40 @@ private:
         const auto flag = [this](std::uint8_t ConsoleConfig::*field) {
             return [this, field](const json& v, const std::string& p) { m_c.*field = Byte(v, p, 1); };
         };
-        Object(value, path, {
-            {"consoleType", [this](const json& v, const std::string& p) {
-                 const long long n = Number(v, p);
-                 if (n != 8 && n != 16) {
-                     Refuse(p, std::to_string(n) + " is not 8 or 16");
-                 }
-                 m_c.consoleType = static_cast<std::int32_t>(n);
-             }},
-            {"pumpMaker", [this](const json& v, const std::string& p) { m_c.pumpMaker = Int(v, p, 0, 5); }},
-            {"audioCollect", [this](const json& v, const std::string& p) { m_c.audioCollect = Int(v, p, 0, 2); }},
-            {"audioCall", [this](const json& v, const std::string& p) { m_c.audioCall = Int(v, p, 0, 2); }},
-            {"autoPrint", flag(&ConsoleConfig::autoPrint)},
-            {"prepayOnly", flag(&ConsoleConfig::prepayOnly)},
-            {"stackedSales", flag(&ConsoleConfig::stackedSales)},
-            {"discount", flag(&ConsoleConfig::discount)},
-            {"forcePaymentSelection", [this](const json& v, const std::string& p) {
-                 m_c.SetForcePaymentSelection(Byte(v, p, 1));
-             }},
-            {"autoAuthorize", [this](const json& v, const std::string& p) { m_c.SetAutoAuthorize(Byte(v, p, 1)); }},
-            {"debitSales", flag(&ConsoleConfig::debitSales)},
-            {"useKestrelPrinter", flag(&ConsoleConfig::useKestrelPrinter)},
-            {"maxPreset", [this](const json& v, const std::string& p) {
-                 const long long n = Number(v, p);
-                 if (n < 1 || n > 65535 || m_c.SetMaxPreset(n) != 0) {
-                     Refuse(p, std::to_string(n) + " is not within 1..65535");
-                 }
-             }},
-            {"cardReaderBaud", [this](const json& v, const std::string& p) { m_c.cardReaderBaud = Int(v, p, 0, 3); }},
-        });
+        Object(value, path,
+               {
+                   {"consoleType",
+                    [this](const json& v, const std::string& p) {
+                        const long long n = Number(v, p);
+                        if (n != 8 && n != 16) {
+                            Refuse(p, std::to_string(n) + " is not 8 or 16");
+                        }
+                        m_c.consoleType = static_cast<std::int32_t>(n);
+                    }},
+                   {"pumpMaker", [this](const json& v, const std::string& p) { m_c.pumpMaker = Int(v, p, 0, 5); }},
+                   {"audioCollect",
+                    [this](const json& v, const std::string& p) { m_c.audioCollect = Int(v, p, 0, 2); }},
+                   {"audioCall", [this](const json& v, const std::string& p) { m_c.audioCall = Int(v, p, 0, 2); }},
+                   {"autoPrint", flag(&ConsoleConfig::autoPrint)},
+                   {"prepayOnly", flag(&ConsoleConfig::prepayOnly)},
+                   {"stackedSales", flag(&ConsoleConfig::stackedSales)},
+                   {"discount", flag(&ConsoleConfig::discount)},
+                   {"forcePaymentSelection",
+                    [this](const json& v, const std::string& p) { m_c.SetForcePaymentSelection(Byte(v, p, 1)); }},
+                   {"autoAuthorize",
+                    [this](const json& v, const std::string& p) { m_c.SetAutoAuthorize(Byte(v, p, 1)); }},
+                   {"debitSales", flag(&ConsoleConfig::debitSales)},
+                   {"useKestrelPrinter", flag(&ConsoleConfig::useKestrelPrinter)},
+                   {"maxPreset",
+                    [this](const json& v, const std::string& p) {
+                        const long long n = Number(v, p);
+                        if (n < 1 || n > 65535 || m_c.SetMaxPreset(n) != 0) {
+                            Refuse(p, std::to_string(n) + " is not within 1..65535");
+                        }
+                    }},
+                   {"cardReaderBaud",
+                    [this](const json& v, const std::string& p) { m_c.cardReaderBaud = Int(v, p, 0, 3); }},
+               });
     }
 
     void Pumps(const json& value, const std::string& path)
@@ -244,15 +286,25 @@ private:
         const json& pumps = Array(value, path, kPumpCount);
         for (std::size_t i = 0; i < pumps.size(); ++i) {
             const auto pump = static_cast<std::uint16_t>(i);
-            Object(pumps[i], At(path, i), {
-                {"serviceType", [this, pump](const json& v, const std::string& p) { m_c.SetServiceType(pump, Byte(v, p, 2)); }},
-                {"selectType", [this, pump](const json& v, const std::string& p) { m_c.SetSelectType(pump, Byte(v, p, 2)); }},
-                {"tokheimPumpType", [this, pump](const json& v, const std::string& p) {
-                     m_c.SetTokheimPumpType(pump, Byte(v, p, 2));
-                 }},
-                {"hasCardReader", [this, pump](const json& v, const std::string& p) { m_c.SetCardReader(pump, Byte(v, p, 1)); }},
-                {"hoses", [this, pump](const json& v, const std::string& p) { Hoses(v, p, pump); }},
-            });
+            Object(
+                pumps[i], At(path, i),
+                {
+                    {"serviceType",
+                     [this, pump](const json& v, const std::string& p) {
+                         m_c.SetServiceType(pump, Byte(v, p, 2));
+                     }},
+                    {"selectType", [this, pump](const json& v,
+                                                const std::string& p) { m_c.SetSelectType(pump, Byte(v, p, 2)); }},
+                    {"tokheimPumpType",
+                     [this, pump](const json& v, const std::string& p) {
+                         m_c.SetTokheimPumpType(pump, Byte(v, p, 2));
+                     }},
+                    {"hasCardReader",
+                     [this, pump](const json& v, const std::string& p) {
+                         m_c.SetCardReader(pump, Byte(v, p, 1));
+                     }},
+                    {"hoses", [this, pump](const json& v, const std::string& p) { Hoses(v, p, pump); }},
+                });
         }
     }
 
@@ -262,12 +314,16 @@ private:
         for (std::size_t h = 0; h < hoses.size(); ++h) {
             HoseSetup hose = m_c.pumpSetup[pump].hoses[h];
             int percent = hose.percent;
-            Object(hoses[h], At(path, h), {
-                {"product", [&hose](const json& v, const std::string& p) { hose.product = Byte(v, p, 8); }},
-                {"firstTank", [&hose](const json& v, const std::string& p) { hose.firstTank = Byte(v, p, 8); }},
-                {"secondTank", [&hose](const json& v, const std::string& p) { hose.secondTank = Byte(v, p, 8); }},
-                {"percent", [&percent](const json& v, const std::string& p) { percent = Int(v, p, 0, 100); }},
-            });
+            Object(
+                hoses[h], At(path, h),
+                {
+                    {"product", [&hose](const json& v, const std::string& p) { hose.product = Byte(v, p, 8); }},
+                    {"firstTank",
+                     [&hose](const json& v, const std::string& p) { hose.firstTank = Byte(v, p, 8); }},
+                    {"secondTank",
+                     [&hose](const json& v, const std::string& p) { hose.secondTank = Byte(v, p, 8); }},
+                    {"percent", [&percent](const json& v, const std::string& p) { percent = Int(v, p, 0, 100); }},
+                });
             m_c.SetHose(pump, static_cast<std::uint16_t>(h), hose.product, hose.firstTank, hose.secondTank,
                         static_cast<std::uint8_t>(percent));
         }
@@ -288,10 +344,11 @@ private:
         for (std::size_t i = 0; i < products.size(); ++i) {
             std::string code(FieldText(m_c.productCode[i]));
             std::string name(FieldText(m_c.productName[i]));
-            Object(products[i], At(path, i), {
-                {"code", [&code](const json& v, const std::string& p) { code = OneLine(v, p); }},
-                {"name", [&name](const json& v, const std::string& p) { name = OneLine(v, p); }},
-            });
+            Object(products[i], At(path, i),
+                   {
+                       {"code", [&code](const json& v, const std::string& p) { code = OneLine(v, p); }},
+                       {"name", [&name](const json& v, const std::string& p) { name = OneLine(v, p); }},
+                   });
             m_c.SetProduct(static_cast<std::uint16_t>(i), code.c_str(), name.c_str());
         }
     }
@@ -301,16 +358,18 @@ private:
         const json& tanks = Array(value, path, kTankCount);
         for (std::size_t i = 0; i < tanks.size(); ++i) {
             TankAssignment tank = m_c.tankAssignment[i];
-            Object(tanks[i], At(path, i), {
-                {"product", [&tank](const json& v, const std::string& p) { tank.product = Byte(v, p, 8); }},
-                {"volume", [&tank](const json& v, const std::string& p) {
-                     const long long n = Number(v, p);
-                     if (n < 0 || n > 4294967295LL) {
-                         Refuse(p, std::to_string(n) + " is not within 0..4294967295");
-                     }
-                     tank.volume = static_cast<std::uint32_t>(n);
-                 }},
-            });
+            Object(tanks[i], At(path, i),
+                   {
+                       {"product", [&tank](const json& v, const std::string& p) { tank.product = Byte(v, p, 8); }},
+                       {"volume",
+                        [&tank](const json& v, const std::string& p) {
+                            const long long n = Number(v, p);
+                            if (n < 0 || n > 4294967295LL) {
+                                Refuse(p, std::to_string(n) + " is not within 0..4294967295");
+                            }
+                            tank.volume = static_cast<std::uint32_t>(n);
+                        }},
+                   });
             m_c.SetTank(static_cast<std::uint16_t>(i), tank.product, tank.volume);
         }
     }
@@ -321,13 +380,16 @@ private:
         for (std::size_t i = 0; i < prices.size(); ++i) {
             PriceAssignment entry = m_c.priceAssignment[i];
             const auto price = [](std::uint16_t& field) {
-                return [&field](const json& v, const std::string& p) { field = static_cast<std::uint16_t>(Int(v, p, 0, 65535)); };
+                return [&field](const json& v, const std::string& p) {
+                    field = static_cast<std::uint16_t>(Int(v, p, 0, 65535));
+                };
             };
-            Object(prices[i], At(path, i), {
-                {"self", price(entry.selfPrice)},
-                {"mini", price(entry.miniPrice)},
-                {"full", price(entry.fullPrice)},
-            });
+            Object(prices[i], At(path, i),
+                   {
+                       {"self", price(entry.selfPrice)},
+                       {"mini", price(entry.miniPrice)},
+                       {"full", price(entry.fullPrice)},
+                   });
             m_c.SetPrices(static_cast<std::uint16_t>(i), entry.selfPrice, entry.miniPrice, entry.fullPrice);
         }
     }
@@ -346,7 +408,8 @@ private:
         for (std::size_t i = 0; i < ratios.size(); ++i) {
             const std::string p = At(path, i);
             const long long n = Number(ratios[i], p);
-            if (n < 0 || n > 255 || m_c.SetBlendRatio(static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(n)) != 0) {
+            if (n < 0 || n > 255 ||
+                m_c.SetBlendRatio(static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(n)) != 0) {
                 Refuse(p, std::to_string(n) + " is not within 0..100 or 255 (not used)");
             }
         }
@@ -490,7 +553,7 @@ nlohmann::json ParseChangesJson(std::istream& in)
     std::vector<std::set<std::string>> keys;  // of each object being parsed
     std::string duplicate;
     const nlohmann::json::parser_callback_t watch = [&](int, nlohmann::json::parse_event_t event,
-                                                       nlohmann::json& parsed) {
+                                                        nlohmann::json& parsed) {
         switch (event) {
         case nlohmann::json::parse_event_t::object_start: keys.emplace_back(); break;
         case nlohmann::json::parse_event_t::object_end:

@@ -1,13 +1,13 @@
 #include "cli/console_session.h"
 
 #include "cli/exit_codes.h"
-#include "cli/terminal_progress.h"
 #include "cli/interrupt.h"
+#include "cli/terminal_progress.h"
+#include "cli/trace_file.h"
 #include "link/connection.h"
 #include "link/network_device.h"
 #include "link/port_map.h"
 #include "model/orvo_configure_doc.h"
-#include "cli/trace_file.h"
 #include "protocol/frame_trace.h"
 #include "settings/port_map_store.h"
 #include "settings/program_settings.h"
@@ -74,9 +74,11 @@ void RegisterConsoleOption(const OptionSpec& entry)
 {
     std::lock_guard lock(Shared().mutex);
     OptionTable& table = Shared().options;
-    const auto same = std::find_if(table.begin(), table.end(), [&](const OptionSpec& s) { return s.name == entry.name; });
+    const auto same = std::find_if(table.begin(), table.end(),
+                                   [&](const OptionSpec& s) { return s.name == entry.name; });
     if (same != table.end()) table.erase(same);
-    const auto after = std::find_if(table.begin(), table.end(), [&](const OptionSpec& s) { return s.name > entry.name; });
+    const auto after = std::find_if(table.begin(), table.end(),
+                                    [&](const OptionSpec& s) { return s.name > entry.name; });
     table.insert(after, entry);
 }
 
@@ -264,8 +266,7 @@ int ConsoleSession::Connect(COrvoConfigureDoc& doc, bool systemFromFile)
                 ExitInterrupted(m_io.err);
             }
             if (!m_connection) {
-                m_io.err << "orvoconf: " << (error.empty() ? "Unable to establish a connection." : error)
-                         << '\n';
+                m_io.err << "orvoconf: " << (error.empty() ? "Unable to establish a connection." : error) << '\n';
                 return kExitFailure;
             }
         } else {
@@ -299,7 +300,8 @@ ConnectionError ConsoleSession::End()
     SessionOptions options = sessionOptions();
     // The sign-off goes out even after an interrupt: the console is left in order.
     options.hooks.stopRequested = nullptr;
-    const ConnectionError result = EndConnection(m_doc != nullptr ? m_doc->m_config : scratch, std::move(m_connection), options);
+    const ConnectionError result = EndConnection(m_doc != nullptr ? m_doc->m_config : scratch,
+                                                 std::move(m_connection), options);
     // The port has its own settings back and a modem has hung up: nothing is saved now.
     if (InterruptSignal() != 0) ExitInterrupted(m_io.err);
     // What follows (saving the file) is quick and safe; a signal from now on acts as usual.

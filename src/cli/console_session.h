@@ -27,8 +27,8 @@ namespace orvo::cli {
 class TerminalProgress;
 
 struct ConsoleSessionOptions {
-    std::optional<std::string> port;   // a COM name of the port map or a device path
-    std::optional<std::string> trace;  // file for the frame trace
+    std::optional<std::string> port;           // a COM name of the port map or a device path
+    std::optional<std::string> trace;          // file for the frame trace
     std::map<std::string, std::string> extra;  // registered options ("" for a plain flag)
 };
 
@@ -44,8 +44,7 @@ struct ModemRequest {
     const ConsoleSessionOptions& options;
     CliIo& io;
 };
-using ModemConnector =
-    std::function<std::unique_ptr<Connection>(const ModemRequest& request, std::string& error)>;
+using ModemConnector = std::function<std::unique_ptr<Connection>(const ModemRequest& request, std::string& error)>;
 // Returns the connector it replaces.
 ModemConnector SetModemConnector(ModemConnector connector);
 void RegisterConsoleOption(const OptionSpec& entry);

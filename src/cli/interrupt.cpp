@@ -89,10 +89,7 @@ void RestoreDefaultInterrupts()
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
-int InterruptSignal()
-{
-    return g_signal.load();
-}
+int InterruptSignal() { return g_signal.load(); }
 
 void NoteInterrupt(int signal)
 {

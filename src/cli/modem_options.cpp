@@ -41,10 +41,7 @@ TapiTimings Timings()
     return State().timings;
 }
 
-bool IsDevicePath(const std::string& text)
-{
-    return text.size() > 1 && text[0] == '/';
-}
+bool IsDevicePath(const std::string& text) { return text.size() > 1 && text[0] == '/'; }
 
 // Ctrl+C (or SIGTERM) while the call is placed or awaited: the wait ends, the modem hangs
 // up, and the command reports it. The signals are taken by sigwait on this thread, never by
@@ -238,7 +235,7 @@ std::unique_ptr<Connection> ConnectModem(const ModemRequest& request, std::strin
     };
     if (choice.answer) {
         Notices(request.io) << "Waiting for the console's call on " << modems.At(index)->name
-                       << " (Ctrl+C ends the wait)...\n";
+                            << " (Ctrl+C ends the wait)...\n";
     }
     std::unique_ptr<TapiConnection> connection;
     ConnectionError result = ConnectionError::kNoError;

@@ -15,10 +15,10 @@
 namespace orvo::cli {
 
 struct ModemChoice {
-    std::optional<std::uint32_t> index;   // --modem N
-    std::optional<std::string> device;    // --modem /dev/...
-    std::optional<std::string> number;    // --dial NUMBER
-    bool answer = false;                  // --answer
+    std::optional<std::uint32_t> index;  // --modem N
+    std::optional<std::string> device;   // --modem /dev/...
+    std::optional<std::string> number;   // --dial NUMBER
+    bool answer = false;                 // --answer
     bool Any() const { return index || device || number || answer; }
 };
 

@@ -58,7 +58,8 @@ std::string SystemOfEntry(const std::string& path)
     constexpr std::string_view kSuffix = ".history";
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     const std::string name = folder.filename().string();
-    if (name.size() <= kSuffix.size() || name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) {
+    if (name.size() <= kSuffix.size() ||
+        name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) {
         return {};
     }
     return (folder.parent_path() / name.substr(0, name.size() - kSuffix.size())).string();
@@ -120,8 +121,8 @@ int RunSendChanges(CliIo& io, const ConsoleSessionOptions& options, const SendCh
         KeepHistory(before, historyOf, HistoryKind::kBeforeSend, io.err);
     };
     send.itemSent = [&io](const std::string& text) { Notices(io) << text << '\n'; };
-    const SendChangesOutcome outcome =
-        SendPreparedChanges(doc, std::move(changes), session.connection(), messages, send);
+    const SendChangesOutcome outcome = SendPreparedChanges(doc, std::move(changes), session.connection(), messages,
+                                                           send);
     session.End();
     if (outcome.NothingSent() && !outcome.Succeeded()) {
         io.err << kNothingSent << '\n';

@@ -88,10 +88,7 @@ void TerminalProgress::Show(const std::string& text)
     m_line->Draw(text);
 }
 
-void TerminalProgress::Clear()
-{
-    m_line->Wipe();
-}
+void TerminalProgress::Clear() { m_line->Wipe(); }
 
 std::function<void(const SequenceProgress&)> TerminalProgress::Callback()
 {

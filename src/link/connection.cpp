@@ -15,10 +15,7 @@ namespace {
 
 constexpr std::uint32_t kMaxDword = 0xFFFFFFFFu;
 
-int ClampMs(std::uint64_t ms)
-{
-    return ms > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(ms);
-}
+int ClampMs(std::uint64_t ms) { return ms > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(ms); }
 
 // A read's deadline from the time-outs, with a COM port's meaning of the special values.
 ReadDeadline ReadDeadlineFor(const SerialTimeouts& t, std::size_t count)
@@ -138,23 +135,18 @@ const char* const kErrorTexts[] = {
 std::string OpenFailureDetail(int systemError)
 {
     switch (systemError) {
-    case 0:
-        return {};
+    case 0: return {};
     case EACCES:
     case EPERM:
         return "Permission denied. Serial ports belong to the group \"dialout\": add your user to "
                "it (sudo usermod -aG dialout $USER), then log out and in again.";
     case EBUSY:
-    case EWOULDBLOCK:
-        return "The port is in use by another program.";
+    case EWOULDBLOCK: return "The port is in use by another program.";
     case ENOENT:
     case ENODEV:
-    case ENXIO:
-        return "No such device.";
-    case ENOTTY:
-        return "The device is not a serial port.";
-    default:
-        return std::generic_category().message(systemError) + ".";
+    case ENXIO: return "No such device.";
+    case ENOTTY: return "The device is not a serial port.";
+    default: return std::generic_category().message(systemError) + ".";
     }
 }
 
@@ -223,10 +215,7 @@ void Connection::LeaveCall()
     if (--m_callsInside == 0) m_idle.notify_all();
 }
 
-int Connection::ReleaseHandle(SerialDevice& device)
-{
-    return device.Close();
-}
+int Connection::ReleaseHandle(SerialDevice& device) { return device.Close(); }
 
 ConnectionError Connection::ProbeSettings()
 {
@@ -262,8 +251,10 @@ ConnectionError Connection::ProbeSettings()
         result = ConnectionError::kDeviceError;
     }
     int closeError = ReleaseHandle(*dev);
-    if (result != ConnectionError::kNoError) SetLastSystemError(error);
-    else if (closeError != 0) SetLastSystemError(closeError);
+    if (result != ConnectionError::kNoError)
+        SetLastSystemError(error);
+    else if (closeError != 0)
+        SetLastSystemError(closeError);
     return result;
 }
 
@@ -345,9 +336,7 @@ ConnectionError Connection::Write(const std::uint8_t* bytes, std::size_t count)
     case IoStatus::kOk:
         result = r.count < count ? ConnectionError::kSendTimeout : ConnectionError::kNoError;
         break;
-    case IoStatus::kTimedOut:
-        result = ConnectionError::kSendTimeout;
-        break;
+    case IoStatus::kTimedOut: result = ConnectionError::kSendTimeout; break;
     case IoStatus::kCancelled:
         SetLastSystemError(ECANCELED);
         result = ConnectionError::kBadHandle;
@@ -433,10 +422,14 @@ ConnectionError Connection::CheckLineErrorsOn(SerialDevice& device)
     const LineCounters was = m_lineCounters;
     m_lineCounters = now;
     ConnectionError result = ConnectionError::kNoError;
-    if (now.frame != was.frame) result = ConnectionError::kFramingError;
-    else if (now.overrun != was.overrun) result = ConnectionError::kBufferOverrun;
-    else if (now.bufOverrun != was.bufOverrun) result = ConnectionError::kInputOverflow;
-    else if (now.parity != was.parity) result = ConnectionError::kParityError;
+    if (now.frame != was.frame)
+        result = ConnectionError::kFramingError;
+    else if (now.overrun != was.overrun)
+        result = ConnectionError::kBufferOverrun;
+    else if (now.bufOverrun != was.bufOverrun)
+        result = ConnectionError::kInputOverflow;
+    else if (now.parity != was.parity)
+        result = ConnectionError::kParityError;
     if (now.brk != was.brk) device.ClearBreak();
     return result;
 }
@@ -465,8 +458,8 @@ bool Acceptable(bool saved, const SerialCapabilities& caps, std::uint32_t parame
 
 ConnectionError Connection::SetParity(std::uint8_t parity)
 {
-    if (!Acceptable(parity == m_savedSettings.parity, m_properties, caps::kSettableParity,
-                    ParityFlag(parity), m_properties.settableStopParity))
+    if (!Acceptable(parity == m_savedSettings.parity, m_properties, caps::kSettableParity, ParityFlag(parity),
+                    m_properties.settableStopParity))
         return ConnectionError::kInvalidParity;
     m_settings.parity = parity;
     return ConnectionError::kNoError;
@@ -474,8 +467,8 @@ ConnectionError Connection::SetParity(std::uint8_t parity)
 
 ConnectionError Connection::SetByteSize(std::uint8_t bits)
 {
-    if (!Acceptable(bits == m_savedSettings.byteSize, m_properties, caps::kSettableDataBits,
-                    DataBitsFlag(bits), m_properties.settableData))
+    if (!Acceptable(bits == m_savedSettings.byteSize, m_properties, caps::kSettableDataBits, DataBitsFlag(bits),
+                    m_properties.settableData))
         return ConnectionError::kInvalidByteSize;
     m_settings.byteSize = bits;
     return ConnectionError::kNoError;
@@ -537,22 +530,19 @@ ConnectionError Connection::SetWriteTotalTimeout(std::uint32_t multiplier, std::
 }
 
 DirectConnection::DirectConnection(const char* portName, ConnectionError* result)
-    : DirectConnection(portName, [] { return MakePortDevice(); }, result)
+    : DirectConnection(
+          portName, [] { return MakePortDevice(); }, result)
 {
 }
 
-DirectConnection::DirectConnection(const char* portName, DeviceFactory factory,
-                                   ConnectionError* result)
+DirectConnection::DirectConnection(const char* portName, DeviceFactory factory, ConnectionError* result)
     : Connection(kConnectionDirect, result), m_factory(std::move(factory))
 {
     ConnectionError code = ConfigurePort(portName);
     if (result) *result = code;
 }
 
-DirectConnection::~DirectConnection()
-{
-    Close();
-}
+DirectConnection::~DirectConnection() { Close(); }
 
 ConnectionError DirectConnection::ConfigurePort(const char* portName)
 {

@@ -143,11 +143,11 @@ private:
     bool m_lineCountersKnown = false;
     std::FILE* m_traceFile = nullptr;
 
-    mutable std::mutex m_mutex;          // guards m_device and m_callsInside
-    std::condition_variable m_idle;      // signalled when the last call leaves the device
+    mutable std::mutex m_mutex;      // guards m_device and m_callsInside
+    std::condition_variable m_idle;  // signalled when the last call leaves the device
     std::shared_ptr<SerialDevice> m_device;
     int m_callsInside = 0;
-    unsigned m_closeCount = 0;         // lets an Open notice a Close that came meanwhile
+    unsigned m_closeCount = 0;  // lets an Open notice a Close that came meanwhile
 };
 
 // A connection over a serial port named "COMn" (looked up in the port map) or by device path.

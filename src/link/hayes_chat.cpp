@@ -29,9 +29,8 @@ int RemainingMs(const HayesChat::Deadline& deadline)
 
 ChatStatus HayesChat::SendRaw(std::string_view bytes, std::chrono::milliseconds writeTimeout)
 {
-    const PortStatus status =
-        m_port.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
-                     static_cast<int>(writeTimeout.count()));
+    const PortStatus status = m_port.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                                           static_cast<int>(writeTimeout.count()));
     return status == PortStatus::kOk ? ChatStatus::kCode : FromPort(status);
 }
 

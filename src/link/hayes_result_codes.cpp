@@ -13,15 +13,13 @@ std::string_view Trim(std::string_view text)
 }
 }  // namespace
 
-bool IsNumericConnectRate(int code)
-{
-    return code == 5 || (code >= 9 && code <= 19);
-}
+bool IsNumericConnectRate(int code) { return code == 5 || (code >= 9 && code <= 19); }
 
 const HayesResultCode* FindHayesResultCode(std::string_view line)
 {
     line = Trim(line);
-    if (!line.empty() && line.size() <= 2 && std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (!line.empty() && line.size() <= 2 &&
+        std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         const int number = line.size() == 1 ? line[0] - '0' : (line[0] - '0') * 10 + (line[1] - '0');
         for (const HayesResultCode& code : kHayesResultCodes) {
             if (code.numeric == number) return &code;

@@ -16,8 +16,8 @@ std::string TrimBlanks(const std::string& text)
 }
 
 // Rates a modem port is commonly set to; the device layer refuses the rest anyway.
-constexpr std::array<int, 11> kModemRates = {1200, 2400, 4800, 9600, 19200, 38400, 57600,
-                                             115200, 230400, 460800, 921600};
+constexpr std::array<int, 11> kModemRates = {1200,  2400,   4800,   9600,   19200, 38400,
+                                             57600, 115200, 230400, 460800, 921600};
 }  // namespace
 
 std::vector<std::string> SplitInitString(const std::string& initString)
@@ -26,7 +26,8 @@ std::vector<std::string> SplitInitString(const std::string& initString)
     std::size_t start = 0;
     for (;;) {
         const std::size_t bar = initString.find('|', start);
-        std::string part = TrimBlanks(initString.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        std::string part = TrimBlanks(
+            initString.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
         if (!part.empty()) commands.push_back(std::move(part));
         if (bar == std::string::npos) break;
         start = bar + 1;
@@ -80,7 +81,8 @@ bool LoadModemList(ModemListStore& store, ModemList& list)
         return false;
     }
     // The port map is needed only when no modem is configured.
-    list = ModemList::Build(configured, configured && !configured->empty() ? std::vector<PortBinding>{} : store.Ports());
+    list = ModemList::Build(configured,
+                            configured && !configured->empty() ? std::vector<PortBinding>{} : store.Ports());
     return true;
 }
 

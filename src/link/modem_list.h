@@ -18,10 +18,10 @@ inline constexpr int kDefaultModemRate = 115200;
 
 struct ModemEntry {
     std::string name;
-    std::string device;                  // the modem's device path
+    std::string device;                          // the modem's device path
     std::string initString = kDefaultModemInit;  // commands separated by '|', each answered OK
-    std::string dialPrefix;              // put before every number, e.g. "9,"
-    int rate = kDefaultModemRate;        // the modem port's own rate; calls keep it
+    std::string dialPrefix;                      // put before every number, e.g. "9,"
+    int rate = kDefaultModemRate;                // the modem port's own rate; calls keep it
 };
 
 // The init commands of an entry, in order; blanks around each are dropped, empty ones skipped.
@@ -49,7 +49,10 @@ public:
                            const std::vector<PortBinding>& ports);
 
     std::size_t Count() const { return m_entries.size(); }
-    const ModemEntry* At(std::size_t index) const { return index < m_entries.size() ? &m_entries[index] : nullptr; }
+    const ModemEntry* At(std::size_t index) const
+    {
+        return index < m_entries.size() ? &m_entries[index] : nullptr;
+    }
     const std::vector<ModemEntry>& Entries() const { return m_entries; }
 
 private:

@@ -337,8 +337,13 @@ public:
     int SetDtr(bool on) override
     {
         if (!m_telnet) return ENOTTY;
-        const std::uint8_t command[] = {telnet::kIac, telnet::kSb, telnet::kComPort, telnet::kSetControl,
-                                        static_cast<std::uint8_t>(on ? 8 : 9), telnet::kIac, telnet::kSe};
+        const std::uint8_t command[] = {telnet::kIac,
+                                        telnet::kSb,
+                                        telnet::kComPort,
+                                        telnet::kSetControl,
+                                        static_cast<std::uint8_t>(on ? 8 : 9),
+                                        telnet::kIac,
+                                        telnet::kSe};
         IoResult r = SendRaw(command, sizeof command, m_timings.connectMs);
         return r.status == IoStatus::kOk ? 0 : (r.error != 0 ? r.error : EIO);
     }
@@ -450,8 +455,10 @@ private:
             const std::uint8_t b = bytes[i];
             switch (m_state) {
             case State::kData:
-                if (b == telnet::kIac) m_state = State::kIac;
-                else m_in.push_back(b);
+                if (b == telnet::kIac)
+                    m_state = State::kIac;
+                else
+                    m_in.push_back(b);
                 break;
             case State::kIac:
                 if (b == telnet::kIac) {
@@ -472,8 +479,10 @@ private:
                 m_state = State::kData;
                 break;
             case State::kSub:
-                if (b == telnet::kIac) m_state = State::kSubIac;
-                else if (m_sub.size() < 64) m_sub.push_back(b);
+                if (b == telnet::kIac)
+                    m_state = State::kSubIac;
+                else if (m_sub.size() < 64)
+                    m_sub.push_back(b);
                 break;
             case State::kSubIac:
                 if (b == telnet::kSe) {
@@ -491,10 +500,12 @@ private:
     // We offered what we want; anything else the server proposes is declined once.
     void Negotiate(std::uint8_t verb, std::uint8_t option)
     {
-        const bool ours = option == telnet::kBinary || option == telnet::kComPort || option == telnet::kSuppressGoAhead;
+        const bool ours = option == telnet::kBinary || option == telnet::kComPort ||
+                          option == telnet::kSuppressGoAhead;
         if (ours) return;
         if (verb == telnet::kDo || verb == telnet::kWill) {
-            const std::uint8_t reply[] = {telnet::kIac, verb == telnet::kDo ? telnet::kWont : telnet::kDont, option};
+            const std::uint8_t reply[] = {telnet::kIac, verb == telnet::kDo ? telnet::kWont : telnet::kDont,
+                                          option};
             (void)SendRaw(reply, sizeof reply, 1000, false);
         }
     }
@@ -509,14 +520,30 @@ private:
         switch (code) {
         case telnet::kSetBaudRate:
             if (value.size() >= 4) {
-                m_answers.baudRate = static_cast<std::uint32_t>(value[0]) << 24 | static_cast<std::uint32_t>(value[1]) << 16 |
-                                      static_cast<std::uint32_t>(value[2]) << 8 | value[3];
+                m_answers.baudRate = static_cast<std::uint32_t>(value[0]) << 24 |
+                                     static_cast<std::uint32_t>(value[1]) << 16 |
+                                     static_cast<std::uint32_t>(value[2]) << 8 | value[3];
                 count();
             }
             break;
-        case telnet::kSetDataSize: if (!value.empty()) { m_answers.dataSize = value[0]; count(); } break;
-        case telnet::kSetParity: if (!value.empty()) { m_answers.parity = value[0]; count(); } break;
-        case telnet::kSetStopSize: if (!value.empty()) { m_answers.stopSize = value[0]; count(); } break;
+        case telnet::kSetDataSize:
+            if (!value.empty()) {
+                m_answers.dataSize = value[0];
+                count();
+            }
+            break;
+        case telnet::kSetParity:
+            if (!value.empty()) {
+                m_answers.parity = value[0];
+                count();
+            }
+            break;
+        case telnet::kSetStopSize:
+            if (!value.empty()) {
+                m_answers.stopSize = value[0];
+                count();
+            }
+            break;
         case telnet::kSetControl:
             if (!value.empty() && value[0] <= 3) {
                 m_answers.control = value[0];
@@ -608,8 +635,10 @@ public:
     int Open(const std::string& path) override
     {
         std::shared_ptr<SerialDevice> inner;
-        if (IsNetworkPortName(path)) inner = MakeNetworkDevice();
-        else inner = MakeTermiosDevice();
+        if (IsNetworkPortName(path))
+            inner = MakeNetworkDevice();
+        else
+            inner = MakeTermiosDevice();
         {
             std::lock_guard lock(m_mutex);
             if (m_inner && m_inner->IsOpen()) return EBUSY;
@@ -718,9 +747,6 @@ std::shared_ptr<NetworkDevice> MakeNetworkDevice(NetworkTimings timings)
     return std::make_shared<SocketDevice>(timings);
 }
 
-std::shared_ptr<SerialDevice> MakePortDevice()
-{
-    return std::make_shared<PortDevice>();
-}
+std::shared_ptr<SerialDevice> MakePortDevice() { return std::make_shared<PortDevice>(); }
 
 }  // namespace orvo

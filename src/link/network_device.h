@@ -26,12 +26,12 @@ bool ParseNetworkPort(const std::string& name, NetworkPort& port, std::string& e
 // What the server said to the line settings we sent (rfc2217 only).
 struct ComPortAnswers {
     bool asked = false;
-    int answered = 0;   // how many of the five settings got an answer
+    int answered = 0;  // how many of the five settings got an answer
     std::uint32_t baudRate = 0;
     int dataSize = 0;
-    int parity = 0;     // 1 none, 2 odd, 3 even, 4 mark, 5 space
-    int stopSize = 0;   // 1 one, 2 two, 3 one and a half
-    int control = 0;    // 1 no flow control
+    int parity = 0;    // 1 none, 2 odd, 3 even, 4 mark, 5 space
+    int stopSize = 0;  // 1 one, 2 two, 3 one and a half
+    int control = 0;   // 1 no flow control
 };
 
 class NetworkDevice : public SerialDevice {
@@ -43,8 +43,8 @@ public:
 };
 
 struct NetworkTimings {
-    int connectMs = 5000;        // TCP connect
-    int settingsAnswerMs = 1000; // wait for the server's answer to the line settings
+    int connectMs = 5000;         // TCP connect
+    int settingsAnswerMs = 1000;  // wait for the server's answer to the line settings
 };
 
 std::shared_ptr<NetworkDevice> MakeNetworkDevice(NetworkTimings timings = {});

@@ -17,10 +17,7 @@ std::string Upper(std::string s)
     return s;
 }
 
-bool BeginsWithCom(const std::string& name)
-{
-    return name.size() >= 3 && Upper(name.substr(0, 3)) == "COM";
-}
+bool BeginsWithCom(const std::string& name) { return name.size() >= 3 && Upper(name.substr(0, 3)) == "COM"; }
 
 std::mutex& StoreMutex()
 {

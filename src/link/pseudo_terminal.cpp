@@ -33,10 +33,7 @@ void CloseFd(int& fd)
 
 }  // namespace
 
-PseudoTerminal::~PseudoTerminal()
-{
-    Close();
-}
+PseudoTerminal::~PseudoTerminal() { Close(); }
 
 int PseudoTerminal::Open(bool holdSlave)
 {

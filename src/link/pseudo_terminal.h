@@ -4,10 +4,10 @@
 
 #include "link/io_result.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <condition_variable>
 #include <string>
 
 namespace orvo {

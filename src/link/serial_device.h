@@ -35,12 +35,12 @@ struct SerialTimeouts {
 
 // Capability flags, with the values a COM port reports them by.
 namespace caps {
-inline constexpr std::uint32_t kSettableParity = 0x0001;    // dwSettableParams
+inline constexpr std::uint32_t kSettableParity = 0x0001;  // dwSettableParams
 inline constexpr std::uint32_t kSettableBaud = 0x0002;
 inline constexpr std::uint32_t kSettableDataBits = 0x0004;
 inline constexpr std::uint32_t kSettableStopBits = 0x0008;
 
-inline constexpr std::uint32_t kBaud110 = 0x00000002;       // dwSettableBaud
+inline constexpr std::uint32_t kBaud110 = 0x00000002;  // dwSettableBaud
 inline constexpr std::uint32_t kBaud300 = 0x00000004;
 inline constexpr std::uint32_t kBaud600 = 0x00000020;
 inline constexpr std::uint32_t kBaud1200 = 0x00000040;
@@ -56,13 +56,13 @@ inline constexpr std::uint32_t kBaud115200 = 0x00020000;
 inline constexpr std::uint32_t kBaud128K = 0x00010000;
 inline constexpr std::uint32_t kBaudUser = 0x10000000;
 
-inline constexpr std::uint16_t kDataBits5 = 0x0001;        // wSettableData
+inline constexpr std::uint16_t kDataBits5 = 0x0001;  // wSettableData
 inline constexpr std::uint16_t kDataBits6 = 0x0002;
 inline constexpr std::uint16_t kDataBits7 = 0x0004;
 inline constexpr std::uint16_t kDataBits8 = 0x0008;
 inline constexpr std::uint16_t kDataBits16 = 0x0010;
 
-inline constexpr std::uint16_t kStopBits10 = 0x0001;       // wSettableStopParity
+inline constexpr std::uint16_t kStopBits10 = 0x0001;  // wSettableStopParity
 inline constexpr std::uint16_t kStopBits15 = 0x0002;
 inline constexpr std::uint16_t kStopBits20 = 0x0004;
 inline constexpr std::uint16_t kParityNone = 0x0100;
@@ -88,10 +88,10 @@ struct SerialCapabilities {
 // Error counters of the line as the driver keeps them (they only grow).
 struct LineCounters {
     std::uint32_t frame = 0;
-    std::uint32_t overrun = 0;      // the UART lost bytes
+    std::uint32_t overrun = 0;  // the UART lost bytes
     std::uint32_t parity = 0;
     std::uint32_t brk = 0;
-    std::uint32_t bufOverrun = 0;   // the driver's input buffer overflowed
+    std::uint32_t bufOverrun = 0;  // the driver's input buffer overflowed
     bool operator==(const LineCounters&) const = default;
 };
 

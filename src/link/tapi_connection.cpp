@@ -14,10 +14,7 @@ TapiConnection::TapiConnection(std::uint32_t deviceId, TapiEnvironment environme
     if (result != nullptr) *result = selected;
 }
 
-TapiConnection::~TapiConnection()
-{
-    TearDown();
-}
+TapiConnection::~TapiConnection() { TearDown(); }
 
 TapiResult TapiConnection::SelectDevice(std::uint32_t id)
 {
@@ -93,7 +90,7 @@ ConnectionError TapiConnection::Close()
     if (foreign) {
         m_tapi.Abort();
         return Connection::Close() != ConnectionError::kNoError ? ConnectionError::kCloseFailed
-                                                                 : ConnectionError::kNoError;
+                                                                : ConnectionError::kNoError;
     }
     const ConnectionError closed = Connection::Close();
     const TapiResult shut = m_tapi.Shutdown();

@@ -101,10 +101,7 @@ bool ReloadsProfile(std::string_view command)
 
 TapiLine::TapiLine(TapiEnvironment environment) : m_environment(std::move(environment)) {}
 
-TapiLine::~TapiLine()
-{
-    Shutdown();
-}
+TapiLine::~TapiLine() { Shutdown(); }
 
 void TapiLine::SetFailure(std::string detail, int systemError)
 {
@@ -156,7 +153,8 @@ TapiResult TapiLine::OpenLine(bool initialise)
         SetFailure(why);
         return kTapiResourceUnavailable;
     }
-    std::shared_ptr<SerialDevice> device = m_environment.makeDevice ? m_environment.makeDevice() : MakeTermiosDevice();
+    std::shared_ptr<SerialDevice> device = m_environment.makeDevice ? m_environment.makeDevice()
+                                                                    : MakeTermiosDevice();
     if (!device) return kTapiNoMemory;
     if (const int error = device->Open(entry->device); error != 0) {
         SetFailure(entry->device + ": " + OpenFailureDetail(error), error);
@@ -217,9 +215,7 @@ TapiResult TapiLine::OpenLine(bool initialise)
             SetFailure("The modem did not answer " + command + " with OK within " +
                        Seconds(m_environment.timings.command) + ".");
             break;
-        case ChatStatus::kCancelled:
-            SetFailure("Cancelled.");
-            break;
+        case ChatStatus::kCancelled: SetFailure("Cancelled."); break;
         case ChatStatus::kFailed:
             SetFailure(entry->device + ": the modem device failed.");
             result = kTapiWaitFailed;
@@ -253,8 +249,8 @@ TapiResult TapiLine::TranslateAddress(const std::string& number, std::string& di
 {
     dialable.clear();
     const ModemEntry* entry = m_initialised ? m_modems.At(m_lineDevice) : nullptr;
-    const std::string full =
-        (entry != nullptr ? entry->dialPrefix : std::string()) + ApplyDiallingRules(number, m_environment.dialling);
+    const std::string full = (entry != nullptr ? entry->dialPrefix : std::string()) +
+                             ApplyDiallingRules(number, m_environment.dialling);
     for (char c : full) {
         if (Formatting(c)) continue;
         if (!Dialable(c)) {
@@ -281,10 +277,7 @@ TapiResult TapiLine::TranslateAddress(const std::string& number, std::string& di
     return 0;
 }
 
-void TapiLine::QueueMessage(const LineMessage& message)
-{
-    m_events.push_back(message);
-}
+void TapiLine::QueueMessage(const LineMessage& message) { m_events.push_back(message); }
 
 void TapiLine::QueueCode(const HayesResultCode& code)
 {
@@ -300,11 +293,8 @@ void TapiLine::QueueCode(const HayesResultCode& code)
         m_dialling = false;
         QueueMessage({m_callHandle != 0 ? m_callHandle : kModemCall, kLineCallState, 0, kCallStateIdle, 0, 0});
         break;
-    case HayesCallState::kOffering:
-        QueueMessage({kModemCall, kLineCallState, 0, kCallStateOffering, 0, 0});
-        break;
-    case HayesCallState::kNone:
-        break;  // an OK belongs to a command, not to the call
+    case HayesCallState::kOffering: QueueMessage({kModemCall, kLineCallState, 0, kCallStateOffering, 0, 0}); break;
+    case HayesCallState::kNone: break;  // an OK belongs to a command, not to the call
     }
 }
 
@@ -330,12 +320,9 @@ TapiResult TapiLine::WaitForLineEvent(std::uint32_t message, LineMessage& event,
                 QueueCode(*more.code);
             }
             continue;
-        case ChatStatus::kFailed:
-            SetFailure("The modem device failed.");
-            return kTapiWaitFailed;
+        case ChatStatus::kFailed: SetFailure("The modem device failed."); return kTapiWaitFailed;
         case ChatStatus::kTimeout:
-        case ChatStatus::kCancelled:
-            break;
+        case ChatStatus::kCancelled: break;
         }
         return kTapiAborted;
     }
@@ -365,14 +352,9 @@ TapiResult TapiLine::SendRequest(const std::string& command)
     if (Aborted()) return kTapiAborted;
     switch (m_chat->Send(command, m_environment.timings.write)) {
     case ChatStatus::kCode: break;
-    case ChatStatus::kFailed:
-        SetFailure("The modem device failed.");
-        return kTapiWaitFailed;
-    case ChatStatus::kTimeout:
-        SetFailure("The modem does not take commands.");
-        return kTapiAborted;
-    case ChatStatus::kCancelled:
-        return kTapiAborted;
+    case ChatStatus::kFailed: SetFailure("The modem device failed."); return kTapiWaitFailed;
+    case ChatStatus::kTimeout: SetFailure("The modem does not take commands."); return kTapiAborted;
+    case ChatStatus::kCancelled: return kTapiAborted;
     }
     // The modem has taken the request; the result codes that follow are the call's states.
     QueueMessage({m_callHandle, kLineReply, 0, m_nextRequest++, 0, 0});

@@ -28,15 +28,16 @@ using TapiResult = std::int32_t;
 constexpr TapiResult TapiError(std::uint32_t value) { return static_cast<TapiResult>(value); }
 
 // Errors of the line. They stay inside the modem connection, whose Open reports 2 for all.
-inline constexpr TapiResult kTapiBadDevice = TapiError(0x80000002u);        // index not below the count
-inline constexpr TapiResult kTapiInvalidAddress = TapiError(0x80000007u);   // a number the modem cannot dial
-inline constexpr TapiResult kTapiNoLine = TapiError(0x8000002Bu);           // answering without an open line
+inline constexpr TapiResult kTapiBadDevice = TapiError(0x80000002u);       // index not below the count
+inline constexpr TapiResult kTapiInvalidAddress = TapiError(0x80000007u);  // a number the modem cannot dial
+inline constexpr TapiResult kTapiNoLine = TapiError(0x8000002Bu);          // answering without an open line
 inline constexpr TapiResult kTapiNoMemory = TapiError(0x80000044u);
 inline constexpr TapiResult kTapiResourceUnavailable = TapiError(0x80000047u);  // device cannot be opened or used
-inline constexpr TapiResult kTapiAborted = TapiError(0x80000048u);          // wait aborted, timed out, or the modem refused
-inline constexpr TapiResult kTapiLineBusy = TapiError(0x80000049u);         // a line is already open
+inline constexpr TapiResult kTapiAborted = TapiError(
+    0x80000048u);  // wait aborted, timed out, or the modem refused
+inline constexpr TapiResult kTapiLineBusy = TapiError(0x80000049u);  // a line is already open
 inline constexpr TapiResult kTapiUninitialised = TapiError(0x80000050u);
-inline constexpr TapiResult kTapiWaitFailed = -1;                           // the device failed during a wait
+inline constexpr TapiResult kTapiWaitFailed = -1;  // the device failed during a wait
 
 // Line events and call states.
 inline constexpr std::uint32_t kLineCallState = 2;
@@ -59,12 +60,12 @@ struct LineMessage {
 
 // The waits of the modem line, with their production values.
 struct TapiTimings {
-    std::chrono::milliseconds call{60000};     // dial or answer request to CONNECT
-    std::chrono::milliseconds drop{10000};     // hanging up a call
-    std::chrono::milliseconds command{5000};   // each init command to its OK
-    std::chrono::milliseconds guard{1000};     // silence before and after "+++"
-    std::chrono::milliseconds dtrLow{500};     // how long DTR stays low to hang up
-    std::chrono::milliseconds write{5000};     // writing one command line
+    std::chrono::milliseconds call{60000};    // dial or answer request to CONNECT
+    std::chrono::milliseconds drop{10000};    // hanging up a call
+    std::chrono::milliseconds command{5000};  // each init command to its OK
+    std::chrono::milliseconds guard{1000};    // silence before and after "+++"
+    std::chrono::milliseconds dtrLow{500};    // how long DTR stays low to hang up
+    std::chrono::milliseconds write{5000};    // writing one command line
 };
 
 // What the line is given in place of a telephony service: where the modems come from and how

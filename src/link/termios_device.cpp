@@ -34,8 +34,8 @@ struct SpeedEntry {
 };
 
 constexpr SpeedEntry kSpeeds[] = {
-    {110, B110},     {300, B300},     {600, B600},       {1200, B1200},   {2400, B2400},
-    {4800, B4800},   {9600, B9600},   {19200, B19200},   {38400, B38400}, {57600, B57600},
+    {110, B110},       {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},
+    {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
     {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
 
@@ -97,13 +97,12 @@ public:
         c = {};
         c.settableParams = caps::kSettableParity | caps::kSettableBaud | caps::kSettableDataBits |
                            caps::kSettableStopBits;
-        c.settableBaud = caps::kBaud110 | caps::kBaud300 | caps::kBaud600 | caps::kBaud1200 |
-                         caps::kBaud2400 | caps::kBaud4800 | caps::kBaud9600 | caps::kBaud19200 |
-                         caps::kBaud38400 | caps::kBaud57600 | caps::kBaud115200;
+        c.settableBaud = caps::kBaud110 | caps::kBaud300 | caps::kBaud600 | caps::kBaud1200 | caps::kBaud2400 |
+                         caps::kBaud4800 | caps::kBaud9600 | caps::kBaud19200 | caps::kBaud38400 |
+                         caps::kBaud57600 | caps::kBaud115200;
         c.settableData = caps::kDataBits5 | caps::kDataBits6 | caps::kDataBits7 | caps::kDataBits8;
-        c.settableStopParity = caps::kStopBits10 | caps::kStopBits20 | caps::kParityNone |
-                               caps::kParityOdd | caps::kParityEven | caps::kParityMark |
-                               caps::kParitySpace;
+        c.settableStopParity = caps::kStopBits10 | caps::kStopBits20 | caps::kParityNone | caps::kParityOdd |
+                               caps::kParityEven | caps::kParityMark | caps::kParitySpace;
         c.provCapabilities = caps::kIntervalTimeouts | caps::kTotalTimeouts;
         c.currentRxQueue = 4096;  // the tty layer's input buffer
         c.currentTxQueue = 4096;
@@ -124,9 +123,12 @@ public:
         case CS7: s.byteSize = 7; break;
         default: s.byteSize = 8; break;
         }
-        if ((t.c_cflag & PARENB) == 0) s.parity = 0;
-        else if (t.c_cflag & CMSPAR) s.parity = (t.c_cflag & PARODD) ? 3 : 4;
-        else s.parity = (t.c_cflag & PARODD) ? 1 : 2;
+        if ((t.c_cflag & PARENB) == 0)
+            s.parity = 0;
+        else if (t.c_cflag & CMSPAR)
+            s.parity = (t.c_cflag & PARODD) ? 3 : 4;
+        else
+            s.parity = (t.c_cflag & PARODD) ? 1 : 2;
         if (t.c_cflag & CSTOPB) s.stopBits = s.byteSize == 5 ? 1 : 2;
         return 0;
     }
@@ -245,8 +247,7 @@ public:
                 if (r.count == count || d.returnOnAny) return r;
                 continue;
             }
-            if (got < 0 && (errno == EAGAIN || errno == EINTR) &&
-                (fds[0].revents & (POLLHUP | POLLERR)) == 0)
+            if (got < 0 && (errno == EAGAIN || errno == EINTR) && (fds[0].revents & (POLLHUP | POLLERR)) == 0)
                 continue;
             // End of file or EIO on a tty: the other side hung up.
             r.status = IoStatus::kHangup;
@@ -383,9 +384,6 @@ private:
 
 }  // namespace
 
-std::shared_ptr<SerialDevice> MakeTermiosDevice()
-{
-    return std::make_shared<TermiosDevice>();
-}
+std::shared_ptr<SerialDevice> MakeTermiosDevice() { return std::make_shared<TermiosDevice>(); }
 
 }  // namespace orvo

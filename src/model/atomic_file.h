@@ -41,7 +41,6 @@ FileResult CheckWritable(const std::string& path);
 // Where the copy of an in-place save goes when the file's own folder cannot take it.
 std::string FallbackCopyFolder();
 
-FileResult WriteFileAtomically(const std::string& path, std::string_view bytes,
-                               const WriteFunction& write = {});
+FileResult WriteFileAtomically(const std::string& path, std::string_view bytes, const WriteFunction& write = {});
 
 }  // namespace orvo

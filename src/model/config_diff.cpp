@@ -144,8 +144,10 @@ void DiffItems(Differ& d, const ConsoleConfig& a, const ConsoleConfig& b)
     }
     for (std::size_t i = 0; i < static_cast<std::size_t>(kProductCount); ++i) {
         const std::string item = "Products, product " + std::to_string(i + 1);
-        d.Text(Indexed("products", i) + ".code", item, "Code", FieldText(a.productCode[i]), FieldText(b.productCode[i]));
-        d.Text(Indexed("products", i) + ".name", item, "Name", FieldText(a.productName[i]), FieldText(b.productName[i]));
+        d.Text(Indexed("products", i) + ".code", item, "Code", FieldText(a.productCode[i]),
+               FieldText(b.productCode[i]));
+        d.Text(Indexed("products", i) + ".name", item, "Name", FieldText(a.productName[i]),
+               FieldText(b.productName[i]));
     }
     for (std::size_t i = 0; i < static_cast<std::size_t>(kTankCount); ++i) {
         const std::string item = "Tanks, tank " + std::to_string(i + 1);
@@ -212,16 +214,13 @@ bool EndsWith(std::string_view text, std::string_view tail)
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-bool StartsWith(std::string_view text, std::string_view head)
-{
-    return text.substr(0, head.size()) == head;
-}
+bool StartsWith(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
 
 std::string Thousandths(long long value)
 {
     const bool negative = value < 0;
-    const unsigned long long magnitude =
-        negative ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    const unsigned long long magnitude = negative ? 0ull - static_cast<unsigned long long>(value)
+                                                  : static_cast<unsigned long long>(value);
     char fraction[8];
     std::snprintf(fraction, sizeof fraction, "%03llu", magnitude % 1000);
     return (negative ? "-" : "") + std::to_string(magnitude / 1000) + "." + fraction;
@@ -280,7 +279,8 @@ std::string DisplayValue(const FieldDifference& difference, const std::string& v
     if (EndsWith(path, ".serviceType")) return named(ServiceTypeTable());
     if (EndsWith(path, ".selectType")) return named(SelectTypeTable());
     if (EndsWith(path, ".tokheimPumpType")) return named(TokheimPumpTypeTable());
-    const bool reference = (StartsWith(path, "pumps[") && (EndsWith(path, ".product") || EndsWith(path, "Tank"))) ||
+    const bool reference = (StartsWith(path, "pumps[") &&
+                            (EndsWith(path, ".product") || EndsWith(path, "Tank"))) ||
                            (StartsWith(path, "tanks[") && EndsWith(path, ".product"));
     if (reference && number == 0) return "Unassigned";
     return value;

@@ -216,8 +216,8 @@ int ConsoleConfig::SetCardReader(std::uint16_t pump, std::uint8_t flag)
     return 0;
 }
 
-int ConsoleConfig::GetHose(std::uint16_t pump, std::uint16_t hose, int& product, int& firstTank,
-                           int& secondTank, std::uint8_t& percent) const
+int ConsoleConfig::GetHose(std::uint16_t pump, std::uint16_t hose, int& product, int& firstTank, int& secondTank,
+                           std::uint8_t& percent) const
 {
     if (pump >= kPumpCount) {
         return 1;
@@ -233,8 +233,8 @@ int ConsoleConfig::GetHose(std::uint16_t pump, std::uint16_t hose, int& product,
     return 0;
 }
 
-int ConsoleConfig::SetHose(std::uint16_t pump, std::uint16_t hose, std::uint8_t product,
-                           std::uint8_t firstTank, std::uint8_t secondTank, std::uint8_t percent)
+int ConsoleConfig::SetHose(std::uint16_t pump, std::uint16_t hose, std::uint8_t product, std::uint8_t firstTank,
+                           std::uint8_t secondTank, std::uint8_t percent)
 {
     if (pump >= kPumpCount) {
         return 1;

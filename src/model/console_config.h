@@ -100,10 +100,10 @@ public:
     std::array<char, kFirmwareVersionWidth + 1> firmwareVersion{};
 
     // ConsoleSetup
-    std::int32_t consoleType = 8;    // 8 or 16
-    std::int32_t pumpMaker = 0;      // PumpMaker
-    std::int32_t audioCollect = 2;   // AudioMode
-    std::int32_t audioCall = 2;      // AudioMode
+    std::int32_t consoleType = 8;   // 8 or 16
+    std::int32_t pumpMaker = 0;     // PumpMaker
+    std::int32_t audioCollect = 2;  // AudioMode
+    std::int32_t audioCall = 2;     // AudioMode
     std::uint8_t autoPrint = 0;
     std::uint8_t prepayOnly = 0;
     std::uint8_t stackedSales = 0;
@@ -112,8 +112,8 @@ public:
     std::uint8_t autoAuthorize = 0;
     std::uint8_t debitSales = 0;
     std::uint8_t useKestrelPrinter = 0;
-    std::int32_t maxPreset = 500;    // 1..65535 whole currency units
-    std::int32_t cardReaderBaud = 0; // CardReaderBaud
+    std::int32_t maxPreset = 500;     // 1..65535 whole currency units
+    std::int32_t cardReaderBaud = 0;  // CardReaderBaud
 
     // ConsoleDate
     std::uint16_t month = 0;
@@ -141,8 +141,7 @@ public:
 
     int GetPrices(std::uint16_t index, std::uint16_t& selfPrice, std::uint16_t& miniPrice,
                   std::uint16_t& fullPrice) const;
-    int SetPrices(std::uint16_t index, std::uint16_t selfPrice, std::uint16_t miniPrice,
-                  std::uint16_t fullPrice);
+    int SetPrices(std::uint16_t index, std::uint16_t selfPrice, std::uint16_t miniPrice, std::uint16_t fullPrice);
 
     int GetServiceType(std::uint16_t pump, int& value) const;
     int GetSelectType(std::uint16_t pump, int& value) const;
@@ -154,11 +153,11 @@ public:
     int SetCardReader(std::uint16_t pump, std::uint8_t flag);
 
     // 1: pump > 15; 2: hose > 7
-    int GetHose(std::uint16_t pump, std::uint16_t hose, int& product, int& firstTank,
-                int& secondTank, std::uint8_t& percent) const;
+    int GetHose(std::uint16_t pump, std::uint16_t hose, int& product, int& firstTank, int& secondTank,
+                std::uint8_t& percent) const;
     // 1: pump > 15; 2: hose > 7; 3: percent > 100
-    int SetHose(std::uint16_t pump, std::uint16_t hose, std::uint8_t product,
-                std::uint8_t firstTank, std::uint8_t secondTank, std::uint8_t percent);
+    int SetHose(std::uint16_t pump, std::uint16_t hose, std::uint8_t product, std::uint8_t firstTank,
+                std::uint8_t secondTank, std::uint8_t percent);
 
     int GetReceiptLine(std::uint16_t index, std::string_view& line) const;
     // Padded or cut to 20. 2: text is null.
@@ -183,8 +182,8 @@ public:
                 std::uint8_t& twelveHourOut, std::uint8_t& pmOut) const;
     // 1: hour > 23; 2: minute > 59; 3: second > 59; 4: twelveHour and hour 0 or > 12.
     // pm is kept only with twelveHour.
-    int SetTime(std::uint16_t hourIn, std::uint16_t minuteIn, std::uint16_t secondIn,
-                std::uint8_t twelveHourIn, std::uint8_t pmIn);
+    int SetTime(std::uint16_t hourIn, std::uint16_t minuteIn, std::uint16_t secondIn, std::uint8_t twelveHourIn,
+                std::uint8_t pmIn);
 
     // 1: low 16 bits zero; otherwise stores the low 16 bits.
     int SetMaxPreset(std::int64_t value);

@@ -12,10 +12,8 @@ namespace orvo {
 inline constexpr const char* kEnterSystemNameMessage = "Please enter a system name.";
 inline constexpr const char* kBadSystemNameMessage =
     "System name cannot contain any of the following characters:\n \\/:*?\"<>|^";
-inline constexpr const char* kBadLocationMessage =
-    "Location cannot contain the following character:\n^";
-inline constexpr const char* kBadTelephoneMessage =
-    "Phone number cannot contain the following character:\n^";
+inline constexpr const char* kBadLocationMessage = "Location cannot contain the following character:\n^";
+inline constexpr const char* kBadTelephoneMessage = "Phone number cannot contain the following character:\n^";
 
 std::string SystemNameProblem(std::string_view name);
 std::string LocationProblem(std::string_view location);

@@ -133,8 +133,9 @@ std::string ReportText(const COrvoConfigureDoc& doc)
         const PriceAssignment& prices = c.priceAssignment[index];
         r.Add("\t%d: ", p + 1);
         r.AddText(ProductNameOrNone(c, index));
-        r.Add("\n\t\tSelf: %05.3f   Mini: %05.3f   Full: %05.3f\n\n", static_cast<double>(prices.selfPrice) * 0.001,
-              static_cast<double>(prices.miniPrice) * 0.001, static_cast<double>(prices.fullPrice) * 0.001);
+        r.Add("\n\t\tSelf: %05.3f   Mini: %05.3f   Full: %05.3f\n\n",
+              static_cast<double>(prices.selfPrice) * 0.001, static_cast<double>(prices.miniPrice) * 0.001,
+              static_cast<double>(prices.fullPrice) * 0.001);
     }
 
     r.Add("Pump Setup:\n\n");

@@ -277,9 +277,9 @@ void ReadConsoleSetup(LineReader& in, ConsoleConfig& c)
     if (!Header(in, kConsoleSetup)) {
         return;
     }
-    std::uint8_t* const flags[] = {&c.autoPrint, &c.prepayOnly, &c.stackedSales, &c.discount,
-                                   &c.forcePaymentSelection, &c.autoAuthorize, &c.debitSales,
-                                   &c.useKestrelPrinter};
+    std::uint8_t* const flags[] = {
+        &c.autoPrint,     &c.prepayOnly, &c.stackedSales,     &c.discount, &c.forcePaymentSelection,
+        &c.autoAuthorize, &c.debitSales, &c.useKestrelPrinter};
     std::string_view line;
     for (int position = 0; in.Next(line) && line != kEnd; ++position) {
         const int value = Atoi(line);

@@ -28,7 +28,8 @@ bool ParseEntryName(const std::string& name, HistoryEntry& entry)
 {
     std::string_view rest = name;
     constexpr std::string_view kExtension = ".ocf";
-    if (rest.size() < kStampLength + kExtension.size() || rest.substr(rest.size() - kExtension.size()) != kExtension) {
+    if (rest.size() < kStampLength + kExtension.size() ||
+        rest.substr(rest.size() - kExtension.size()) != kExtension) {
         return false;
     }
     rest.remove_suffix(kExtension.size());
@@ -155,10 +156,7 @@ std::string HistoryEntry::When() const
            ":" + stamp.substr(11, 2) + ":" + stamp.substr(13, 2);
 }
 
-std::string HistoryFolder(const std::string& systemPath)
-{
-    return systemPath + ".history";
-}
+std::string HistoryFolder(const std::string& systemPath) { return systemPath + ".history"; }
 
 std::vector<HistoryEntry> ListHistory(const std::string& systemPath)
 {

@@ -14,20 +14,23 @@ constexpr std::array<DomainEntry, 3> kTokheimPumpTypes{{
     {2, "2: TCS/MMD ID#98"},
 }};
 constexpr std::array<DomainEntry, 6> kPumpMakers{{
-    {0, "None"}, {1, "APS"}, {2, "Bennett"}, {3, "Gilbarco"}, {4, "Tokheim"}, {5, "Wayne"},
+    {0, "None"},
+    {1, "APS"},
+    {2, "Bennett"},
+    {3, "Gilbarco"},
+    {4, "Tokheim"},
+    {5, "Wayne"},
 }};
 constexpr std::array<DomainEntry, 3> kAudioModes{{{0, "Repeat beep"}, {1, "Single beep"}, {2, "Off"}}};
 constexpr std::array<DomainEntry, 4> kCardReaderBauds{{{0, "9600"}, {1, "4800"}, {2, "2400"}, {3, "1200"}}};
 constexpr std::array<DomainEntry, 2> kConsoleTypes{{{8, "8"}, {16, "16"}}};
 
 constexpr std::array<const char*, kKeyCodeCount> kKeyLabels{
-    "Unused",        "Yes",           "No",           "Cancel",        "Outside credit",
-    "Outside debit", "Cash inside",   "Inside credit", "Enter",        "Clear",
-    "Help",          "Start",         "Zero (0)",     "One (1)",       "Two (2)",
-    "Three (3)",     "Four (4)",      "Five (5)",     "Six (6)",       "Seven (7)",
-    "Eight (8)",     "Nine (9)",      "Yes",          "No",            "Cancel",
-    "Outside credit", "Outside debit", "Cash inside", "Inside credit", "Enter",
-    "Clear",         "Help",          "Start",
+    "Unused",        "Yes",       "No",       "Cancel",   "Outside credit", "Outside debit", "Cash inside",
+    "Inside credit", "Enter",     "Clear",    "Help",     "Start",          "Zero (0)",      "One (1)",
+    "Two (2)",       "Three (3)", "Four (4)", "Five (5)", "Six (6)",        "Seven (7)",     "Eight (8)",
+    "Nine (9)",      "Yes",       "No",       "Cancel",   "Outside credit", "Outside debit", "Cash inside",
+    "Inside credit", "Enter",     "Clear",    "Help",     "Start",
 };
 
 //                                     file wire  pct    tokheim blend  rptTok rptBlend

@@ -39,13 +39,13 @@ const char* KeypadKeyLabel(int keyIndex);  // "" outside 0..32
 
 // Everything that depends on the pump maker. Values outside 0..5 behave like APS.
 struct PumpMakerFacts {
-    int fileHoses;                // hose records per pump in the system file: 8 or 7
-    int wireHoses;                // hoses per pump in the hose transfer: 7 or 8
-    bool wireHosePercent;         // the hose transfer carries percent
-    bool transfersTokheimTypes;   // Tokheim pump types are read and written
-    bool transfersBlendRatios;    // blend ratios are read and written
-    bool reportTokheimAndHoseH;   // report shows the Tokheim pump type and hose H
-    bool reportBlendRatios;       // report shows blend ratios
+    int fileHoses;               // hose records per pump in the system file: 8 or 7
+    int wireHoses;               // hoses per pump in the hose transfer: 7 or 8
+    bool wireHosePercent;        // the hose transfer carries percent
+    bool transfersTokheimTypes;  // Tokheim pump types are read and written
+    bool transfersBlendRatios;   // blend ratios are read and written
+    bool reportTokheimAndHoseH;  // report shows the Tokheim pump type and hose H
+    bool reportBlendRatios;      // report shows blend ratios
 };
 const PumpMakerFacts& FactsFor(int pumpMaker);
 

@@ -14,10 +14,7 @@
 namespace orvo {
 
 namespace {
-QString IdentificationText(std::string_view bytes)
-{
-    return QString::fromStdString(Cp1252ToUtf8(bytes));
-}
+QString IdentificationText(std::string_view bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
 }  // namespace
 
 CAboutOrvoDlg::CAboutOrvoDlg(const ConsoleConfig& config, QWidget* parent) : QDialog(parent)

@@ -48,10 +48,7 @@ CConnectChoiceDlg::CConnectChoiceDlg(LinkController& link, QWidget* parent) : QD
     layout->addLayout(buttons);
 }
 
-int CConnectChoiceDlg::Method() const
-{
-    return m_answer->isChecked() ? kAutoAnswer : kDial;
-}
+int CConnectChoiceDlg::Method() const { return m_answer->isChecked() ? kAutoAnswer : kDial; }
 
 void CConnectChoiceDlg::OnContinue()
 {

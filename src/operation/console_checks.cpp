@@ -48,15 +48,15 @@ int LinkController::RetrieveFromOrvo()
     if (!IsConnected()) return 1;
     const ProgramSettings settings = m_settingsProvider ? m_settingsProvider() : ProgramSettings();
     const SequenceOptions options = ProgressOptions();
-    const int result = Transfer(CCommunicatingDlg::kRetrievingText, "ReadFromOrvoThread",
-                                [&](Connection* connection) {
-                                    return RetrieveFromConsole(m_doc, connection, m_messages, options);
-                                });
+    const int result = Transfer(
+        CCommunicatingDlg::kRetrievingText, "ReadFromOrvoThread",
+        [&](Connection* connection) { return RetrieveFromConsole(m_doc, connection, m_messages, options); });
     if (result < 0) {
         m_messages.Error(kNoRetrieveThreadText);
         return 2;
     }
-    if (result == 0) KeepHistory(m_doc, m_doc.GetPathName(), HistoryKind::kRetrieved, settings.keepHistory, m_messages);
+    if (result == 0)
+        KeepHistory(m_doc, m_doc.GetPathName(), HistoryKind::kRetrieved, settings.keepHistory, m_messages);
     return result;
 }
 
@@ -67,13 +67,12 @@ int LinkController::SendToOrvo()
     const bool verify = settings.verifyAfterSend;
     const SequenceOptions options = ProgressOptions();
     SendOutcome outcome;
-    const int result = Transfer(CCommunicatingDlg::kSendingText, "WriteToOrvoThread",
-                                [&](Connection* connection) {
-                                    outcome = SendToConsole(m_doc, connection, m_messages, options, verify);
-                                    // A declined send is no failure; a failed verification is.
-                                    if (outcome.result != 0) return outcome.result;
-                                    return outcome.EverySent() && !outcome.Succeeded(verify) ? 2 : 0;
-                                });
+    const int result = Transfer(CCommunicatingDlg::kSendingText, "WriteToOrvoThread", [&](Connection* connection) {
+        outcome = SendToConsole(m_doc, connection, m_messages, options, verify);
+        // A declined send is no failure; a failed verification is.
+        if (outcome.result != 0) return outcome.result;
+        return outcome.EverySent() && !outcome.Succeeded(verify) ? 2 : 0;
+    });
     if (result < 0) {
         m_messages.Error(kNoSendThreadText);
         return 2;

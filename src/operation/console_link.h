@@ -3,7 +3,8 @@
 // connected, the two ways of connecting, the whole-configuration transfers with the program's
 // send policy (verification and history copies as the settings ask), the send of only what
 // changed, the comparison, the disconnect, and the open connection (with the trace hooks) for
-// the commands of the passwords and date/time dialogs. LinkController is the program's link; the tests have one fake.
+// the commands of the passwords and date/time dialogs. LinkController is the program's link; the tests have one
+// fake.
 
 #include "protocol/message_transfer.h"
 

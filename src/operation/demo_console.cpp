@@ -33,7 +33,8 @@ sim::ConsoleOptions DemoOptions()
     config.SetReceiptLine(1, "  1 Main Street");
     for (std::uint16_t pump = 0; pump < 4; ++pump) {
         for (std::uint16_t hose = 0; hose < 3; ++hose) {
-            config.SetHose(pump, hose, static_cast<std::uint8_t>(hose + 1), static_cast<std::uint8_t>(hose + 1), 0, 0);
+            config.SetHose(pump, hose, static_cast<std::uint8_t>(hose + 1), static_cast<std::uint8_t>(hose + 1), 0,
+                           0);
         }
     }
     options.serialNumber = "DEMO-0000001";
@@ -46,18 +47,14 @@ sim::ConsoleOptions DemoOptions()
 
 SettingsScope DemoConsole::Scope()
 {
-    return SettingsScope(QString::fromLatin1(SettingsScope::kOrganisation),
-                         QStringLiteral("Orvo Configure Demo"));
+    return SettingsScope(QString::fromLatin1(SettingsScope::kOrganisation), QStringLiteral("Orvo Configure Demo"));
 }
 
 DemoConsole::DemoConsole() = default;
 
 DemoConsole::~DemoConsole() = default;
 
-const char* DemoConsole::StatusText()
-{
-    return "Demo mode: a simulated console is attached.";
-}
+const char* DemoConsole::StatusText() { return "Demo mode: a simulated console is attached."; }
 
 int DemoConsole::Start()
 {
@@ -87,14 +84,8 @@ int DemoConsole::Start()
     return 0;
 }
 
-std::string DemoConsole::DirectDevice() const
-{
-    return m_direct ? m_direct->DevicePath() : std::string();
-}
+std::string DemoConsole::DirectDevice() const { return m_direct ? m_direct->DevicePath() : std::string(); }
 
-std::string DemoConsole::ModemDevice() const
-{
-    return m_modem ? m_modem->DevicePath() : std::string();
-}
+std::string DemoConsole::ModemDevice() const { return m_modem ? m_modem->DevicePath() : std::string(); }
 
 }  // namespace orvo

@@ -66,10 +66,7 @@ Connection* LinkController::connection() const
     return m_connection != nullptr && m_connection->isOpen() ? m_connection.get() : nullptr;
 }
 
-MessageTransfer::Hooks LinkController::CommandHooks() const
-{
-    return ProtocolTraceHub::Instance().Hooks();
-}
+MessageTransfer::Hooks LinkController::CommandHooks() const { return ProtocolTraceHub::Instance().Hooks(); }
 
 LinkRequest LinkController::Request(bool answer) const
 {
@@ -83,10 +80,7 @@ LinkRequest LinkController::Request(bool answer) const
     return request;
 }
 
-bool LinkController::Cancelled() const
-{
-    return m_cancelEvent.Cancelled() || m_stopAnswering.load();
-}
+bool LinkController::Cancelled() const { return m_cancelEvent.Cancelled() || m_stopAnswering.load(); }
 
 bool LinkController::Adopt(std::unique_ptr<Connection> connection, Connection*& adopted)
 {
@@ -126,8 +120,7 @@ int LinkController::ConnectBody(const LinkRequest& request)
     Connection* connection = nullptr;
     if (!Adopt(std::move(made), connection)) return 1;
     if (opened == ConnectionError::kNoError) {
-        opened =
-            ApplyConsoleLinkSettings(*connection, static_cast<std::uint32_t>(m_timings.linkTimeout.count()));
+        opened = ApplyConsoleLinkSettings(*connection, static_cast<std::uint32_t>(m_timings.linkTimeout.count()));
     }
     if (opened == ConnectionError::kNoError) opened = connection->Open();
     int result = opened == ConnectionError::kNoError ? 0 : 1;
@@ -191,7 +184,8 @@ void LinkController::NoteFailure(Connection& connection)
     // the reason the port would not open.
     std::string detail;
     if (auto* modem = dynamic_cast<TapiConnection*>(&connection)) detail = modem->FailureDetail();
-    if (detail.empty() && connection.lastSystemError() != 0) detail = OpenFailureDetail(connection.lastSystemError());
+    if (detail.empty() && connection.lastSystemError() != 0)
+        detail = OpenFailureDetail(connection.lastSystemError());
     std::lock_guard lock(m_linkLock);
     m_failureDetail = detail;
 }
@@ -350,11 +344,10 @@ int LinkController::Transfer(int textId, const char* name, const std::function<i
 int LinkController::Disconnect()
 {
     if (!IsConnected()) return 0;
-    const int result = Transfer(CCommunicatingDlg::kDisconnectingText, "DisconnectThread",
-                                [this](Connection*) {
-                                    EndConnection();
-                                    return 0;
-                                });
+    const int result = Transfer(CCommunicatingDlg::kDisconnectingText, "DisconnectThread", [this](Connection*) {
+        EndConnection();
+        return 0;
+    });
     if (result < 0) m_messages.Error("Error! Disconnection thread could not be started.");
     return 0;
 }

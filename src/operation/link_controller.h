@@ -37,24 +37,25 @@ struct SequenceOptions;
 // What the connect and answer bodies ask for; the factory makes the connection.
 struct LinkRequest {
     bool direct = true;
-    bool answer = false;      // wait for the console's call instead of dialling
-    std::string serialPort;   // direct: COM name of the port map, or a device path
-    int modemIndex = 0;       // modem: position in the modem list
-    std::string telephone;    // modem, dialling
+    bool answer = false;     // wait for the console's call instead of dialling
+    std::string serialPort;  // direct: COM name of the port map, or a device path
+    int modemIndex = 0;      // modem: position in the modem list
+    std::string telephone;   // modem, dialling
 };
-
 
 class LinkController : public QObject, public ConsoleLink {
     Q_OBJECT
 public:
     // The dialogs are owned by dialogParent (the main window).
-    LinkController(COrvoConfigureDoc& doc, Messages& messages, OperationLog& log,
-                   QWidget* dialogParent);
+    LinkController(COrvoConfigureDoc& doc, Messages& messages, OperationLog& log, QWidget* dialogParent);
     ~LinkController() override;
 
     void SetSettings(const ProgramSettings& settings);
     // The settings as they are at the start of each connect or answer.
-    void SetSettingsProvider(std::function<ProgramSettings()> provider) { m_settingsProvider = std::move(provider); }
+    void SetSettingsProvider(std::function<ProgramSettings()> provider)
+    {
+        m_settingsProvider = std::move(provider);
+    }
     // Makes the connection for a request with its settings applied up to the baud rate
     // (direct) or the telephone number (dialling); `result` receives the first nonzero code.
     void SetConnectionFactory(ConnectionFactory factory) { m_factory = std::move(factory); }
@@ -69,8 +70,8 @@ public:
     }
 
     // Launchers (GUI thread).
-    int Connect() override;   // 0; callers test IsConnected() afterwards
-    int StartAutoAnswer();    // 0
+    int Connect() override;  // 0; callers test IsConnected() afterwards
+    int StartAutoAnswer();   // 0
     // CConnectChoiceDlg: Connect (dial) or StartAutoAnswer. 0.
     int ConnectChoice(QWidget* parent) override;
     int Disconnect() override;  // 0

@@ -14,8 +14,7 @@ namespace orvo {
 struct LinkRequest;
 struct TapiEnvironment;
 
-using ConnectionFactory =
-    std::function<std::unique_ptr<Connection>(const LinkRequest&, ConnectionError& result)>;
+using ConnectionFactory = std::function<std::unique_ptr<Connection>(const LinkRequest&, ConnectionError& result)>;
 
 ConnectionFactory MakeConnectionFactory(SettingsScope scope = SettingsScope());
 // The modem list of the scope's group "Modems", else one modem per port of the port map.

@@ -48,10 +48,7 @@ LockResult OpenLocked(const std::string& path, std::FILE*& file)
 
 }  // namespace
 
-OperationLog::~OperationLog()
-{
-    Close();
-}
+OperationLog::~OperationLog() { Close(); }
 
 bool OperationLog::Open(const std::string& directory)
 {

@@ -16,10 +16,7 @@
 
 namespace orvo {
 
-CProgressDlg::CProgressDlg(QWidget* parent) : QDialog(parent)
-{
-    setModal(true);
-}
+CProgressDlg::CProgressDlg(QWidget* parent) : QDialog(parent) { setModal(true); }
 
 CProgressDlg::Run CProgressDlg::Prepare()
 {
@@ -91,8 +88,8 @@ void CProgressDlg::showEvent(QShowEvent* event)
     }
 }
 
-CCancellableProgressDlg::CCancellableProgressDlg(const char* caption, const char* text,
-                                                 const char* objectName, QWidget* parent)
+CCancellableProgressDlg::CCancellableProgressDlg(const char* caption, const char* text, const char* objectName,
+                                                 QWidget* parent)
     : CProgressDlg(parent)
 {
     setWindowTitle(QString::fromLatin1(caption));
@@ -110,10 +107,7 @@ CCancellableProgressDlg::CCancellableProgressDlg(const char* caption, const char
     layout->addLayout(buttons);
 }
 
-void CCancellableProgressDlg::reject()
-{
-    done(kDialogCancelled);
-}
+void CCancellableProgressDlg::reject() { done(kDialogCancelled); }
 
 CConnectingDlg::CConnectingDlg(QWidget* parent)
     : CCancellableProgressDlg("Connecting", "Connecting, please wait...", "connectingDialog", parent)
@@ -129,14 +123,11 @@ namespace {
 const char* CommunicatingText(int id)
 {
     switch (id) {
-    case CCommunicatingDlg::kSendingText:
-        return "Sending updated configuration to the Orvo. Please wait...";
+    case CCommunicatingDlg::kSendingText: return "Sending updated configuration to the Orvo. Please wait...";
     case CCommunicatingDlg::kRetrievingText:
         return "Retrieving current configuration from the Orvo. Please wait...";
-    case CCommunicatingDlg::kDisconnectingText:
-        return "Disconnecting from the Orvo. Please wait...";
-    default:
-        return nullptr;
+    case CCommunicatingDlg::kDisconnectingText: return "Disconnecting from the Orvo. Please wait...";
+    default: return nullptr;
     }
 }
 }  // namespace
@@ -223,10 +214,7 @@ int CCommunicatingDlg::SetMessage(int id)
     return text != nullptr ? 0 : 1;
 }
 
-QString CCommunicatingDlg::MessageText() const
-{
-    return m_message->text();
-}
+QString CCommunicatingDlg::MessageText() const { return m_message->text(); }
 
 void CCommunicatingDlg::ShowProgress(int step, int steps, const std::string& text)
 {
@@ -244,9 +232,6 @@ void CCommunicatingDlg::ShowProgressHere(int step, int steps, const QString& tex
     m_step->setText(text);
 }
 
-void CCommunicatingDlg::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-}
+void CCommunicatingDlg::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 }  // namespace orvo

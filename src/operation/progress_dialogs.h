@@ -70,8 +70,7 @@ private:
 class CCancellableProgressDlg : public CProgressDlg {
     Q_OBJECT
 public:
-    CCancellableProgressDlg(const char* caption, const char* text, const char* objectName,
-                            QWidget* parent);
+    CCancellableProgressDlg(const char* caption, const char* text, const char* objectName, QWidget* parent);
     void reject() override;  // Escape, the close box and Cancel all mean Cancel
 };
 

@@ -56,7 +56,8 @@ void ProtocolTraceHub::Add(const TraceEvent& event)
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_history.size() == kKeptEvents) m_history.erase(m_history.begin(), m_history.begin() + kKeptEvents / 10);
+        if (m_history.size() == kKeptEvents)
+            m_history.erase(m_history.begin(), m_history.begin() + kKeptEvents / 10);
         m_history.push_back(event);
         wake = m_pending.empty();
         m_pending.push_back(event);

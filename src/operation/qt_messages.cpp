@@ -29,8 +29,7 @@ QMessageBox::StandardButtons BoxButtons(MessageButtons buttons)
     switch (buttons) {
     case MessageButtons::kOk: return QMessageBox::Ok;
     case MessageButtons::kYesNo: return QMessageBox::Yes | QMessageBox::No;
-    case MessageButtons::kYesNoCancel:
-        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MessageButtons::kYesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     case MessageButtons::kOkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
@@ -85,8 +84,7 @@ MessageAnswer QtMessages::Show(const Message& message)
     auto answer = std::make_shared<std::promise<MessageAnswer>>();
     std::future<MessageAnswer> result = answer->get_future();
     QMetaObject::invokeMethod(
-        this, [this, message, answer] { answer->set_value(ShowHere(message)); },
-        Qt::QueuedConnection);
+        this, [this, message, answer] { answer->set_value(ShowHere(message)); }, Qt::QueuedConnection);
     try {
         return result.get();
     } catch (const std::future_error&) {
@@ -107,8 +105,7 @@ MessageAnswer QtMessages::ShowHere(const Message& message)
     auto shown = [](const std::string& text) {
         return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     };
-    QMessageBox box(BoxIcon(message.icon), title, shown(message.text), BoxButtons(message.buttons),
-                    parent);
+    QMessageBox box(BoxIcon(message.icon), title, shown(message.text), BoxButtons(message.buttons), parent);
     box.setObjectName(QStringLiteral("messageBox"));
     box.setTextFormat(Qt::PlainText);  // a system name may hold < and >
     if (!message.detail.empty()) box.setInformativeText(shown(message.detail));

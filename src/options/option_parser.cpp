@@ -18,10 +18,7 @@ std::mutex& GetoptMutex()
 
 constexpr int kLongBase = 0x100;  // getopt_long's code for table entry i is kLongBase + i
 
-std::string ShortText(char c)
-{
-    return std::string("-") + c;
-}
+std::string ShortText(char c) { return std::string("-") + c; }
 
 // The option word as the user wrote it, without a value after '='.
 std::string OptionWord(const char* word)
@@ -56,7 +53,8 @@ std::string ParseOptions(const std::vector<std::string>& args, const OptionTable
     for (std::size_t i = 0; i < table.size(); ++i) {
         const OptionSpec& entry = table[i];
         const int code = kLongBase + static_cast<int>(i);
-        longOptions.push_back({entry.name.c_str() + 2, entry.value.empty() ? no_argument : required_argument, nullptr, code});
+        longOptions.push_back(
+            {entry.name.c_str() + 2, entry.value.empty() ? no_argument : required_argument, nullptr, code});
         if (entry.shortName != 0) {
             shortOptions += entry.shortName;
             if (!entry.value.empty()) shortOptions += ':';
@@ -97,8 +95,9 @@ std::string ParseOptions(const std::vector<std::string>& args, const OptionTable
         if (code == '?' || code == ':') {
             const OptionSpec* entry = optopt != 0 ? specOf(optopt) : nullptr;
             if (entry == nullptr) {
-                const std::string written = optopt != 0 && optopt < kLongBase ? ShortText(static_cast<char>(optopt))
-                                                                            : OptionWord(word);
+                const std::string written = optopt != 0 && optopt < kLongBase
+                                                ? ShortText(static_cast<char>(optopt))
+                                                : OptionWord(word);
                 return "unknown option " + written;
             }
             if (code == ':') return entry->name + " needs a value";

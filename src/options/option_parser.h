@@ -11,11 +11,11 @@
 namespace orvo::options {
 
 struct OptionSpec {
-    std::string name;          // "--port"
-    std::string value;         // what follows it in --help ("NAME"); empty for a plain flag
-    std::string help;          // may run over several lines ('\n')
-    char shortName = 0;        // 'o' for -o; 0 for none
-    bool repeatable = false;   // may be given more than once (every value is kept)
+    std::string name;         // "--port"
+    std::string value;        // what follows it in --help ("NAME"); empty for a plain flag
+    std::string help;         // may run over several lines ('\n')
+    char shortName = 0;       // 'o' for -o; 0 for none
+    bool repeatable = false;  // may be given more than once (every value is kept)
 };
 using OptionTable = std::vector<OptionSpec>;
 

@@ -195,20 +195,14 @@ std::vector<std::uint8_t> SelectTypes(const ConsoleConfig& c) { return PumpBytes
 std::vector<std::uint8_t> TokheimPumpTypes(const ConsoleConfig& c) { return PumpBytes(c, kTokheimPumpType); }
 std::vector<std::uint8_t> CardReaderFlags(const ConsoleConfig& c) { return PumpBytes(c, kCardReader); }
 
-std::vector<std::uint8_t> KeypadSetup(const ConsoleConfig& c)
-{
-    return {c.keyCodes.begin(), c.keyCodes.end()};
-}
+std::vector<std::uint8_t> KeypadSetup(const ConsoleConfig& c) { return {c.keyCodes.begin(), c.keyCodes.end()}; }
 
 std::vector<std::uint8_t> BlendRatios(const ConsoleConfig& c)
 {
     return {c.blendRatio.begin(), c.blendRatio.end()};
 }
 
-std::vector<std::uint8_t> HoseSetup(const ConsoleConfig& c, int pumpIndex)
-{
-    return Hoses(c, pumpIndex, false);
-}
+std::vector<std::uint8_t> HoseSetup(const ConsoleConfig& c, int pumpIndex) { return Hoses(c, pumpIndex, false); }
 
 std::vector<std::uint8_t> TokheimHoseSetup(const ConsoleConfig& c, int pumpIndex)
 {
@@ -222,10 +216,7 @@ std::vector<std::uint8_t> ConfigVersion()
     return out;
 }
 
-std::vector<std::uint8_t> Date(const ConsoleConfig& c)
-{
-    return {Low(c.month), Low(c.day), Low(c.year)};
-}
+std::vector<std::uint8_t> Date(const ConsoleConfig& c) { return {Low(c.month), Low(c.day), Low(c.year)}; }
 
 std::vector<std::uint8_t> Time(const ConsoleConfig& c)
 {
@@ -247,11 +238,12 @@ std::vector<std::uint8_t> Password(ConsoleConfig& c, const char* digits)
 }  // namespace item_data
 
 ConsoleCommands::ConsoleCommands(ConsoleConfig& config)
-    : MessageTransfer(4, ACK, NAK,
-                      [](const std::uint8_t* frame, std::size_t length, std::uint32_t userValue) {
-                          return VerifyFrame(frame, length, userValue);
-                      },
-                      0),
+    : MessageTransfer(
+          4, ACK, NAK,
+          [](const std::uint8_t* frame, std::size_t length, std::uint32_t userValue) {
+              return VerifyFrame(frame, length, userValue);
+          },
+          0),
       m_config(config)
 {
 }
@@ -270,15 +262,13 @@ int ConsoleCommands::SendFrame(const std::vector<std::uint8_t>& frame, Connectio
     return Send(frame.data(), frame.size(), connection);
 }
 
-int ConsoleCommands::Write(std::uint8_t code, const std::vector<std::uint8_t>& data,
-                           Connection& connection)
+int ConsoleCommands::Write(std::uint8_t code, const std::vector<std::uint8_t>& data, Connection& connection)
 {
     return SendFrame(BuildFrame(frame_class::kWriteItem, code, data), connection);
 }
 
-int ConsoleCommands::Query(std::uint8_t frameClass, std::uint8_t code,
-                           const std::vector<std::uint8_t>& data, MessageBuffer& reply,
-                           Connection& connection)
+int ConsoleCommands::Query(std::uint8_t frameClass, std::uint8_t code, const std::vector<std::uint8_t>& data,
+                           MessageBuffer& reply, Connection& connection)
 {
     const int sent = SendFrame(BuildFrame(frameClass, code, data), connection);
     if (sent != 0) {
@@ -303,8 +293,7 @@ int ConsoleCommands::ReadFirmwareVersion(Connection& connection)
     // Cleared first, so a failed exchange leaves it empty.
     m_config.firmwareVersion.fill('\0');
     MessageBuffer reply(item_length::kFirmwareVersion + kFrameOverhead);
-    const int result = Query(frame_class::kSystemQuery, query_code::kFirmwareVersion, {}, reply,
-                             connection);
+    const int result = Query(frame_class::kSystemQuery, query_code::kFirmwareVersion, {}, reply, connection);
     if (result != 0) {
         return result;
     }
@@ -315,8 +304,7 @@ int ConsoleCommands::ReadFirmwareVersion(Connection& connection)
 int ConsoleCommands::ReadSerialNumber(Connection& connection)
 {
     MessageBuffer reply(21);
-    const int result = Query(frame_class::kSystemQuery, query_code::kSerialNumber, {}, reply,
-                             connection);
+    const int result = Query(frame_class::kSystemQuery, query_code::kSerialNumber, {}, reply, connection);
     if (result != 0) {
         return result;
     }
@@ -369,14 +357,14 @@ int ConsoleCommands::WriteTime(Connection& connection)
 
 int ConsoleCommands::WriteManagerPassword(Connection& connection)
 {
-    return Write(item_code::kManagerPassword,
-                 item_data::Password(m_config, m_config.managerPassword.data()), connection);
+    return Write(item_code::kManagerPassword, item_data::Password(m_config, m_config.managerPassword.data()),
+                 connection);
 }
 
 int ConsoleCommands::WriteAttendantPassword(Connection& connection)
 {
-    return Write(item_code::kAttendantPassword,
-                 item_data::Password(m_config, m_config.attendantPassword.data()), connection);
+    return Write(item_code::kAttendantPassword, item_data::Password(m_config, m_config.attendantPassword.data()),
+                 connection);
 }
 
 int ConsoleCommands::WriteConfigVersion(Connection& connection)
@@ -389,9 +377,8 @@ int ConsoleCommands::WriteConfigVersion(Connection& connection)
 int ConsoleCommands::ReadConsoleSetup(Connection& connection)
 {
     MessageBuffer reply;
-    const int result =
-        ReadItem(item_code::kConsoleSetup, item_length::kConsoleSetup + kFrameOverhead, reply,
-                 connection);
+    const int result = ReadItem(item_code::kConsoleSetup, item_length::kConsoleSetup + kFrameOverhead, reply,
+                                connection);
     if (result != 0) {
         return result;
     }
@@ -400,10 +387,9 @@ int ConsoleCommands::ReadConsoleSetup(Connection& connection)
     const std::size_t n = std::min(DataLength(reply), item_length::kConsoleSetup);
     std::uint32_t preset = 0;
     std::uint8_t* const flags[] = {
-        &m_config.autoPrint,     &m_config.prepayOnly,
-        &m_config.stackedSales,  &m_config.discount,
-        &m_config.autoAuthorize, &m_config.forcePaymentSelection,
-        &m_config.debitSales,    &m_config.useKestrelPrinter,
+        &m_config.autoPrint,  &m_config.prepayOnly,        &m_config.stackedSales,
+        &m_config.discount,   &m_config.autoAuthorize,     &m_config.forcePaymentSelection,
+        &m_config.debitSales, &m_config.useKestrelPrinter,
     };
     for (std::size_t k = 0; k < n; ++k) {
         const std::uint8_t b = DataByte(reply, k);
@@ -412,7 +398,9 @@ int ConsoleCommands::ReadConsoleSetup(Connection& connection)
         case 1: m_config.pumpMaker = b; break;
         case 2: m_config.audioCollect = b; break;
         case 3: m_config.audioCall = b; break;
-        case 12: case 13: case 14:
+        case 12:
+        case 13:
+        case 14:
             preset |= static_cast<std::uint32_t>(b) << (8 * (15 - k));
             m_config.maxPreset = static_cast<std::int32_t>(preset);
             break;
@@ -435,9 +423,8 @@ int ConsoleCommands::WriteConsoleSetup(Connection& connection)
 int ConsoleCommands::ReadProductList(Connection& connection)
 {
     MessageBuffer reply;
-    const int result =
-        ReadItem(item_code::kProductList, item_length::kProductList + kFrameOverhead, reply,
-                 connection);
+    const int result = ReadItem(item_code::kProductList, item_length::kProductList + kFrameOverhead, reply,
+                                connection);
     if (result != 0) {
         return result;
     }
@@ -463,9 +450,8 @@ int ConsoleCommands::WriteProductList(Connection& connection)
 int ConsoleCommands::ReadTankAssignment(Connection& connection)
 {
     MessageBuffer reply;
-    const int result =
-        ReadItem(item_code::kTankAssignment, item_length::kTankAssignment + kFrameOverhead,
-                 reply, connection);
+    const int result = ReadItem(item_code::kTankAssignment, item_length::kTankAssignment + kFrameOverhead, reply,
+                                connection);
     if (result != 0) {
         return result;
     }
@@ -485,9 +471,8 @@ int ConsoleCommands::WriteTankAssignment(Connection& connection)
 int ConsoleCommands::ReadPriceAssignment(Connection& connection)
 {
     MessageBuffer reply;
-    const int result =
-        ReadItem(item_code::kPriceAssignment, item_length::kPriceAssignment + kFrameOverhead,
-                 reply, connection);
+    const int result = ReadItem(item_code::kPriceAssignment, item_length::kPriceAssignment + kFrameOverhead, reply,
+                                connection);
     if (result != 0) {
         return result;
     }
@@ -514,9 +499,8 @@ int ConsoleCommands::WritePriceAssignment(Connection& connection)
 int ConsoleCommands::ReadReceiptHeader(Connection& connection)
 {
     MessageBuffer reply;
-    const int result =
-        ReadItem(item_code::kReceiptHeader, item_length::kReceiptHeader + kFrameOverhead, reply,
-                 connection);
+    const int result = ReadItem(item_code::kReceiptHeader, item_length::kReceiptHeader + kFrameOverhead, reply,
+                                connection);
     if (result != 0) {
         return result;
     }
@@ -535,8 +519,7 @@ int ConsoleCommands::WriteReceiptHeader(Connection& connection)
 int ConsoleCommands::ReadPumpBytes(std::uint8_t code, int which, Connection& connection)
 {
     MessageBuffer reply;
-    const int result =
-        ReadItem(code, item_length::kPerPumpBytes + kFrameOverhead, reply, connection);
+    const int result = ReadItem(code, item_length::kPerPumpBytes + kFrameOverhead, reply, connection);
     if (result != 0) {
         return result;
     }
@@ -596,9 +579,8 @@ int ConsoleCommands::WriteCardReaderFlags(Connection& connection)
 int ConsoleCommands::ReadKeypadSetup(Connection& connection)
 {
     MessageBuffer reply;
-    const int result =
-        ReadItem(item_code::kKeypadSetup, item_length::kKeypadSetup + kFrameOverhead, reply,
-                 connection);
+    const int result = ReadItem(item_code::kKeypadSetup, item_length::kKeypadSetup + kFrameOverhead, reply,
+                                connection);
     if (result != 0) {
         return result;
     }
@@ -617,9 +599,8 @@ int ConsoleCommands::WriteKeypadSetup(Connection& connection)
 int ConsoleCommands::ReadBlendRatios(Connection& connection)
 {
     MessageBuffer reply;
-    const int result =
-        ReadItem(item_code::kBlendRatios, item_length::kBlendRatios + kFrameOverhead, reply,
-                 connection);
+    const int result = ReadItem(item_code::kBlendRatios, item_length::kBlendRatios + kFrameOverhead, reply,
+                                connection);
     if (result != 0) {
         return result;
     }
@@ -644,8 +625,8 @@ void ConsoleCommands::NotePump(std::size_t pumpIndex) const
 
 int ConsoleCommands::ReadHoses(bool eightHoses, Connection& connection)
 {
-    const std::size_t replySize =
-        (eightHoses ? item_length::kTokheimHoseSetup : item_length::kHoseSetup) + kFrameOverhead;
+    const std::size_t replySize = (eightHoses ? item_length::kTokheimHoseSetup : item_length::kHoseSetup) +
+                                  kFrameOverhead;
     int first = 0;
     MessageBuffer reply(replySize);
     for (std::size_t p = 0; p < static_cast<std::size_t>(kPumpCount); ++p) {
@@ -700,10 +681,9 @@ int ConsoleCommands::WriteHoses(bool eightHoses, Connection& connection)
     int first = 0;
     for (int p = 0; p < kPumpCount; ++p) {
         NotePump(static_cast<std::size_t>(p));
-        const int result = Write(code,
-                                 eightHoses ? item_data::TokheimHoseSetup(m_config, p)
-                                            : item_data::HoseSetup(m_config, p),
-                                 connection);
+        const int result = Write(
+            code, eightHoses ? item_data::TokheimHoseSetup(m_config, p) : item_data::HoseSetup(m_config, p),
+            connection);
         if (result != 0 && first == 0) {
             first = result;
         }

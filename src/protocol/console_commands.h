@@ -109,8 +109,7 @@ private:
     // Sends the request and receives the reply into `reply` (reserved at replySize).
     int Query(std::uint8_t frameClass, std::uint8_t code, const std::vector<std::uint8_t>& data,
               MessageBuffer& reply, Connection& connection);
-    int ReadItem(std::uint8_t code, std::size_t replySize, MessageBuffer& reply,
-                 Connection& connection);
+    int ReadItem(std::uint8_t code, std::size_t replySize, MessageBuffer& reply, Connection& connection);
     int ReadPumpBytes(std::uint8_t code, int which, Connection& connection);
     int ReadHoses(bool eightHoses, Connection& connection);
     int ReadPumpHoses(std::size_t pumpIndex, bool eightHoses, MessageBuffer& reply, Connection& connection);

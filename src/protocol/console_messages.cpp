@@ -6,8 +6,7 @@
 
 namespace orvo {
 
-ConsoleMessages::ConsoleMessages(std::istream& in, std::ostream& err, bool interactive,
-                                 bool assumeYes)
+ConsoleMessages::ConsoleMessages(std::istream& in, std::ostream& err, bool interactive, bool assumeYes)
     : m_in(in), m_err(err), m_interactive(interactive), m_assumeYes(assumeYes)
 {
 }

@@ -6,15 +6,9 @@
 
 namespace orvo {
 
-MessageBuffer::MessageBuffer(std::size_t capacity)
-{
-    Reserve(capacity);
-}
+MessageBuffer::MessageBuffer(std::size_t capacity) { Reserve(capacity); }
 
-MessageBuffer::~MessageBuffer()
-{
-    Release();
-}
+MessageBuffer::~MessageBuffer() { Release(); }
 
 MessageBuffer::MessageBuffer(MessageBuffer&& other) noexcept
     : m_bytes(std::exchange(other.m_bytes, nullptr)),

@@ -131,7 +131,9 @@ std::string FormatTraceLine(const TraceEvent& e)
 std::string FormatTraceBody(const TraceEvent& e)
 {
     std::string line;
-    const char* arrow = e.direction == TraceDirection::kSent ? "> " : e.direction == TraceDirection::kReceived ? "< " : "";
+    const char* arrow = e.direction == TraceDirection::kSent       ? "> "
+                        : e.direction == TraceDirection::kReceived ? "< "
+                                                                   : "";
     line += arrow;
     switch (e.kind) {
     case TraceKind::kFrame:
@@ -287,7 +289,8 @@ MessageTransfer::Hooks FrameTracer::Hooks()
                                 }
                                 Note(line);
                             }
-                        }, 0};
+                        },
+                        0};
     return hooks;
 }
 

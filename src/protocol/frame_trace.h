@@ -26,7 +26,7 @@ std::string FormatFrame(const std::uint8_t* frame, std::size_t length);
 std::string DescribeFrame(const std::uint8_t* frame, std::size_t length, bool fromConsole);
 
 enum class TraceKind {
-    kFrame,    // a whole frame
+    kFrame,  // a whole frame
     kAck,
     kNak,
     kTimeout,  // no answer in time
@@ -49,7 +49,10 @@ struct TraceEvent {
     std::string text;  // notes
 
     // ACK/NAK, time-outs and retries stand out in a trace window.
-    bool Highlighted() const { return kind != TraceKind::kFrame && kind != TraceKind::kNote && kind != TraceKind::kBytes; }
+    bool Highlighted() const
+    {
+        return kind != TraceKind::kFrame && kind != TraceKind::kNote && kind != TraceKind::kBytes;
+    }
 };
 
 // One line of text, always starting with the milliseconds: "    153 ms > ReadPriceAssignment
@@ -98,8 +101,8 @@ private:
     Sink m_sink;
     Clock::time_point m_start;
     std::mutex m_mutex;
-    std::string m_lastSent;        // bytes of the last frame the program sent
-    std::string m_lastCommand;     // its name
+    std::string m_lastSent;     // bytes of the last frame the program sent
+    std::string m_lastCommand;  // its name
     bool m_awaitingAnswer = false;
     bool m_lastNaked = false;
     int m_attempt = 0;

@@ -31,10 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-bool Cancelled(const std::atomic<bool>* cancel)
-{
-    return cancel != nullptr && cancel->load();
-}
+bool Cancelled(const std::atomic<bool>* cancel) { return cancel != nullptr && cancel->load(); }
 
 std::string Trimmed(const char* text, std::size_t width)
 {
@@ -77,12 +74,14 @@ std::string HolderRemedy(const std::vector<DeviceHolder>& holders)
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
         std::string line;
         if (lower.find("modemmanager") != std::string::npos) {
-            line = "ModemManager probes serial ports: tell it to leave this one alone with a udev rule, e.g. "
-                   "/etc/udev/rules.d/99-orvo.rules with ATTRS{idVendor}==\"VVVV\", ATTRS{idProduct}==\"PPPP\", "
-                   "ENV{ID_MM_DEVICE_IGNORE}=\"1\", then sudo udevadm control --reload and replug the adapter";
+            line =
+                "ModemManager probes serial ports: tell it to leave this one alone with a udev rule, e.g. "
+                "/etc/udev/rules.d/99-orvo.rules with ATTRS{idVendor}==\"VVVV\", ATTRS{idProduct}==\"PPPP\", "
+                "ENV{ID_MM_DEVICE_IGNORE}=\"1\", then sudo udevadm control --reload and replug the adapter";
         } else if (lower.find("brltty") != std::string::npos) {
-            line = "brltty (the Braille display service) claims USB serial adapters: if no Braille display is "
-                   "used, sudo systemctl disable --now brltty (or remove the brltty package)";
+            line =
+                "brltty (the Braille display service) claims USB serial adapters: if no Braille display is "
+                "used, sudo systemctl disable --now brltty (or remove the brltty package)";
         } else if (lower.find("orvo") != std::string::npos) {
             line = "another Orvo Configure program is using the port: finish or close it first";
         } else {
@@ -109,7 +108,8 @@ ModemLines AtCommand(SerialDevice& device, const std::string& command, std::chro
     ModemLines result;
     device.Purge(kPurgeRxAbort | kPurgeRxClear);
     const std::string line = command + "\r";
-    if (device.Write(reinterpret_cast<const std::uint8_t*>(line.data()), line.size(), 1000).status != IoStatus::kOk)
+    if (device.Write(reinterpret_cast<const std::uint8_t*>(line.data()), line.size(), 1000).status !=
+        IoStatus::kOk)
         return result;
     const auto end = Clock::now() + wait;
     std::string current;
@@ -162,8 +162,9 @@ public:
         bool go = network ? NetworkChecks() : DeviceChecks();
         if (go && m_request.modem) go = ModemChecks();
         if (m_request.modem) {
-            Add(Check("console", CheckStatus::kSkipped,
-                      "the console behind a modem is reached by dialling: orvoconf identify with the modem options"));
+            Add(Check(
+                "console", CheckStatus::kSkipped,
+                "the console behind a modem is reached by dialling: orvoconf identify with the modem options"));
         } else if (go) {
             ConsoleCheck();
         } else {
@@ -226,7 +227,8 @@ private:
         const std::vector<DeviceHolder> holders = FindDeviceHolders(path);
         if (!holders.empty()) {
             std::string who;
-            for (const auto& h : holders) who += (who.empty() ? "" : ", ") + h.program + " (pid " + std::to_string(h.pid) + ")";
+            for (const auto& h : holders)
+                who += (who.empty() ? "" : ", ") + h.program + " (pid " + std::to_string(h.pid) + ")";
             Add(Check("holders", CheckStatus::kProblem, path + " is held by " + who, HolderRemedy(holders)));
             return false;
         }
@@ -257,9 +259,11 @@ private:
         device->Purge(kPurgeRxAbort | kPurgeRxClear);
         LineCounters after;
         if (counted != 0 || device->ReadLineCounters(after) != 0) {
-            Add(Check("line", CheckStatus::kOk, "opens at 9600 8N1, no flow control (the driver counts no line errors)"));
+            Add(Check("line", CheckStatus::kOk,
+                      "opens at 9600 8N1, no flow control (the driver counts no line errors)"));
         } else if (after == before) {
-            Add(Check("line", CheckStatus::kOk, "opens at 9600 8N1, no flow control; no line errors while listening"));
+            Add(Check("line", CheckStatus::kOk,
+                      "opens at 9600 8N1, no flow control; no line errors while listening"));
         } else {
             const auto d = [](std::uint32_t a, std::uint32_t b) { return std::to_string(b - a); };
             Add(Check("line", CheckStatus::kProblem,
@@ -279,14 +283,16 @@ private:
         NetworkPort port;
         std::string error;
         if (!ParseNetworkPort(m_request.path, port, error)) {
-            Add(Check("address", CheckStatus::kProblem, error, "write it as tcp://HOST:PORT or rfc2217://HOST:PORT"));
+            Add(Check("address", CheckStatus::kProblem, error,
+                      "write it as tcp://HOST:PORT or rfc2217://HOST:PORT"));
             return false;
         }
         addrinfo hints{};
         hints.ai_socktype = SOCK_STREAM;
         addrinfo* found = nullptr;
         if (int rc = ::getaddrinfo(port.host.c_str(), port.service.c_str(), &hints, &found); rc != 0) {
-            Add(Check("address", CheckStatus::kProblem, "the name " + port.host + " was not found: " + ::gai_strerror(rc),
+            Add(Check("address", CheckStatus::kProblem,
+                      "the name " + port.host + " was not found: " + ::gai_strerror(rc),
                       "check the device server's name, or give its IP address"));
             return false;
         }
@@ -338,7 +344,8 @@ private:
                       "is the modem on, connected to this port and set to 9600 baud or auto-baud?"));
             return false;
         }
-        Add(Check("modem", CheckStatus::kOk, std::string("answers AT (") + (at.numeric ? "numeric" : "verbal") + " result codes)"));
+        Add(Check("modem", CheckStatus::kOk,
+                  std::string("answers AT (") + (at.numeric ? "numeric" : "verbal") + " result codes)"));
         std::string identity;
         for (const char* command : {"ATI", "ATI3"}) {
             ModemLines id = AtCommand(*device, command, wait, m_cancel);
@@ -352,8 +359,9 @@ private:
             if (!r.ok) {
                 Add(Check("init", CheckStatus::kProblem,
                           "the modem " + std::string(r.answered ? "refused " : "did not answer ") + command,
-                          "take " + command.substr(2) + " out of the modem's init string (Program Settings / "
-                          "the Modems settings) or use the command the modem's manual gives"));
+                          "take " + command.substr(2) +
+                              " out of the modem's init string (Program Settings / "
+                              "the Modems settings) or use the command the modem's manual gives"));
                 AtCommand(*device, "ATZ", wait, m_cancel);
                 return false;
             }
@@ -399,9 +407,10 @@ private:
         }
         const char* maker = DomainText(PumpMakerTable(), config.pumpMaker);
         Add(Check("console", CheckStatus::kOk,
-                  "firmware " + Trimmed(config.firmwareVersion.data(), config.firmwareVersion.size()) + ", serial number " +
-                      Trimmed(config.serialNumber.data(), config.serialNumber.size()) + ", pump maker " +
-                      (maker != nullptr ? maker : "?") + "; one exchange took " + std::to_string(roundTrip.count()) + " ms"));
+                  "firmware " + Trimmed(config.firmwareVersion.data(), config.firmwareVersion.size()) +
+                      ", serial number " + Trimmed(config.serialNumber.data(), config.serialNumber.size()) +
+                      ", pump maker " + (maker != nullptr ? maker : "?") + "; one exchange took " +
+                      std::to_string(roundTrip.count()) + " ms"));
         m_report.consoleAnswered = true;
     }
 
@@ -430,7 +439,9 @@ DoctorReport RunLinkDoctor(const DoctorRequest& request, const std::function<voi
 
 std::string FormatCheck(const CheckResult& c)
 {
-    const char* word = c.status == CheckStatus::kOk ? "ok      " : c.status == CheckStatus::kProblem ? "problem " : "skipped ";
+    const char* word = c.status == CheckStatus::kOk        ? "ok      "
+                       : c.status == CheckStatus::kProblem ? "problem "
+                                                           : "skipped ";
     std::string line = std::string(word) + " " + c.name + ": " + c.detail;
     if (c.status == CheckStatus::kProblem && !c.remedy.empty()) line += "\n         remedy: " + c.remedy;
     return line;
@@ -461,7 +472,8 @@ std::vector<DeviceHolder> FindDeviceHolders(const std::string& path)
             if (pty) {
                 char link[64] = {};
                 const ssize_t n = ::readlink((fdDir + "/" + fd->d_name).c_str(), link, sizeof link - 1);
-                if (n > 0 && (std::strcmp(link, "/dev/ptmx") == 0 || std::strcmp(link, "/dev/pts/ptmx") == 0)) farEnd = true;
+                if (n > 0 && (std::strcmp(link, "/dev/ptmx") == 0 || std::strcmp(link, "/dev/pts/ptmx") == 0))
+                    farEnd = true;
             }
             struct stat st {};
             if (::stat((fdDir + "/" + fd->d_name).c_str(), &st) != 0) continue;
@@ -475,7 +487,8 @@ std::vector<DeviceHolder> FindDeviceHolders(const std::string& path)
         if (holds && !farEnd) holders.push_back({static_cast<int>(pid), Program(static_cast<int>(pid))});
     }
     ::closedir(proc);
-    std::sort(holders.begin(), holders.end(), [](const DeviceHolder& a, const DeviceHolder& b) { return a.pid < b.pid; });
+    std::sort(holders.begin(), holders.end(),
+              [](const DeviceHolder& a, const DeviceHolder& b) { return a.pid < b.pid; });
     return holders;
 }
 
@@ -489,7 +502,8 @@ std::vector<std::string> ExistingSerialDevices()
     }
     std::sort(found.begin(), found.end());
     std::vector<std::string> byId;
-    for (const auto& entry : fs::directory_iterator("/dev/serial/by-id", ec)) byId.push_back(entry.path().string());
+    for (const auto& entry : fs::directory_iterator("/dev/serial/by-id", ec))
+        byId.push_back(entry.path().string());
     std::sort(byId.begin(), byId.end());
     found.insert(found.end(), byId.begin(), byId.end());
     return found;

@@ -14,7 +14,7 @@ namespace orvo {
 enum class CheckStatus { kOk, kProblem, kSkipped };
 
 struct CheckResult {
-    std::string name;    // "device", "permission", "holders", "line", "modem", "console", ...
+    std::string name;  // "device", "permission", "holders", "line", "modem", "console", ...
     CheckStatus status = CheckStatus::kSkipped;
     std::string detail;  // what was found
     std::string remedy;  // for a problem: what to do about it

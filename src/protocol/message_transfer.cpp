@@ -23,8 +23,8 @@ const char* TransferErrorText(TransferError error)
     return kTexts[static_cast<std::size_t>(code)];
 }
 
-MessageTransfer::MessageTransfer(int attempts, std::uint8_t ackByte, std::uint8_t nakByte,
-                                 Verifier verifier, std::uint32_t verifierData)
+MessageTransfer::MessageTransfer(int attempts, std::uint8_t ackByte, std::uint8_t nakByte, Verifier verifier,
+                                 std::uint32_t verifierData)
     : m_attempts(attempts),
       m_ackByte(ackByte),
       m_nakByte(nakByte),
@@ -40,10 +40,7 @@ void MessageTransfer::Emit(const char* text) const
     }
 }
 
-void MessageTransfer::EmitConnectionError(ConnectionError code) const
-{
-    Emit(ConnectionErrorText(code));
-}
+void MessageTransfer::EmitConnectionError(ConnectionError code) const { Emit(ConnectionErrorText(code)); }
 
 // Stale input, such as a late answer byte, goes before every attempt.
 void MessageTransfer::Purge(Connection& connection)
@@ -140,8 +137,7 @@ int MessageTransfer::Receive(MessageBuffer& buffer, Connection& connection)
         }
 
         if (m_hooks.frameReceived) {
-            m_hooks.frameReceived.function(buffer.bytes(), buffer.length(),
-                                           m_hooks.frameReceived.userValue);
+            m_hooks.frameReceived.function(buffer.bytes(), buffer.length(), m_hooks.frameReceived.userValue);
         }
         if (!m_verifier) {
             return TransferCode(TransferError::kUnableToVerify);

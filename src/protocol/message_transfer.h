@@ -28,10 +28,7 @@ enum class TransferError : int {
 // success, 1..5 a TransferError, 256 + n the connection error n that ended the exchange.
 inline constexpr int kConnectionErrorBase = 256;
 constexpr int TransferCode(TransferError error) { return static_cast<int>(error); }
-constexpr int TransferCode(ConnectionError error)
-{
-    return kConnectionErrorBase + ConnectionErrorNumber(error);
-}
+constexpr int TransferCode(ConnectionError error) { return kConnectionErrorBase + ConnectionErrorNumber(error); }
 
 // The fixed text of a transfer error kOk..kSendFailed; null for any other value.
 const char* TransferErrorText(TransferError code);
@@ -49,10 +46,8 @@ inline constexpr const char* kInvalidMessage = "Invalid message.";
 
 class MessageTransfer {
 public:
-    using Verifier = std::function<bool(const std::uint8_t* frame, std::size_t length,
-                                        std::uint32_t userValue)>;
-    using FrameHook = std::function<void(const std::uint8_t* frame, std::size_t length,
-                                         std::uint32_t userValue)>;
+    using Verifier = std::function<bool(const std::uint8_t* frame, std::size_t length, std::uint32_t userValue)>;
+    using FrameHook = std::function<void(const std::uint8_t* frame, std::size_t length, std::uint32_t userValue)>;
     using EventHook = std::function<void(std::uint32_t userValue)>;
     using StatusHook = std::function<void(const char* text, std::uint32_t userValue)>;
 

@@ -42,8 +42,7 @@ public:
         Show({MessageIcon::kWarning, MessageButtons::kOk, text, detail, {}, {}});
     }
     // A yes/no question; true for Yes. The caller says which answer Enter gives.
-    bool AskYesNo(const std::string& text, MessageAnswer defaultAnswer,
-                  MessageIcon icon = MessageIcon::kQuestion)
+    bool AskYesNo(const std::string& text, MessageAnswer defaultAnswer, MessageIcon icon = MessageIcon::kQuestion)
     {
         return Show({icon, MessageButtons::kYesNo, text, {}, {}, defaultAnswer}) == MessageAnswer::kYes;
     }

@@ -33,32 +33,30 @@ std::vector<std::uint8_t> VersionData(const ConsoleConfig&) { return item_data::
 
 // In the order of UpdateStep; the names and failure texts are the full update's.
 const StepRow kSteps[] = {
-    {UpdateStep::kConfigVersion, 0, item_code::kConfigVersion,
-     &VersionData, nullptr},
-    {UpdateStep::kProductList, kItemProductList, item_code::kProductList,
-     &item_data::ProductList, &ConsoleCommands::ReadProductList},
-    {UpdateStep::kTankAssignment, kItemTankAssignment, item_code::kTankAssignment,
-     &item_data::TankAssignment, &ConsoleCommands::ReadTankAssignment},
-    {UpdateStep::kHoseSetup, kItemHoseSetup, item_code::kHoseSetup,
-     nullptr, nullptr},
-    {UpdateStep::kReceiptHeader, kItemReceiptHeader, item_code::kReceiptHeader,
-     &item_data::ReceiptHeader, &ConsoleCommands::ReadReceiptHeader},
-    {UpdateStep::kServiceTypes, kItemServiceTypes, item_code::kServiceTypes,
-     &item_data::ServiceTypes, &ConsoleCommands::ReadServiceTypes},
-    {UpdateStep::kSelectTypes, kItemSelectTypes, item_code::kSelectTypes,
-     &item_data::SelectTypes, &ConsoleCommands::ReadSelectTypes},
-    {UpdateStep::kCardReaders, kItemCardReaders, item_code::kCardReaderFlags,
-     &item_data::CardReaderFlags, &ConsoleCommands::ReadCardReaderFlags},
-    {UpdateStep::kPriceAssignment, kItemPriceAssignment, item_code::kPriceAssignment,
-     &item_data::PriceAssignment, &ConsoleCommands::ReadPriceAssignment},
-    {UpdateStep::kKeypadSetup, kItemKeypadSetup, item_code::kKeypadSetup,
-     &item_data::KeypadSetup, &ConsoleCommands::ReadKeypadSetup},
-    {UpdateStep::kBlendRatios, kItemBlendRatios, item_code::kBlendRatios,
-     &item_data::BlendRatios, &ConsoleCommands::ReadBlendRatios},
+    {UpdateStep::kConfigVersion, 0, item_code::kConfigVersion, &VersionData, nullptr},
+    {UpdateStep::kProductList, kItemProductList, item_code::kProductList, &item_data::ProductList,
+     &ConsoleCommands::ReadProductList},
+    {UpdateStep::kTankAssignment, kItemTankAssignment, item_code::kTankAssignment, &item_data::TankAssignment,
+     &ConsoleCommands::ReadTankAssignment},
+    {UpdateStep::kHoseSetup, kItemHoseSetup, item_code::kHoseSetup, nullptr, nullptr},
+    {UpdateStep::kReceiptHeader, kItemReceiptHeader, item_code::kReceiptHeader, &item_data::ReceiptHeader,
+     &ConsoleCommands::ReadReceiptHeader},
+    {UpdateStep::kServiceTypes, kItemServiceTypes, item_code::kServiceTypes, &item_data::ServiceTypes,
+     &ConsoleCommands::ReadServiceTypes},
+    {UpdateStep::kSelectTypes, kItemSelectTypes, item_code::kSelectTypes, &item_data::SelectTypes,
+     &ConsoleCommands::ReadSelectTypes},
+    {UpdateStep::kCardReaders, kItemCardReaders, item_code::kCardReaderFlags, &item_data::CardReaderFlags,
+     &ConsoleCommands::ReadCardReaderFlags},
+    {UpdateStep::kPriceAssignment, kItemPriceAssignment, item_code::kPriceAssignment, &item_data::PriceAssignment,
+     &ConsoleCommands::ReadPriceAssignment},
+    {UpdateStep::kKeypadSetup, kItemKeypadSetup, item_code::kKeypadSetup, &item_data::KeypadSetup,
+     &ConsoleCommands::ReadKeypadSetup},
+    {UpdateStep::kBlendRatios, kItemBlendRatios, item_code::kBlendRatios, &item_data::BlendRatios,
+     &ConsoleCommands::ReadBlendRatios},
     {UpdateStep::kTokheimPumpTypes, kItemTokheimPumpTypes, item_code::kTokheimPumpTypes,
      &item_data::TokheimPumpTypes, &ConsoleCommands::ReadTokheimPumpTypes},
-    {UpdateStep::kConsoleSetup, kItemConsoleSetup, item_code::kConsoleSetup,
-     &item_data::ConsoleSetup, &ConsoleCommands::ReadConsoleSetup},
+    {UpdateStep::kConsoleSetup, kItemConsoleSetup, item_code::kConsoleSetup, &item_data::ConsoleSetup,
+     &ConsoleCommands::ReadConsoleSetup},
 };
 static_assert(std::size(kSteps) == kUpdateSteps);
 
@@ -71,7 +69,10 @@ std::vector<std::uint8_t> HoseData(const ConsoleConfig& config, int pumpIndex, b
     return eightHoses ? item_data::TokheimHoseSetup(config, pumpIndex) : item_data::HoseSetup(config, pumpIndex);
 }
 
-std::uint8_t HoseCode(bool eightHoses) { return eightHoses ? item_code::kTokheimHoseSetup : item_code::kHoseSetup; }
+std::uint8_t HoseCode(bool eightHoses)
+{
+    return eightHoses ? item_code::kTokheimHoseSetup : item_code::kHoseSetup;
+}
 
 // The frames of a step for `config`: what a plan sends, or what the console now holds.
 std::vector<std::vector<std::uint8_t>> Frames(const StepRow& row, const ConsoleConfig& config,
@@ -80,8 +81,8 @@ std::vector<std::vector<std::uint8_t>> Frames(const StepRow& row, const ConsoleC
     std::vector<std::vector<std::uint8_t>> frames;
     if (row.step == UpdateStep::kHoseSetup) {
         for (int pump : pumps) {
-            frames.push_back(BuildFrame(frame_class::kWriteItem, HoseCode(eightHoses),
-                                        HoseData(config, pump - 1, eightHoses)));
+            frames.push_back(
+                BuildFrame(frame_class::kWriteItem, HoseCode(eightHoses), HoseData(config, pump - 1, eightHoses)));
         }
     } else {
         frames.push_back(BuildFrame(frame_class::kWriteItem, row.code, row.data(config)));
@@ -237,8 +238,8 @@ ChangePlan PlanChanges(const ConsoleConfig& console, const COrvoConfigureDoc& do
         }
     }
     const bool setupInScope = (scope & kItemConsoleSetup) != 0;
-    const bool setupDiffers =
-        setupInScope && (every || item_data::ConsoleSetup(file) != item_data::ConsoleSetup(console));
+    const bool setupDiffers = setupInScope &&
+                              (every || item_data::ConsoleSetup(file) != item_data::ConsoleSetup(console));
     if (plan.steps.size() == 1 && !setupDiffers) {
         plan.steps.clear();
         return plan;
@@ -264,8 +265,8 @@ std::vector<FieldDifference> PlannedDifferences(const ConsoleConfig& console, co
         if (!HosePath(difference.path, pump, hose, field)) {
             return false;
         }
-        const bool pumpSent =
-            hoses != nullptr && std::find(hoses->pumps.begin(), hoses->pumps.end(), pump) != hoses->pumps.end();
+        const bool pumpSent = hoses != nullptr &&
+                              std::find(hoses->pumps.begin(), hoses->pumps.end(), pump) != hoses->pumps.end();
         // The eight-hose frame carries no percentages, the seven-hose frame no hose H.
         const bool carried = eight ? field != "percent" : hose < 7;
         return !pumpSent || !carried;
@@ -287,7 +288,8 @@ int ReadConsoleItems(const COrvoConfigureDoc& doc, Connection* connection, Messa
     // console has and the hose format, and a limited send closes with the console's own setup.
     std::vector<UpdateStep> reads = {UpdateStep::kConsoleSetup};
     for (const StepRow& row : kSteps) {
-        if (row.step != UpdateStep::kConfigVersion && row.step != UpdateStep::kConsoleSetup && (row.item & scope) != 0) {
+        if (row.step != UpdateStep::kConfigVersion && row.step != UpdateStep::kConsoleSetup &&
+            (row.item & scope) != 0) {
             reads.push_back(row.step);
         }
     }
@@ -301,7 +303,8 @@ int ReadConsoleItems(const COrvoConfigureDoc& doc, Connection* connection, Messa
         ++number;
         reported.m_config.pumpMaker = read.pumpMaker;
         if (!UpdateStepApplies(step, reported)) continue;
-        if (options.hooks.stopRequested && options.hooks.stopRequested()) return TransferCode(TransferError::kStopped);
+        if (options.hooks.stopRequested && options.hooks.stopRequested())
+            return TransferCode(TransferError::kStopped);
         if (options.progress) {
             options.progress(SequenceProgress{number, static_cast<int>(reads.size()), UpdateStepName(step), 0});
         }
@@ -426,9 +429,9 @@ SendChangesOutcome SendChanges(COrvoConfigureDoc& doc, Connection* connection, M
 {
     ChangeSet changes = PrepareChanges(doc, connection, messages, options.sequence, options.scope);
     if (changes.result == 0 && !changes.plan.Empty()) {
-        const bool yes = options.confirm ? options.confirm(changes)
-                                         : messages.AskYesNo(ConfirmText(changes), MessageAnswer::kNo,
-                                                             MessageIcon::kWarning);
+        const bool yes = options.confirm
+                             ? options.confirm(changes)
+                             : messages.AskYesNo(ConfirmText(changes), MessageAnswer::kNo, MessageIcon::kWarning);
         if (!yes) {
             SendChangesOutcome declined;
             declined.status = SendChangesStatus::kDeclined;

@@ -28,10 +28,7 @@ struct Step {
     const char* failure;
 };
 
-bool IsOpen(const Connection* connection)
-{
-    return connection != nullptr && connection->isOpen();
-}
+bool IsOpen(const Connection* connection) { return connection != nullptr && connection->isOpen(); }
 
 class Runner {
 public:
@@ -49,10 +46,7 @@ public:
         Report(0);
     }
 
-    void Pause() const
-    {
-        (void)TakePause(m_options.wait, m_options.pauses, m_options.timings.updatePause);
-    }
+    void Pause() const { (void)TakePause(m_options.wait, m_options.pauses, m_options.timings.updatePause); }
 
 private:
     void Report(int pump) const
@@ -120,8 +114,7 @@ std::string SequenceProgress::Text() const
     return text;
 }
 
-int RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-                const SequenceOptions& options)
+int RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages, const SequenceOptions& options)
 {
     if (!IsOpen(connection)) {
         messages.Error(kNotConnectedText);
@@ -133,39 +126,48 @@ int RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messag
 
     // Conditions and formats follow the pump maker the console reports in step 1.
     const auto tokheim = [&config] { return config.pumpMaker == kTokheim; };
-    const auto blends = [&config] {
-        return config.pumpMaker == kTokheim || config.pumpMaker == kBennett;
-    };
+    const auto blends = [&config] { return config.pumpMaker == kTokheim || config.pumpMaker == kBennett; };
     struct RetrieveStep {
         Step step;
         std::function<bool()> condition;
         Command tokheimCommand;
     };
     const RetrieveStep steps[] = {
-        {{"console setup", &ConsoleCommands::ReadConsoleSetup,
-          "Unable to retrieve the console setup."}, {}, nullptr},
-        {{"product list", &ConsoleCommands::ReadProductList,
-          "Unable to retrieve the product list."}, {}, nullptr},
-        {{"tank assignment", &ConsoleCommands::ReadTankAssignment,
-          "Unable to retrieve the tank assignment."}, {}, nullptr},
-        {{"hose assignment", &ConsoleCommands::ReadHoseSetup,
-          "Unable to retrieve the hose assignment."}, {}, &ConsoleCommands::ReadTokheimHoseSetup},
-        {{"receipt header", &ConsoleCommands::ReadReceiptHeader,
-          "Unable to retrieve the receipt header."}, {}, nullptr},
-        {{"pump service types", &ConsoleCommands::ReadServiceTypes,
-          "Unable to retrieve the pump service type."}, {}, nullptr},
-        {{"pump select types", &ConsoleCommands::ReadSelectTypes,
-          "Unable to retrieve the pump select type."}, {}, nullptr},
+        {{"console setup", &ConsoleCommands::ReadConsoleSetup, "Unable to retrieve the console setup."},
+         {},
+         nullptr},
+        {{"product list", &ConsoleCommands::ReadProductList, "Unable to retrieve the product list."}, {}, nullptr},
+        {{"tank assignment", &ConsoleCommands::ReadTankAssignment, "Unable to retrieve the tank assignment."},
+         {},
+         nullptr},
+        {{"hose assignment", &ConsoleCommands::ReadHoseSetup, "Unable to retrieve the hose assignment."},
+         {},
+         &ConsoleCommands::ReadTokheimHoseSetup},
+        {{"receipt header", &ConsoleCommands::ReadReceiptHeader, "Unable to retrieve the receipt header."},
+         {},
+         nullptr},
+        {{"pump service types", &ConsoleCommands::ReadServiceTypes, "Unable to retrieve the pump service type."},
+         {},
+         nullptr},
+        {{"pump select types", &ConsoleCommands::ReadSelectTypes, "Unable to retrieve the pump select type."},
+         {},
+         nullptr},
         {{"pump card readers", &ConsoleCommands::ReadCardReaderFlags,
-          "Unable to retrieve the pump card reader exist flag."}, {}, nullptr},
-        {{"price assignment", &ConsoleCommands::ReadPriceAssignment,
-          "Unable to retrieve the price assignment."}, {}, nullptr},
-        {{"keypad setup", &ConsoleCommands::ReadKeypadSetup,
-          "Unable to retrieve the keypad setup."}, {}, nullptr},
+          "Unable to retrieve the pump card reader exist flag."},
+         {},
+         nullptr},
+        {{"price assignment", &ConsoleCommands::ReadPriceAssignment, "Unable to retrieve the price assignment."},
+         {},
+         nullptr},
+        {{"keypad setup", &ConsoleCommands::ReadKeypadSetup, "Unable to retrieve the keypad setup."}, {}, nullptr},
         {{"blend ratios", &ConsoleCommands::ReadBlendRatios,
-          "\r\nUnable to retreive the Tokheim blend ratios.\r\n"}, blends, nullptr},
+          "\r\nUnable to retreive the Tokheim blend ratios.\r\n"},
+         blends,
+         nullptr},
         {{"Tokheim pump types", &ConsoleCommands::ReadTokheimPumpTypes,
-          "Unable to retrieve the Tokheim pump types."}, tokheim, nullptr},
+          "Unable to retrieve the Tokheim pump types."},
+         tokheim,
+         nullptr},
     };
 
     int number = 0;
@@ -176,8 +178,7 @@ int RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messag
         }
         if (StopRequested(options)) return TransferCode(TransferError::kStopped);
         runner.Begin(number, s.step.item);
-        const Command command =
-            s.tokheimCommand != nullptr && tokheim() ? s.tokheimCommand : s.step.command;
+        const Command command = s.tokheimCommand != nullptr && tokheim() ? s.tokheimCommand : s.step.command;
         const int result = (commands.*command)(*connection);
         if (result != 0) {
             // What was read so far stays; the document's flags are left alone.
@@ -229,7 +230,8 @@ UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages&
     for (int number = 1; number <= kUpdateSteps; ++number) {
         const auto step = static_cast<UpdateStep>(number - 1);
         // A user's interrupt ends the update between two steps, pauses and all.
-        if (StopRequested(options)) return {first != 0 ? first : TransferCode(TransferError::kStopped), UpdateOutcome::kSomeFailed};
+        if (StopRequested(options))
+            return {first != 0 ? first : TransferCode(TransferError::kStopped), UpdateOutcome::kSomeFailed};
         if (UpdateStepApplies(step, doc)) {
             runner.Begin(number, UpdateStepName(step));
             const int result = (commands.*writes[number - 1])(*connection);

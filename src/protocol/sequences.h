@@ -21,7 +21,7 @@ inline constexpr int kRetrieveSteps = 12;
 inline constexpr int kUpdateSteps = 13;
 
 struct SequenceProgress {
-    int step = 0;   // 1-based, of `steps`
+    int step = 0;  // 1-based, of `steps`
     int steps = 0;
     std::string item;  // "hose assignment"
     int pump = 0;      // 1..16 inside a per-pump item, else 0

@@ -5,7 +5,6 @@
 #include "protocol/console_commands.h"
 #include "protocol/wire_constants.h"
 
-
 namespace orvo {
 
 namespace {
@@ -56,8 +55,7 @@ int LogIn(COrvoConfigureDoc& doc, Connection& connection, const SessionOptions& 
         if (onDocument.ReadFirmwareVersion(connection) != 0) {
             continue;
         }
-        if (onScratch.ReadConsoleSetup(connection) != 0 ||
-            onDocument.ReadSerialNumber(connection) != 0) {
+        if (onScratch.ReadConsoleSetup(connection) != 0 || onDocument.ReadSerialNumber(connection) != 0) {
             continue;
         }
         // The rest of the console setup read here is discarded.

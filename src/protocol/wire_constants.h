@@ -12,7 +12,9 @@ inline constexpr std::array<int, 4> kPasswordOffsets = {3, 7, 1, 5};
 
 inline constexpr std::uint8_t EncodePasswordDigit(char digit, int position)
 {
-    const int value = (static_cast<unsigned char>(digit) - kPasswordOffsets.at(static_cast<std::size_t>(position))) % 10;
+    const int value = (static_cast<unsigned char>(digit) -
+                       kPasswordOffsets.at(static_cast<std::size_t>(position))) %
+                      10;
     return static_cast<std::uint8_t>(value < 0 ? value + 10 : value);
 }
 

@@ -13,13 +13,13 @@
 namespace orvo {
 
 struct ProgramSettings {
-    int modemIndex = 0;                  // position in the modem list; -1: none chosen
-    std::string serialPort = "COM1";     // a COM name of the port map (or a device path)
-    std::string defaultDirectory;        // UTF-8 path
-    bool verifyAfterSend = false;        // read the console back after every send
-    bool keepHistory = true;             // keep a copy of the system at each retrieve and send
-    DiallingRules dialling{};            // for canonical telephone numbers ("+CC (AREA) NUMBER")
-    bool sendChangesOnly = false;        // the Changes dialog's send reads first, sends what differs
+    int modemIndex = 0;               // position in the modem list; -1: none chosen
+    std::string serialPort = "COM1";  // a COM name of the port map (or a device path)
+    std::string defaultDirectory;     // UTF-8 path
+    bool verifyAfterSend = false;     // read the console back after every send
+    bool keepHistory = true;          // keep a copy of the system at each retrieve and send
+    DiallingRules dialling{};         // for canonical telephone numbers ("+CC (AREA) NUMBER")
+    bool sendChangesOnly = false;     // the Changes dialog's send reads first, sends what differs
 };
 
 inline constexpr const char* kSettingsGroup = "Settings";

@@ -27,8 +27,7 @@ std::string StableDeviceName(const QString& systemLocation, const QString& byIdF
 std::vector<std::string> DiscoverSerialDevices()
 {
     QStringList locations;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        locations << info.systemLocation();
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) locations << info.systemLocation();
     QCollator collator;
     collator.setNumericMode(true);
     std::sort(locations.begin(), locations.end(),

@@ -13,8 +13,8 @@ SettingsScope::SettingsScope(QString organisation, QString application)
 
 std::unique_ptr<QSettings> SettingsScope::Open() const
 {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       m_organisation, m_application);
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, m_organisation,
+                                       m_application);
 }
 
 }  // namespace orvo

@@ -114,9 +114,7 @@ void ConsoleEngine::Feed(std::uint8_t byte, SimTime now)
         m_rx.assign(1, byte);
         m_state = State::kFrame;
         return;
-    case State::kFrame:
-        m_rx.push_back(byte);
-        break;
+    case State::kFrame: m_rx.push_back(byte); break;
     }
 
     if (m_rx.size() == kModemWakeUp.size() && std::equal(m_rx.begin(), m_rx.end(), kModemWakeUp.begin())) {
@@ -361,7 +359,8 @@ std::optional<SimTime> ConsoleEngine::NextDue() const
 void ConsoleEngine::Violation(std::uint8_t byte)
 {
     char text[96];
-    std::snprintf(text, sizeof text, "protocol violation: the reply %02X/%02X was followed by %02X, not ACK or NAK",
+    std::snprintf(text, sizeof text,
+                  "protocol violation: the reply %02X/%02X was followed by %02X, not ACK or NAK",
                   m_reply.size() > 2 ? m_reply[1] : 0, m_reply.size() > 2 ? m_reply[2] : 0, byte);
     m_violations.emplace_back(text);
     if (m_options.log) m_options.log(std::string("   ") + text);
@@ -406,8 +405,8 @@ void ConsoleEngine::Log(const char* direction, std::span<const std::uint8_t> byt
     if (!m_options.log) return;
     // The same decoding as the program's trace; password digits and their checksum masked.
     const bool fromConsole = direction[0] == 't';
-    const TraceEvent event =
-        BytesEvent(bytes, fromConsole, fromConsole ? TraceDirection::kSent : TraceDirection::kReceived);
+    const TraceEvent event = BytesEvent(bytes, fromConsole,
+                                        fromConsole ? TraceDirection::kSent : TraceDirection::kReceived);
     m_options.log(std::string(direction) + " " + FormatTraceBody(event));
 }
 

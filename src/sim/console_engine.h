@@ -38,10 +38,10 @@ struct ConsoleTiming {
 };
 
 struct ConsoleOptions {
-    ConsoleConfig config;                   // the configuration the console starts with
+    ConsoleConfig config;                      // the configuration the console starts with
     std::string firmwareVersion = "ORV 4.12";  // up to 10 characters
-    std::string serialNumber = "SIM-0000001";   // up to 15 characters
-    bool pace = false;                      // send and answer at the speed of a 9600 baud line
+    std::string serialNumber = "SIM-0000001";  // up to 15 characters
+    bool pace = false;                         // send and answer at the speed of a 9600 baud line
     ConsoleTiming timing;
     std::vector<FaultRule> faults;
     // Lines of the frame log ("rx 02 11 0A 00 00 E5"); password data is masked. Called with

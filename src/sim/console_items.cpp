@@ -155,27 +155,24 @@ std::optional<std::vector<std::uint8_t>> EncodeItem(const ConsoleConfig& c, std:
         for (const auto& pump : c.pumpSetup) out.push_back(Flag(pump.hasCardReader));
         return out;
     case item_code::kConsoleSetup:
-        out = {Low(c.consoleType), Low(c.pumpMaker), Low(c.audioCollect), Low(c.audioCall),
-               Flag(c.autoPrint), Flag(c.prepayOnly), Flag(c.stackedSales), Flag(c.discount),
-               Flag(c.autoAuthorize), Flag(c.forcePaymentSelection), Flag(c.debitSales),
-               Flag(c.useKestrelPrinter)};
+        out = {Low(c.consoleType),    Low(c.pumpMaker),
+               Low(c.audioCollect),   Low(c.audioCall),
+               Flag(c.autoPrint),     Flag(c.prepayOnly),
+               Flag(c.stackedSales),  Flag(c.discount),
+               Flag(c.autoAuthorize), Flag(c.forcePaymentSelection),
+               Flag(c.debitSales),    Flag(c.useKestrelPrinter)};
         Put32(out, static_cast<std::uint32_t>(c.maxPreset) * 100u);
         out.push_back(Low(c.cardReaderBaud));
         return out;
-    case item_code::kKeypadSetup:
-        out.assign(c.keyCodes.begin(), c.keyCodes.end());
-        return out;
-    case item_code::kBlendRatios:
-        out.assign(c.blendRatio.begin(), c.blendRatio.end());
-        return out;
+    case item_code::kKeypadSetup: out.assign(c.keyCodes.begin(), c.keyCodes.end()); return out;
+    case item_code::kBlendRatios: out.assign(c.blendRatio.begin(), c.blendRatio.end()); return out;
     case item_code::kDate:
         return Bytes{static_cast<std::uint8_t>(c.month), static_cast<std::uint8_t>(c.day),
                      static_cast<std::uint8_t>(c.year)};
     case item_code::kTime:
         return Bytes{static_cast<std::uint8_t>(c.hour), static_cast<std::uint8_t>(c.minute),
                      static_cast<std::uint8_t>(c.second), Flag(c.twelveHour), Flag(c.pm)};
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -252,12 +249,8 @@ bool ApplyItem(ConsoleConfig& c, std::uint8_t code, std::span<const std::uint8_t
         c.maxPreset = static_cast<std::int32_t>(Get32(data, 12) / 100u);
         c.cardReaderBaud = data[16];
         return true;
-    case item_code::kKeypadSetup:
-        std::copy(data.begin(), data.end(), c.keyCodes.begin());
-        return true;
-    case item_code::kBlendRatios:
-        std::copy(data.begin(), data.end(), c.blendRatio.begin());
-        return true;
+    case item_code::kKeypadSetup: std::copy(data.begin(), data.end(), c.keyCodes.begin()); return true;
+    case item_code::kBlendRatios: std::copy(data.begin(), data.end(), c.blendRatio.begin()); return true;
     case item_code::kDate:
         c.month = data[0];
         c.day = data[1];
@@ -270,8 +263,7 @@ bool ApplyItem(ConsoleConfig& c, std::uint8_t code, std::span<const std::uint8_t
         c.twelveHour = Flag(data[3]);
         c.pm = c.twelveHour != 0 ? Flag(data[4]) : 0;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -191,9 +191,7 @@ std::string FormatFaultRules(const std::vector<FaultRule>& rules)
     return text;
 }
 
-FaultPlan::FaultPlan(std::vector<FaultRule> rules) : m_rules(std::move(rules)), m_state(m_rules.size())
-{
-}
+FaultPlan::FaultPlan(std::vector<FaultRule> rules) : m_rules(std::move(rules)), m_state(m_rules.size()) {}
 
 std::optional<FaultAction> FaultPlan::OnFrame(std::uint8_t frameClass, std::uint8_t code, bool withReply)
 {
@@ -211,8 +209,7 @@ std::optional<FaultAction> FaultPlan::OnFrame(std::uint8_t frameClass, std::uint
         int amount = 1;
         if (rule.kind == FaultKind::kBadSum) {
             // Every transmission of one reply is answered NAK, so they are used up at once.
-            amount = unlimited ? kReplyTransmissions
-                               : std::min(rule.count - state.acted, kReplyTransmissions);
+            amount = unlimited ? kReplyTransmissions : std::min(rule.count - state.acted, kReplyTransmissions);
         }
         state.acted += amount;
         if (rule.kind == FaultKind::kGarbage) amount = rule.bytes;

@@ -39,8 +39,8 @@ struct FaultRule {
     std::optional<std::uint8_t> frameClass;  // empty: any class
     std::optional<std::uint8_t> code;        // empty: any code
     FaultKind kind = FaultKind::kNak;
-    int count = 1;  // kUnlimited: without end
-    int first = 1;  // 1-based index of the first matching frame acted on
+    int count = 1;                     // kUnlimited: without end
+    int first = 1;                     // 1-based index of the first matching frame acted on
     int bytes = kDefaultGarbageBytes;  // garbage: the noise's length
 };
 

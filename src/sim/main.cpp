@@ -89,7 +89,8 @@ bool ParseMaker(std::string_view text, std::int32_t& maker)
         std::string_view name = entry.text;
         bool same = name.size() == text.size();
         for (std::size_t i = 0; same && i < name.size(); ++i) {
-            same = std::tolower(static_cast<unsigned char>(name[i])) == std::tolower(static_cast<unsigned char>(text[i]));
+            same = std::tolower(static_cast<unsigned char>(name[i])) ==
+                   std::tolower(static_cast<unsigned char>(text[i]));
         }
         if (same || text == std::to_string(entry.value)) {
             maker = entry.value;
@@ -115,7 +116,8 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     options::ParsedArgs parsed;
     const options::OptionTable table = options::Joined({&SimOptions(), &SimModemOptionTable()});
-    if (const std::string problem = options::ParseOptions(args, table, parsed); !problem.empty()) return Usage(problem);
+    if (const std::string problem = options::ParseOptions(args, table, parsed); !problem.empty())
+        return Usage(problem);
     if (parsed.Has("--help")) {
         std::fputs(kHelp, stdout);
         std::fputs(options::OptionsHelp(SimOptions()).c_str(), stdout);
@@ -171,14 +173,16 @@ int main(int argc, char** argv)
     const auto started = std::chrono::steady_clock::now();
     if (!quiet) {
         options.console.log = [started](const std::string& line) {
-            const auto ms =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - started);
             std::fprintf(stderr, "%7lld ms %s\n", static_cast<long long>(ms.count()), line.c_str());
         };
     }
 
     // Every violation is reported, quiet or not: a test that drives the console reads them.
-    options.console.violation = [](const std::string& text) { std::fprintf(stderr, "orvo-sim: %s\n", text.c_str()); };
+    options.console.violation = [](const std::string& text) {
+        std::fprintf(stderr, "orvo-sim: %s\n", text.c_str());
+    };
 
     // A closed standard output must not end the console when it prints a new device path.
     std::signal(SIGPIPE, SIG_IGN);

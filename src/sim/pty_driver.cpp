@@ -30,14 +30,9 @@ constexpr int kRecheckMs = 50;
 
 }  // namespace
 
-PtyDriver::PtyDriver(SimPeer& peer, std::string linkPath) : m_peer(peer), m_linkPath(std::move(linkPath))
-{
-}
+PtyDriver::PtyDriver(SimPeer& peer, std::string linkPath) : m_peer(peer), m_linkPath(std::move(linkPath)) {}
 
-PtyDriver::~PtyDriver()
-{
-    Stop();
-}
+PtyDriver::~PtyDriver() { Stop(); }
 
 int PtyDriver::PlaceLink(const std::string& target)
 {

@@ -62,7 +62,7 @@ namespace {
 std::string NumericCode(const std::string& text, const std::string& connect)
 {
     static const std::pair<const char*, const char*> kCodes[] = {
-        {"OK", "0"}, {"RING", "2"}, {"NO CARRIER", "3"}, {"ERROR", "4"},
+        {"OK", "0"},          {"RING", "2"}, {"NO CARRIER", "3"}, {"ERROR", "4"},
         {"NO DIALTONE", "6"}, {"BUSY", "7"}, {"NO ANSWER", "8"},
     };
     if (text.rfind("CONNECT", 0) == 0) return connect;
@@ -243,9 +243,7 @@ void SimModem::OnCommandLine(const std::string& line, SimTime now)
             if (i < upper.size() && (upper[i] == '=' || upper[i] == '?')) ++i;
             skipNumber();
             break;
-        default:
-            skipNumber();
-            break;
+        default: skipNumber(); break;
         }
     }
     Say("OK", now);

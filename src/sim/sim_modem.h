@@ -26,11 +26,11 @@ struct SimModemOptions {
     std::string connectText = "CONNECT 33600";
     // Answer mode: a call rings in (RING every ringInterval) until ATA.
     bool ringing = false;
-    std::chrono::milliseconds ringDelay{200};      // from on-hook to the first RING of a call
+    std::chrono::milliseconds ringDelay{200};  // from on-hook to the first RING of a call
     std::chrono::milliseconds ringInterval{2000};
     // The caller gives up while being answered: NO CARRIER instead of CONNECT after ATA.
     bool callerHangsUp = false;
-    std::chrono::milliseconds guardTime{1000};     // silence around "+++"
+    std::chrono::milliseconds guardTime{1000};  // silence around "+++"
     // The stored profile, in force from the start and after ATZ: numeric result codes (V0),
     // quiet (Q1: no result codes at all). ATV and ATQ change them until the next ATZ.
     bool storedNumeric = false;
@@ -63,7 +63,7 @@ public:
 
     void SetOptions(const SimModemOptions& options);
     SimModemState State() const;
-    std::vector<std::string> Commands() const;       // command lines received, in order
+    std::vector<std::string> Commands() const;  // command lines received, in order
     std::vector<std::string> DialledNumbers() const;
     int Calls() const;    // calls that reached CONNECT
     int HangUps() const;  // calls that ended
@@ -88,7 +88,7 @@ private:
     bool m_quiet = false;
     std::string m_line;
     std::deque<std::pair<SimTime, std::vector<std::uint8_t>>> m_out;
-    std::optional<SimTime> m_resultAt;   // when a pending dial or answer reports
+    std::optional<SimTime> m_resultAt;  // when a pending dial or answer reports
     std::optional<SimTime> m_nextRing;
     std::optional<SimTime> m_carrierLossAt;
     // "+++" escape: the pluses seen after a guard time of silence, and when the last came.

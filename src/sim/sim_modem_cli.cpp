@@ -60,7 +60,9 @@ int ApplySimModemOption(const std::string& name, const std::string& value, SimMo
     } else if (arg == "--dial-result") {
         const auto outcome = ParseDialOutcome(value);
         if (!outcome) {
-            error = "--dial-result takes connect, busy, noanswer, nocarrier, nodialtone, delayed, blacklisted or silent";
+            error =
+                "--dial-result takes connect, busy, noanswer, nocarrier, nodialtone, delayed, blacklisted or "
+                "silent";
             return -1;
         }
         cli.modem.dialOutcome = *outcome;

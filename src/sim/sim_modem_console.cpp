@@ -11,9 +11,6 @@ SimModemConsole::SimModemConsole(SimModemConsoleOptions options)
 {
 }
 
-SimModemConsole::~SimModemConsole()
-{
-    m_driver.Stop();
-}
+SimModemConsole::~SimModemConsole() { m_driver.Stop(); }
 
 }  // namespace orvo::sim

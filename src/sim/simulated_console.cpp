@@ -14,20 +14,11 @@ SimulatedConsole::SimulatedConsole(ConsoleOptions console)
 {
 }
 
-SimulatedConsole::~SimulatedConsole()
-{
-    Stop();
-}
+SimulatedConsole::~SimulatedConsole() { Stop(); }
 
-int SimulatedConsole::Start()
-{
-    return m_driver.Start();
-}
+int SimulatedConsole::Start() { return m_driver.Start(); }
 
-void SimulatedConsole::Stop()
-{
-    m_driver.Stop();
-}
+void SimulatedConsole::Stop() { m_driver.Stop(); }
 
 bool SimulatedConsole::SetFaults(const std::string& text, std::string* error)
 {

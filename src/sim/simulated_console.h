@@ -46,7 +46,10 @@ public:
     std::vector<ReceivedPassword> ReceivedPasswords() const { return m_engine.ReceivedPasswords(); }
     int FramesReceived() const { return m_engine.FramesReceived(); }
     // For tests on other threads: waits for the console to have taken in count frames.
-    bool WaitForFrames(int count, std::chrono::milliseconds limit) const { return m_engine.WaitForFrames(count, limit); }
+    bool WaitForFrames(int count, std::chrono::milliseconds limit) const
+    {
+        return m_engine.WaitForFrames(count, limit);
+    }
     std::optional<DateSet> LastDateSet() const { return m_engine.LastDateSet(); }
     std::optional<TimeSet> LastTimeSet() const { return m_engine.LastTimeSet(); }
 

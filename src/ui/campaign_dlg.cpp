@@ -24,8 +24,9 @@ bool Over(StationState state) { return state == StationState::kDone || state == 
 
 }  // namespace
 
-CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignStore> store, std::vector<campaign::CampaignLink> links,
-                           campaign::RunnerOptions options, QWidget* parent)
+CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignStore> store,
+                           std::vector<campaign::CampaignLink> links, campaign::RunnerOptions options,
+                           QWidget* parent)
     : QDialog(parent), m_store(std::move(store)), m_links(std::move(links)), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("campaignDlg"));
@@ -34,7 +35,8 @@ CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignStore> store, std::
     m_table = new QTableWidget(0, kColumns);
     m_table->setObjectName(QStringLiteral("campaignTable"));
     m_table->setAccessibleName(QStringLiteral("Stations of the campaign"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("System name"), QStringLiteral("State"), QStringLiteral("File")});
+    m_table->setHorizontalHeaderLabels(
+        {QStringLiteral("System name"), QStringLiteral("State"), QStringLiteral("File")});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     // The state is what the user watches: room for "retry at 14:05:00 (NO CARRIER)".
@@ -101,14 +103,22 @@ void CCampaignDlg::Start()
     QPointer<CCampaignDlg> self(this);
     options.changed = [self](const StationRecord& station) {
         QMetaObject::invokeMethod(
-            self.data(), [self, station] { if (self) self->ShowStation(station); }, Qt::QueuedConnection);
+            self.data(),
+            [self, station] {
+                if (self) self->ShowStation(station);
+            },
+            Qt::QueuedConnection);
     };
     m_runner = std::make_unique<campaign::CampaignRunner>(*m_store, m_links, options);
     m_status->setText(QStringLiteral("Running."));
     m_thread = std::thread([this, self] {
         const campaign::RunSummary summary = m_runner->Run();
         QMetaObject::invokeMethod(
-            self.data(), [self, summary] { if (self) self->RunEnded(summary); }, Qt::QueuedConnection);
+            self.data(),
+            [self, summary] {
+                if (self) self->RunEnded(summary);
+            },
+            Qt::QueuedConnection);
     });
     UpdateButtons();
 }
@@ -160,7 +170,8 @@ void CCampaignDlg::RunEnded(const campaign::RunSummary& summary)
     m_summary = summary;
     // The file is the record: show what it says now, whatever a queued call still carries.
     for (const StationRecord& station : m_store->Stations()) ShowStation(station);
-    QString text = QStringLiteral("%1 done, %2 failed, %3 open.").arg(summary.done).arg(summary.failed).arg(summary.open);
+    QString text =
+        QStringLiteral("%1 done, %2 failed, %3 open.").arg(summary.done).arg(summary.failed).arg(summary.open);
     if (summary.cancelled) text += QStringLiteral(" Cancelled; start the campaign again to go on.");
     if (!summary.trouble.empty()) text += QLatin1Char(' ') + QString::fromStdString(summary.trouble);
     m_status->setText(text);

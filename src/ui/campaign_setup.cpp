@@ -26,8 +26,9 @@ CampaignSetup LoadCampaignSetup(const ProgramSettings& settings)
     for (const QString& key : stored->childKeys()) {
         // A value with a comma reads back as a list of two.
         const QVariant value = stored->value(key);
-        const QStringList parts =
-            value.typeId() == QMetaType::QStringList ? value.toStringList() : value.toString().split(QLatin1Char(','));
+        const QStringList parts = value.typeId() == QMetaType::QStringList
+                                      ? value.toStringList()
+                                      : value.toString().split(QLatin1Char(','));
         campaign::PriceLimit limit;
         if (!parts.isEmpty()) limit.min = Limit(parts.value(0));
         if (parts.size() > 1) limit.max = Limit(parts.value(1));

@@ -113,14 +113,16 @@ void CChangesMadeDlg::OnContinue()
             failed = true;
         } else {
             const auto confirm = [this](const ChangeSet& changes) {
-                return ConfirmChanges(changes.differences,
-                                      [this](QDialog& dialog) { return m_services.RunModal(dialog); }, this);
+                return ConfirmChanges(
+                    changes.differences, [this](QDialog& dialog) { return m_services.RunModal(dialog); }, this);
             };
-            const bool sent = (m_changesOnly->isChecked() ? link.SendChangesToOrvo(confirm) : link.SendToOrvo()) == 0;
+            const bool sent = (m_changesOnly->isChecked() ? link.SendChangesToOrvo(confirm) : link.SendToOrvo()) ==
+                              0;
             link.Disconnect();
             if (!sent) failed = true;
             // The new last-synchronisation text and the cleared flag belong in the file too.
-            else if (updateLocal) Save();
+            else if (updateLocal)
+                Save();
         }
     }
 

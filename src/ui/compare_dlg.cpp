@@ -28,16 +28,16 @@ CCompareDlg::CCompareDlg(const std::vector<FieldDifference>& differences, QWidge
     setWindowTitle(QString::fromLatin1(kCompareTitle));
 
     const bool none = differences.empty();
-    m_summary = new QLabel(none ? QString::fromLatin1(kNoDifferencesText)
-                                : QStringLiteral("%1 fields differ between the console and the file.")
-                                      .arg(differences.size()));
+    m_summary = new QLabel(
+        none ? QString::fromLatin1(kNoDifferencesText)
+             : QStringLiteral("%1 fields differ between the console and the file.").arg(differences.size()));
     m_summary->setObjectName(QStringLiteral("compareSummaryLabel"));
 
     m_table = new QTableWidget(static_cast<int>(differences.size()), 4);
     m_table->setObjectName(QStringLiteral("compareTable"));
     m_table->setAccessibleName(QStringLiteral("Differences between the console and the file"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Item"), QStringLiteral("Field"), QStringLiteral("Console"),
-                                        QStringLiteral("File")});
+    m_table->setHorizontalHeaderLabels(
+        {QStringLiteral("Item"), QStringLiteral("Field"), QStringLiteral("Console"), QStringLiteral("File")});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->setVisible(false);
@@ -76,7 +76,8 @@ bool ConfirmChanges(const std::vector<FieldDifference>& differences, const std::
 void CCompareDlg::OfferSend(std::size_t changes)
 {
     m_buttons->clear();
-    QPushButton* send = m_buttons->addButton(QStringLiteral("Send %1 Changes").arg(changes), QDialogButtonBox::AcceptRole);
+    QPushButton* send = m_buttons->addButton(QStringLiteral("Send %1 Changes").arg(changes),
+                                             QDialogButtonBox::AcceptRole);
     send->setObjectName(QStringLiteral("confirmSendButton"));
     send->setDefault(true);
     m_buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));

@@ -44,14 +44,9 @@ std::optional<std::string> FieldText(Messages& messages, QWidget* field, const Q
 
 }  // namespace
 
-CCreateSystemDlg::CCreateSystemDlg(COrvoConfigureDoc& doc, Messages& messages,
-                                   FileDialogs& fileDialogs, const ProgramSettings& settings,
-                                   QWidget* parent)
-    : QDialog(parent),
-      m_doc(doc),
-      m_messages(messages),
-      m_fileDialogs(fileDialogs),
-      m_settings(settings)
+CCreateSystemDlg::CCreateSystemDlg(COrvoConfigureDoc& doc, Messages& messages, FileDialogs& fileDialogs,
+                                   const ProgramSettings& settings, QWidget* parent)
+    : QDialog(parent), m_doc(doc), m_messages(messages), m_fileDialogs(fileDialogs), m_settings(settings)
 {
     setWindowTitle(QStringLiteral("Create New System"));
     setObjectName(QStringLiteral("createSystemDialog"));
@@ -63,8 +58,7 @@ CCreateSystemDlg::CCreateSystemDlg(COrvoConfigureDoc& doc, Messages& messages,
     m_location->setTabChangesFocus(true);
     m_location->setLineWrapMode(QPlainTextEdit::NoWrap);
     // Room for a four-line address.
-    m_location->setFixedHeight(m_location->fontMetrics().lineSpacing() * 4
-                               + 2 * (m_location->frameWidth() + 4));
+    m_location->setFixedHeight(m_location->fontMetrics().lineSpacing() * 4 + 2 * (m_location->frameWidth() + 4));
     m_telephone = new QLineEdit;
     m_telephone->setObjectName(QStringLiteral("telephoneEdit"));
     m_direct = new QCheckBox(QStringLiteral("&Direct Connection"));
@@ -105,17 +99,16 @@ void CCreateSystemDlg::OnContinue()
     const auto telephone = FieldText(m_messages, m_telephone, m_telephone->text());
     if (!telephone) return;
 
-    if (ValidateSystemName(m_messages, *name) != 0 || LocationProblem(m_messages, *location) != 0
-        || TelephoneProblem(m_messages, *telephone) != 0) {
+    if (ValidateSystemName(m_messages, *name) != 0 || LocationProblem(m_messages, *location) != 0 ||
+        TelephoneProblem(m_messages, *telephone) != 0) {
         m_name->setFocus();
         return;
     }
 
     const QString proposed = QDir(QString::fromStdString(m_settings.defaultDirectory))
                                  .filePath(FromRecord(*name) + QStringLiteral(".ocf"));
-    const QString path =
-        m_fileDialogs.SaveFileName(this, QStringLiteral("Save Orvo Configuration"), proposed,
-                                   kSystemFileFilter, kSystemFileSuffix);
+    const QString path = m_fileDialogs.SaveFileName(this, QStringLiteral("Save Orvo Configuration"), proposed,
+                                                    kSystemFileFilter, kSystemFileSuffix);
     if (path.isEmpty()) return;
 
     if (!m_doc.OnNewDocument()) {

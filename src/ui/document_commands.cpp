@@ -7,9 +7,8 @@
 
 namespace orvo::ui {
 
-DocumentCommands::DocumentCommands(COrvoConfigureDoc& doc, Messages& messages,
-                                   FileDialogs& fileDialogs, const ProgramSettings& settings,
-                                   RecentFileList& recent, QObject* parent)
+DocumentCommands::DocumentCommands(COrvoConfigureDoc& doc, Messages& messages, FileDialogs& fileDialogs,
+                                   const ProgramSettings& settings, RecentFileList& recent, QObject* parent)
     : QObject(parent),
       m_doc(doc),
       m_messages(messages),
@@ -17,9 +16,7 @@ DocumentCommands::DocumentCommands(COrvoConfigureDoc& doc, Messages& messages,
       m_settings(settings),
       m_recent(recent)
 {
-    m_doc.SetRecentFileHook([this](const std::string& path) {
-        m_recent.Add(QString::fromStdString(path));
-    });
+    m_doc.SetRecentFileHook([this](const std::string& path) { m_recent.Add(QString::fromStdString(path)); });
 }
 
 // The document outlives the window.
@@ -62,8 +59,7 @@ bool DocumentCommands::OpenDocument(const QString& path, bool askToSave)
 bool DocumentCommands::OpenWithDialog()
 {
     const QString path = m_fileDialogs.OpenFileName(
-        m_window, QStringLiteral("Open"), QString::fromStdString(m_settings.defaultDirectory),
-        kDocumentFilter);
+        m_window, QStringLiteral("Open"), QString::fromStdString(m_settings.defaultDirectory), kDocumentFilter);
     if (path.isEmpty()) return false;
     return OpenDocument(path);
 }
@@ -75,8 +71,8 @@ bool DocumentCommands::SaveTo(QString path)
     if (path.isEmpty()) {
         const QString proposed = QDir(QString::fromStdString(m_settings.defaultDirectory))
                                      .filePath(QString::fromStdString(m_doc.GetTitle()) + ".ocf");
-        path = m_fileDialogs.SaveFileName(m_window, QStringLiteral("Save As"), proposed,
-                                          kDocumentFilter, kSystemFileSuffix);
+        path = m_fileDialogs.SaveFileName(m_window, QStringLiteral("Save As"), proposed, kDocumentFilter,
+                                          kSystemFileSuffix);
         if (path.isEmpty()) return false;
     }
     const DocResult result = m_doc.OnSaveDocument(path.toStdString());

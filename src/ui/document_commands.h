@@ -24,8 +24,7 @@ class DocumentCommands : public QObject {
     Q_OBJECT
 public:
     DocumentCommands(COrvoConfigureDoc& doc, Messages& messages, FileDialogs& fileDialogs,
-                     const ProgramSettings& settings, RecentFileList& recent,
-                     QObject* parent = nullptr);
+                     const ProgramSettings& settings, RecentFileList& recent, QObject* parent = nullptr);
     ~DocumentCommands() override;
 
     void SetWindow(QWidget* window) { m_window = window; }

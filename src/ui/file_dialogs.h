@@ -18,16 +18,15 @@ public:
     virtual QString SaveFileName(QWidget* parent, const QString& title, const QString& proposed,
                                  const QString& filter, const QString& defaultSuffix) = 0;
     // An existing folder.
-    virtual QString ExistingFolder(QWidget* parent, const QString& title,
-                                   const QString& folder) = 0;
+    virtual QString ExistingFolder(QWidget* parent, const QString& title, const QString& folder) = 0;
 };
 
 class QtFileDialogs : public FileDialogs {
 public:
     QString OpenFileName(QWidget* parent, const QString& title, const QString& folder,
                          const QString& filter) override;
-    QString SaveFileName(QWidget* parent, const QString& title, const QString& proposed,
-                         const QString& filter, const QString& defaultSuffix) override;
+    QString SaveFileName(QWidget* parent, const QString& title, const QString& proposed, const QString& filter,
+                         const QString& defaultSuffix) override;
     QString ExistingFolder(QWidget* parent, const QString& title, const QString& folder) override;
 };
 

@@ -40,15 +40,16 @@ CHistoryDlg::CHistoryDlg(const COrvoConfigureDoc& current, const std::string& sy
     setObjectName(QStringLiteral("historyDialog"));
     setWindowTitle(QString::fromLatin1(kHistoryTitle));
 
-    auto* summary = new QLabel(m_entries.empty() ? QString::fromLatin1(kNoHistoryText)
-                                                 : QStringLiteral("Copies kept at each retrieve and send, newest first:"));
+    auto* summary = new QLabel(m_entries.empty()
+                                   ? QString::fromLatin1(kNoHistoryText)
+                                   : QStringLiteral("Copies kept at each retrieve and send, newest first:"));
     summary->setObjectName(QStringLiteral("historySummaryLabel"));
 
     m_table = new QTableWidget(static_cast<int>(m_entries.size()), 3);
     m_table->setObjectName(QStringLiteral("historyTable"));
     m_table->setAccessibleName(QStringLiteral("History entries"));
-    m_table->setHorizontalHeaderLabels(
-        {QStringLiteral("Date and time"), QStringLiteral("Kind"), QStringLiteral("Compared with the current system")});
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Date and time"), QStringLiteral("Kind"),
+                                        QStringLiteral("Compared with the current system")});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);

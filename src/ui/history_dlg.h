@@ -4,8 +4,8 @@
 // configuration (the caller applies Loaded()); Send This Version... does the same and asks the
 // caller to send it with the send of changes (SendRequested()).
 
-#include "model/orvo_configure_doc.h"
 #include "model/config_diff.h"
+#include "model/orvo_configure_doc.h"
 #include "model/system_history.h"
 
 #include <QDialog>

@@ -115,15 +115,15 @@ void CMainFrame::SetConnectionText(const QString& text)
 {
     m_connection->setText(text);
     m_connection->setAccessibleName(QStringLiteral("Connection: ") + text);
-    const int margins = m_connection->contentsMargins().left()
-                        + m_connection->contentsMargins().right() + 2 * m_connection->margin();
+    const int margins = m_connection->contentsMargins().left() + m_connection->contentsMargins().right() +
+                        2 * m_connection->margin();
     m_connection->setFixedWidth(m_connection->fontMetrics().horizontalAdvance(text) + margins + 8);
 }
 
 void CMainFrame::UpdateTitle()
 {
-    QString title = QString::fromStdString(m_doc.GetTitle()) + QStringLiteral(" - ")
-                    + QString::fromLatin1(kApplicationTitle);
+    QString title = QString::fromStdString(m_doc.GetTitle()) + QStringLiteral(" - ") +
+                    QString::fromLatin1(kApplicationTitle);
     if (m_demoNotice != nullptr) title += QStringLiteral(" [demo]");
     setWindowTitle(title);
 }
@@ -180,8 +180,8 @@ void CMainFrame::RebuildRecentFiles()
     const QStringList& files = m_recent.Files();
     for (int i = 0; i < files.size(); ++i) {
         const QString path = files.at(i);
-        auto* action = new QAction(
-            QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()), m_fileMenu);
+        auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()),
+                                   m_fileMenu);
         action->setObjectName(QStringLiteral("recentFileAction%1").arg(i + 1));
         action->setStatusTip(QStringLiteral("Open this system"));
         action->setToolTip(path);
@@ -215,10 +215,9 @@ void CMainFrame::CreateAccelerators()
          [this] { m_commands.Save(); }},
         {"printAction", QKeySequence(Qt::CTRL | Qt::Key_P), "Print the report of the open system",
          [this] { Print(); }},
-        {"nextPaneAction", QKeySequence(Qt::Key_F6), "Switch to the next pane",
-         [this] { FocusPane(1); }},
-        {"previousPaneAction", QKeySequence(Qt::SHIFT | Qt::Key_F6),
-         "Switch back to the previous pane", [this] { FocusPane(-1); }},
+        {"nextPaneAction", QKeySequence(Qt::Key_F6), "Switch to the next pane", [this] { FocusPane(1); }},
+        {"previousPaneAction", QKeySequence(Qt::SHIFT | Qt::Key_F6), "Switch back to the previous pane",
+         [this] { FocusPane(-1); }},
     };
     for (const Accelerator& a : accelerators) {
         auto* action = new QAction(this);

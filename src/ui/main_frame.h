@@ -28,8 +28,8 @@ class COrvoConfigureView;
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
-    CMainFrame(COrvoConfigureDoc& doc, Messages& messages, FileDialogs& fileDialogs,
-               ProgramSettings& settings, RecentFileList& recent, QWidget* parent = nullptr);
+    CMainFrame(COrvoConfigureDoc& doc, Messages& messages, FileDialogs& fileDialogs, ProgramSettings& settings,
+               RecentFileList& recent, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     // Appends text at the end of the message pane as it stands (it carries its own line

@@ -1,12 +1,12 @@
 #include "ui/orvo_configure_app.h"
 
-#include "orvo_version.h"
-#include "ui/dialogs/dialog_sizing.h"
 #include "link/tapi_line.h"
+#include "orvo_version.h"
 #include "settings/factory_passwords.h"
 #include "settings/modem_list_store.h"
 #include "settings/port_map_store.h"
 #include "settings/serial_port_discovery.h"
+#include "ui/dialogs/dialog_sizing.h"
 #include "ui/main_frame.h"
 #include "ui/orvo_configure_view.h"
 #include "ui/system_edit_dlg.h"
@@ -26,8 +26,7 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Orvo console configuration"));
-    const QCommandLineOption demo(QStringLiteral("demo"),
-                                  QStringLiteral("Work with a simulated console."));
+    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Work with a simulated console."));
     parser.addOption(demo);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version(QStringLiteral("version"),
@@ -36,9 +35,8 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A system file to open."),
                                  QStringLiteral("[FILE.ocf]"));
     if (!parser.parse(arguments) || parser.positionalArguments().size() > 1) {
-        const QString error = parser.errorText().isEmpty()
-                                  ? QStringLiteral("Only one system file can be opened.")
-                                  : parser.errorText();
+        const QString error = parser.errorText().isEmpty() ? QStringLiteral("Only one system file can be opened.")
+                                                           : parser.errorText();
         std::fprintf(stderr, "orvo-configure: %s\n", qPrintable(error));
         return false;
     }
@@ -64,8 +62,7 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
     if (m_portServices.ports == nullptr) {
         // Devices found now keep their COM names; connections resolve names through this map.
         // A demo run lists only its simulated consoles.
-        m_portMap = InstallPortMap(demoStarted ? std::vector<std::string>() : DiscoverSerialDevices(),
-                                   m_scope);
+        m_portMap = InstallPortMap(demoStarted ? std::vector<std::string>() : DiscoverSerialDevices(), m_scope);
         m_modemList = std::make_unique<ModemListSettingsStore>(m_scope, m_portMap);
         m_portServices = {m_portMap.get(), m_modemList.get(),
                           demoStarted ? std::function<std::vector<std::string>()>()
@@ -75,24 +72,21 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
     m_log.Open(m_settings.defaultDirectory);
     m_viewer = std::make_unique<DesktopTextViewer>(m_scope);
     Messages& messages = m_messagesOverride != nullptr ? *m_messagesOverride : m_qtMessages;
-    FileDialogs& fileDialogs =
-        m_fileDialogsOverride != nullptr ? *m_fileDialogsOverride : m_qtFileDialogs;
+    FileDialogs& fileDialogs = m_fileDialogsOverride != nullptr ? *m_fileDialogsOverride : m_qtFileDialogs;
 
     // No dialog or box opens narrower than its title.
     TitleFitter::Install();
     m_doc.OnNewDocument();
     m_frame = std::make_unique<CMainFrame>(m_doc, messages, fileDialogs, m_settings, *m_recent);
     m_qtMessages.SetOwner(m_frame.get());
-    m_frame->View().SetProgramSettingsDialog(
-        [this, &messages, &fileDialogs](QWidget* parent) -> QDialog* {
-            auto* dialog = new CProgramSettingsDlg(m_settings, m_scope, m_portServices, messages,
-                                                   fileDialogs, parent);
-            // The next connection uses the new port and modem.
-            QObject::connect(dialog, &QDialog::accepted, dialog, [this] {
-                if (m_link) m_link->SetSettings(m_settings);
-            });
-            return dialog;
+    m_frame->View().SetProgramSettingsDialog([this, &messages, &fileDialogs](QWidget* parent) -> QDialog* {
+        auto* dialog = new CProgramSettingsDlg(m_settings, m_scope, m_portServices, messages, fileDialogs, parent);
+        // The next connection uses the new port and modem.
+        QObject::connect(dialog, &QDialog::accepted, dialog, [this] {
+            if (m_link) m_link->SetSettings(m_settings);
         });
+        return dialog;
+    });
     AttachConsoleLink(messages, fileDialogs);
 
     if (!parser.positionalArguments().isEmpty()) {
@@ -103,9 +97,9 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
         }
     }
     if (m_demo)
-        m_frame->SetDemoNotice(
-            demoStarted ? QString::fromLatin1(DemoConsole::StatusText())
-                        : QStringLiteral("Demo mode: the simulated consoles could not be started."));
+        m_frame->SetDemoNotice(demoStarted
+                                   ? QString::fromLatin1(DemoConsole::StatusText())
+                                   : QStringLiteral("Demo mode: the simulated consoles could not be started."));
     m_frame->UpdateTitle();
     m_frame->show();
     return true;
@@ -133,8 +127,7 @@ void COrvoConfigureApp::AttachConsoleLink(Messages& messages, FileDialogs& fileD
         if (!request.direct) SettingsModemEnvironment(m_scope).loadModems(modems);
         ShowConnectionFailure(m_frame.get(), detail, DoctorRequestFor(request, modems));
     });
-    QObject::connect(m_link.get(), &LinkController::linkStateChanged, m_frame.get(),
-                     &CMainFrame::OnLinkState);
+    QObject::connect(m_link.get(), &LinkController::linkStateChanged, m_frame.get(), &CMainFrame::OnLinkState);
     view.SetConsoleLink(m_link.get());
     view.SetSystemEditor(MakeSystemEditor(view, *m_link, messages, fileDialogs, *m_viewer));
 }

@@ -2,11 +2,11 @@
 
 #include "ui/create_system_dlg.h"
 #include "ui/dialogs/record_text.h"
-#include "ui/station_actions.h"
-#include "ui/stations_dlg.h"
 #include "ui/document_commands.h"
 #include "ui/main_frame.h"
 #include "ui/retrieve_or_edit_dlg.h"
+#include "ui/station_actions.h"
+#include "ui/stations_dlg.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -51,9 +51,8 @@ QString ArrayText(const std::array<char, N>& bytes)
 
 }  // namespace
 
-COrvoConfigureView::COrvoConfigureView(CMainFrame& frame, DocumentCommands& commands,
-                                       Messages& messages, FileDialogs& fileDialogs,
-                                       ProgramSettings& settings, QWidget* parent)
+COrvoConfigureView::COrvoConfigureView(CMainFrame& frame, DocumentCommands& commands, Messages& messages,
+                                       FileDialogs& fileDialogs, ProgramSettings& settings, QWidget* parent)
     : QWidget(parent),
       m_frame(frame),
       m_commands(commands),
@@ -63,10 +62,8 @@ COrvoConfigureView::COrvoConfigureView(CMainFrame& frame, DocumentCommands& comm
       m_runModal([](QDialog& dialog) { return dialog.exec(); })
 {
     setObjectName(QStringLiteral("mainMenuView"));
-    auto* create = MenuButton(QStringLiteral("&Create New System..."),
-                              QStringLiteral("createSystemButton"));
-    auto* open = MenuButton(QStringLiteral("&Edit/Review Existing System..."),
-                            QStringLiteral("openSystemButton"));
+    auto* create = MenuButton(QStringLiteral("&Create New System..."), QStringLiteral("createSystemButton"));
+    auto* open = MenuButton(QStringLiteral("&Edit/Review Existing System..."), QStringLiteral("openSystemButton"));
     auto* stations = MenuButton(QStringLiteral("S&tations..."), QStringLiteral("stationsButton"));
     auto* settingsButton = MenuButton(QStringLiteral("&Program Settings..."),
                                       QStringLiteral("programSettingsButton"));
@@ -100,9 +97,9 @@ void COrvoConfigureView::OnCreateNewSystem()
 
 void COrvoConfigureView::OnOpenExistingSystem()
 {
-    const QString path = m_fileDialogs.OpenFileName(
-        window(), QStringLiteral("Open Orvo Configuration"),
-        QString::fromStdString(m_settings.defaultDirectory), kSystemFileFilter);
+    const QString path = m_fileDialogs.OpenFileName(window(), QStringLiteral("Open Orvo Configuration"),
+                                                    QString::fromStdString(m_settings.defaultDirectory),
+                                                    kSystemFileFilter);
     if (path.isEmpty()) return;
     if (!m_commands.OpenDocument(path)) {
         m_messages.Error("Unable to open " + QFileInfo(path).fileName().toStdString());
@@ -159,19 +156,13 @@ void COrvoConfigureView::ShowSystemSummary()
 {
     const COrvoConfigureDoc& doc = Doc();
     const ConsoleConfig& config = doc.m_config;
-    m_frame.AppendMessage(QStringLiteral("Serial Number: %1\n")
-                              .arg(ArrayText(config.serialNumber)));
-    m_frame.AppendMessage(QStringLiteral("Version Number: %1\n")
-                              .arg(ArrayText(config.firmwareVersion)));
+    m_frame.AppendMessage(QStringLiteral("Serial Number: %1\n").arg(ArrayText(config.serialNumber)));
+    m_frame.AppendMessage(QStringLiteral("Version Number: %1\n").arg(ArrayText(config.firmwareVersion)));
     m_frame.AppendMessage(QString::fromLatin1(PumpMakerLine(config.pumpMaker)));
-    m_frame.AppendMessage(
-        QStringLiteral("Last date of synchronization: %1\n").arg(FromRecord(doc.m_strLastSync)));
+    m_frame.AppendMessage(QStringLiteral("Last date of synchronization: %1\n").arg(FromRecord(doc.m_strLastSync)));
 }
 
-bool COrvoConfigureView::IsConnected() const
-{
-    return m_link != nullptr && m_link->IsConnected();
-}
+bool COrvoConfigureView::IsConnected() const { return m_link != nullptr && m_link->IsConnected(); }
 
 int COrvoConfigureView::Connect()
 {

@@ -26,9 +26,8 @@ inline constexpr const char* kNoConsoleMessage = "No Orvo console is connected."
 class COrvoConfigureView : public QWidget {
     Q_OBJECT
 public:
-    COrvoConfigureView(CMainFrame& frame, DocumentCommands& commands, Messages& messages,
-                       FileDialogs& fileDialogs, ProgramSettings& settings,
-                       QWidget* parent = nullptr);
+    COrvoConfigureView(CMainFrame& frame, DocumentCommands& commands, Messages& messages, FileDialogs& fileDialogs,
+                       ProgramSettings& settings, QWidget* parent = nullptr);
 
     COrvoConfigureDoc& Doc();
     CMainFrame& Frame() { return m_frame; }

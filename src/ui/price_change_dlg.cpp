@@ -43,7 +43,8 @@ QString Cell(const QTableWidget* table, int row, int column)
 int CampaignPreview::Flags() const
 {
     int flags = static_cast<int>(errors.size());
-    for (const StationPreview& s : stations) flags += static_cast<int>(s.plan.flags.size()) + (s.error.empty() ? 0 : 1);
+    for (const StationPreview& s : stations)
+        flags += static_cast<int>(s.plan.flags.size()) + (s.error.empty() ? 0 : 1);
     return flags;
 }
 
@@ -61,7 +62,8 @@ std::string CampaignPreview::Text() const
     return text;
 }
 
-CPriceChangeDlg::CPriceChangeDlg(const QStringList& stations, PriceLimits limits, std::string folder, QWidget* parent)
+CPriceChangeDlg::CPriceChangeDlg(const QStringList& stations, PriceLimits limits, std::string folder,
+                                 QWidget* parent)
     : QDialog(parent), m_limits(std::move(limits)), m_folder(std::move(folder))
 {
     setObjectName(QStringLiteral("priceChangeDlg"));
@@ -81,8 +83,9 @@ CPriceChangeDlg::CPriceChangeDlg(const QStringList& stations, PriceLimits limits
     m_prices = new QTableWidget(0, kColumns);
     m_prices->setObjectName(QStringLiteral("priceTable"));
     m_prices->setAccessibleName(QStringLiteral("New prices"));
-    m_prices->setHorizontalHeaderLabels({QStringLiteral("Station (empty: all)"), QStringLiteral("Product (number or name)"),
-                                         QStringLiteral("Self"), QStringLiteral("Mini"), QStringLiteral("Full")});
+    m_prices->setHorizontalHeaderLabels({QStringLiteral("Station (empty: all)"),
+                                         QStringLiteral("Product (number or name)"), QStringLiteral("Self"),
+                                         QStringLiteral("Mini"), QStringLiteral("Full")});
     m_prices->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_prices->horizontalHeader()->setSectionResizeMode(kStation, QHeaderView::ResizeToContents);
     m_prices->horizontalHeader()->setSectionResizeMode(kProduct, QHeaderView::ResizeToContents);
@@ -156,7 +159,8 @@ PriceImport CPriceChangeDlg::Rows() const
     for (int row = 0; row < m_prices->rowCount(); ++row) {
         const std::string product = Cell(m_prices, row, kProduct).toStdString();
         bool anyPrice = false;
-        for (int column = kSelf; column <= kFull; ++column) anyPrice = anyPrice || !Cell(m_prices, row, column).isEmpty();
+        for (int column = kSelf; column <= kFull; ++column)
+            anyPrice = anyPrice || !Cell(m_prices, row, column).isEmpty();
         if (product.empty()) {
             if (anyPrice) import.errors.push_back("row " + std::to_string(row + 1) + ": no product");
             continue;
@@ -180,8 +184,9 @@ PriceImport CPriceChangeDlg::Rows() const
             if (text.empty()) continue;
             price.prices[static_cast<std::size_t>(kind)] = ParsePrice(text);
             if (!price.prices[static_cast<std::size_t>(kind)]) {
-                import.errors.push_back("row " + std::to_string(row + 1) + ": the " + kPriceKindNames[static_cast<std::size_t>(kind)] +
-                                        " price \"" + text + "\" is not a price");
+                import.errors.push_back("row " + std::to_string(row + 1) + ": the " +
+                                        kPriceKindNames[static_cast<std::size_t>(kind)] + " price \"" + text +
+                                        "\" is not a price");
             }
         }
         import.rows.push_back(price);
@@ -203,11 +208,13 @@ bool CPriceChangeDlg::ImportCsv(const std::string& text)
     int row = 0;
     for (const PriceRow& price : import.rows) {
         m_prices->item(row, kStation)->setText(QString::fromStdString(price.station));
-        m_prices->item(row, kProduct)->setText(price.productNumber > 0 ? QString::number(price.productNumber)
-                                                                       : QString::fromStdString(price.productName));
+        m_prices->item(row, kProduct)
+            ->setText(price.productNumber > 0 ? QString::number(price.productNumber)
+                                              : QString::fromStdString(price.productName));
         for (int kind = 0; kind < kPriceKinds; ++kind) {
             const auto& value = price.prices[static_cast<std::size_t>(kind)];
-            m_prices->item(row, kSelf + kind)->setText(value ? QString::fromStdString(FormatPrice(*value)) : QString());
+            m_prices->item(row, kSelf + kind)
+                ->setText(value ? QString::fromStdString(FormatPrice(*value)) : QString());
         }
         ++row;
     }
@@ -217,7 +224,8 @@ bool CPriceChangeDlg::ImportCsv(const std::string& text)
 
 void CPriceChangeDlg::OnImport()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Prices"), QString::fromStdString(m_folder),
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Prices"),
+                                                      QString::fromStdString(m_folder),
                                                       QStringLiteral("Prices (*.csv);;All files (*)"));
     if (path.isEmpty()) return;
     QFile file(path);
@@ -276,14 +284,16 @@ std::string CPriceChangeDlg::Store()
 {
     const QString name = m_name->text().trimmed();
     // The name becomes a file name in the folder: no folder parts of its own.
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String("..")) {
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
+        name == QLatin1String("..")) {
         m_preview->setPlainText(QStringLiteral("Give the campaign a name (no \"/\")."));
         return {};
     }
     const CampaignPreview preview = Preview();
     const bool clean = UpdatePreview();
     if (!clean && !m_leaveOutFlagged->isChecked()) {
-        m_preview->appendPlainText(QStringLiteral("Correct the prices, or leave the flagged ones out; nothing was stored."));
+        m_preview->appendPlainText(
+            QStringLiteral("Correct the prices, or leave the flagged ones out; nothing was stored."));
         return {};
     }
     std::vector<NewStation> stations;
@@ -299,7 +309,8 @@ std::string CPriceChangeDlg::Store()
         m_preview->appendPlainText(QStringLiteral("No station has a price to change; nothing was stored."));
         return {};
     }
-    const std::string path = (std::filesystem::path(m_folder) / (name.toStdString() + kCampaignExtension)).string();
+    const std::string path =
+        (std::filesystem::path(m_folder) / (name.toStdString() + kCampaignExtension)).string();
     std::error_code exists;
     if (std::filesystem::exists(path, exists)) {
         m_preview->appendPlainText(QStringLiteral("%1 already exists; give the campaign a name of its own.")

@@ -11,13 +11,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -59,9 +59,8 @@ QString WithoutTrailingSlashes(const QString& path)
     return result;
 }
 
-CProgramSettingsDlg::CProgramSettingsDlg(ProgramSettings& settings, SettingsScope scope,
-                                         PortServices services, Messages& messages,
-                                         FileDialogs& fileDialogs, QWidget* parent)
+CProgramSettingsDlg::CProgramSettingsDlg(ProgramSettings& settings, SettingsScope scope, PortServices services,
+                                         Messages& messages, FileDialogs& fileDialogs, QWidget* parent)
     : QDialog(parent),
       m_settings(settings),
       m_scope(std::move(scope)),
@@ -113,8 +112,8 @@ void CProgramSettingsDlg::BuildControls()
     const auto digitsEdit = [](const char* name, int length) {
         auto* edit = new QLineEdit;
         edit->setObjectName(QString::fromLatin1(name));
-        edit->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(length)), edit));
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(length)), edit));
         return edit;
     };
     m_countryCode = digitsEdit("countryCodeEdit", 3);
@@ -172,9 +171,8 @@ void CProgramSettingsDlg::Load()
         FillModemList(names, *m_services.modems);
         for (const std::string& name : names) m_modem->addItem(QString::fromStdString(name));
     }
-    m_modem->setCurrentIndex(m_settings.modemIndex >= 0 && m_settings.modemIndex < m_modem->count()
-                                 ? m_settings.modemIndex
-                                 : -1);
+    m_modem->setCurrentIndex(
+        m_settings.modemIndex >= 0 && m_settings.modemIndex < m_modem->count() ? m_settings.modemIndex : -1);
     m_directory->setText(QString::fromStdString(m_settings.defaultDirectory));
     m_verifyAfterSend->setChecked(m_settings.verifyAfterSend);
     m_keepHistory->setChecked(m_settings.keepHistory);
@@ -210,11 +208,11 @@ void CProgramSettingsDlg::ShowSelectedDevice()
         m_device->clear();
         return;
     }
-    const std::string device =
-        ResolvePortName(m_port->currentText().toStdString(), m_services.ports);
+    const std::string device = ResolvePortName(m_port->currentText().toStdString(), m_services.ports);
     m_device->setText(QString::fromStdString(device));
     m_device->setToolTip(m_device->text());
-    const std::string details = device.empty() ? std::string("absent") : PortDetailsText(device, DescribeSerialDevices());
+    const std::string details = device.empty() ? std::string("absent")
+                                               : PortDetailsText(device, DescribeSerialDevices());
     m_details->setText(details == device ? QString() : QString::fromStdString(details));
 }
 
@@ -245,14 +243,15 @@ void CProgramSettingsDlg::OnAddPort()
                                      [](QChar c) { return c.category() == QChar::Other_Control; });
     NetworkPort network;
     std::string ignored;
-    const bool networkPort = IsNetworkPortName(path.toStdString()) && ParseNetworkPort(path.toStdString(), network, ignored);
+    const bool networkPort = IsNetworkPortName(path.toStdString()) &&
+                             ParseNetworkPort(path.toStdString(), network, ignored);
     if ((!QDir::isAbsolutePath(path) && !networkPort) || control) {
         m_messages.Error(kBadDevicePathMessage);
         return;
     }
     const std::string name = m_services.ports != nullptr
-                                 ? AddPort(*m_services.ports, networkPort ? path.toStdString()
-                                                                          : QDir::cleanPath(path).toStdString())
+                                 ? AddPort(*m_services.ports,
+                                           networkPort ? path.toStdString() : QDir::cleanPath(path).toStdString())
                                  : std::string();
     if (name.empty()) {
         m_messages.Error(kUnableToAddPortMessage);
@@ -265,8 +264,8 @@ void CProgramSettingsDlg::accept()
 {
     const QString text = m_directory->text();
     if (!EnsureFolder(text)) {
-        m_messages.Show({MessageIcon::kError, MessageButtons::kOk, kUnableToCreateDirectoryMessage,
-                         {}, "Error", {}});
+        m_messages.Show(
+            {MessageIcon::kError, MessageButtons::kOk, kUnableToCreateDirectoryMessage, {}, "Error", {}});
         return;
     }
     ProgramSettings values = m_settings;

@@ -1,8 +1,8 @@
 #pragma once
 // "Program Settings": the modem, the serial port of direct connections, the default folder,
 // and whether sends are verified and a history is kept. OK creates the folder when needed (one
-// level) and stores every value; Cancel changes nothing. The serial port list shows the COM names of the port map, with the device of the
-// selected name beside it; "Add Port..." binds a device the system does not discover itself
+// level) and stores every value; Cancel changes nothing. The serial port list shows the COM names of the port map,
+// with the device of the selected name beside it; "Add Port..." binds a device the system does not discover itself
 // (pseudo-terminals, links) to the next free COM name.
 
 #include "link/modem_list.h"
@@ -30,8 +30,7 @@ inline constexpr const char* kUnableToCreateDirectoryMessage =
     "Unable to create default directory. Please select a valid directory name.";
 inline constexpr const char* kBadDevicePathMessage =
     "Please enter the full path of a serial device, for example /dev/ttyUSB0.";
-inline constexpr const char* kUnableToAddPortMessage =
-    "Unable to add the port: the port list cannot be written.";
+inline constexpr const char* kUnableToAddPortMessage = "Unable to add the port: the port list cannot be written.";
 
 // What the dialog lists from: the port map, the modem list and the devices found on the system.
 struct PortServices {
@@ -46,14 +45,11 @@ QString WithoutTrailingSlashes(const QString& path);
 class CProgramSettingsDlg : public QDialog {
     Q_OBJECT
 public:
-    CProgramSettingsDlg(ProgramSettings& settings, SettingsScope scope, PortServices services,
-                        Messages& messages, FileDialogs& fileDialogs, QWidget* parent = nullptr);
+    CProgramSettingsDlg(ProgramSettings& settings, SettingsScope scope, PortServices services, Messages& messages,
+                        FileDialogs& fileDialogs, QWidget* parent = nullptr);
 
     // Asks for the device path of "Add Port..."; empty for cancel.
-    void SetDevicePathPrompt(std::function<QString(QWidget*)> prompt)
-    {
-        m_askDevicePath = std::move(prompt);
-    }
+    void SetDevicePathPrompt(std::function<QString(QWidget*)> prompt) { m_askDevicePath = std::move(prompt); }
 
     void OnBrowse();
     void OnAddPort();

@@ -23,11 +23,11 @@ namespace {
 QColor EventColour(const TraceEvent& e)
 {
     switch (e.kind) {
-    case TraceKind::kAck: return QColor(0x1B, 0x6E, 0x20);      // green
-    case TraceKind::kNak: return QColor(0xB7, 0x1C, 0x1C);      // red
+    case TraceKind::kAck: return QColor(0x1B, 0x6E, 0x20);  // green
+    case TraceKind::kNak: return QColor(0xB7, 0x1C, 0x1C);  // red
     case TraceKind::kTimeout: return QColor(0xB7, 0x1C, 0x1C);
-    case TraceKind::kRetry: return QColor(0xAD, 0x5A, 0x00);    // amber
-    case TraceKind::kNote: return QColor(0x60, 0x60, 0x60);     // grey
+    case TraceKind::kRetry: return QColor(0xAD, 0x5A, 0x00);  // amber
+    case TraceKind::kNote: return QColor(0x60, 0x60, 0x60);   // grey
     default: return QColor();
     }
 }
@@ -150,10 +150,7 @@ void ProtocolTraceWindow::UpdateSummary()
                            .arg(m_retries));
 }
 
-QString ProtocolTraceWindow::Text() const
-{
-    return m_text->toPlainText();
-}
+QString ProtocolTraceWindow::Text() const { return m_text->toPlainText(); }
 
 bool ProtocolTraceWindow::SaveTo(const QString& path, QString& error) const
 {
@@ -173,9 +170,9 @@ bool ProtocolTraceWindow::SaveTo(const QString& path, QString& error) const
 void ProtocolTraceWindow::OnSave()
 {
     const QString path = m_savePath ? m_savePath()
-                                    : QFileDialog::getSaveFileName(this, QStringLiteral("Save Trace"),
-                                                                   QStringLiteral("orvo-trace.txt"),
-                                                                   QStringLiteral("Text files (*.txt);;All files (*)"));
+                                    : QFileDialog::getSaveFileName(
+                                          this, QStringLiteral("Save Trace"), QStringLiteral("orvo-trace.txt"),
+                                          QStringLiteral("Text files (*.txt);;All files (*)"));
     if (path.isEmpty()) return;
     QString error;
     if (!SaveTo(path, error)) {

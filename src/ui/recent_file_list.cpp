@@ -9,8 +9,7 @@ constexpr const char* kGroup = "Recent File List";
 QString Key(int i) { return QStringLiteral("File%1").arg(i + 1); }
 }  // namespace
 
-RecentFileList::RecentFileList(SettingsScope scope, QObject* parent)
-    : QObject(parent), m_scope(std::move(scope))
+RecentFileList::RecentFileList(SettingsScope scope, QObject* parent) : QObject(parent), m_scope(std::move(scope))
 {
     auto settings = m_scope.Open();
     settings->beginGroup(kGroup);
@@ -32,8 +31,7 @@ void RecentFileList::Add(const QString& path)
 
 void RecentFileList::Remove(const QString& path)
 {
-    if (m_files.removeAll(QFileInfo(path).absoluteFilePath()) + m_files.removeAll(path) > 0)
-        Store();
+    if (m_files.removeAll(QFileInfo(path).absoluteFilePath()) + m_files.removeAll(path) > 0) Store();
 }
 
 void RecentFileList::Store()

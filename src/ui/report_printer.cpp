@@ -18,10 +18,9 @@ namespace {
 // The headings the report's sections start with; each begins a new page.
 bool IsSectionHeading(const QString& line)
 {
-    static const QStringList headings{
-        QStringLiteral("Tank Assignment:"), QStringLiteral("Product Names:"),
-        QStringLiteral("Price Assignment:"), QStringLiteral("Pump Setup:"),
-        QStringLiteral("Receipt Header:"),  QStringLiteral("Console Setup:")};
+    static const QStringList headings{QStringLiteral("Tank Assignment:"),  QStringLiteral("Product Names:"),
+                                      QStringLiteral("Price Assignment:"), QStringLiteral("Pump Setup:"),
+                                      QStringLiteral("Receipt Header:"),   QStringLiteral("Console Setup:")};
     return headings.contains(line);
 }
 
@@ -34,8 +33,7 @@ bool AskWithDialog(QPrinter& printer, QWidget* parent)
 
 }  // namespace
 
-bool ReportPrinter::Print(QWidget* parent, const std::string& report,
-                          const QString& documentName) const
+bool ReportPrinter::Print(QWidget* parent, const std::string& report, const QString& documentName) const
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(documentName);
@@ -65,8 +63,7 @@ void ReportPrinter::Render(QPrinter& printer, const QString& report)
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QTextBlockFormat format;
-        if (i > 0 && IsSectionHeading(lines.at(i)))
-            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        if (i > 0 && IsSectionHeading(lines.at(i))) format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         if (i == 0)
             cursor.setBlockFormat(format);
         else

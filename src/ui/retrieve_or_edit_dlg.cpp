@@ -9,8 +9,7 @@
 
 namespace orvo::ui {
 
-CRetrieveOrEditDlg::CRetrieveOrEditDlg(COrvoConfigureView& view, QWidget* parent)
-    : QDialog(parent), m_view(view)
+CRetrieveOrEditDlg::CRetrieveOrEditDlg(COrvoConfigureView& view, QWidget* parent) : QDialog(parent), m_view(view)
 {
     setObjectName(QStringLiteral("retrieveOrEditDialog"));
     COrvoConfigureDoc& doc = m_view.Doc();

@@ -46,8 +46,9 @@ StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent)
     actions.retrieve = [&view](const QStringList& paths) {
         ForEachConnected(view, paths, [&view](const QString& path) {
             const bool ok = view.RetrieveFromOrvo() == 0 && view.Commands().Save();
-            view.Frame().AppendMessage(
-                QStringLiteral("%1: %2\n").arg(QFileInfo(path).fileName(), ok ? QStringLiteral("retrieved") : QStringLiteral("not retrieved")));
+            view.Frame().AppendMessage(QStringLiteral("%1: %2\n")
+                                           .arg(QFileInfo(path).fileName(), ok ? QStringLiteral("retrieved")
+                                                                               : QStringLiteral("not retrieved")));
         });
     };
     actions.compare = [&view, parent](const QStringList& paths) {
@@ -66,13 +67,15 @@ StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent)
     actions.sendChanges = [&view, parent](const QStringList& paths) {
         ForEachConnected(view, paths, [&view, parent](const QString& path) {
             const auto confirm = [&view, parent](const ChangeSet& changes) {
-                return ConfirmChanges(changes.differences, [&view](QDialog& dialog) { return view.RunModal(dialog); },
-                                      parent);
+                return ConfirmChanges(
+                    changes.differences, [&view](QDialog& dialog) { return view.RunModal(dialog); }, parent);
             };
             const bool ok = view.Link() != nullptr && view.Link()->SendChangesToOrvo(confirm) == 0 &&
                             view.Commands().Save();
-            view.Frame().AppendMessage(QStringLiteral("%1: %2\n").arg(
-                QFileInfo(path).fileName(), ok ? QStringLiteral("changes sent") : QStringLiteral("changes not sent")));
+            view.Frame().AppendMessage(
+                QStringLiteral("%1: %2\n")
+                    .arg(QFileInfo(path).fileName(),
+                         ok ? QStringLiteral("changes sent") : QStringLiteral("changes not sent")));
         });
     };
     actions.newPriceChange = [&view, parent](const QStringList& paths) {

@@ -31,10 +31,10 @@ CStationsDlg::CStationsDlg(const std::string& folder, QWidget* parent) : QDialog
     m_table = new QTableWidget(0, kColumns);
     m_table->setObjectName(QStringLiteral("stationTable"));
     m_table->setAccessibleName(QStringLiteral("Stations"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("System name"), QStringLiteral("Telephone"),
-                                        QStringLiteral("Pump maker"), QStringLiteral("Connection"),
-                                        QStringLiteral("Last synchronisation"), QStringLiteral("Needs synchronising"),
-                                        QStringLiteral("Newest history"), QStringLiteral("File")});
+    m_table->setHorizontalHeaderLabels(
+        {QStringLiteral("System name"), QStringLiteral("Telephone"), QStringLiteral("Pump maker"),
+         QStringLiteral("Connection"), QStringLiteral("Last synchronisation"),
+         QStringLiteral("Needs synchronising"), QStringLiteral("Newest history"), QStringLiteral("File")});
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -56,13 +56,15 @@ CStationsDlg::CStationsDlg(const std::string& folder, QWidget* parent) : QDialog
     m_compare = AddAction(QStringLiteral("Co&mpare"), "compareStationsButton");
     m_sendChanges = AddAction(QStringLiteral("Send &Changes"), "sendChangesStationsButton");
     m_priceChange = AddAction(QStringLiteral("&New Price Change..."), "newPriceChangeButton");
-    for (QPushButton* button : {m_open, m_retrieve, m_compare, m_sendChanges, m_priceChange}) actions->addWidget(button);
+    for (QPushButton* button : {m_open, m_retrieve, m_compare, m_sendChanges, m_priceChange})
+        actions->addWidget(button);
     actions->addStretch();
     connect(m_open, &QPushButton::clicked, this, [this] {
         const QStringList paths = SelectedPaths();
         if (!paths.isEmpty() && m_actions.open) m_actions.open(paths.first());
     });
-    const auto forSelected = [this](QPushButton* button, std::function<void(const QStringList&)> StationActions::*action) {
+    const auto forSelected = [this](QPushButton* button,
+                                    std::function<void(const QStringList&)> StationActions::*action) {
         connect(button, &QPushButton::clicked, this, [this, action] {
             const QStringList paths = SelectedPaths();
             if (!paths.isEmpty() && m_actions.*action) (m_actions.*action)(paths);
@@ -114,8 +116,9 @@ void CStationsDlg::UpdateButtons()
     m_retrieve->setEnabled(selected > 0 && m_actions.retrieve);
     m_compare->setEnabled(selected > 0 && m_actions.compare);
     m_sendChanges->setEnabled(selected > 0 && m_actions.sendChanges);
-    m_sendChanges->setToolTip(m_actions.sendChanges ? QStringLiteral("Sends each station only what differs from its console")
-                                                    : QStringLiteral("Not available in this version"));
+    m_sendChanges->setToolTip(m_actions.sendChanges
+                                  ? QStringLiteral("Sends each station only what differs from its console")
+                                  : QStringLiteral("Not available in this version"));
     m_priceChange->setEnabled(static_cast<bool>(m_actions.newPriceChange));
 }
 
@@ -162,7 +165,8 @@ QStringList CStationsDlg::SelectedPaths() const
 {
     QStringList paths;
     for (int row = 0; row < m_table->rowCount(); ++row) {
-        if (!m_table->isRowHidden(row) && m_table->item(row, kFile)->isSelected()) paths << m_table->item(row, kFile)->text();
+        if (!m_table->isRowHidden(row) && m_table->item(row, kFile)->isSelected())
+            paths << m_table->item(row, kFile)->text();
     }
     return paths;
 }

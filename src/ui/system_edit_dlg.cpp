@@ -2,8 +2,8 @@
 
 #include "model/identity_checks.h"
 #include "model/report.h"
-#include "ui/changes_made_dlg.h"
 #include "protocol/send_changes.h"
+#include "ui/changes_made_dlg.h"
 #include "ui/compare_dlg.h"
 #include "ui/dialogs/console_setup_dlg.h"
 #include "ui/dialogs/date_time_dlg.h"
@@ -14,13 +14,13 @@
 #include "ui/dialogs/product_names_dlg.h"
 #include "ui/dialogs/pump_setup_dlg.h"
 #include "ui/dialogs/receipt_header_dlg.h"
-#include "ui/protocol_trace_window.h"
 #include "ui/dialogs/record_text.h"
 #include "ui/dialogs/tank_assignment_dlg.h"
 #include "ui/document_commands.h"
 #include "ui/history_dlg.h"
 #include "ui/identity_validation.h"
 #include "ui/orvo_configure_view.h"
+#include "ui/protocol_trace_window.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -29,8 +29,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <array>
@@ -152,9 +152,9 @@ void CSystemEditDlg::BuildControls()
     m_location->setLineWrapMode(QPlainTextEdit::NoWrap);
     // Four lines tall and as wide as the dialog: a location is a few short lines.
     const QMargins frame = m_location->contentsMargins();
-    m_location->setFixedHeight(m_location->fontMetrics().lineSpacing() * 4
-                               + static_cast<int>(2 * m_location->document()->documentMargin())
-                               + frame.top() + frame.bottom());
+    m_location->setFixedHeight(m_location->fontMetrics().lineSpacing() * 4 +
+                               static_cast<int>(2 * m_location->document()->documentMargin()) + frame.top() +
+                               frame.bottom());
     m_telephone = new QLineEdit;
     m_telephone->setObjectName(QStringLiteral("telephoneEdit"));
     m_direct = new QCheckBox(QStringLiteral("&Direct Connection"));
@@ -168,7 +168,8 @@ void CSystemEditDlg::BuildControls()
     // dialog shows it.
     m_needsSync->setVisible(false);
 
-    for (const ConfigButton& entry : kConfigButtons) m_configButtons.push_back(Button(entry.text, entry.objectName));
+    for (const ConfigButton& entry : kConfigButtons)
+        m_configButtons.push_back(Button(entry.text, entry.objectName));
     for (const Command& command : kCommands) {
         QPushButton* button = Button(command.text, command.objectName);
         if (command.store != nullptr) this->*command.store = button;
@@ -182,8 +183,7 @@ void CSystemEditDlg::LayOut()
     identity->addWidget(Buddy(QStringLiteral("System &name:"), m_name), 0, 0);
     identity->addWidget(m_name, 0, 1);
     identity->addWidget(m_needsSync, 0, 2, Qt::AlignCenter);
-    identity->addWidget(Buddy(QStringLiteral("&Location:"), m_location), 1, 0,
-                        Qt::AlignRight | Qt::AlignTop);
+    identity->addWidget(Buddy(QStringLiteral("&Location:"), m_location), 1, 0, Qt::AlignRight | Qt::AlignTop);
     identity->addWidget(m_location, 1, 1, 1, 2);
     identity->addWidget(Buddy(QStringLiteral("&Telephone number:"), m_telephone), 2, 0);
     identity->addWidget(m_telephone, 2, 1);
@@ -225,7 +225,8 @@ void CSystemEditDlg::Wire()
         QPushButton* button = m_configButtons[i];
         const ConfigButton& entry = kConfigButtons[i];
         connect(button, &QPushButton::clicked, this, [this, &entry] { OpenConfigDialog(entry.make); });
-        if (entry.needsKeypadSetup) connect(m_keypadEnabled, &QCheckBox::toggled, button, &QPushButton::setEnabled);
+        if (entry.needsKeypadSetup)
+            connect(m_keypadEnabled, &QCheckBox::toggled, button, &QPushButton::setEnabled);
     }
     for (std::size_t i = 0; i < m_commandButtons.size(); ++i)
         connect(m_commandButtons[i], &QPushButton::clicked, this, kCommands[i].run);
@@ -270,8 +271,8 @@ std::optional<CSystemEditDlg::Identity> CSystemEditDlg::CheckedIdentity(bool mov
         }
         texts[i] = std::string(TrimLeadingWhiteSpace(*bytes));
     }
-    if (ValidateSystemName(messages, texts[0]) != 0 || LocationProblem(messages, texts[1]) != 0
-        || TelephoneProblem(messages, texts[2]) != 0) {
+    if (ValidateSystemName(messages, texts[0]) != 0 || LocationProblem(messages, texts[1]) != 0 ||
+        TelephoneProblem(messages, texts[2]) != 0) {
         if (moveFocus) FocusField(m_name);
         return std::nullopt;
     }
@@ -305,8 +306,7 @@ int CSystemEditDlg::CommitIdentity()
 void CSystemEditDlg::OpenConfigDialog(ConfigDialogFactory make)
 {
     std::unique_ptr<CConfigDialog> dialog = make(m_services, this);
-    connect(dialog.get(), &CConfigDialog::configurationCommitted, this,
-            &CSystemEditDlg::ShowNeedsSync);
+    connect(dialog.get(), &CConfigDialog::configurationCommitted, this, &CSystemEditDlg::ShowNeedsSync);
     m_services.RunModal(*dialog);
 }
 
@@ -411,8 +411,8 @@ void CSystemEditDlg::OnSendChanges()
     if (!m_services.link.IsConnected()) return;
     // The differences in the compare table; only "Send N Changes" lets them go.
     m_services.link.SendChangesToOrvo([this](const ChangeSet& changes) {
-        return ConfirmChanges(changes.differences, [this](QDialog& dialog) { return m_services.RunModal(dialog); },
-                              this);
+        return ConfirmChanges(
+            changes.differences, [this](QDialog& dialog) { return m_services.RunModal(dialog); }, this);
     });
 }
 
@@ -458,9 +458,7 @@ void CSystemEditDlg::reject()
         Busy busy(*this);
         COrvoConfigureDoc& doc = m_services.doc;
         // Enter keeps the work: No is the default.
-        if (doc.IsModified()
-            && !m_services.messages.AskYesNo(kDiscardChangesQuestion, MessageAnswer::kNo))
-            return;
+        if (doc.IsModified() && !m_services.messages.AskYesNo(kDiscardChangesQuestion, MessageAnswer::kNo)) return;
         doc.SetModifiedFlag(false);
         if (m_services.postNewDocument) m_services.postNewDocument();
         m_services.link.Disconnect();
@@ -478,9 +476,8 @@ void CSystemEditDlg::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-std::function<void()> MakeSystemEditor(COrvoConfigureView& view, ConsoleLink& link,
-                                       Messages& messages, FileDialogs& fileDialogs,
-                                       TextViewer& viewer)
+std::function<void()> MakeSystemEditor(COrvoConfigureView& view, ConsoleLink& link, Messages& messages,
+                                       FileDialogs& fileDialogs, TextViewer& viewer)
 {
     return [&view, &link, &messages, &fileDialogs, &viewer] {
         const SystemEditServices services{view.Doc(),

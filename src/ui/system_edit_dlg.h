@@ -121,8 +121,7 @@ private:
 
 // The main menu's system editor: the dialog over the view's document, run the way the view
 // runs its modal dialogs, clearing the document through the view.
-std::function<void()> MakeSystemEditor(COrvoConfigureView& view, ConsoleLink& link,
-                                       Messages& messages, FileDialogs& fileDialogs,
-                                       TextViewer& viewer);
+std::function<void()> MakeSystemEditor(COrvoConfigureView& view, ConsoleLink& link, Messages& messages,
+                                       FileDialogs& fileDialogs, TextViewer& viewer);
 
 }  // namespace orvo::ui

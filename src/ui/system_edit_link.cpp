@@ -13,9 +13,6 @@ bool ConnectBySystem(ConsoleLink& link, const COrvoConfigureDoc& doc, QWidget* p
     return link.IsConnected();
 }
 
-int SystemEditServices::RunModal(QDialog& dialog) const
-{
-    return runModal ? runModal(dialog) : dialog.exec();
-}
+int SystemEditServices::RunModal(QDialog& dialog) const { return runModal ? runModal(dialog) : dialog.exec(); }
 
 }  // namespace orvo::ui

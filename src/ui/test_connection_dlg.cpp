@@ -20,11 +20,12 @@ CTestConnectionDlg::CTestConnectionDlg(DoctorRequest request, QWidget* parent)
 {
     setObjectName(QStringLiteral("testConnectionDialog"));
     setWindowTitle(QStringLiteral("Test Connection"));
-    auto* heading = new QLabel(QStringLiteral("Checking %1%2")
-                                   .arg(QString::fromStdString(m_request.port),
-                                        m_request.path.empty() || m_request.path == m_request.port
-                                            ? QString()
-                                            : QStringLiteral(" (%1)").arg(QString::fromStdString(m_request.path))));
+    auto* heading = new QLabel(
+        QStringLiteral("Checking %1%2")
+            .arg(QString::fromStdString(m_request.port),
+                 m_request.path.empty() || m_request.path == m_request.port
+                     ? QString()
+                     : QStringLiteral(" (%1)").arg(QString::fromStdString(m_request.path))));
     heading->setObjectName(QStringLiteral("testConnectionHeading"));
     m_list = new QListWidget;
     m_list->setObjectName(QStringLiteral("checkList"));
@@ -89,11 +90,12 @@ void CTestConnectionDlg::AddCheck(const CheckResult& check)
     QString text = QStringLiteral("%1 \u2014 %2: %3")
                        .arg(QString::fromLatin1(word), QString::fromStdString(check.name),
                             QString::fromStdString(check.detail));
-    if (problem && !check.remedy.empty()) text += QStringLiteral("\nRemedy: ") + QString::fromStdString(check.remedy);
+    if (problem && !check.remedy.empty())
+        text += QStringLiteral("\nRemedy: ") + QString::fromStdString(check.remedy);
     auto* item = new QListWidgetItem(text, m_list);
-    const QStyle::StandardPixmap icon = check.status == CheckStatus::kOk    ? QStyle::SP_DialogApplyButton
-                                        : problem                            ? QStyle::SP_MessageBoxWarning
-                                                                             : QStyle::SP_ArrowRight;
+    const QStyle::StandardPixmap icon = check.status == CheckStatus::kOk ? QStyle::SP_DialogApplyButton
+                                        : problem                        ? QStyle::SP_MessageBoxWarning
+                                                                         : QStyle::SP_ArrowRight;
     item->setIcon(style()->standardIcon(icon));
     if (problem) item->setForeground(QColor(0xB7, 0x1C, 0x1C));
     m_list->scrollToItem(item);

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 namespace orvo::campaign {
@@ -120,20 +120,23 @@ TEST_P(KillAndRerun, LeavesEveryStationDoneExactlyOnce)
     test::TempFolder folder;
     const std::string config = folder.path + "/config";
     const std::string log = folder.path + "/orvoconf.log";
-    std::vector<std::string> args = {"campaign", "new", folder.path + "/spring", "--prices", folder.path + "/p.csv"};
+    std::vector<std::string> args = {"campaign", "new", folder.path + "/spring", "--prices",
+                                     folder.path + "/p.csv"};
     std::string csv = "station,product,self\n";
     for (int i = 0; i < kStations; ++i) {
         const std::string name = "station-" + std::to_string(i);
         args.push_back(test::SaveStation(folder.path, name + ".ocf", test::StationDoc(name)));
         csv += name + ",1,2.0" + std::to_string(50 + i) + "\n";
     }
-    { std::ofstream(folder.path + "/p.csv") << csv; }
+    {
+        std::ofstream(folder.path + "/p.csv") << csv;
+    }
     ASSERT_EQ(WaitExit(Spawn(args, config, log), 30s), 0) << Slurp(log);
     SimProcess console(folder.path, args[5]);
     ASSERT_FALSE(console.device.empty()) << Slurp(console.log);
 
     // Short pauses after each item keep the test fast; the kill still lands inside them too.
-    const std::vector<std::string> run = {"campaign", "run",     folder.path + "/spring", "--port", console.device,
+    const std::vector<std::string> run = {"campaign",   "run", folder.path + "/spring", "--port", console.device,
                                           "--pause-ms", "50"};
     const pid_t first = Spawn(run, config, log);
     for (int i = 0; i < 3000 && console.Frames() < GetParam().frames; ++i) std::this_thread::sleep_for(1ms);

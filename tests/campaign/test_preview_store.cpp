@@ -82,7 +82,9 @@ TEST(StationList, ListsSystemFilesOfAFolderTreeWithoutHistoryCopies)
     test::SaveStation(folder.path, "region/south.ocf", south);
     test::SaveStation(folder.path, "north.ocf.history/20261220-235500-sent.ocf", north);
     std::filesystem::create_directories(folder.path + "/empty");
-    { std::ofstream(folder.path + "/notes.txt") << "x"; }
+    {
+        std::ofstream(folder.path + "/notes.txt") << "x";
+    }
 
     const std::vector<StationInfo> stations = ScanStations(folder.path);
     ASSERT_EQ(stations.size(), 2u);
@@ -98,7 +100,8 @@ TEST(StationList, ListsSystemFilesOfAFolderTreeWithoutHistoryCopies)
 std::vector<NewStation> TwoStations()
 {
     PlannedPrice price{1, "Regular", {1999, 2099, 2199}, {2049, 2099, 2199}};
-    return {{"/s/north.ocf", "North", "555-0100", true, {price}}, {"/s/south.ocf", "South", "555-0199", false, {price}}};
+    return {{"/s/north.ocf", "North", "555-0100", true, {price}},
+            {"/s/south.ocf", "South", "555-0199", false, {price}}};
 }
 
 TEST(CampaignFile, IsAWalDatabaseWithFullSyncThatKeepsPlanAndAttempts)
@@ -153,7 +156,8 @@ TEST(CampaignFile, IsAWalDatabaseWithFullSyncThatKeepsPlanAndAttempts)
     EXPECT_NE(receipt.find("product 1 (Regular) Self: 1.999 -> 2.049"), std::string::npos) << receipt;
     EXPECT_NE(receipt.find("interrupted"), std::string::npos) << receipt;
     const std::string csv = ReceiptCsv(*store);
-    EXPECT_EQ(csv.substr(0, csv.find('\r')), "station,file,product,product name,price,old,new,state,verified,link,reason");
+    EXPECT_EQ(csv.substr(0, csv.find('\r')),
+              "station,file,product,product name,price,old,new,state,verified,link,reason");
     EXPECT_NE(csv.find("North,/s/north.ocf,1,Regular,Self,1.999,2.049,done,"), std::string::npos) << csv;
 }
 
@@ -162,7 +166,9 @@ TEST(CampaignFile, RefusesWhatIsNotACampaign)
     TempFolder folder;
     EXPECT_THROW(CampaignStore::Open(folder.path + "/missing.orvocampaign"), CampaignStoreError);
     const std::string other = folder.path + "/other.orvocampaign";
-    { std::ofstream(other) << "not a database"; }
+    {
+        std::ofstream(other) << "not a database";
+    }
     EXPECT_THROW(CampaignStore::Open(other), CampaignStoreError);
 }
 

@@ -17,9 +17,10 @@ TEST(Prices, ParseAndFormatInThousandthsWhateverTheLocale)
         const char* text;
         std::optional<std::uint16_t> value;
     } cases[] = {
-        {"1.999", 1999}, {"2", 2000}, {" 2.5 ", 2500}, {"0.001", 1}, {"65.535", 65535}, {".5", 500},
-        {"65.536", std::nullopt}, {"1.9999", std::nullopt}, {"1,999", std::nullopt}, {"-1", std::nullopt},
-        {"", std::nullopt}, {"abc", std::nullopt}, {"1.2.3", std::nullopt},
+        {"1.999", 1999},         {"2", 2000},          {" 2.5 ", 2500},          {"0.001", 1},
+        {"65.535", 65535},       {".5", 500},          {"65.536", std::nullopt}, {"1.9999", std::nullopt},
+        {"1,999", std::nullopt}, {"-1", std::nullopt}, {"", std::nullopt},       {"abc", std::nullopt},
+        {"1.2.3", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(ParsePrice(c.text), c.value) << c.text;
     EXPECT_EQ(FormatPrice(1999), "1.999");
@@ -57,13 +58,13 @@ TEST(PriceCsv, RefusesMalformedRowsWithTheirLineNumbers)
     const PriceImport import = ParsePriceCsv(
         "product,self,mini,full\n"
         "1,2.049,2.149,2.249\n"
-        "2,2,049,2.149,2.249\n"    // a decimal comma splits the row
-        "9,1.000,1.000,1.000\n"    // no product 9
-        "3,1.99x,,\n"              // not a price
-        "4,,,\n"                   // nothing to change
-        ",1.000,,\n"               // no product
-        "\"Diesel,1.000,,\n"       // quote left open
-        "5,70.000,,\n");           // above what the console holds
+        "2,2,049,2.149,2.249\n"  // a decimal comma splits the row
+        "9,1.000,1.000,1.000\n"  // no product 9
+        "3,1.99x,,\n"            // not a price
+        "4,,,\n"                 // nothing to change
+        ",1.000,,\n"             // no product
+        "\"Diesel,1.000,,\n"     // quote left open
+        "5,70.000,,\n");         // above what the console holds
     ASSERT_FALSE(import.Ok());
     const std::vector<std::string> expected = {
         "line 3: expected 4 fields, found 5",

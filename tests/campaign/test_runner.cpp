@@ -10,8 +10,8 @@
 #include "sim/simulated_console.h"
 
 #include <atomic>
-#include <set>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace orvo::campaign {
@@ -106,7 +106,8 @@ TEST_F(Fleet, EightStationsOverTwoLinksGetExactlyTheChangedPricesVerified)
         EXPECT_EQ(console.Engine().WritesStored(item_code::kConfigVersion), 1);
         EXPECT_EQ(console.Engine().WritesStored(item_code::kConsoleSetup), 1);
         int writes = 0;
-        for (int code = 0; code < 256; ++code) writes += console.Engine().WritesStored(static_cast<std::uint8_t>(code));
+        for (int code = 0; code < 256; ++code)
+            writes += console.Engine().WritesStored(static_cast<std::uint8_t>(code));
         EXPECT_EQ(writes, 3);
         const ConsoleConfig held = console.Config();
         EXPECT_EQ(item_data::ConsoleSetup(held), item_data::ConsoleSetup(StationDoc("x").m_config));
@@ -154,7 +155,8 @@ TEST_F(Fleet, RefusedAndUnverifiedSendsFailWithoutRetry)
     EXPECT_EQ(Station(0).StateText(), "failed: not verified");
     EXPECT_EQ(Station(1).StateText(), "failed: refused");
     for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(store->Attempts(Station(i).id).size(), 1u);
-    EXPECT_NE(store->Attempts(Station(0).id)[0].verification.find("console holds product 1 (Regular) Self: 1.999 -> 2.049"),
+    EXPECT_NE(store->Attempts(Station(0).id)[0].verification.find(
+                  "console holds product 1 (Regular) Self: 1.999 -> 2.049"),
               std::string::npos);
     // The files keep their old prices.
     COrvoConfigureDoc kept;
@@ -243,7 +245,8 @@ TEST(CampaignRunner, PauseHoldsNewStationsAndCancelLetsTheRunningOneFinish)
     TempFolder folder;
     PlannedPrice price{1, "Regular", {1999, 2099, 2199}, {2049, 2099, 2199}};
     std::vector<NewStation> stations;
-    for (int i = 0; i < 3; ++i) stations.push_back({folder.path + "/" + std::to_string(i) + ".ocf", "S", "", true, {price}});
+    for (int i = 0; i < 3; ++i)
+        stations.push_back({folder.path + "/" + std::to_string(i) + ".ocf", "S", "", true, {price}});
     auto store = CampaignStore::Create(folder.path + "/c.orvocampaign", "c", stations, 1);
 
     // A fake link and console: the connection is never used by the fake send.

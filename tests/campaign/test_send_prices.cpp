@@ -64,8 +64,9 @@ struct CampaignSend : ::testing::Test {
     std::string AddStation(const COrvoConfigureDoc& file, std::vector<PlannedPrice> planned)
     {
         const std::string path = test::SaveStation(folder.path, "north.ocf", file);
-        store = CampaignStore::Create(folder.path + "/c.orvocampaign", "c",
-                                      {{path, file.m_strSystemName, file.m_strTelephone, true, std::move(planned)}}, 1);
+        store = CampaignStore::Create(
+            folder.path + "/c.orvocampaign", "c",
+            {{path, file.m_strSystemName, file.m_strTelephone, true, std::move(planned)}}, 1);
         return path;
     }
 
@@ -95,7 +96,8 @@ PlannedPrice Plan(const COrvoConfigureDoc& doc, int product, PriceTriple after)
 TEST_F(CampaignSend, AStationGetsExactlyTheFramesOfSendChangesLimitedToThePrices)
 {
     const COrvoConfigureDoc file = StationDoc("North");
-    const std::vector<PlannedPrice> planned = {Plan(file, 1, {2049, 2149, 2249}), Plan(file, 3, {1859, 1999, 2099})};
+    const std::vector<PlannedPrice> planned = {Plan(file, 1, {2049, 2149, 2249}),
+                                               Plan(file, 3, {1859, 1999, 2099})};
     const std::string path = AddStation(file, planned);
 
     LoggedConsole campaigned(file.m_config);
@@ -157,10 +159,9 @@ TEST_F(CampaignSend, TheConsolesOtherValuesStayAsTheConsoleHoldsThem)
     ASSERT_EQ(Run(console).done, 1);
     const AttemptRecord attempt = Attempt();
     EXPECT_EQ(attempt.verification, "verified");
-    EXPECT_EQ(attempt.differencesSent,
-              (std::vector<std::string>{"product 1 (Regular) Self: 1.999 -> 2.049",
-                                        "product 1 (Regular) Mini: 2.099 -> 2.149",
-                                        "product 1 (Regular) Full: 2.199 -> 2.249"}));
+    EXPECT_EQ(attempt.differencesSent, (std::vector<std::string>{"product 1 (Regular) Self: 1.999 -> 2.049",
+                                                                 "product 1 (Regular) Mini: 2.099 -> 2.149",
+                                                                 "product 1 (Regular) Full: 2.199 -> 2.249"}));
     ConsoleConfig expected = before;
     SetPricesOf(expected, 1, {2049, 2149, 2249});
     EXPECT_TRUE(DiffConfigs(console->Config(), expected).empty());

@@ -43,10 +43,7 @@ Outcome RunOrvoconf(const std::vector<std::string>& args, const std::string& inp
     return {code, out.str(), err.str()};
 }
 
-const std::string& ConfigHome()
-{
-    return configHome.dir;
-}
+const std::string& ConfigHome() { return configHome.dir; }
 
 std::string Slurp(const std::string& path)
 {

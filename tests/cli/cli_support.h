@@ -14,8 +14,7 @@ struct Outcome {
 };
 
 // orvoconf with these arguments (no program name), `input` as standard input.
-Outcome RunOrvoconf(const std::vector<std::string>& args, const std::string& input = {},
-                    bool interactive = false);
+Outcome RunOrvoconf(const std::vector<std::string>& args, const std::string& input = {}, bool interactive = false);
 
 // The folder XDG_CONFIG_HOME points at for every test of this program; empty if it could not
 // be made.

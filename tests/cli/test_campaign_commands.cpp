@@ -75,7 +75,8 @@ TEST_F(CampaignCli, NewRefusesMalformedPricesWithLineNumbers)
     Write("bad.csv", "product,self\n1,2.049\n2,two\n9,1.000\n");
     const Outcome outcome = New("bad.csv");
     EXPECT_EQ(outcome.code, kExitUsage);
-    EXPECT_NE(outcome.err.find("bad.csv: line 3: the Self price \"two\" is not a price"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("bad.csv: line 3: the Self price \"two\" is not a price"), std::string::npos)
+        << outcome.err;
     EXPECT_NE(outcome.err.find("bad.csv: line 4: product number 9 is not 1..8"), std::string::npos) << outcome.err;
     EXPECT_FALSE(fs::exists(work + "/spring.orvocampaign"));
 }
@@ -112,7 +113,8 @@ TEST_F(CampaignCli, RunsToTheReceiptAndThenHasNothingToDo)
     EXPECT_EQ(status.code, kExitFailure);  // not finished
     EXPECT_EQ(status.out, "north: pending\nsouth: pending\n");
 
-    Outcome run = test::RunOrvoconf({"campaign", "run", campaign, "--port", console.DevicePath(), "--attempts", "2"});
+    Outcome run = test::RunOrvoconf(
+        {"campaign", "run", campaign, "--port", console.DevicePath(), "--attempts", "2"});
     EXPECT_EQ(run.code, kExitOk) << run.err << run.out;
     EXPECT_NE(run.out.find("north: done\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("2 done, 0 failed, 0 open\n"), std::string::npos) << run.out;

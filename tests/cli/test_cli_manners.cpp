@@ -1,10 +1,10 @@
 // Terminal manners of orvoconf in-process: --version, --quiet, the password asked twice on a
 // terminal, and the progress line only where the error stream is a terminal.
-#include "cli_support.h"
 #include "cli/command.h"
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
 #include "cli/terminal_progress.h"
+#include "cli_support.h"
 #include "orvo_version.h"
 #include "protocol/sequences.h"
 #include "sim/simulated_console.h"
@@ -22,15 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using test::Outcome;
 
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(CliManners, VersionAndHelp)
 {
-    for (const auto& args : {std::vector<std::string>{"--version"},
-                             std::vector<std::string>{"--quiet", "--version"}}) {
+    for (const auto& args :
+         {std::vector<std::string>{"--version"}, std::vector<std::string>{"--quiet", "--version"}}) {
         const Outcome r = test::RunOrvoconf(args);
         EXPECT_EQ(r.code, kExitOk);
         EXPECT_EQ(r.out, std::string("orvoconf ") + ORVO_VERSION + "\n");
@@ -121,8 +118,7 @@ TEST_F(CliMannersConsole, ProgressOnlyOnATerminalAndNeverWhenQuiet)
     EXPECT_TRUE(Has(terminal.err, "\r\033[KItem 1 of 12: ")) << terminal.err;
     EXPECT_TRUE(Has(terminal.err, ", pump 16 of 16")) << terminal.err;
     // The success message starts on a wiped line and nothing is drawn after it.
-    EXPECT_TRUE(Has(terminal.err, "\r\033[KOrvo configuration retrieved successfully!\n"))
-        << terminal.err;
+    EXPECT_TRUE(Has(terminal.err, "\r\033[KOrvo configuration retrieved successfully!\n")) << terminal.err;
 
     const Outcome pipe = Run({"retrieve", file, "--port", port}, false);
     ASSERT_EQ(pipe.code, kExitOk) << pipe.err;

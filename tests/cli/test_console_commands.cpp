@@ -1,8 +1,8 @@
 // orvoconf's console commands in-process against the simulated console on a pseudo-terminal.
-#include "cli_support.h"
 #include "cli/command.h"
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
+#include "cli_support.h"
 #include "link/connection.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_commands.h"
@@ -14,17 +14,17 @@
 #include <QSettings>
 
 #include <cstdlib>
-#include <fcntl.h>
-#include <grp.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <ctime>
-#include <tuple>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <tuple>
+#include <unistd.h>
 
 namespace orvo::cli {
 namespace {
@@ -32,19 +32,17 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-
 using orvo::cli::test::Outcome;
 using orvo::cli::test::Slurp;
-
 
 // Every item as the console's layouts carry it.
 std::vector<std::vector<std::uint8_t>> Items(const ConsoleConfig& c)
 {
     std::vector<std::vector<std::uint8_t>> items = {
-        item_data::ConsoleSetup(c),   item_data::ProductList(c),    item_data::TankAssignment(c),
-        item_data::PriceAssignment(c), item_data::ReceiptHeader(c), item_data::ServiceTypes(c),
-        item_data::SelectTypes(c),    item_data::TokheimPumpTypes(c), item_data::CardReaderFlags(c),
-        item_data::KeypadSetup(c),    item_data::BlendRatios(c),
+        item_data::ConsoleSetup(c),    item_data::ProductList(c),      item_data::TankAssignment(c),
+        item_data::PriceAssignment(c), item_data::ReceiptHeader(c),    item_data::ServiceTypes(c),
+        item_data::SelectTypes(c),     item_data::TokheimPumpTypes(c), item_data::CardReaderFlags(c),
+        item_data::KeypadSetup(c),     item_data::BlendRatios(c),
     };
     for (int p = 0; p < kPumpCount; ++p) items.push_back(item_data::TokheimHoseSetup(c, p));
     return items;
@@ -191,7 +189,8 @@ TEST_F(ConsoleCommandsCli, RetrieveIntoAPlaceThatCannotBeWrittenFailsBeforeAnyFr
             if (child == 0) {
                 if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
                 const Outcome r = Run({"retrieve", target.string(), "--port", port});
-                const bool denied = r.err.find("Access to " + target.string() + " was denied.") != std::string::npos;
+                const bool denied = r.err.find("Access to " + target.string() + " was denied.") !=
+                                    std::string::npos;
                 ::_exit(r.code == kExitFailure && denied ? 0 : 1);
             }
             int status = 0;
@@ -355,10 +354,14 @@ TEST_F(ConsoleCommandsCli, DateAndTimeGetAndSet)
     }
 
     const int frames = console->FramesReceived();
-    for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"date", "set", "2100-01-01"}, {"date", "set", "2031-13-01"},
-          {"date", "set", "2031-01-32"}, {"date", "set", "31-01-01"}, {"time", "set", "24:00"},
-          {"time", "set", "12:60"}, {"time", "set", "7pm"}, {"date", "now"}}) {
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"date", "set", "2100-01-01"},
+                                                {"date", "set", "2031-13-01"},
+                                                {"date", "set", "2031-01-32"},
+                                                {"date", "set", "31-01-01"},
+                                                {"time", "set", "24:00"},
+                                                {"time", "set", "12:60"},
+                                                {"time", "set", "7pm"},
+                                                {"date", "now"}}) {
         std::vector<std::string> args = bad;
         args.insert(args.end(), {"--port", port});
         r = Run(args);

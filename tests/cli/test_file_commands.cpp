@@ -1,7 +1,7 @@
 // The file commands of orvoconf, run in-process on files in a private folder.
-#include "cli_support.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
+#include "cli_support.h"
 #include "model/orvo_configure_doc.h"
 #include "model/report.h"
 #include "model/system_file.h"
@@ -58,7 +58,7 @@ protected:
     {
         const std::string path = File(name);
         EXPECT_EQ(Orvoconf({"new", path, "--name", "Main Street", "--location", "12 Main Street\nSpringfield",
-                       "--telephone", "555 12 34", "--direct"})
+                            "--telephone", "555 12 34", "--direct"})
                       .code,
                   kExitOk);
         return path;
@@ -102,10 +102,10 @@ TEST_F(FileCommands, DumpShowsEveryKeyInOrderAtFullWidth)
     for (const auto& item : json.items()) {
         keys.push_back(item.key());
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"systemName", "location", "telephone", "directConnection",
-                                              "keypadSetup", "lastSync", "needsSync", "consoleSetup", "pumps",
-                                              "receiptHeader", "products", "tanks", "prices", "keyCodes",
-                                              "blendRatios"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"systemName", "location", "telephone", "directConnection", "keypadSetup",
+                                        "lastSync", "needsSync", "consoleSetup", "pumps", "receiptHeader",
+                                        "products", "tanks", "prices", "keyCodes", "blendRatios"}));
     std::vector<std::string> setupKeys;
     for (const auto& item : json["consoleSetup"].items()) {
         setupKeys.push_back(item.key());
@@ -231,8 +231,9 @@ TEST_F(FileCommands, NewRefusesBadIdentitiesWithTheDialogMessages)
     EXPECT_EQ(Orvoconf({"new", "--name", "x"}).code, kExitUsage);
     const Outcome unsaved = Orvoconf({"new", File("no folder/x.ocf"), "--name", "x"});
     EXPECT_EQ(unsaved.code, kExitFailure);
-    EXPECT_NE(unsaved.err.find("Unable to save the new configuration to disk. Disk may be full or write protected."),
-              std::string::npos);
+    EXPECT_NE(
+        unsaved.err.find("Unable to save the new configuration to disk. Disk may be full or write protected."),
+        std::string::npos);
 }
 
 TEST_F(FileCommands, ApplyChangesWhatIsGivenAndNothingElse)
@@ -242,7 +243,8 @@ TEST_F(FileCommands, ApplyChangesWhatIsGivenAndNothingElse)
     WriteAll(File("c.json"), R"({"telephone":"777","consoleSetup":{"pumpMaker":4,"maxPreset":900},
         "prices":[{},{},{"self":2049},{},{},{},{},{}],"products":[{"name":"Diesel"},{},{},{},{},{},{},{}],
         "blendRatios":[50,255,0,100,255,255,255,255],"needsSync":0,
-        "pumps":)" + PumpsWithHose(3, 7, R"({"product":2,"percent":100})") + "}");
+        "pumps":)" + PumpsWithHose(3, 7, R"({"product":2,"percent":100})") +
+                                 "}");
     const Outcome applied = Orvoconf({"apply", path, File("c.json")});
     ASSERT_EQ(applied.code, kExitOk) << applied.err;
     const nlohmann::json json = Dump(path);
@@ -259,11 +261,12 @@ TEST_F(FileCommands, ApplyChangesWhatIsGivenAndNothingElse)
     EXPECT_EQ(json["needsSync"], 0);
 
     // A configuration change alone marks the system as needing synchronisation.
-    ASSERT_EQ(Orvoconf({"apply", path, "-"}, std::string(R"({"keyCodes":[)") +
-                                             "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,"
-                                             "26,27,28,29,30,31,32]}")
-                  .code,
-              kExitOk);
+    ASSERT_EQ(
+        Orvoconf({"apply", path, "-"}, std::string(R"({"keyCodes":[)") +
+                                           "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,"
+                                           "26,27,28,29,30,31,32]}")
+            .code,
+        kExitOk);
     EXPECT_EQ(Dump(path)["needsSync"], 1);
     EXPECT_EQ(Dump(path)["keyCodes"][32], 32);
     EXPECT_NE(Dump(path).dump(), before);
@@ -323,9 +326,11 @@ TEST_F(FileCommands, DiffListsTheFieldsThatDiffer)
     EXPECT_EQ(same.code, kExitOk);
     EXPECT_EQ(same.out, "");
 
-    ASSERT_EQ(Orvoconf({"apply", a, "-"}, R"({"prices":[{},{},{"self":1999},{},{},{},{},{}],"needsSync":1})").code, kExitOk);
-    ASSERT_EQ(Orvoconf({"apply", b, "-"}, R"({"prices":[{},{},{"self":2049},{},{},{},{},{}],"telephone":"9"})").code,
+    ASSERT_EQ(Orvoconf({"apply", a, "-"}, R"({"prices":[{},{},{"self":1999},{},{},{},{},{}],"needsSync":1})").code,
               kExitOk);
+    ASSERT_EQ(
+        Orvoconf({"apply", b, "-"}, R"({"prices":[{},{},{"self":2049},{},{},{},{},{}],"telephone":"9"})").code,
+        kExitOk);
     const Outcome different = Orvoconf({"diff", a, b});
     EXPECT_EQ(different.code, kExitFailure);
     EXPECT_EQ(different.out, "telephone: \"555 12 34\" -> \"9\"\nprices[2].self: 1999 -> 2049\n");
@@ -333,8 +338,9 @@ TEST_F(FileCommands, DiffListsTheFieldsThatDiffer)
     // Values that would print alike show the bytes that differ.
     ASSERT_EQ(Orvoconf({"apply", a, "-"}, R"({"telephone":"9 ","location":"x\u00a0y"})").code, kExitOk);
     ASSERT_EQ(Orvoconf({"apply", b, "-"}, R"({"telephone":"9","location":"x y\u00ad"})").code, kExitOk);
-    EXPECT_EQ(Orvoconf({"diff", a, b}).out,
-              "location: \"x\\u00a0y\" -> \"x y\\u00ad\"\ntelephone: \"9 \" -> \"9\"\nprices[2].self: 1999 -> 2049\n");
+    EXPECT_EQ(
+        Orvoconf({"diff", a, b}).out,
+        "location: \"x\\u00a0y\" -> \"x y\\u00ad\"\ntelephone: \"9 \" -> \"9\"\nprices[2].self: 1999 -> 2049\n");
 
     EXPECT_EQ(Orvoconf({"diff", a, File("none.ocf")}).code, kExitUsage);
     EXPECT_EQ(Orvoconf({"diff", a}).code, kExitUsage);
@@ -345,8 +351,8 @@ TEST_F(FileCommands, IdentityLinesLongerThanTheWindowsProgramReadsSaveWithAWarni
     const std::string path = File("long.ocf");
     const std::string name(120, 'N');
     const std::string line(100, 'L');
-    const Outcome made = Orvoconf({"new", path, "--name", name, "--location", "short\n" + line,
-                                   "--telephone", std::string(99, '5')});
+    const Outcome made = Orvoconf(
+        {"new", path, "--name", name, "--location", "short\n" + line, "--telephone", std::string(99, '5')});
     ASSERT_EQ(made.code, kExitOk) << made.err;
     EXPECT_NE(made.err.find("warning: the system name is longer than 99 characters (120)"), std::string::npos)
         << made.err;

@@ -1,8 +1,8 @@
 // orvoconf compare, send --compare / --verify and history against the simulated console.
-#include "cli_support.h"
 #include "cli/command.h"
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
+#include "cli_support.h"
 #include "model/orvo_configure_doc.h"
 #include "model/system_history.h"
 #include "settings/settings_scope.h"
@@ -24,10 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-
 using orvo::cli::test::Outcome;
 using orvo::cli::test::Slurp;
-
 
 ConsoleConfig Station()
 {

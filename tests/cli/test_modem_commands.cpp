@@ -1,11 +1,11 @@
 // orvoconf over a modem, in-process against the simulated modem on a pseudo-terminal: the
 // modem list, a modem system dialling its own number, answering the console's call, the
 // interrupt that ends a wait, and the refusals of malformed modem options.
-#include "cli_support.h"
 #include "cli/command.h"
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
 #include "cli/modem_options.h"
+#include "cli_support.h"
 #include "link/connection.h"
 #include "model/orvo_configure_doc.h"
 #include "settings/modem_list_store.h"
@@ -33,7 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
 
 using orvo::cli::test::Outcome;
 using orvo::cli::test::Slurp;

@@ -1,9 +1,9 @@
 // orvoconf through consoles behind serial device servers (a raw TCP bridge made with socat and
 // a Telnet COM-port server), and what --trace may write.
 #include "../link/rfc2217_server.h"
-#include "cli_support.h"
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
+#include "cli_support.h"
 #include "model/orvo_configure_doc.h"
 #include "sim/simulated_console.h"
 
@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 
@@ -172,12 +172,19 @@ TEST_F(NetworkAndTrace, TraceNeverTakesASystemFile)
         fs::path guarded;
     };
     const std::vector<Case> cases = {
-        {"send's own file", {"send", system.string(), "--yes", "--port", "/dev/nonexistent", "--trace", system.string()}, system},
-        {"retrieve's own file by another name",
-         {"retrieve", system.string(), "--port", console->DevicePath(), "--trace", (work / "." / "st.ocf").string()},
+        {"send's own file",
+         {"send", system.string(), "--yes", "--port", "/dev/nonexistent", "--trace", system.string()},
          system},
-        {"a file that reads as a system file", {"identify", "--port", console->DevicePath(), "--trace", copy.string()}, copy},
-        {"a system file's name", {"identify", "--port", console->DevicePath(), "--trace", (work / "x.OCF").string()}, {}},
+        {"retrieve's own file by another name",
+         {"retrieve", system.string(), "--port", console->DevicePath(), "--trace",
+          (work / "." / "st.ocf").string()},
+         system},
+        {"a file that reads as a system file",
+         {"identify", "--port", console->DevicePath(), "--trace", copy.string()},
+         copy},
+        {"a system file's name",
+         {"identify", "--port", console->DevicePath(), "--trace", (work / "x.OCF").string()},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,11 +202,14 @@ TEST_F(NetworkAndTrace, TraceNeverTakesASystemFile)
 TEST_F(NetworkAndTrace, TraceIsAppendedOnlyOnceTheLinkIsOpenWithTimesOnEveryLine)
 {
     const fs::path trace = work / "support.txt";
-    Outcome r = test::RunOrvoconf({"identify", "--port", (work / "no-such-port").string(), "--trace", trace.string()});
+    Outcome r = test::RunOrvoconf(
+        {"identify", "--port", (work / "no-such-port").string(), "--trace", trace.string()});
     EXPECT_EQ(r.code, kExitFailure);
     EXPECT_FALSE(fs::exists(trace));  // no link, no trace
 
-    { std::ofstream(trace) << "earlier notes\n"; }
+    {
+        std::ofstream(trace) << "earlier notes\n";
+    }
     for (int run = 0; run < 2; ++run) {
         r = test::RunOrvoconf({"identify", "--port", console->DevicePath(), "--trace", trace.string()});
         ASSERT_EQ(r.code, kExitOk) << r.err;
@@ -220,7 +230,8 @@ TEST_F(NetworkAndTrace, TraceIsAppendedOnlyOnceTheLinkIsOpenWithTimesOnEveryLine
             continue;
         }
         EXPECT_TRUE(std::regex_match(line, stamped)) << line;
-        if (line.find("> ReadSerialNumber  class 01 code 02 len 0: 02 01 02 00 00 FD") != std::string::npos) ++frames;
+        if (line.find("> ReadSerialNumber  class 01 code 02 len 0: 02 01 02 00 00 FD") != std::string::npos)
+            ++frames;
     }
     EXPECT_EQ(headers, 2);
     EXPECT_EQ(frames, 2);

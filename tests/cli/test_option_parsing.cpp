@@ -1,7 +1,7 @@
 // Every verb parses its command line the same way: "--opt value" and "--opt=value" alike,
 // "--" ends the options, and an unknown option or a missing value is the one usage error.
-#include "cli_support.h"
 #include "cli/exit_codes.h"
+#include "cli_support.h"
 #include "model/orvo_configure_doc.h"
 #include "options/option_parser.h"
 
@@ -69,10 +69,7 @@ std::vector<VerbCase> Verbs(const std::string& file, const std::string& dir)
     };
 }
 
-std::string Verb(const VerbCase& c)
-{
-    return c.before[0];
-}
+std::string Verb(const VerbCase& c) { return c.before[0]; }
 
 std::vector<std::string> With(std::vector<std::string> args, std::initializer_list<std::string> more)
 {

@@ -1,7 +1,7 @@
 // orvoconf ports over a settings file of its own.
-#include "cli_support.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
+#include "cli_support.h"
 #include "settings/settings_scope.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@
 
 namespace orvo::cli {
 namespace {
-
 
 using orvo::cli::test::Outcome;
 using orvo::cli::test::Slurp;

@@ -1,10 +1,10 @@
 // orvoconf ports: the details that tell ports apart, the names for shell completion, and
 // serial device servers bound to COM names.
-#include "cli_support.h"
 #include "cli/exit_codes.h"
+#include "cli_support.h"
 #include "link/pseudo_terminal.h"
-#include "settings/settings_scope.h"
 #include "settings/serial_port_discovery.h"
+#include "settings/settings_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,8 @@ TEST_F(PortsDetails, EveryBoundPortIsListedPresentAbsentOrOnTheNetwork)
     ASSERT_TRUE(opened);
     const Outcome r = test::RunOrvoconf({"ports"});
     ASSERT_EQ(r.code, kExitOk) << r.err;
-    EXPECT_NE(r.out.find("COM1\t/dev/serial/by-id/usb-FTDI_Gone-if00-port0\tabsent\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("COM1\t/dev/serial/by-id/usb-FTDI_Gone-if00-port0\tabsent\n"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("COM2\t" + pty.SlavePath() + "\t" + pty.SlavePath() + "\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("COM3\ttcp://127.0.0.1:4001\tnetwork\n"), std::string::npos) << r.out;
 
@@ -49,14 +50,16 @@ TEST_F(PortsDetails, EveryBoundPortIsListedPresentAbsentOrOnTheNetwork)
 
 TEST_F(PortsDetails, AnAdaptersDescriptionIdsAndDeviceReadAsOneLine)
 {
-    const SerialPortDetails adapter{"/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+    const SerialPortDetails adapter{"/dev/ttyUSB0",
+                                    "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
                                     "FT232R USB UART", "0403:6001", "A50285BI"};
     ASSERT_TRUE(opened);
     // The adapter as found by its location; a bound path that is there but is no adapter.
     SerialPortDetails here = adapter;
     here.systemLocation = pty.SlavePath();
     here.stableName = pty.SlavePath();
-    EXPECT_EQ(PortDetailsText(pty.SlavePath(), {here}), "FT232R USB UART (0403:6001, A50285BI)  " + pty.SlavePath());
+    EXPECT_EQ(PortDetailsText(pty.SlavePath(), {here}),
+              "FT232R USB UART (0403:6001, A50285BI)  " + pty.SlavePath());
     here.vidPid.clear();
     here.serialNumber.clear();
     here.description.clear();

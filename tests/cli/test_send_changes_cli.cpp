@@ -1,7 +1,7 @@
 // `orvoconf send --changes` in-process against the simulated console.
-#include "cli_support.h"
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
+#include "cli_support.h"
 #include "model/orvo_configure_doc.h"
 #include "model/system_history.h"
 #include "protocol/frame.h"
@@ -113,8 +113,8 @@ TEST_F(SendChangesCli, SendsOnlyThePricesKeepsTheConsolesCopyAndRecordsTheSync)
     // Sending the copy puts the console back; the entry stays as kept, the system's history
     // records the send.
     const std::string entry = Slurp(before->path);
-    const Outcome back = test::RunOrvoconf({"send", before->path, "--changes", "--port", port, "--yes",
-                                            "--pause-ms", "0"});
+    const Outcome back = test::RunOrvoconf(
+        {"send", before->path, "--changes", "--port", port, "--yes", "--pause-ms", "0"});
     ASSERT_EQ(back.code, kExitOk) << back.err;
     EXPECT_EQ(console->Config().priceAssignment[2].selfPrice, 1999);
     EXPECT_EQ(Slurp(before->path), entry);

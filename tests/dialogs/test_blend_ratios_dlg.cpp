@@ -1,8 +1,8 @@
 // "Blend Ratios - TOKHEIM ONLY": 0% to 100% or "Not Used" per product.
 
-#include "support/widget_lookup.h"
 #include "model/orvo_configure_doc.h"
 #include "support/scripted_messages.h"
+#include "support/widget_lookup.h"
 #include "ui/dialogs/blend_ratios_dlg.h"
 
 #include <QComboBox>
@@ -58,7 +58,8 @@ void TestBlendRatiosDlg::everyBoxOffersPercentsThenNotUsed()
         QCOMPARE(box->itemText(101), QStringLiteral("Not Used"));
         bool labelled = false;
         for (QLabel* label : dlg.findChildren<QLabel*>()) {
-            labelled |= orvo::test::Caption(label->text()) == QStringLiteral("Product %1:").arg(product) && label->buddy() == box;
+            labelled |= orvo::test::Caption(label->text()) == QStringLiteral("Product %1:").arg(product) &&
+                        label->buddy() == box;
         }
         QVERIFY(labelled);
     }

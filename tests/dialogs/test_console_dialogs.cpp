@@ -18,8 +18,8 @@
 
 #include <memory>
 
-using orvo::COrvoConfigureDoc;
 using orvo::Connection;
+using orvo::COrvoConfigureDoc;
 using orvo::DirectConnection;
 using orvo::MessageIcon;
 using orvo::test::ScriptedMessages;
@@ -28,15 +28,9 @@ using orvo::ui::CPasswordsDlg;
 
 namespace {
 
-QPushButton* Button(QWidget& dialog, const char* name)
-{
-    return orvo::test::Child<QPushButton>(dialog, name);
-}
+QPushButton* Button(QWidget& dialog, const char* name) { return orvo::test::Child<QPushButton>(dialog, name); }
 
-QLineEdit* Mask(QWidget& dialog, const char* name)
-{
-    return orvo::test::Child<QLineEdit>(dialog, name);
-}
+QLineEdit* Mask(QWidget& dialog, const char* name) { return orvo::test::Child<QLineEdit>(dialog, name); }
 
 void Type(QLineEdit* field, const QString& digits)
 {
@@ -200,8 +194,8 @@ void TestConsoleDialogs::everyButtonRefusesWithoutConnection()
     const orvo::test::FakeConsoleLink none;  // not connected
     CPasswordsDlg passwords(m_doc, m_messages, none);
     passwords.show();
-    for (const char* field : {"managerPasswordEdit", "managerConfirmEdit", "attendantPasswordEdit",
-                              "attendantConfirmEdit"}) {
+    for (const char* field :
+         {"managerPasswordEdit", "managerConfirmEdit", "attendantPasswordEdit", "attendantConfirmEdit"}) {
         Type(Mask(passwords, field), QStringLiteral("1111"));
     }
     Button(passwords, "setManagerButton")->click();

@@ -1,8 +1,8 @@
 // The console setup dialog: what it shows for a record, what OK stores, what it refuses.
 
-#include "support/widget_lookup.h"
 #include "model/orvo_configure_doc.h"
 #include "support/scripted_messages.h"
+#include "support/widget_lookup.h"
 #include "ui/dialogs/console_setup_dlg.h"
 
 #include <QApplication>
@@ -16,8 +16,8 @@
 
 #include <tuple>
 
-using orvo::COrvoConfigureDoc;
 using orvo::ConsoleConfig;
+using orvo::COrvoConfigureDoc;
 using orvo::MessageIcon;
 using orvo::test::ScriptedMessages;
 using orvo::ui::CConsoleSetupDlg;
@@ -32,8 +32,8 @@ auto SetupOf(const ConsoleConfig& c)
                       c.useKestrelPrinter, c.maxPreset, c.cardReaderBaud);
 }
 
-const char* const kCheckNames[] = {"autoPrintCheck",  "prepayOnlyCheck",  "forcePaymentSelectionCheck",
-                                   "debitSalesCheck", "stackedSalesCheck", "discountCheck",
+const char* const kCheckNames[] = {"autoPrintCheck",     "prepayOnlyCheck",       "forcePaymentSelectionCheck",
+                                   "debitSalesCheck",    "stackedSalesCheck",     "discountCheck",
                                    "autoAuthorizeCheck", "useKestrelPrinterCheck"};
 
 template <class T>
@@ -110,7 +110,8 @@ void TestConsoleSetupDlg::showsTheListsAndCaptions()
     const QStringList audio{"Repeat Beep", "Single Beep", "Off"};
     QCOMPARE(Items(Child<QComboBox>(dialog, "audioCollectCombo")), audio);
     QCOMPARE(Items(Child<QComboBox>(dialog, "audioCallCombo")), audio);
-    QCOMPARE(Items(Child<QComboBox>(dialog, "cardReaderBaudCombo")), (QStringList{"9600", "4800", "2400", "1200"}));
+    QCOMPARE(Items(Child<QComboBox>(dialog, "cardReaderBaudCombo")),
+             (QStringList{"9600", "4800", "2400", "1200"}));
 
     // Pure selection lists, each named by its label.
     for (auto* box : dialog.findChildren<QComboBox*>()) {
@@ -138,11 +139,11 @@ void TestConsoleSetupDlg::tabOrderFollowsTheColumns()
         if (widget->focusPolicy() & Qt::TabFocus) order << widget->objectName();
         widget = widget->nextInFocusChain();
     } while (widget != start && order.size() < 40);
-    QCOMPARE(order, (QStringList{"consoleTypeCombo", "pumpMakerCombo", "maxPresetEdit", "audioCollectCombo",
-                                 "audioCallCombo", "cardReaderBaudCombo", "autoPrintCheck", "prepayOnlyCheck",
-                                 "forcePaymentSelectionCheck", "debitSalesCheck", "stackedSalesCheck",
-                                 "discountCheck", "autoAuthorizeCheck", "useKestrelPrinterCheck", "okButton",
-                                 "cancelButton"}));
+    QCOMPARE(order,
+             (QStringList{"consoleTypeCombo", "pumpMakerCombo", "maxPresetEdit", "audioCollectCombo",
+                          "audioCallCombo", "cardReaderBaudCombo", "autoPrintCheck", "prepayOnlyCheck",
+                          "forcePaymentSelectionCheck", "debitSalesCheck", "stackedSalesCheck", "discountCheck",
+                          "autoAuthorizeCheck", "useKestrelPrinterCheck", "okButton", "cancelButton"}));
 }
 
 void TestConsoleSetupDlg::consoleType_data()
@@ -283,8 +284,8 @@ void TestConsoleSetupDlg::okStoresEveryControl()
             Child<QCheckBox>(again, kCheckNames[i])->setChecked(i == ticked);
         }
         Child<QPushButton>(again, "okButton")->click();
-        const std::uint8_t flags[] = {c.autoPrint,  c.prepayOnly,   c.forcePaymentSelection, c.debitSales,
-                                      c.stackedSales, c.discount, c.autoAuthorize, c.useKestrelPrinter};
+        const std::uint8_t flags[] = {c.autoPrint,    c.prepayOnly, c.forcePaymentSelection, c.debitSales,
+                                      c.stackedSales, c.discount,   c.autoAuthorize,         c.useKestrelPrinter};
         for (std::size_t i = 0; i < std::size(flags); ++i) {
             QCOMPARE(int(flags[i]), i == ticked ? 1 : 0);
         }

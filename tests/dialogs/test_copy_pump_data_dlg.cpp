@@ -1,8 +1,8 @@
 // Copy Pump Data: choosing the target pumps, and the copy landing in Pump Setup's working copy.
 
-#include "support/widget_lookup.h"
 #include "model/orvo_configure_doc.h"
 #include "support/scripted_messages.h"
+#include "support/widget_lookup.h"
 #include "ui/dialogs/copy_pump_data_dlg.h"
 #include "ui/dialogs/pump_setup_dlg.h"
 
@@ -14,8 +14,8 @@
 
 #include <vector>
 
-using orvo::COrvoConfigureDoc;
 using orvo::ConsoleConfig;
+using orvo::COrvoConfigureDoc;
 using orvo::test::ScriptedMessages;
 using orvo::ui::CCopyPumpDataDlg;
 using orvo::ui::CPumpSetupDlg;
@@ -26,7 +26,8 @@ std::vector<int> PumpOf(const ConsoleConfig& config, int pump)
 {
     const auto& p = config.pumpSetup[static_cast<std::size_t>(pump)];
     std::vector<int> values{p.serviceType, p.selectType, p.tokheimPumpType, p.hasCardReader};
-    for (const auto& hose : p.hoses) values.insert(values.end(), {hose.product, hose.firstTank, hose.secondTank, hose.percent});
+    for (const auto& hose : p.hoses)
+        values.insert(values.end(), {hose.product, hose.firstTank, hose.secondTank, hose.percent});
     return values;
 }
 
@@ -176,8 +177,8 @@ void TestCopyPumpDataDlg::copyToAllThenCancelLeavesTheRecord()
 void TestCopyPumpDataDlg::copyReachesTheRecordWithOk()
 {
     ConsoleConfig& c = m_doc.m_config;
-    c.SetHose(4, 6, 8, 8, 0, 0);   // pump 5 hose G, overwritten by the copy
-    c.SetHose(5, 6, 7, 7, 0, 0);   // pump 6 hose G, not a target
+    c.SetHose(4, 6, 8, 8, 0, 0);  // pump 5 hose G, overwritten by the copy
+    c.SetHose(5, 6, 7, 7, 0, 0);  // pump 6 hose G, not a target
     // Pump 3 holds a service type outside the list: the copy passes on what the pump holds.
     c.SetServiceType(2, 9);
     const auto untouched = PumpsOf(c);

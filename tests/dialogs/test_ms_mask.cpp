@@ -41,15 +41,31 @@ void TestMsMask::setTextRoundTrips_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shape");
 
-    QTest::newRow("volume") << "######.###" << "002500.750" << "######.###";
-    QTest::newRow("volume zero") << "######.###" << "000000.000" << "######.###";
-    QTest::newRow("largest volume that fits") << "######.###" << "999999.999" << "######.###";
-    QTest::newRow("price") << "#.###" << "1.259" << "#.###";
-    QTest::newRow("price zero") << "#.###" << "0.000" << "#.###";
+    QTest::newRow("volume") << "######.###"
+                            << "002500.750"
+                            << "######.###";
+    QTest::newRow("volume zero") << "######.###"
+                                 << "000000.000"
+                                 << "######.###";
+    QTest::newRow("largest volume that fits") << "######.###"
+                                              << "999999.999"
+                                              << "######.###";
+    QTest::newRow("price") << "#.###"
+                           << "1.259"
+                           << "#.###";
+    QTest::newRow("price zero") << "#.###"
+                                << "0.000"
+                                << "#.###";
     // Stored values beyond the mask widen the field; no digit is lost.
-    QTest::newRow("largest stored volume") << "######.###" << "4294967.295" << "#######.###";
-    QTest::newRow("price of ten or more") << "#.###" << "23.456" << "##.###";
-    QTest::newRow("password") << "####" << "8642" << "####";
+    QTest::newRow("largest stored volume") << "######.###"
+                                           << "4294967.295"
+                                           << "#######.###";
+    QTest::newRow("price of ten or more") << "#.###"
+                                          << "23.456"
+                                          << "##.###";
+    QTest::newRow("password") << "####"
+                              << "8642"
+                              << "####";
 }
 
 void TestMsMask::setTextRoundTrips()

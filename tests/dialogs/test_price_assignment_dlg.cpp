@@ -101,10 +101,16 @@ void TestPriceAssignmentDlg::pricesShowAndComeBackUnchanged_data()
     QTest::addColumn<QString>("miniText");
     QTest::addColumn<QString>("fullText");
 
-    QTest::newRow("zero, one, largest that fits") << 0 << 1 << 9999 << "0.000" << "0.001" << "9.999";
-    QTest::newRow("ordinary") << 1259 << 25 << 1999 << "1.259" << "0.025" << "1.999";
+    QTest::newRow("zero, one, largest that fits") << 0 << 1 << 9999 << "0.000"
+                                                  << "0.001"
+                                                  << "9.999";
+    QTest::newRow("ordinary") << 1259 << 25 << 1999 << "1.259"
+                              << "0.025"
+                              << "1.999";
     // Stored prices of ten or more widen their field.
-    QTest::newRow("ten and more") << 23456 << 10000 << 65535 << "23.456" << "10.000" << "65.535";
+    QTest::newRow("ten and more") << 23456 << 10000 << 65535 << "23.456"
+                                  << "10.000"
+                                  << "65.535";
 }
 
 void TestPriceAssignmentDlg::pricesShowAndComeBackUnchanged()
@@ -193,7 +199,8 @@ void TestPriceAssignmentDlg::cancelAfterEditsChangesNothing()
 {
     for (std::uint16_t product = 0; product < 8; ++product) {
         m_doc->m_config.SetPrices(product, static_cast<std::uint16_t>(product * 3 + 1),
-                                  static_cast<std::uint16_t>(product * 3 + 2), static_cast<std::uint16_t>(product * 3 + 3));
+                                  static_cast<std::uint16_t>(product * 3 + 2),
+                                  static_cast<std::uint16_t>(product * 3 + 3));
     }
     const auto before = m_doc->m_config.priceAssignment;
     CPriceAssignmentDlg dlg(*m_doc, *m_messages);

@@ -3,12 +3,12 @@
 
 #include "model/orvo_configure_doc.h"
 #include "support/scripted_messages.h"
+#include "support/temp_folder.h"
 #include "support/widget_lookup.h"
 #include "ui/dialogs/blend_ratios_dlg.h"
 #include "ui/dialogs/product_name_list.h"
 #include "ui/dialogs/product_names_dlg.h"
 #include "ui/dialogs/record_text.h"
-#include "support/temp_folder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -66,7 +66,8 @@ private:
     {
         auto dir = std::make_unique<orvo::test::TempFolder>();
         QFile file(QDir(dir->path()).filePath(QString::fromLatin1(ProductNameList::kFileName)));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write list file");
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write list file");
         const QString path = dir->path();
         m_dirs.push_back(std::move(dir));
         return path;
@@ -110,18 +111,19 @@ void TestProductNamesDlg::listFilePieces_data()
 
     QTest::newRow("three lines") << QByteArray("Unleaded\nPremium\nDiesel\n")
                                  << QStringList{"Unleaded", "Premium", "Diesel"};
-    QTest::newRow("last line without a break") << QByteArray("Unleaded\nPremium\nDiesel")
-                                               << QStringList{"Unleaded", "Premium", "Diesel"};
-    QTest::newRow("lines ended by CR LF") << QByteArray("Unleaded\r\nPremium\r\n")
-                                          << QStringList{"Unleaded", "Premium"};
+    QTest::newRow("last line without a break")
+        << QByteArray("Unleaded\nPremium\nDiesel") << QStringList{"Unleaded", "Premium", "Diesel"};
+    QTest::newRow("lines ended by CR LF")
+        << QByteArray("Unleaded\r\nPremium\r\n") << QStringList{"Unleaded", "Premium"};
     QTest::newRow("empty line") << QByteArray("A\n\nB\n") << QStringList{"A", "", "B"};
     QTest::newRow("58 characters") << a58 + "\nX\n" << QStringList{QString::fromLatin1(a58), "X"};
     // The 59th character ends a piece; the line break then ends an empty one.
     QTest::newRow("59 characters") << b59 + "\n" << QStringList{QString::fromLatin1(b59), ""};
-    QTest::newRow("130 characters")
-        << c130 + "\n"
-        << QStringList{QString(59, QLatin1Char('c')), QString(59, QLatin1Char('c')), QString(12, QLatin1Char('c'))};
-    QTest::newRow("Windows-1252") << QByteArray("Caf\xe9 \x80\n") << QStringList{QString::fromUtf8("Caf\u00e9 \u20ac")};
+    QTest::newRow("130 characters") << c130 + "\n"
+                                    << QStringList{QString(59, QLatin1Char('c')), QString(59, QLatin1Char('c')),
+                                                   QString(12, QLatin1Char('c'))};
+    QTest::newRow("Windows-1252") << QByteArray("Caf\xe9 \x80\n")
+                                  << QStringList{QString::fromUtf8("Caf\u00e9 \u20ac")};
     QTest::newRow("leading and trailing blanks kept") << QByteArray(" Gas \n") << QStringList{" Gas "};
     QTest::newRow("empty file") << QByteArray() << QStringList{};
 }
@@ -145,7 +147,8 @@ void TestProductNamesDlg::everyBoxOffersNoneThenTheList()
         QCOMPARE(Items(box), (QStringList{"NONE", "Unleaded", "Premium", "Diesel"}));
         bool labelled = false;
         for (QLabel* label : dlg->findChildren<QLabel*>()) {
-            labelled |= orvo::test::Caption(label->text()) == QStringLiteral("Product %1:").arg(product) && label->buddy() == box;
+            labelled |= orvo::test::Caption(label->text()) == QStringLiteral("Product %1:").arg(product) &&
+                        label->buddy() == box;
         }
         QVERIFY(labelled);
     }
@@ -244,12 +247,9 @@ void TestProductNamesDlg::duplicateCheck_data()
     QTest::addColumn<int>("focusedProduct");  // 0: accepted
 
     const QString none = QStringLiteral("NONE");
-    QTest::newRow("letter case differs")
-        << QStringList{"A", "Diesel", "B", "C", "diesel", "D", "E", "F"} << 5;
-    QTest::newRow("blanks around differ")
-        << QStringList{"A", "B", "Gas", "C", "D", "E", "  gas ", "F"} << 7;
-    QTest::newRow("first pair found decides")
-        << QStringList{"A", "X", "B", "a", "C", "x", "D", "E"} << 4;
+    QTest::newRow("letter case differs") << QStringList{"A", "Diesel", "B", "C", "diesel", "D", "E", "F"} << 5;
+    QTest::newRow("blanks around differ") << QStringList{"A", "B", "Gas", "C", "D", "E", "  gas ", "F"} << 7;
+    QTest::newRow("first pair found decides") << QStringList{"A", "X", "B", "a", "C", "x", "D", "E"} << 4;
     QTest::newRow("two NONE") << QStringList{"NONE", "A", "none", "B", "C", "D", "E", "F"} << 0;
     QTest::newRow("empty boxes become NONE") << QStringList{"", "A", "   ", "B", "C", "", "E", "F"} << 0;
     QTest::newRow("all different") << QStringList{"A", "B", "C", "D", "E", "F", "G", "H"} << 0;
@@ -346,7 +346,8 @@ void TestProductNamesDlg::cancelChangesNothing()
     const auto codesBefore = m_doc->m_config.productCode;
     auto dlg = Dialog();
     QSignalSpy committed(dlg.get(), &CProductNamesDlg::configurationCommitted);
-    for (int product = 1; product <= 8; ++product) Box(*dlg, product)->setEditText(QStringLiteral("Changed %1").arg(product));
+    for (int product = 1; product <= 8; ++product)
+        Box(*dlg, product)->setEditText(QStringLiteral("Changed %1").arg(product));
 
     dlg->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
 

@@ -1,9 +1,9 @@
 // The pump setup dialog: its lists, the hose check, moving between pumps in the working copy,
 // and what OK and Cancel do to the record.
 
-#include "support/widget_lookup.h"
 #include "model/orvo_configure_doc.h"
 #include "support/scripted_messages.h"
+#include "support/widget_lookup.h"
 #include "ui/dialogs/pump_setup_dlg.h"
 
 #include <QCheckBox>
@@ -16,8 +16,8 @@
 
 #include <vector>
 
-using orvo::COrvoConfigureDoc;
 using orvo::ConsoleConfig;
+using orvo::COrvoConfigureDoc;
 using orvo::kHoseCount;
 using orvo::kPumpCount;
 using orvo::MessageIcon;
@@ -95,10 +95,7 @@ void ChooseHose(QWidget& dialog, int hose, int product, int firstTank, int secon
     Choose(HoseBox(dialog, hose, "SecondTank"), secondTank);
 }
 
-QString Blanks(int n)
-{
-    return QString(n, u' ');
-}
+QString Blanks(int n) { return QString(n, u' '); }
 
 }  // namespace
 
@@ -156,7 +153,8 @@ void TestPumpSetupDlg::showsTheListsAndCaptions()
     QCOMPARE(Items(Box(dialog, "selectTypeCombo")), (QStringList{"None", "Grade", "Start"}));
     QCOMPARE(Items(Box(dialog, "tokheimPumpTypeCombo")),
              (QStringList{"0: 262A, TCS, TCSA, PREMIER", "1: 262, MMD", "2: TCS/MMD ID#98"}));
-    QCOMPARE(orvo::test::Caption(dialog.findChild<QCheckBox*>("cardReaderCheck")->text()), QStringLiteral("Has credit card reader"));
+    QCOMPARE(orvo::test::Caption(dialog.findChild<QCheckBox*>("cardReaderCheck")->text()),
+             QStringLiteral("Has credit card reader"));
     QCOMPARE(dialog.findChild<QGroupBox*>("hoseAssignmentGroup")->title(), QStringLiteral("Hose Assignment"));
     QCOMPARE(dialog.findChild<QLabel*>("tokheimOnlyLabel")->text(),
              QString(50, u'-') + QStringLiteral(" Tokheim Only ") + QString(50, u'-'));
@@ -171,13 +169,17 @@ void TestPumpSetupDlg::showsTheListsAndCaptions()
         QCOMPARE(product->itemText(8), QStringLiteral("8: Fuel Product 08 "));
         bool labelled = false;
         for (auto* label : dialog.findChildren<QLabel*>()) {
-            labelled = labelled || (label->buddy() == product && orvo::test::Caption(label->text()) == QStringLiteral("Hose %1:").arg(letter));
+            labelled = labelled || (label->buddy() == product &&
+                                    orvo::test::Caption(label->text()) == QStringLiteral("Hose %1:").arg(letter));
         }
         QVERIFY(labelled);
-        QCOMPARE(HoseBox(dialog, hose, "FirstTank")->accessibleName(), QStringLiteral("Hose %1 first tank").arg(letter));
-        QCOMPARE(HoseBox(dialog, hose, "SecondTank")->accessibleName(), QStringLiteral("Hose %1 second tank").arg(letter));
+        QCOMPARE(HoseBox(dialog, hose, "FirstTank")->accessibleName(),
+                 QStringLiteral("Hose %1 first tank").arg(letter));
+        QCOMPARE(HoseBox(dialog, hose, "SecondTank")->accessibleName(),
+                 QStringLiteral("Hose %1 second tank").arg(letter));
     }
-    for (auto* box : dialog.findChildren<QComboBox*>()) QVERIFY2(!box->isEditable(), qPrintable(box->objectName()));
+    for (auto* box : dialog.findChildren<QComboBox*>())
+        QVERIFY2(!box->isEditable(), qPrintable(box->objectName()));
 }
 
 void TestPumpSetupDlg::tabOrderRunsAlongTheHoseRows()
@@ -190,7 +192,9 @@ void TestPumpSetupDlg::tabOrderRunsAlongTheHoseRows()
             expected << QStringLiteral("hose%1%2Combo").arg(QChar(u'A' + hose)).arg(QLatin1String(role));
         }
     }
-    expected << "okButton" << "cancelButton" << "copyPumpDataButton";
+    expected << "okButton"
+             << "cancelButton"
+             << "copyPumpDataButton";
 
     QStringList order;
     QWidget* start = Box(dialog, "pumpNumberCombo");
@@ -213,11 +217,11 @@ void TestPumpSetupDlg::productItems_data()
     QTest::newRow("NoNe between blanks") << QByteArray("   NoNe") << oneAndThree;
     QTest::newRow("blank") << QByteArray("") << oneAndThree;
     QTest::newRow("NONE with more is a name")
-        << QByteArray("NONEX") << QStringList{"Unassigned", "1: Diesel" + Blanks(10), "2: NONEX" + Blanks(11),
-                                              "3: Super" + Blanks(11)};
+        << QByteArray("NONEX")
+        << QStringList{"Unassigned", "1: Diesel" + Blanks(10), "2: NONEX" + Blanks(11), "3: Super" + Blanks(11)};
     QTest::newRow("leading blanks stay in the item")
-        << QByteArray("  Gas") << QStringList{"Unassigned", "1: Diesel" + Blanks(10), "2:   Gas" + Blanks(11),
-                                              "3: Super" + Blanks(11)};
+        << QByteArray("  Gas")
+        << QStringList{"Unassigned", "1: Diesel" + Blanks(10), "2:   Gas" + Blanks(11), "3: Super" + Blanks(11)};
 }
 
 void TestPumpSetupDlg::productItems()
@@ -384,7 +388,8 @@ void TestPumpSetupDlg::editsFollowTheirPumpThroughTheWorkingCopy()
     QVERIFY(m_messages.Shown().empty());
     const auto& first = m_doc.m_config.pumpSetup[0];
     const auto& last = m_doc.m_config.pumpSetup[15];
-    QCOMPARE((std::vector<int>{first.serviceType, first.selectType, first.hasCardReader}), (std::vector<int>{1, 0, 1}));
+    QCOMPARE((std::vector<int>{first.serviceType, first.selectType, first.hasCardReader}),
+             (std::vector<int>{1, 0, 1}));
     QCOMPARE((std::vector<int>{last.serviceType, last.selectType, last.tokheimPumpType, last.hasCardReader}),
              (std::vector<int>{0, 2, 1, 0}));
     QCOMPARE((std::vector<int>{last.hoses[7].product, last.hoses[7].firstTank, last.hoses[7].secondTank}),
@@ -446,7 +451,8 @@ void TestPumpSetupDlg::okClearsEveryPercentAndFlags()
     for (const auto& pump : c.pumpSetup) {
         for (const auto& hose : pump.hoses) {
             QCOMPARE(int(hose.percent), 0);
-            QCOMPARE((std::vector<int>{hose.product, hose.firstTank, hose.secondTank}), (std::vector<int>{1, 2, 0}));
+            QCOMPARE((std::vector<int>{hose.product, hose.firstTank, hose.secondTank}),
+                     (std::vector<int>{1, 2, 0}));
         }
     }
     QVERIFY(m_doc.IsModified());

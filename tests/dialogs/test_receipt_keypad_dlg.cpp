@@ -26,15 +26,9 @@ std::string Line(const COrvoConfigureDoc& doc, int index)
     return std::string(line);
 }
 
-QLineEdit* Field(QWidget& dialog, const char* name)
-{
-    return orvo::test::Child<QLineEdit>(dialog, name);
-}
+QLineEdit* Field(QWidget& dialog, const char* name) { return orvo::test::Child<QLineEdit>(dialog, name); }
 
-void Click(QWidget& dialog, const char* name)
-{
-    orvo::test::Child<QPushButton>(dialog, name)->click();
-}
+void Click(QWidget& dialog, const char* name) { orvo::test::Child<QPushButton>(dialog, name)->click(); }
 
 }  // namespace
 
@@ -98,7 +92,8 @@ void TestReceiptKeypadDlg::receiptLinesShowTwentyCharactersInFixedPitch()
         auto* edit = orvo::test::Child<QLineEdit>(dialog, qPrintable(QStringLiteral("line%1Edit").arg(line)));
         // Fixed pitch as drawn: the font's own flag differs between font packages.
         const QFontMetrics metrics(edit->font());
-        QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")), metrics.horizontalAdvance(QStringLiteral("WWWW")));
+        QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")),
+                 metrics.horizontalAdvance(QStringLiteral("WWWW")));
         QVERIFY2(orvo::test::ShowsWhole(*edit, QString(20, QLatin1Char('W'))), qPrintable(QString::number(line)));
     }
 }

@@ -74,7 +74,8 @@ void TestTankAssignmentDlg::controlsAreLabelledAndInTabOrder()
     for (int tank = 1; tank <= 8; ++tank) {
         bool labelled = false;
         for (QLabel* label : dlg.findChildren<QLabel*>()) {
-            labelled |= orvo::test::Caption(label->text()) == QStringLiteral("Tank %1:").arg(tank) && label->buddy() == Grade(dlg, tank);
+            labelled |= orvo::test::Caption(label->text()) == QStringLiteral("Tank %1:").arg(tank) &&
+                        label->buddy() == Grade(dlg, tank);
         }
         QVERIFY2(labelled, qPrintable(QStringLiteral("tank %1").arg(tank)));
         QCOMPARE(Volume(dlg, tank)->accessibleDescription(), QStringLiteral("Tank %1 volume").arg(tank));
@@ -93,11 +94,16 @@ void TestTankAssignmentDlg::openingShowsStoredTanks_data()
     QTest::addColumn<QString>("grade");
     QTest::addColumn<QString>("volumeText");
 
-    QTest::newRow("unassigned and empty") << 0 << 0u << "Unassigned" << "000000.000";
-    QTest::newRow("grade and volume") << 3 << 2500750u << "Grade 03" << "002500.750";
-    QTest::newRow("last grade") << 8 << 999999999u << "Grade 08" << "999999.999";
-    QTest::newRow("largest stored volume") << 1 << 4294967295u << "Grade 01" << "4294967.295";
-    QTest::newRow("product beyond the grades") << 9 << 12500u << "" << "000012.500";
+    QTest::newRow("unassigned and empty") << 0 << 0u << "Unassigned"
+                                          << "000000.000";
+    QTest::newRow("grade and volume") << 3 << 2500750u << "Grade 03"
+                                      << "002500.750";
+    QTest::newRow("last grade") << 8 << 999999999u << "Grade 08"
+                                << "999999.999";
+    QTest::newRow("largest stored volume") << 1 << 4294967295u << "Grade 01"
+                                           << "4294967.295";
+    QTest::newRow("product beyond the grades") << 9 << 12500u << ""
+                                               << "000012.500";
 }
 
 void TestTankAssignmentDlg::openingShowsStoredTanks()
@@ -113,7 +119,8 @@ void TestTankAssignmentDlg::openingShowsStoredTanks()
     QComboBox* box = Grade(dlg, 7);
     QCOMPARE(box->count(), 9);
     QCOMPARE(box->itemText(0), QStringLiteral("Unassigned"));
-    for (int i = 1; i <= 8; ++i) QCOMPARE(box->itemText(i), QStringLiteral("Grade %1").arg(i, 2, 10, QLatin1Char('0')));
+    for (int i = 1; i <= 8; ++i)
+        QCOMPARE(box->itemText(i), QStringLiteral("Grade %1").arg(i, 2, 10, QLatin1Char('0')));
     QCOMPARE(box->currentText(), grade);
     QCOMPARE(box->currentIndex() < 0, grade.isEmpty());
     QCOMPARE(Volume(dlg, 7)->GetText(), volumeText);

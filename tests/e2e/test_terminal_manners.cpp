@@ -252,8 +252,7 @@ TEST_F(TerminalManners, ProgressOnATerminalNotInAPipe)
     const std::string& shown = onTerminal.Terminal();
     EXPECT_NE(shown.find("\r\033[KItem 1 of 12: "), std::string::npos) << shown;
     EXPECT_NE(shown.find(", pump 16 of 16"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("\r\033[KOrvo configuration retrieved successfully!"), std::string::npos)
-        << shown;
+    EXPECT_NE(shown.find("\r\033[KOrvo configuration retrieved successfully!"), std::string::npos) << shown;
 
     PtyChild intoPipe({g_orvoconf, "retrieve", file, "--port", sim.Device()}, true);
     ASSERT_TRUE(intoPipe.Started());

@@ -3,13 +3,13 @@
 // settings the client asks for and answers them, undoes the 0xFF escaping, and either bridges
 // the line to a device (a pseudo-terminal's slave) or keeps what it got for the test to read.
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <atomic>
 #include <cstdint>
@@ -125,8 +125,10 @@ private:
                 const std::uint8_t b = chunk[i];
                 switch (state) {
                 case kData:
-                    if (b == 0xFF) state = kIac;
-                    else data.push_back(b);
+                    if (b == 0xFF)
+                        state = kIac;
+                    else
+                        data.push_back(b);
                     break;
                 case kIac:
                     if (b == 0xFF) {
@@ -144,8 +146,10 @@ private:
                     break;
                 case kOption: state = kData; break;
                 case kSub:
-                    if (b == 0xFF) state = kSubIac;
-                    else sub.push_back(b);
+                    if (b == 0xFF)
+                        state = kSubIac;
+                    else
+                        sub.push_back(b);
                     break;
                 case kSubIac:
                     if (b == 240) {

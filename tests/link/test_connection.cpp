@@ -1,6 +1,6 @@
 // Connection's rules over a fake device: capability checks, codes, lifecycle, trace.
-#include "support/fake_serial_device.h"
 #include "link/connection.h"
+#include "support/fake_serial_device.h"
 
 #include <gtest/gtest.h>
 
@@ -22,21 +22,38 @@ protected:
     std::unique_ptr<DirectConnection> Make(ConnectionError* result = nullptr)
     {
         auto dev = fake;
-        return std::make_unique<DirectConnection>("/dev/fake0", [dev] { return dev; }, result);
+        return std::make_unique<DirectConnection>(
+            "/dev/fake0", [dev] { return dev; }, result);
     }
 };
 
 TEST(ConnectionErrorText, EveryCodeHasItsFixedText)
 {
     const char* expected[] = {
-        "No error.", "Connection already open.", "Unable to open connection.",
-        "Connection device error.", "Connection out of memory.", "Port name required.",
-        "Invalid baud rate.", "Invalid parity.", "Invalid byte size.", "Invalid stop bits setting.",
-        "Invalid interval timeout setting.", "Invalid total timeout setting.",
-        "Unable to close the connection.", "No data.", "Connection send timeout.",
-        "Connection framing error.", "Connection I/O error.", "Connection buffer overrun.",
-        "Connection input overflow.", "Connection parity error.", "Connection output full.",
-        "Connection bad handle.", "Connection receive timeout.", "Communication log error.",
+        "No error.",
+        "Connection already open.",
+        "Unable to open connection.",
+        "Connection device error.",
+        "Connection out of memory.",
+        "Port name required.",
+        "Invalid baud rate.",
+        "Invalid parity.",
+        "Invalid byte size.",
+        "Invalid stop bits setting.",
+        "Invalid interval timeout setting.",
+        "Invalid total timeout setting.",
+        "Unable to close the connection.",
+        "No data.",
+        "Connection send timeout.",
+        "Connection framing error.",
+        "Connection I/O error.",
+        "Connection buffer overrun.",
+        "Connection input overflow.",
+        "Connection parity error.",
+        "Connection output full.",
+        "Connection bad handle.",
+        "Connection receive timeout.",
+        "Communication log error.",
     };
     for (int code = 0; code < 24; ++code) {
         ASSERT_NE(ConnectionErrorText(ConnectionError{code}), nullptr) << code;
@@ -69,33 +86,40 @@ TEST_F(ConnectionTest, SettersCheckTheReportedCapabilities)
     auto none = [](SerialCapabilities& c) { c = {}; };
     auto full = [](SerialCapabilities&) {};
     const CapabilityCase cases[] = {
-        {"saved baud on a device with no settable rates", none,
-         [](Connection& c) { return c.SetBaudRate(9600); }, ConnectionError::kNoError},
-        {"other baud without settable baud", none, [](Connection& c) { return c.SetBaudRate(19200); }, ConnectionError::kInvalidBaudRate},
-        {"rate whose flag is missing",
-         [](SerialCapabilities& c) { c.settableBaud = caps::kBaud9600; },
+        {"saved baud on a device with no settable rates", none, [](Connection& c) { return c.SetBaudRate(9600); },
+         ConnectionError::kNoError},
+        {"other baud without settable baud", none, [](Connection& c) { return c.SetBaudRate(19200); },
+         ConnectionError::kInvalidBaudRate},
+        {"rate whose flag is missing", [](SerialCapabilities& c) { c.settableBaud = caps::kBaud9600; },
          [](Connection& c) { return c.SetBaudRate(19200); }, ConnectionError::kInvalidBaudRate},
-        {"rate with its flag", full, [](Connection& c) { return c.SetBaudRate(115200); }, ConnectionError::kNoError},
-        {"unknown rate without the user rate",
-         [](SerialCapabilities& c) { c.settableBaud &= ~caps::kBaudUser; },
+        {"rate with its flag", full, [](Connection& c) { return c.SetBaudRate(115200); },
+         ConnectionError::kNoError},
+        {"unknown rate without the user rate", [](SerialCapabilities& c) { c.settableBaud &= ~caps::kBaudUser; },
          [](Connection& c) { return c.SetBaudRate(12345); }, ConnectionError::kInvalidBaudRate},
-        {"unknown rate with the user rate", full, [](Connection& c) { return c.SetBaudRate(12345); }, ConnectionError::kNoError},
-        {"saved parity, nothing settable", none, [](Connection& c) { return c.SetParity(0); }, ConnectionError::kNoError},
+        {"unknown rate with the user rate", full, [](Connection& c) { return c.SetBaudRate(12345); },
+         ConnectionError::kNoError},
+        {"saved parity, nothing settable", none, [](Connection& c) { return c.SetParity(0); },
+         ConnectionError::kNoError},
         {"even parity without its flag",
          [](SerialCapabilities& c) { c.settableStopParity = caps::kParityNone | caps::kStopBits10; },
          [](Connection& c) { return c.SetParity(2); }, ConnectionError::kInvalidParity},
-        {"parity out of range", full, [](Connection& c) { return c.SetParity(5); }, ConnectionError::kInvalidParity},
+        {"parity out of range", full, [](Connection& c) { return c.SetParity(5); },
+         ConnectionError::kInvalidParity},
         {"mark parity", full, [](Connection& c) { return c.SetParity(3); }, ConnectionError::kNoError},
-        {"saved byte size, nothing settable", none, [](Connection& c) { return c.SetByteSize(8); }, ConnectionError::kNoError},
+        {"saved byte size, nothing settable", none, [](Connection& c) { return c.SetByteSize(8); },
+         ConnectionError::kNoError},
         {"byte size without settable data bits",
          [](SerialCapabilities& c) { c.settableParams &= ~caps::kSettableDataBits; },
          [](Connection& c) { return c.SetByteSize(7); }, ConnectionError::kInvalidByteSize},
         {"byte size 9", full, [](Connection& c) { return c.SetByteSize(9); }, ConnectionError::kInvalidByteSize},
         {"byte size 16", full, [](Connection& c) { return c.SetByteSize(16); }, ConnectionError::kNoError},
         {"two stop bits without their flag",
-         [](SerialCapabilities& c) { c.settableStopParity = static_cast<std::uint16_t>(c.settableStopParity & ~caps::kStopBits20); },
+         [](SerialCapabilities& c) {
+             c.settableStopParity = static_cast<std::uint16_t>(c.settableStopParity & ~caps::kStopBits20);
+         },
          [](Connection& c) { return c.SetStopBits(2); }, ConnectionError::kInvalidStopBits},
-        {"stop bits out of range", full, [](Connection& c) { return c.SetStopBits(3); }, ConnectionError::kInvalidStopBits},
+        {"stop bits out of range", full, [](Connection& c) { return c.SetStopBits(3); },
+         ConnectionError::kInvalidStopBits},
         {"interval without interval time-outs",
          [](SerialCapabilities& c) { c.provCapabilities = caps::kTotalTimeouts; },
          [](Connection& c) { return c.SetReadIntervalTimeout(50); }, ConnectionError::kInvalidIntervalTimeout},
@@ -158,9 +182,11 @@ TEST_F(ConnectionTest, PortNameRules)
 {
     ConnectionError result{-1};
     auto dev = fake;
-    DirectConnection missing(nullptr, [dev] { return dev; }, &result);
+    DirectConnection missing(
+        nullptr, [dev] { return dev; }, &result);
     EXPECT_EQ(result, ConnectionError::kPortNameRequired);
-    DirectConnection unbound("COM97", [dev] { return dev; }, &result);
+    DirectConnection unbound(
+        "COM97", [dev] { return dev; }, &result);
     EXPECT_EQ(result, ConnectionError::kOpenFailed);
     EXPECT_EQ(unbound.lastSystemError(), ENOENT);
     EXPECT_EQ(fake->opens, 0);  // an unbound name never reaches a device

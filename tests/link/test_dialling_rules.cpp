@@ -16,16 +16,16 @@ TEST(DiallingRules, CanonicalNumbersAreTranslatedPlainOnesStay)
         const char* dialled;
     };
     const Case cases[] = {
-        {"+1 (555) 123-4567", here, "123-4567"},          // same area: the local number
-        {"+1 (212) 123-4567", here, "1212123-4567"},      // same country: long distance
+        {"+1 (555) 123-4567", here, "123-4567"},           // same area: the local number
+        {"+1 (212) 123-4567", here, "1212123-4567"},       // same country: long distance
         {"+44 (20) 7946 0018", here, "01144207946 0018"},  // another country: international
-        {"+1 123-4567", here, "123-4567"},                // no area: the number in this country
+        {"+1 123-4567", here, "123-4567"},                 // no area: the number in this country
         {"+49 30 1234567", here, "0114930 1234567"},
         {"  +1 (555) 1234  ", here, "1234"},
-        {"(555) 123-4567", here, "(555) 123-4567"},       // not canonical: as it stands
+        {"(555) 123-4567", here, "(555) 123-4567"},  // not canonical: as it stands
         {"9,555-1234", here, "9,555-1234"},
         {"+1 (555) 123-4567", DiallingRules{}, "+1 (555) 123-4567"},  // no rules: as it stands
-        {"+1 (5a5) 1234", here, "+1 (5a5) 1234"},         // not a canonical number after all
+        {"+1 (5a5) 1234", here, "+1 (5a5) 1234"},                     // not a canonical number after all
         {"+1 (555", here, "+1 (555"},
         {"+ 1234", here, "+ 1234"},
         {"+1 (555)", here, "+1 (555)"},

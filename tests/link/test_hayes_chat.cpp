@@ -36,11 +36,11 @@ TEST(HayesResultMatcher, FindsWholeLinesOnly)
         {"\r\nNO ANSWER\r\n", "NO ANSWER", "NO ANSWER"},
         {"\r\nERROR\r\n", "ERROR", "ERROR"},
         {"\r\nRING\r\n", "RING", "RING"},
-        {"ATZ\r\r\nOK\r\n", "OK", "OK"},          // echo before the code
-        {"\r\nBOOK\r\n", nullptr, ""},             // a code inside a word is none
-        {"\r\nOK then\r\n", nullptr, ""},          // only CONNECT may carry detail
+        {"ATZ\r\r\nOK\r\n", "OK", "OK"},   // echo before the code
+        {"\r\nBOOK\r\n", nullptr, ""},     // a code inside a word is none
+        {"\r\nOK then\r\n", nullptr, ""},  // only CONNECT may carry detail
         {"\r\nCONNECTED\r\n", nullptr, ""},
-        {"\r\nOK", nullptr, ""},                   // the line has not ended yet
+        {"\r\nOK", nullptr, ""},  // the line has not ended yet
     };
     for (const MatchCase& c : cases) {
         HayesResultMatcher matcher;

@@ -146,7 +146,8 @@ TEST(RawTcpDevice, CarriesTheBytesUnchangedAndTellsAClosedPeer)
         int c = ::accept(listener, nullptr, nullptr);
         std::uint8_t chunk[64];
         ssize_t got = 0;
-        while (seen.size() < 4 && (got = ::recv(c, chunk, sizeof chunk, 0)) > 0) seen.insert(seen.end(), chunk, chunk + got);
+        while (seen.size() < 4 && (got = ::recv(c, chunk, sizeof chunk, 0)) > 0)
+            seen.insert(seen.end(), chunk, chunk + got);
         const std::uint8_t answer[] = {0xFF, 0x06};
         ::send(c, answer, sizeof answer, MSG_NOSIGNAL);
         ::close(c);
@@ -169,7 +170,8 @@ TEST(RawTcpDevice, CarriesTheBytesUnchangedAndTellsAClosedPeer)
     // Nobody listens any more.
     ::close(listener);
     EXPECT_EQ(device->Open(url), ECONNREFUSED);
-    EXPECT_NE(device->OpenDetail().find("cannot connect to 127.0.0.1:"), std::string::npos) << device->OpenDetail();
+    EXPECT_NE(device->OpenDetail().find("cannot connect to 127.0.0.1:"), std::string::npos)
+        << device->OpenDetail();
 }
 
 }  // namespace

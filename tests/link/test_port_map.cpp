@@ -33,9 +33,8 @@ TEST(PortMap, DevicesKeepTheirNumbersAndNewOnesTakeTheLowestFree)
 
     // Next run: the first adapter is unplugged, a new one appears.
     ASSERT_TRUE(RefreshPortMap(store, {"/dev/ttyUSB1", "/dev/ttyACM0"}));
-    EXPECT_EQ(store.bindings, (std::vector<PortBinding>{{"COM1", "/dev/ttyUSB0"},
-                                                        {"COM2", "/dev/ttyUSB1"},
-                                                        {"COM3", "/dev/ttyACM0"}}));
+    EXPECT_EQ(store.bindings, (std::vector<PortBinding>{
+                                  {"COM1", "/dev/ttyUSB0"}, {"COM2", "/dev/ttyUSB1"}, {"COM3", "/dev/ttyACM0"}}));
     const int saves = store.saves;
     ASSERT_TRUE(RefreshPortMap(store, {"/dev/ttyACM0"}));
     EXPECT_EQ(store.saves, saves);  // nothing new, nothing written
@@ -67,8 +66,8 @@ TEST(PortMap, AddPortBindsTheNextFreeNameOnce)
 TEST(PortMap, EnumerationListsComNamesInMapOrder)
 {
     MemoryPortMap store;
-    store.bindings = {{"COM10", "/dev/a"}, {"COM1", "/dev/b"}, {"bench", "/dev/c"},
-                      {"com3", "/dev/d"}, {"CO", "/dev/e"}};
+    store.bindings = {
+        {"COM10", "/dev/a"}, {"COM1", "/dev/b"}, {"bench", "/dev/c"}, {"com3", "/dev/d"}, {"CO", "/dev/e"}};
     std::vector<std::string> listed;
     auto add = [&](const std::string& name) {
         listed.push_back(name);
@@ -102,9 +101,12 @@ TEST(PortMap, PortNamesResolveToDevices)
         const char* expected;
     };
     const Case cases[] = {
-        {"COM1", "/dev/ttyS0"},       {"com10", "/dev/serial/by-id/usb-x"},
-        {"COM4", ""},                 {"", ""},
-        {"/dev/pts/4", "/dev/pts/4"}, {"ttyS0", ""},  // a relative path is not a port name
+        {"COM1", "/dev/ttyS0"},
+        {"com10", "/dev/serial/by-id/usb-x"},
+        {"COM4", ""},
+        {"", ""},
+        {"/dev/pts/4", "/dev/pts/4"},
+        {"ttyS0", ""},  // a relative path is not a port name
     };
     for (const auto& tc : cases) EXPECT_EQ(ResolvePortName(tc.name, &store), tc.expected) << tc.name;
     EXPECT_EQ(ResolvePortName("COM1", nullptr), "");

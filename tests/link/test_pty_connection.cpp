@@ -3,8 +3,8 @@
 
 #include "link/port_map.h"
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -32,7 +32,8 @@ TEST_F(PtyTest, EveryByteValueCrossesBothWaysFromACookedStart)
     ASSERT_EQ(conn->Open(), ConnectionError::kNoError);
     const std::string all = AllByteValues();
 
-    ASSERT_EQ(conn->Write(reinterpret_cast<const std::uint8_t*>(all.data()), all.size()), ConnectionError::kNoError);
+    ASSERT_EQ(conn->Write(reinterpret_cast<const std::uint8_t*>(all.data()), all.size()),
+              ConnectionError::kNoError);
     EXPECT_EQ(ReadMaster(all.size()), all);
 
     WriteMaster(all);
@@ -152,7 +153,8 @@ TEST_F(PtyTest, WriteThatCannotFinishIsASendTimeout)
     // Nobody reads the master side, so the pty's buffers fill up.
     std::string lots(1 << 20, 'x');
     const auto start = Clock::now();
-    EXPECT_EQ(conn->Write(reinterpret_cast<const std::uint8_t*>(lots.data()), lots.size()), ConnectionError::kSendTimeout);
+    EXPECT_EQ(conn->Write(reinterpret_cast<const std::uint8_t*>(lots.data()), lots.size()),
+              ConnectionError::kSendTimeout);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
 }
 

@@ -91,7 +91,8 @@ TEST_F(LineFixture, InitRefusedOrUnansweredClosesTheDevice)
         const char* atzReply;  // nullptr: no answer at all
         const char* detail;
     };
-    for (const Case& c : {Case{"\r\nERROR\r\n", "answered ERROR to ATZ"}, Case{nullptr, "did not answer ATQ0V1E0"}}) {
+    for (const Case& c :
+         {Case{"\r\nERROR\r\n", "answered ERROR to ATZ"}, Case{nullptr, "did not answer ATQ0V1E0"}}) {
         device = MakeModemPort();
         if (c.atzReply != nullptr) {
             device->Reply("ATQ0V1E0", kOk);
@@ -236,11 +237,19 @@ TEST_F(LineFixture, ResultCodesEndTheDialAsIdleInEitherForm)
         const char* shown;
     };
     const Case cases[] = {
-        {"\r\nBUSY\r\n", "BUSY"}, {"\r\nNO ANSWER\r\n", "NO ANSWER"}, {"\r\nNO CARRIER\r\n", "NO CARRIER"},
-        {"\r\nNO DIALTONE\r\n", "NO DIALTONE"}, {"\r\nERROR\r\n", "ERROR"},
-        {"\r\nDELAYED\r\n", "DELAYED"}, {"\r\nBLACKLISTED\r\n", "BLACKLISTED"},
+        {"\r\nBUSY\r\n", "BUSY"},
+        {"\r\nNO ANSWER\r\n", "NO ANSWER"},
+        {"\r\nNO CARRIER\r\n", "NO CARRIER"},
+        {"\r\nNO DIALTONE\r\n", "NO DIALTONE"},
+        {"\r\nERROR\r\n", "ERROR"},
+        {"\r\nDELAYED\r\n", "DELAYED"},
+        {"\r\nBLACKLISTED\r\n", "BLACKLISTED"},
         // A numeric profile (V0): the code and a CR.
-        {"7\r", "BUSY"}, {"8\r", "NO ANSWER"}, {"3\r", "NO CARRIER"}, {"6\r", "NO DIALTONE"}, {"4\r", "ERROR"},
+        {"7\r", "BUSY"},
+        {"8\r", "NO ANSWER"},
+        {"3\r", "NO CARRIER"},
+        {"6\r", "NO DIALTONE"},
+        {"4\r", "ERROR"},
         {"BUSY\r", "BUSY"},  // verbal, ended by CR alone
     };
     for (const Case& c : cases) {
@@ -297,7 +306,8 @@ TEST_F(LineFixture, UnansweredDialIsAbortedByACharacter)
     const std::string written = device->WrittenText();
     EXPECT_NE(written.find("ATDT5551234\r\r"), std::string::npos) << written;
     EXPECT_EQ(written.find("+++"), std::string::npos);
-    EXPECT_NE(line->FailureDetail().find("No connection within 0.5 s"), std::string::npos) << line->FailureDetail();
+    EXPECT_NE(line->FailureDetail().find("No connection within 0.5 s"), std::string::npos)
+        << line->FailureDetail();
 }
 
 TEST_F(LineFixture, OnlineCallHangsUpByEscapeWithoutModemLines)
@@ -350,7 +360,7 @@ TEST(TapiCallDevice, NoCarrierInTheDataIsAHangUpAndOtherDataPassesIntact)
         const char* first;   // what is there when the read starts
         const char* second;  // what comes while it looks at the end of the first
         bool hangUp;
-        const char* data;    // what the reads hand out, without a hang-up
+        const char* data;  // what the reads hand out, without a hang-up
     };
     const Case cases[] = {
         {"\x02\x11\r\nNO CARRIER\r\n", "", true, ""},

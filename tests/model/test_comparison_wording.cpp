@@ -41,13 +41,15 @@ TEST(ComparisonWording, TwoEditedPricesReadAsConsoleAgainstFile)
     file.SetReceiptLine(1, "New line");
     const auto differences = DiffConfigs(console, file);
     ASSERT_EQ(differences.size(), 2u);
-    EXPECT_EQ(FormatComparison(differences[1], "console", "file"), "Prices, product 3, Self: console 1.999, file 2.049");
+    EXPECT_EQ(FormatComparison(differences[1], "console", "file"),
+              "Prices, product 3, Self: console 1.999, file 2.049");
 
     // Narrowed to the prices, the receipt header drops out.
     const auto prices = DiffConfigs(console, file, kItemPriceAssignment);
     ASSERT_EQ(prices.size(), 1u);
     EXPECT_EQ(prices[0].path, "prices[2].self");
-    EXPECT_TRUE(DiffConfigs(console, file, kAllConfigItems & ~(kItemPriceAssignment | kItemReceiptHeader)).empty());
+    EXPECT_TRUE(
+        DiffConfigs(console, file, kAllConfigItems & ~(kItemPriceAssignment | kItemReceiptHeader)).empty());
 }
 
 TEST(ComparisonWording, EveryConfigurationPathBelongsToOneItem)

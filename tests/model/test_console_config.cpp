@@ -37,7 +37,8 @@ TEST(ConsoleConfigDefaults, EveryItemStartsAtItsDefault)
         EXPECT_EQ(ratio, 255);
         EXPECT_EQ(c.tankAssignment[i].product, 0);
         EXPECT_EQ(c.tankAssignment[i].volume, 0u);
-        EXPECT_EQ(c.priceAssignment[i].selfPrice + c.priceAssignment[i].miniPrice + c.priceAssignment[i].fullPrice, 0);
+        EXPECT_EQ(c.priceAssignment[i].selfPrice + c.priceAssignment[i].miniPrice + c.priceAssignment[i].fullPrice,
+                  0);
     }
     for (const PumpSetup& pump : c.pumpSetup) {
         EXPECT_EQ(pump.serviceType + pump.selectType + pump.tokheimPumpType + pump.hasCardReader, 0);
@@ -166,7 +167,8 @@ const StatusCase kStatusCases[] = {
     {"SetHose(16, 0, ...)", [](ConsoleConfig& c) { return c.SetHose(16, 0, 1, 1, 1, 0); }, 1},
     {"SetHose(0, 8, ...)", [](ConsoleConfig& c) { return c.SetHose(0, 8, 1, 1, 1, 0); }, 2},
     {"SetHose percent 101", [](ConsoleConfig& c) { return c.SetHose(0, 0, 1, 1, 1, 101); }, 3},
-    {"SetHose(16, 8, percent 101) names the pump first", [](ConsoleConfig& c) { return c.SetHose(16, 8, 1, 1, 1, 101); }, 1},
+    {"SetHose(16, 8, percent 101) names the pump first",
+     [](ConsoleConfig& c) { return c.SetHose(16, 8, 1, 1, 1, 101); }, 1},
     {"SetBlendRatio(3, 255)", [](ConsoleConfig& c) { return c.SetBlendRatio(3, 255); }, 0},
     {"SetBlendRatio(3, 100)", [](ConsoleConfig& c) { return c.SetBlendRatio(3, 100); }, 0},
     {"SetBlendRatio(3, 101)", [](ConsoleConfig& c) { return c.SetBlendRatio(3, 101); }, 2},
@@ -361,9 +363,9 @@ TEST(ValueDomains, PumpMakerFactsAgree)
         bool percent, tokheim, blend, reportTokheim, reportBlend;
     };
     const Row rows[] = {
-        {0, 8, 7, true, false, false, true, true},  {1, 7, 7, true, false, false, false, false},
-        {2, 7, 7, true, false, true, false, true},  {3, 7, 7, true, false, false, false, false},
-        {4, 8, 8, false, true, true, true, true},   {5, 7, 7, true, false, false, false, false},
+        {0, 8, 7, true, false, false, true, true}, {1, 7, 7, true, false, false, false, false},
+        {2, 7, 7, true, false, true, false, true}, {3, 7, 7, true, false, false, false, false},
+        {4, 8, 8, false, true, true, true, true},  {5, 7, 7, true, false, false, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.maker);

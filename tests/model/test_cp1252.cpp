@@ -26,11 +26,11 @@ TEST(Cp1252, KnownCharacters)
     };
     const Row rows[] = {
         {"Caf\xE9", "Caf\xC3\xA9"},
-        {"\x80", "\xE2\x82\xAC"},          // euro sign
-        {"\x9F", "\xC5\xB8"},              // Y with diaeresis
-        {"\x81", "\xC2\x81"},              // unassigned: the C1 control of the same number
+        {"\x80", "\xE2\x82\xAC"},  // euro sign
+        {"\x9F", "\xC5\xB8"},      // Y with diaeresis
+        {"\x81", "\xC2\x81"},      // unassigned: the C1 control of the same number
         {"\x9D", "\xC2\x9D"},
-        {"\x99", "\xE2\x84\xA2"},          // trade mark sign
+        {"\x99", "\xE2\x84\xA2"},  // trade mark sign
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
     for (const Row& row : rows) {
@@ -42,15 +42,15 @@ TEST(Cp1252, KnownCharacters)
 TEST(Cp1252, RefusesWhatItCannotHold)
 {
     const char* refused[] = {
-        "\xE2\x82",              // cut sequence
-        "\xC3",                  // cut sequence
-        "\x80",                  // stray continuation byte
-        "\xC0\xAF",              // overlong slash
-        "\xED\xA0\x80",          // surrogate
-        "\xF4\x90\x80\x80",      // beyond U+10FFFF
-        "\xC2\x80",              // C1 control 0x80 is the euro's byte, not its own
-        "\xE4\xB8\xAD",          // a CJK character
-        "\xF0\x9F\x98\x80",      // an emoji
+        "\xE2\x82",          // cut sequence
+        "\xC3",              // cut sequence
+        "\x80",              // stray continuation byte
+        "\xC0\xAF",          // overlong slash
+        "\xED\xA0\x80",      // surrogate
+        "\xF4\x90\x80\x80",  // beyond U+10FFFF
+        "\xC2\x80",          // C1 control 0x80 is the euro's byte, not its own
+        "\xE4\xB8\xAD",      // a CJK character
+        "\xF0\x9F\x98\x80",  // an emoji
     };
     for (const char* text : refused) {
         EXPECT_FALSE(Utf8ToCp1252(text).has_value()) << text;
@@ -69,7 +69,8 @@ TEST(IdentityChecks, MessagesAndCodes)
     }
     EXPECT_EQ(SystemNameProblem("Main Street  "), "");
     EXPECT_EQ(SystemNameCheckCode("Caf\xE9"), 0);
-    EXPECT_EQ(LocationProblem("12 Main Street\r\nup^stairs"), "Location cannot contain the following character:\n^");
+    EXPECT_EQ(LocationProblem("12 Main Street\r\nup^stairs"),
+              "Location cannot contain the following character:\n^");
     EXPECT_EQ(LocationProblem("12 Main Street\r\nSpringfield"), "");
     EXPECT_EQ(TelephoneProblem("555^1"), "Phone number cannot contain the following character:\n^");
     EXPECT_EQ(TelephoneProblem("555 12 34"), "");

@@ -34,7 +34,8 @@ std::string DefaultHoses(bool withH)
 {
     std::string out;
     for (char letter = 'A'; letter <= (withH ? 'H' : 'G'); ++letter) {
-        out += std::string("\t\tHose ") + letter + ":\n\t\t\tProduct Number/Name: Unassigned\n"
+        out += std::string("\t\tHose ") + letter +
+               ":\n\t\t\tProduct Number/Name: Unassigned\n"
                "\t\t\tFirst Tank: Unassigned\n\t\t\tSecond Tank: Unassigned\n";
     }
     return out;
@@ -111,13 +112,13 @@ TEST(Report, NamesTanksPricesAndFlags)
     COrvoConfigureDoc doc;
     ConsoleConfig& c = doc.m_config;
     c.pumpMaker = 2;
-    c.SetProduct(0, "P001", "");                // blank name
+    c.SetProduct(0, "P001", "");  // blank name
     c.SetProduct(1, "P002", "Diesel");
     c.SetBlendRatio(1, 50);
     c.SetTank(0, 2, 98765);
-    c.SetTank(2, 0, 5);                         // tank 3 unassigned
+    c.SetTank(2, 0, 5);  // tank 3 unassigned
     c.SetPrices(1, 23456, 5, 1999);
-    c.SetHose(0, 0, 1, 3, 1, 0);                // product with a blank name, unassigned tank 3
+    c.SetHose(0, 0, 1, 3, 1, 0);  // product with a blank name, unassigned tank 3
     c.SetHose(0, 1, 2, 0, 0, 0);
     c.SetServiceType(0, 2);
     c.SetSelectType(0, 1);
@@ -145,7 +146,8 @@ TEST(Report, NamesTanksPricesAndFlags)
              "\t\tHose B:\r\n\t\t\tProduct Number/Name: 2 - Diesel          \r\n",
              "\tLine 2: Welcome             \r\n",
              "\tPump Manufacturer: Bennett\r\n",
-             "\tAudio Collect: Repeat beep\r\n\r\n\tAudio Call: Single beep\r\n\r\n\tCard Reader Baud Rate: 2400\r\n",
+             "\tAudio Collect: Repeat beep\r\n\r\n\tAudio Call: Single beep\r\n\r\n\tCard Reader Baud Rate: "
+             "2400\r\n",
              "\tDebit Sales: Enabled\r\n",
              "\tUse Kestrel Printer: Enabled\r\n\r\n\r\n",
          }) {

@@ -96,7 +96,8 @@ TEST(SystemFile, WritesTheSectionsInTheirOrderAndShape)
     doc.m_config.SetHose(0, 0, 1, 1, 0, 0);
     doc.m_bNeedsSync = 1;
     const std::string expectedStart =
-        "[GENERAL]\r\nMain Street Station\r\n[LOCATION]\r\n12 Main Street\r\nSpringfield\r\n^\r\n555 12 34\r\n0\r\n"
+        "[GENERAL]\r\nMain Street Station\r\n[LOCATION]\r\n12 Main Street\r\nSpringfield\r\n^\r\n555 12 "
+        "34\r\n0\r\n"
         "Never\r\n1\r\n0\r\n^\r\n[CONSOLE SETUP]\r\n8\r\n5\r\n2\r\n2\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"
         "500\r\n0\r\n^\r\n[PUMP SETUP]\r\n0\r\n0\r\n0\r\n0\r\n!\r\n[HOSE SETUP]\r\n0\r\n1\r\n1\r\n0\r\n0\r\n^\r\n"
         "[HOSE SETUP]\r\n1\r\n";
@@ -104,10 +105,9 @@ TEST(SystemFile, WritesTheSectionsInTheirOrderAndShape)
     EXPECT_EQ(text.substr(0, expectedStart.size()), expectedStart);
 
     const std::vector<std::string> lines = Lines(text);
-    const std::vector<std::string> headers = {"[GENERAL]",        "[LOCATION]",           "[CONSOLE SETUP]",
-                                              "[PUMP SETUP]",     "[RECEIPT HEADER]",     "[PRODUCT LIST]",
-                                              "[TANK ASSIGNMENT]", "[PRICE ASSIGNMENT]", "[KEYPAD SETUP]",
-                                              "[TOKHEIM BLEND RATIOS]"};
+    const std::vector<std::string> headers = {
+        "[GENERAL]",      "[LOCATION]",        "[CONSOLE SETUP]",    "[PUMP SETUP]",   "[RECEIPT HEADER]",
+        "[PRODUCT LIST]", "[TANK ASSIGNMENT]", "[PRICE ASSIGNMENT]", "[KEYPAD SETUP]", "[TOKHEIM BLEND RATIOS]"};
     std::size_t previous = 0;
     for (const std::string& header : headers) {
         const std::size_t at = Find(lines, header);
@@ -216,8 +216,7 @@ void ExpectItemsAtReset(const ConsoleConfig& c, bool consoleSetupToo)
 }
 
 const DamageCase kDamageCases[] = {
-    {"does not begin with [GENERAL]",
-     [](std::vector<std::string>& l) { l.insert(l.begin(), "Orvo"); },
+    {"does not begin with [GENERAL]", [](std::vector<std::string>& l) { l.insert(l.begin(), "Orvo"); },
      [](const COrvoConfigureDoc& d) {
          EXPECT_EQ(d.m_strSystemName, "");
          EXPECT_EQ(d.m_strLocation, "");
@@ -226,8 +225,7 @@ const DamageCase kDamageCases[] = {
          EXPECT_EQ(d.m_bNeedsSync, 0);
          ExpectItemsAtReset(d.m_config, true);
      }},
-    {"cut off after the console setup",
-     [](std::vector<std::string>& l) { l.resize(Find(l, "[PUMP SETUP]")); },
+    {"cut off after the console setup", [](std::vector<std::string>& l) { l.resize(Find(l, "[PUMP SETUP]")); },
      [](const COrvoConfigureDoc& d) {
          EXPECT_EQ(d.m_strSystemName, "Main Street Station");
          EXPECT_EQ(d.m_strTelephone, "555 12 34");
@@ -236,16 +234,14 @@ const DamageCase kDamageCases[] = {
          EXPECT_EQ(d.m_config.cardReaderBaud, 3);
          ExpectItemsAtReset(d.m_config, false);
      }},
-    {"cut off inside the location",
-     [](std::vector<std::string>& l) { l.resize(4); },
+    {"cut off inside the location", [](std::vector<std::string>& l) { l.resize(4); },
      [](const COrvoConfigureDoc& d) {
          EXPECT_EQ(d.m_strSystemName, "Main Street Station");
          EXPECT_EQ(d.m_strLocation, "12 Main Street");
          EXPECT_EQ(d.m_strLastSync, "Never");
          ExpectItemsAtReset(d.m_config, true);
      }},
-    {"maximum preset 65536 keeps 500",
-     [](std::vector<std::string>& l) { l[ConsoleLine(l, 13)] = "65536"; },
+    {"maximum preset 65536 keeps 500", [](std::vector<std::string>& l) { l[ConsoleLine(l, 13)] = "65536"; },
      [](const COrvoConfigureDoc& d) { EXPECT_EQ(d.m_config.maxPreset, 500); }},
     {"maximum preset 70000 keeps its low 16 bits",
      [](std::vector<std::string>& l) { l[ConsoleLine(l, 13)] = "70000"; },
@@ -299,7 +295,9 @@ const DamageCase kDamageCases[] = {
          EXPECT_EQ(d.m_config.blendRatio, kDefaults.blendRatio);
      }},
     {"price record with only two values",
-     [](std::vector<std::string>& l) { l.erase(l.begin() + static_cast<long>(Find(l, "[PRICE ASSIGNMENT]")) + 7); },
+     [](std::vector<std::string>& l) {
+         l.erase(l.begin() + static_cast<long>(Find(l, "[PRICE ASSIGNMENT]")) + 7);
+     },
      [](const COrvoConfigureDoc& d) {
          EXPECT_EQ(d.m_config.priceAssignment[0].selfPrice, 1999);
          const PriceAssignment& second = d.m_config.priceAssignment[1];
@@ -322,12 +320,12 @@ const DamageCase kDamageCases[] = {
      }},
     {"out-of-domain numbers get their defaults",
      [](std::vector<std::string>& l) {
-         l[ConsoleLine(l, 1)] = "3";                        // console type
-         l[ConsoleLine(l, 4)] = "7";                        // audio call
-         l[Find(l, "[HOSE SETUP]", 1) + 2] = "12";          // pump 0 hose B product
-         l[Find(l, "[TANK ASSIGNMENT]") + 1] = "9";         // tank 1 product
-         l[Find(l, "[PUMP SETUP]", 4) + 2] = "300";         // pump 4 service type, cut to 44
-         l[Find(l, "^") + 2] = "5";                         // direct connection
+         l[ConsoleLine(l, 1)] = "3";                 // console type
+         l[ConsoleLine(l, 4)] = "7";                 // audio call
+         l[Find(l, "[HOSE SETUP]", 1) + 2] = "12";   // pump 0 hose B product
+         l[Find(l, "[TANK ASSIGNMENT]") + 1] = "9";  // tank 1 product
+         l[Find(l, "[PUMP SETUP]", 4) + 2] = "300";  // pump 4 service type, cut to 44
+         l[Find(l, "^") + 2] = "5";                  // direct connection
      },
      [](const COrvoConfigureDoc& d) {
          EXPECT_EQ(d.m_config.consoleType, 8);
@@ -349,8 +347,7 @@ const DamageCase kDamageCases[] = {
          EXPECT_EQ(d.m_config.pumpSetup[0].tokheimPumpType, 0);
          EXPECT_EQ(d.m_config.pumpSetup[1].selectType, 0);
      }},
-    {"empty file",
-     [](std::vector<std::string>& l) { l.clear(); },
+    {"empty file", [](std::vector<std::string>& l) { l.clear(); },
      [](const COrvoConfigureDoc& d) {
          EXPECT_EQ(d.m_strSystemName, "");
          ExpectItemsAtReset(d.m_config, true);

@@ -61,9 +61,9 @@ TEST_F(SystemHistoryTest, EntriesAreNamedByTimeAndKindNewestFirst)
     EXPECT_EQ(HistoryFolder(system), system + ".history");
     EXPECT_EQ(second.path, system + ".history/20261220-235501-2-sent.ocf");
     const std::vector<HistoryEntry> entries = ListHistory(system);
-    EXPECT_EQ(Names(entries), (std::vector<std::string>{"20261220-235501-3-sent.ocf", "20261220-235501-2-sent.ocf",
-                                                        "20261220-235501-sent.ocf",
-                                                        "20261220-235500-retrieved.ocf"}));
+    EXPECT_EQ(Names(entries),
+              (std::vector<std::string>{"20261220-235501-3-sent.ocf", "20261220-235501-2-sent.ocf",
+                                        "20261220-235501-sent.ocf", "20261220-235500-retrieved.ocf"}));
     EXPECT_EQ(entries.back().kind, HistoryKind::kRetrieved);
     EXPECT_EQ(entries.back().When(), "2026-12-20 23:55:00");
     EXPECT_EQ(entries.front().kind, HistoryKind::kSent);
@@ -126,9 +126,9 @@ TEST_F(SystemHistoryTest, TheConsolesCopyBeforeASendIsAnEntryOfItsOwnKind)
     test::WriteAll(HistoryFolder(system) + "/20261220-235500-1-before-send.ocf", "no first counter");
     test::WriteAll(HistoryFolder(system) + "/20261220-235500-before-sent.ocf", "no such kind");
     const std::vector<HistoryEntry> entries = ListHistory(system);
-    EXPECT_EQ(Names(entries), (std::vector<std::string>{"20261220-235500-2-before-send.ocf",
-                                                        "20261220-235500-sent.ocf",
-                                                        "20261220-235500-before-send.ocf"}));
+    EXPECT_EQ(Names(entries),
+              (std::vector<std::string>{"20261220-235500-2-before-send.ocf", "20261220-235500-sent.ocf",
+                                        "20261220-235500-before-send.ocf"}));
     EXPECT_EQ(entries.front().kind, HistoryKind::kBeforeSend);
     EXPECT_EQ(entries.front().counter, 2);
     EXPECT_STREQ(HistoryKindText(HistoryKind::kBeforeSend), "before-send");
@@ -145,8 +145,10 @@ public:
     }
     ~TimeZone()
     {
-        if (m_old) ::setenv("TZ", m_old->c_str(), 1);
-        else ::unsetenv("TZ");
+        if (m_old)
+            ::setenv("TZ", m_old->c_str(), 1);
+        else
+            ::unsetenv("TZ");
         ::tzset();
     }
     TimeZone(const TimeZone&) = delete;
@@ -161,7 +163,8 @@ TEST_F(SystemHistoryTest, PruningFollowsTheEntriesTimeThroughAZoneChangeAndACloc
     const std::time_t start = At(0);
     {
         TimeZone east("EET-2");  // names two hours ahead of UTC
-        for (int i = 0; i < 4; ++i) ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::kSent, start + i * 60, 4).ok);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(AddHistoryEntry(doc, system, HistoryKind::kSent, start + i * 60, 4).ok);
     }
     TimeZone west("EST5");  // the same machine moved west: new names seven hours "earlier"
     std::vector<std::string> made;
@@ -172,19 +175,20 @@ TEST_F(SystemHistoryTest, PruningFollowsTheEntriesTimeThroughAZoneChangeAndACloc
     }
     std::vector<std::string> names = Names(ListHistory(system));
     EXPECT_EQ(names.size(), 4u);
-    for (const std::string& name : made) EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    for (const std::string& name : made)
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 
     // The clock set back a year: what is made now is newer than the entries dated ahead.
     made.clear();
     for (int i = 0; i < 3; ++i) {
-        const HistoryResult r =
-            AddHistoryEntry(doc, system, HistoryKind::kSent, start - 365 * 86400 + i * 60, 4);
+        const HistoryResult r = AddHistoryEntry(doc, system, HistoryKind::kSent, start - 365 * 86400 + i * 60, 4);
         ASSERT_TRUE(r.ok);
         made.push_back(fs::path(r.path).filename().string());
     }
     names = Names(ListHistory(system));
     EXPECT_EQ(names.size(), 4u);
-    for (const std::string& name : made) EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    for (const std::string& name : made)
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
 TEST_F(SystemHistoryTest, TheProductionLimitIsFifty)

@@ -257,12 +257,17 @@ void TestLinkController::logHoldsLauncherLinesInOrderAndStartsAnew()
         link->Disconnect();
     }
     const std::string log = ReadFile(m_log.Path());
-    const std::vector<std::string> expected = {
-        "Running ConnectThread()...", "Preparing to use a direct connection...", "Running LogIn()...",
-        "Waiting for ConnectThread() to finish...", "ConnectThread() is now finished.",
-        "Running ReadFromOrvoThread()...", "Waiting for ReadFromOrvoThread() to finish...",
-        "ReadFromOrvoThread() is finished.", "Running DisconnectThread()...",
-        "Waiting for DisconnectThread() to finish...", "DisconnectThread() is finished."};
+    const std::vector<std::string> expected = {"Running ConnectThread()...",
+                                               "Preparing to use a direct connection...",
+                                               "Running LogIn()...",
+                                               "Waiting for ConnectThread() to finish...",
+                                               "ConnectThread() is now finished.",
+                                               "Running ReadFromOrvoThread()...",
+                                               "Waiting for ReadFromOrvoThread() to finish...",
+                                               "ReadFromOrvoThread() is finished.",
+                                               "Running DisconnectThread()...",
+                                               "Waiting for DisconnectThread() to finish...",
+                                               "DisconnectThread() is finished."};
     std::size_t at = 0;
     for (const std::string& line : expected) {
         const std::size_t found = log.find(line, at);

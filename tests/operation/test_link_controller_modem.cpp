@@ -208,17 +208,13 @@ void TestLinkControllerModem::connectChoiceRunsTheChosenMode()
     auto link = MakeController();
     {
         orvo::CConnectChoiceDlg choice(*link);
-        QTimer::singleShot(0, &choice, [&] {
-            orvo::test::Child<QPushButton>(choice, "cancelButton")->click();
-        });
+        QTimer::singleShot(0, &choice, [&] { orvo::test::Child<QPushButton>(choice, "cancelButton")->click(); });
         QCOMPARE(choice.exec(), orvo::CConnectChoiceDlg::kCancelled);
         QVERIFY(!link->IsConnected());
     }
     orvo::CConnectChoiceDlg choice(*link);
     QCOMPARE(choice.Method(), orvo::CConnectChoiceDlg::kDial);
-    QTimer::singleShot(0, &choice, [&] {
-        orvo::test::Child<QPushButton>(choice, "continueButton")->click();
-    });
+    QTimer::singleShot(0, &choice, [&] { orvo::test::Child<QPushButton>(choice, "continueButton")->click(); });
     QCOMPARE(choice.exec(), orvo::CConnectChoiceDlg::kContinued);
     QVERIFY(link->IsConnected());
     QVERIFY(choice.isEnabled());

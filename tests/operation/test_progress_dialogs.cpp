@@ -9,8 +9,8 @@
 
 #include <QLabel>
 #include <QListWidget>
-#include <QScrollBar>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 

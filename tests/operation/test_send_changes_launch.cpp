@@ -106,7 +106,8 @@ void TestSendChangesLaunch::sendsTheDifferencesNamesThemInTheLogAndKeepsCopies()
                  std::uint16_t(entry.kind == HistoryKind::kSent ? 2049 : 1999));
     }
     std::sort(kinds.begin(), kinds.end());
-    QCOMPARE(kinds, (std::vector<HistoryKind>{HistoryKind::kRetrieved, HistoryKind::kSent, HistoryKind::kBeforeSend}));
+    QCOMPARE(kinds,
+             (std::vector<HistoryKind>{HistoryKind::kRetrieved, HistoryKind::kSent, HistoryKind::kBeforeSend}));
     link.Disconnect();
 }
 

@@ -50,32 +50,46 @@ TEST_F(ConsoleCommandsTest, WriteFramesCarryTheExactBytes)
         Bytes expected;
     };
     const std::vector<Case> cases = {
-        {"console setup at defaults", [](ConsoleConfig&) {}, &ConsoleCommands::WriteConsoleSetup,
-         {0x02, 0x12, 0x0A, 0x00, 0x11, 0x08, 0x00, 0x02, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
-          0x00, 0x00, 0x00, 0x00, 0x00, 0xC3, 0x50, 0x00, 0xB4}},
+        {"console setup at defaults",
+         [](ConsoleConfig&) {},
+         &ConsoleCommands::WriteConsoleSetup,
+         {0x02, 0x12, 0x0A, 0x00, 0x11, 0x08, 0x00, 0x02, 0x02, 0x00, 0x00, 0x00,
+          0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC3, 0x50, 0x00, 0xB4}},
         {"service types cleared", [](ConsoleConfig& c) { c.ClearServiceTypes(); },
-         &ConsoleCommands::WriteServiceTypes,
-         Concat({{0x02, 0x12, 0x07, 0x00, 0x10}, Bytes(16, 0x00), {0xD7}})},
+         &ConsoleCommands::WriteServiceTypes, Concat({{0x02, 0x12, 0x07, 0x00, 0x10}, Bytes(16, 0x00), {0xD7}})},
         {"blend ratios at defaults", [](ConsoleConfig&) {}, &ConsoleCommands::WriteBlendRatios,
          Concat({{0x02, 0x12, 0x13, 0x00, 0x08}, Bytes(8, 0xFF), {0xDB}})},
-        {"configuration version", [](ConsoleConfig&) {}, &ConsoleCommands::WriteConfigVersion,
+        {"configuration version",
+         [](ConsoleConfig&) {},
+         &ConsoleCommands::WriteConfigVersion,
          {0x02, 0x12, 0x15, 0x00, 0x02, 0x00, 0x75, 0x62}},
-        {"sign-off", [](ConsoleConfig&) {}, &ConsoleCommands::EndSession,
-         {0x02, 0xFF, 0xFF, 0x00, 0x00, 0x02}},
+        {"sign-off", [](ConsoleConfig&) {}, &ConsoleCommands::EndSession, {0x02, 0xFF, 0xFF, 0x00, 0x00, 0x02}},
         {"date", [](ConsoleConfig& c) { c.SetDate(12, 31, 26); }, &ConsoleCommands::WriteDate,
          BuildFrame(0x12, 0x0B, Bytes{12, 31, 26})},
         {"time with a twelve-hour flag of 7",
-         [](ConsoleConfig& c) { c.hour = 9; c.minute = 5; c.second = 7; c.twelveHour = 7; c.pm = 3; },
+         [](ConsoleConfig& c) {
+             c.hour = 9;
+             c.minute = 5;
+             c.second = 7;
+             c.twelveHour = 7;
+             c.pm = 3;
+         },
          &ConsoleCommands::WriteTime, BuildFrame(0x12, 0x0D, Bytes{9, 5, 7, 1, 1})},
-        {"card reader flag byte 2 goes as 1",
-         [](ConsoleConfig& c) { c.pumpSetup[3].hasCardReader = 2; },
+        {"card reader flag byte 2 goes as 1", [](ConsoleConfig& c) { c.pumpSetup[3].hasCardReader = 2; },
          &ConsoleCommands::WriteCardReaderFlags,
          BuildFrame(0x12, 0x0E, Bytes{0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
         {"console setup flags, preset and the swapped pair",
          [](ConsoleConfig& c) {
-             c.consoleType = 16; c.pumpMaker = 4; c.audioCollect = 0; c.audioCall = 1;
-             c.autoPrint = 1; c.forcePaymentSelection = 1; c.autoAuthorize = 0; c.useKestrelPrinter = 5;
-             c.maxPreset = 65535; c.cardReaderBaud = 3;
+             c.consoleType = 16;
+             c.pumpMaker = 4;
+             c.audioCollect = 0;
+             c.audioCall = 1;
+             c.autoPrint = 1;
+             c.forcePaymentSelection = 1;
+             c.autoAuthorize = 0;
+             c.useKestrelPrinter = 5;
+             c.maxPreset = 65535;
+             c.cardReaderBaud = 3;
          },
          &ConsoleCommands::WriteConsoleSetup,
          BuildFrame(0x12, 0x0A, Bytes{16, 4, 0, 1, 1, 0, 0, 0, 0, 1, 0, 1, 0x00, 0x63, 0xFF, 0x9C, 3})},
@@ -114,8 +128,7 @@ TEST_F(ConsoleCommandsTest, ItemLayoutsPlaceEveryField)
 
     const Bytes prices = item_data::PriceAssignment(config);
     ASSERT_EQ(prices.size(), item_length::kPriceAssignment);
-    EXPECT_EQ(Bytes(prices.begin() + 14, prices.begin() + 21),
-              (Bytes{3, 0x11, 0x11, 0x22, 0x22, 0x33, 0x33}));
+    EXPECT_EQ(Bytes(prices.begin() + 14, prices.begin() + 21), (Bytes{3, 0x11, 0x11, 0x22, 0x22, 0x33, 0x33}));
 
     const Bytes receipt = item_data::ReceiptHeader(config);
     ASSERT_EQ(receipt.size(), item_length::kReceiptHeader);
@@ -124,20 +137,20 @@ TEST_F(ConsoleCommandsTest, ItemLayoutsPlaceEveryField)
 
     const Bytes seven = item_data::HoseSetup(config, 4);
     ASSERT_EQ(seven.size(), item_length::kHoseSetup);
-    EXPECT_EQ(seven[0], 5);                       // pump number
-    EXPECT_EQ(seven[1], 1);                       // product A
-    EXPECT_EQ(seven[7], 5);                       // product G
-    EXPECT_EQ(seven[8], 2);                       // first tank A
-    EXPECT_EQ(seven[15], 3);                      // second tank A
-    EXPECT_EQ(seven[22], 40);                     // percent A
-    EXPECT_EQ(seven[28], 80);                     // percent G
+    EXPECT_EQ(seven[0], 5);    // pump number
+    EXPECT_EQ(seven[1], 1);    // product A
+    EXPECT_EQ(seven[7], 5);    // product G
+    EXPECT_EQ(seven[8], 2);    // first tank A
+    EXPECT_EQ(seven[15], 3);   // second tank A
+    EXPECT_EQ(seven[22], 40);  // percent A
+    EXPECT_EQ(seven[28], 80);  // percent G
 
     const Bytes eight = item_data::TokheimHoseSetup(config, 4);
     ASSERT_EQ(eight.size(), item_length::kTokheimHoseSetup);
-    EXPECT_EQ(eight[8], 8);    // product H
-    EXPECT_EQ(eight[9], 2);    // first tank A
-    EXPECT_EQ(eight[16], 8);   // first tank H
-    EXPECT_EQ(eight[24], 8);   // second tank H
+    EXPECT_EQ(eight[8], 8);   // product H
+    EXPECT_EQ(eight[9], 2);   // first tank A
+    EXPECT_EQ(eight[16], 8);  // first tank H
+    EXPECT_EQ(eight[24], 8);  // second tank H
 }
 
 TEST_F(ConsoleCommandsTest, PasswordFrameEncodesDigitsAndDrawsFillersAfresh)
@@ -225,10 +238,9 @@ TEST_F(ConsoleCommandsTest, ReadConsoleSetupAppliesOnlyWhatTheReplyReaches)
         int audioCall;
     };
     const std::vector<Case> cases = {
-        {17, 200, 2, 1},
-        {16, 200, 0, 1},          // no baud byte: default kept
-        {13, 0, 0, 1},            // preset started: byte 12 << 24, undivided
-        {3, 500, 0, 2},           // stops before audioCall
+        {17, 200, 2, 1}, {16, 200, 0, 1},  // no baud byte: default kept
+        {13, 0, 0, 1},                     // preset started: byte 12 << 24, undivided
+        {3, 500, 0, 2},                    // stops before audioCall
         {0, 500, 0, 2},
     };
     for (const auto& c : cases) {

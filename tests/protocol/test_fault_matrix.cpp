@@ -32,7 +32,7 @@ constexpr auto kLateAck = 300ms;
 constexpr auto kHangUpDelay = 40ms;
 
 constexpr int kWayne = 5;
-constexpr int kTokheim = 4;  // eight hoses a frame
+constexpr int kTokheim = 4;    // eight hoses a frame
 constexpr int kFaultPump = 5;  // the per-pump faults hit this pump's frame
 constexpr int kPumps = 16;
 
@@ -54,7 +54,7 @@ struct Cell {
     const char* fault;  // kind[:count], applied to the target's frame
     int result;
     Outcome outcome;
-    Texts shown;  // message boxes of the sequence; for single commands the last status text
+    Texts shown;              // message boxes of the sequence; for single commands the last status text
     bool eightHoses = false;  // a Tokheim console: the eight-hose frames
 };
 
@@ -114,7 +114,8 @@ std::vector<Cell> WithEightHoseCells(std::vector<Cell> cells)
         if (cells[i].target != Target::kPumpRead && cells[i].target != Target::kPumpWrite) continue;
         Cell cell = cells[i];
         cell.eightHoses = true;
-        if (cell.target == Target::kPumpWrite && cell.outcome == Outcome::kLineLost) cell.shown = kEightHosesLineLost;
+        if (cell.target == Target::kPumpWrite && cell.outcome == Outcome::kLineLost)
+            cell.shown = kEightHosesLineLost;
         cells.push_back(cell);
     }
     return cells;
@@ -390,7 +391,7 @@ protected:
             EXPECT_EQ(record.productName, console.productName);
             EXPECT_EQ(record.tankVolume, console.tankVolume);
             for (int pump = 1; pump <= kPumps; ++pump) {
-                const bool lost = outcome == Outcome::kItemLost ? pump == kFaultPump
+                const bool lost = outcome == Outcome::kItemLost   ? pump == kFaultPump
                                   : outcome == Outcome::kLineLost ? pump >= kFaultPump
                                                                   : false;
                 const auto index = static_cast<std::size_t>(pump - 1);
@@ -409,7 +410,7 @@ protected:
             break;
         case Target::kPumpWrite:
             for (int pump = 1; pump <= kPumps; ++pump) {
-                const bool lost = outcome == Outcome::kItemLost ? pump == kFaultPump
+                const bool lost = outcome == Outcome::kItemLost   ? pump == kFaultPump
                                   : outcome == Outcome::kLineLost ? pump >= kFaultPump
                                                                   : false;
                 const auto index = static_cast<std::size_t>(pump - 1);

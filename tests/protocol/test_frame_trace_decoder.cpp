@@ -18,7 +18,7 @@ using test::Bytes;
 struct DecodeCase {
     std::uint8_t frameClass;
     std::uint8_t code;
-    Bytes requestData;   // what the program sends
+    Bytes requestData;        // what the program sends
     std::size_t replyLength;  // 0: the command has no reply
     const char* request;
     const char* reply;
@@ -46,7 +46,13 @@ TEST(FrameTraceDecoder, NamesEveryCommandAndItsReply)
         {0x11, 0x04, none, 56, "ReadPriceAssignment", "ReadPriceAssignment reply"},
         {0x12, 0x04, Bytes(56, 0), 0, "WritePriceAssignment", nullptr},
         {0x11, 0x05, pump3, 29, "ReadHoseSetup pump 3", "ReadHoseSetup pump 3 reply"},
-        {0x12, 0x05, [] { Bytes d(29, 0); d[0] = 3; return d; }(), 0, "WriteHoseSetup pump 3", nullptr},
+        {0x12, 0x05,
+         [] {
+             Bytes d(29, 0);
+             d[0] = 3;
+             return d;
+         }(),
+         0, "WriteHoseSetup pump 3", nullptr},
         {0x11, 0x06, none, 80, "ReadReceiptHeader", "ReadReceiptHeader reply"},
         {0x12, 0x06, Bytes(80, 0x20), 0, "WriteReceiptHeader", nullptr},
         {0x11, 0x07, none, 16, "ReadServiceTypes", "ReadServiceTypes reply"},
@@ -60,7 +66,13 @@ TEST(FrameTraceDecoder, NamesEveryCommandAndItsReply)
         {0x11, 0x11, none, 33, "ReadKeypadSetup", "ReadKeypadSetup reply"},
         {0x12, 0x11, Bytes(33, 0), 0, "WriteKeypadSetup", nullptr},
         {0x11, 0x12, Bytes{16}, 25, "ReadTokheimHoseSetup pump 16", "ReadTokheimHoseSetup pump 16 reply"},
-        {0x12, 0x12, [] { Bytes d(25, 0); d[0] = 16; return d; }(), 0, "WriteTokheimHoseSetup pump 16", nullptr},
+        {0x12, 0x12,
+         [] {
+             Bytes d(25, 0);
+             d[0] = 16;
+             return d;
+         }(),
+         0, "WriteTokheimHoseSetup pump 16", nullptr},
         {0x11, 0x13, none, 8, "ReadBlendRatios", "ReadBlendRatios reply"},
         {0x12, 0x13, Bytes(8, 0xFF), 0, "WriteBlendRatios", nullptr},
         {0x11, 0x14, none, 16, "ReadTokheimPumpTypes", "ReadTokheimPumpTypes reply"},

@@ -11,8 +11,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <grp.h>
 #include <filesystem>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -72,7 +72,8 @@ std::string DiagnoseInChild(const std::string& path, bool asNobody)
     std::string text;
     char buffer[1024];
     ssize_t got = 0;
-    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -89,7 +90,8 @@ TEST(LinkDoctor, AMissingDeviceIsNamedWithTheDevicesThatExist)
     EXPECT_TRUE(r.problem);
     EXPECT_FALSE(r.consoleAnswered);
     EXPECT_EQ(Find(r, "console")->status, CheckStatus::kSkipped);
-    EXPECT_NE(FormatCheck(r.checks[0]).find("problem  device: /dev/ttyUSB-orvo-missing does not exist\n         remedy: "),
+    EXPECT_NE(FormatCheck(r.checks[0])
+                  .find("problem  device: /dev/ttyUSB-orvo-missing does not exist\n         remedy: "),
               std::string::npos);
 }
 
@@ -101,7 +103,8 @@ TEST(LinkDoctor, AUserOutsideTheDevicesGroupIsToldHowToJoinIt)
     ASSERT_EQ(::chmod(pty.SlavePath().c_str(), 0660), 0);  // owner and group only, as a serial port
     const std::string text = DiagnoseInChild(pty.SlavePath(), true);
     EXPECT_NE(text.find("ok       device: "), std::string::npos) << text;
-    EXPECT_NE(text.find("problem  permission: nobody may not open " + pty.SlavePath() + ": not in the "), std::string::npos)
+    EXPECT_NE(text.find("problem  permission: nobody may not open " + pty.SlavePath() + ": not in the "),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("remedy: sudo usermod -aG "), std::string::npos) << text;
     EXPECT_NE(text.find("new login"), std::string::npos) << text;
@@ -125,7 +128,8 @@ TEST(LinkDoctor, AHolderIsNamedByPidAndProgram)
 
     const std::string text = DiagnoseInChild(link, false);
     const std::string self = "(pid " + std::to_string(::getpid()) + ")";
-    EXPECT_NE(text.find("problem  holders: " + link + " is held by protocol_tests " + self), std::string::npos) << text;
+    EXPECT_NE(text.find("problem  holders: " + link + " is held by protocol_tests " + self), std::string::npos)
+        << text;
     EXPECT_NE(text.find("remedy: close protocol_tests " + self), std::string::npos) << text;
 
     ::close(held);
@@ -275,8 +279,9 @@ TEST(LinkDoctor, TheSimulatedConsoleAnswersWithItsIdentification)
     const CheckResult* c = Find(r, "console");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->status, CheckStatus::kOk);
-    EXPECT_NE(c->detail.find("firmware ORV 4.12, serial number SIM-0000001, pump maker Tokheim; one exchange took "),
-              std::string::npos)
+    EXPECT_NE(
+        c->detail.find("firmware ORV 4.12, serial number SIM-0000001, pump maker Tokheim; one exchange took "),
+        std::string::npos)
         << c->detail;
     std::vector<std::string> names;
     for (const auto& check : r.checks) names.push_back(check.name);

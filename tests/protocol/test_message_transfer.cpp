@@ -22,18 +22,20 @@ protected:
     MessageTransferTest()
         : device(std::make_shared<FakeSerialDevice>()),
           connection(test::OpenOver(device)),
-          transfer(4, ACK, NAK,
-                   [](const std::uint8_t* f, std::size_t n, std::uint32_t v) { return VerifyFrame(f, n, v); },
-                   0)
+          transfer(
+              4, ACK, NAK,
+              [](const std::uint8_t* f, std::size_t n, std::uint32_t v) { return VerifyFrame(f, n, v); }, 0)
     {
         // Every hook records itself, so the tests see what happened in which order.
         auto& h = transfer.hooks();
         h.frameReceived = {[this](const std::uint8_t*, std::size_t n, std::uint32_t) {
                                events.push_back("frame " + std::to_string(n));
-                           }, 0};
+                           },
+                           0};
         h.aboutToSend = {[this](const std::uint8_t*, std::size_t n, std::uint32_t) {
                              events.push_back("send " + std::to_string(n));
-                         }, 0};
+                         },
+                         0};
         h.ackReceived = {[this](std::uint32_t) { events.push_back("ack in"); }, 0};
         h.nakReceived = {[this](std::uint32_t) { events.push_back("nak in"); }, 0};
         h.ackSent = {[this](std::uint32_t) { events.push_back("ack out"); }, 0};
@@ -41,7 +43,8 @@ protected:
         h.statusText = {[this](const char* text, std::uint32_t v) {
                             EXPECT_EQ(v, 7u);
                             texts.emplace_back(text);
-                        }, 7};
+                        },
+                        7};
     }
 
     int Send() { return transfer.Send(kRequest.data(), kRequest.size(), *connection); }
@@ -128,9 +131,9 @@ TEST_F(MessageTransferTest, ReceiveAnswersABadFrameWithNakAndTakesTheRepetition)
     EXPECT_EQ(Bytes(buffer.bytes(), buffer.bytes() + buffer.length()), good);
     EXPECT_EQ(device->writes, (std::vector<Bytes>{{NAK}, {ACK}}));
     EXPECT_EQ(events, (std::vector<std::string>{"frame 9", "nak out", "frame 9", "ack out"}));
-    EXPECT_EQ(texts, (std::vector<std::string>{
-                         "Waiting to receive message...", "Invalid message.", "Sending NAK.",
-                         "Waiting to receive message...", "Message verified.", "Sending ACK."}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"Waiting to receive message...", "Invalid message.", "Sending NAK.",
+                                        "Waiting to receive message...", "Message verified.", "Sending ACK."}));
 }
 
 TEST_F(MessageTransferTest, ReceiveTakesAnEmptyFrameOfSixBytes)

@@ -64,38 +64,78 @@ TEST(PlanChangesTest, OnlyTheItemsThatTravelDifferentlyGoBetweenVersionAndSetup)
     };
     const Case cases[] = {
         {"unchanged", kTokheim, 1, [](ConsoleConfig&) {}, {}, {}},
-        {"two prices", kTokheim, 1,
+        {"two prices",
+         kTokheim,
+         1,
          [](ConsoleConfig& f) {
              f.SetPrices(2, 2049, 2099, 2199);
              f.SetPrices(5, 3199, 3299, 3499);
          },
-         {U::kConfigVersion, U::kPriceAssignment, U::kConsoleSetup}, {}},
-        {"console setup alone", kWayne, 0, [](ConsoleConfig& f) { f.SetMaxPreset(400); },
-         {U::kConfigVersion, U::kConsoleSetup}, {}},
-        {"key codes without keypad setup", kWayne, 0, [](ConsoleConfig& f) { f.SetKeyCode(3, 9); }, {}, {}},
-        {"key codes with keypad setup", kWayne, 1, [](ConsoleConfig& f) { f.SetKeyCode(3, 9); },
-         {U::kConfigVersion, U::kKeypadSetup, U::kConsoleSetup}, {}},
-        {"a percent alone in the eight-hose format", kTokheim, 1,
-         [](ConsoleConfig& f) { f.pumpSetup[2].hoses[0].percent = 30; }, {}, {}},
-        {"a hose in the eight-hose format", kTokheim, 1, [](ConsoleConfig& f) { f.SetHose(2, 7, 1, 1, 0, 0); },
-         {U::kConfigVersion, U::kHoseSetup, U::kConsoleSetup}, {3}},
-        {"hose H in the seven-hose format", kWayne, 0, [](ConsoleConfig& f) { f.SetHose(2, 7, 1, 1, 0, 0); }, {},
+         {U::kConfigVersion, U::kPriceAssignment, U::kConsoleSetup},
          {}},
-        {"hoses of pumps 3 and 7", kWayne, 0,
+        {"console setup alone",
+         kWayne,
+         0,
+         [](ConsoleConfig& f) { f.SetMaxPreset(400); },
+         {U::kConfigVersion, U::kConsoleSetup},
+         {}},
+        {"key codes without keypad setup", kWayne, 0, [](ConsoleConfig& f) { f.SetKeyCode(3, 9); }, {}, {}},
+        {"key codes with keypad setup",
+         kWayne,
+         1,
+         [](ConsoleConfig& f) { f.SetKeyCode(3, 9); },
+         {U::kConfigVersion, U::kKeypadSetup, U::kConsoleSetup},
+         {}},
+        {"a percent alone in the eight-hose format",
+         kTokheim,
+         1,
+         [](ConsoleConfig& f) { f.pumpSetup[2].hoses[0].percent = 30; },
+         {},
+         {}},
+        {"a hose in the eight-hose format",
+         kTokheim,
+         1,
+         [](ConsoleConfig& f) { f.SetHose(2, 7, 1, 1, 0, 0); },
+         {U::kConfigVersion, U::kHoseSetup, U::kConsoleSetup},
+         {3}},
+        {"hose H in the seven-hose format",
+         kWayne,
+         0,
+         [](ConsoleConfig& f) { f.SetHose(2, 7, 1, 1, 0, 0); },
+         {},
+         {}},
+        {"hoses of pumps 3 and 7",
+         kWayne,
+         0,
          [](ConsoleConfig& f) {
              f.SetHose(2, 0, 1, 1, 0, 0);
              f.SetHose(6, 3, 2, 1, 0, 50);
          },
-         {U::kConfigVersion, U::kHoseSetup, U::kConsoleSetup}, {3, 7}},
+         {U::kConfigVersion, U::kHoseSetup, U::kConsoleSetup},
+         {3, 7}},
         {"blend ratios on Wayne", kWayne, 0, [](ConsoleConfig& f) { f.SetBlendRatio(1, 30); }, {}, {}},
-        {"blend ratios on Bennett", kBennett, 0, [](ConsoleConfig& f) { f.SetBlendRatio(1, 30); },
-         {U::kConfigVersion, U::kBlendRatios, U::kConsoleSetup}, {}},
+        {"blend ratios on Bennett",
+         kBennett,
+         0,
+         [](ConsoleConfig& f) { f.SetBlendRatio(1, 30); },
+         {U::kConfigVersion, U::kBlendRatios, U::kConsoleSetup},
+         {}},
         {"pump types on Wayne", kWayne, 0, [](ConsoleConfig& f) { f.SetTokheimPumpType(1, 1); }, {}, {}},
-        {"pump types on Tokheim", kTokheim, 0, [](ConsoleConfig& f) { f.SetTokheimPumpType(1, 1); },
-         {U::kConfigVersion, U::kTokheimPumpTypes, U::kConsoleSetup}, {}},
-        {"a card reader flag the frame carries as 1", kWayne, 0,
-         [](ConsoleConfig& f) { f.pumpSetup[0].hasCardReader = 2; }, {}, {}},
-        {"several items keep the update's order", kWayne, 0,
+        {"pump types on Tokheim",
+         kTokheim,
+         0,
+         [](ConsoleConfig& f) { f.SetTokheimPumpType(1, 1); },
+         {U::kConfigVersion, U::kTokheimPumpTypes, U::kConsoleSetup},
+         {}},
+        {"a card reader flag the frame carries as 1",
+         kWayne,
+         0,
+         [](ConsoleConfig& f) { f.pumpSetup[0].hasCardReader = 2; },
+         {},
+         {}},
+        {"several items keep the update's order",
+         kWayne,
+         0,
          [](ConsoleConfig& f) {
              f.SetPrices(0, 1000, 1000, 1000);
              f.SetServiceType(1, 1);
@@ -148,26 +188,43 @@ TEST(PlanChangesTest, ALimitedScopeComparesOnlyItsItemsAndClosesWithTheConsolesO
         bool setupAsHeld;
     };
     const Case cases[] = {
-        {"a price", kWayne, kPrices, [](ConsoleConfig& f) { f.SetPrices(2, 2049, 2099, 2199); },
-         {U::kConfigVersion, U::kPriceAssignment, U::kConsoleSetup}, true},
-        {"a price and the console setup", kWayne, kPrices,
+        {"a price",
+         kWayne,
+         kPrices,
+         [](ConsoleConfig& f) { f.SetPrices(2, 2049, 2099, 2199); },
+         {U::kConfigVersion, U::kPriceAssignment, U::kConsoleSetup},
+         true},
+        {"a price and the console setup",
+         kWayne,
+         kPrices,
          [](ConsoleConfig& f) {
              f.SetPrices(2, 2049, 2099, 2199);
              f.SetMaxPreset(400);
          },
-         {U::kConfigVersion, U::kPriceAssignment, U::kConsoleSetup}, true},
+         {U::kConfigVersion, U::kPriceAssignment, U::kConsoleSetup},
+         true},
         {"the console setup alone", kWayne, kPrices, [](ConsoleConfig& f) { f.SetMaxPreset(400); }, {}, false},
-        {"other items alone", kWayne, kPrices,
+        {"other items alone",
+         kWayne,
+         kPrices,
          [](ConsoleConfig& f) {
              f.SetReceiptLine(3, "Thank you");
              f.SetHose(2, 0, 1, 1, 0, 0);
          },
-         {}, false},
-        {"a price with the console on another pump maker", kTokheim, kPrices,
+         {},
+         false},
+        {"a price with the console on another pump maker",
+         kTokheim,
+         kPrices,
          [](ConsoleConfig& f) { f.SetPrices(2, 2049, 2099, 2199); },
-         {U::kConfigVersion, U::kPriceAssignment, U::kConsoleSetup}, true},
-        {"the console setup in the scope", kWayne, kPrices | kItemConsoleSetup,
-         [](ConsoleConfig& f) { f.SetMaxPreset(400); }, {U::kConfigVersion, U::kConsoleSetup}, false},
+         {U::kConfigVersion, U::kPriceAssignment, U::kConsoleSetup},
+         true},
+        {"the console setup in the scope",
+         kWayne,
+         kPrices | kItemConsoleSetup,
+         [](ConsoleConfig& f) { f.SetMaxPreset(400); },
+         {U::kConfigVersion, U::kConsoleSetup},
+         false},
     };
     for (const Case& c : cases) {
         ConsoleConfig console = Station(c.consoleMaker);
@@ -235,16 +292,15 @@ protected:
         sequence.clock = [] { return std::time_t{1700000000}; };
         sequence.progress = [this](const SequenceProgress& p) { progress.push_back(p.Text()); };
         // Every write frame: its code, and the pump of a hose frame.
-        sequence.hooks.aboutToSend = {[this](const std::uint8_t* frame, std::size_t, std::uint32_t) {
-                                          if (frame[1] != frame_class::kWriteItem) return;
-                                          char text[16];
-                                          const bool hose = frame[2] == item_code::kHoseSetup ||
-                                                            frame[2] == item_code::kTokheimHoseSetup;
-                                          std::snprintf(text, sizeof text, hose ? "%02X/%d" : "%02X", frame[2],
-                                                        frame[5]);
-                                          written.push_back(text);
-                                      },
-                                      0};
+        sequence.hooks.aboutToSend = {
+            [this](const std::uint8_t* frame, std::size_t, std::uint32_t) {
+                if (frame[1] != frame_class::kWriteItem) return;
+                char text[16];
+                const bool hose = frame[2] == item_code::kHoseSetup || frame[2] == item_code::kTokheimHoseSetup;
+                std::snprintf(text, sizeof text, hose ? "%02X/%d" : "%02X", frame[2], frame[5]);
+                written.push_back(text);
+            },
+            0};
         options_.itemSent = [this](const std::string& text) { logged.push_back(text); };
         doc.m_bKeypadSetup = 1;
         SequenceOptions quiet;
@@ -309,7 +365,7 @@ TEST_F(SendChangesTest, LimitedToThePricesOnlyTheyAreReadComparedAndVerified)
     Start(kWayne);
     const ConsoleConfig before = console->Config();
     doc.m_config.SetPrices(2, 2049, 2099, 2199);
-    doc.m_config.SetMaxPreset(400);               // outside the scope: the console keeps its own
+    doc.m_config.SetMaxPreset(400);  // outside the scope: the console keeps its own
     doc.m_config.SetReceiptLine(1, "Open 24 hours");
     std::vector<std::string> reads;
     sequence().hooks.aboutToSend = {[this, &reads](const std::uint8_t* frame, std::size_t, std::uint32_t) {
@@ -450,7 +506,8 @@ TEST_F(SendChangesTest, AFailedWriteIsReportedTheSetupStillGoesAndNothingIsRecor
     EXPECT_EQ(logged, (std::vector<std::string>{"Sent configuration version.", "Sent product list.",
                                                 "Sent console setup."}));
     const std::vector<std::string> texts = messages.Texts();
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "\r\nUnable to update the price assignment.\r\n"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "\r\nUnable to update the price assignment.\r\n"),
+              texts.end());
     EXPECT_EQ(messages.LastText(), "Error! Some or all configuration items failed to update.");
     EXPECT_EQ(doc.m_bNeedsSync, 1);
     EXPECT_EQ(doc.m_strLastSync, "earlier");

@@ -13,19 +13,17 @@
 namespace orvo {
 namespace {
 
+using std::chrono::milliseconds;
 using test::ConsoleOnDevice;
 using test::FakeSerialDevice;
 using test::ScriptedMessages;
-using std::chrono::milliseconds;
 
 constexpr int kWayne = 5, kBennett = 2, kTokheim = 4;
 
 class SequencesTest : public ::testing::Test {
 protected:
     SequencesTest()
-        : device(std::make_shared<FakeSerialDevice>()),
-          console(*device),
-          connection(test::OpenOver(device))
+        : device(std::make_shared<FakeSerialDevice>()), console(*device), connection(test::OpenOver(device))
     {
         options.wait = [this](milliseconds d) {
             pauses.push_back(d);
@@ -185,18 +183,19 @@ TEST_F(SequencesTest, UpdateGoesOnAfterFailuresAndReturnsTheFirst)
     doc.m_config.pumpMaker = kWayne;
     doc.m_bNeedsSync = 1;
     doc.m_strLastSync = "old text";
-    console.Faults("12/01:nak:4,"        // tank assignment
-                   "12/04:silence:*");  // price assignment
+    console.Faults(
+        "12/01:nak:4,"       // tank assignment
+        "12/04:silence:*");  // price assignment
 
     const UpdateResult update = UpdateAll(doc, connection.get(), messages, options);
     EXPECT_EQ(update.result, TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(update.outcome, UpdateOutcome::kSomeFailed);
-    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{
-                                    "This action will overwrite the Orvo's current configuration. "
-                                    "Are you sure you want to do this?",
-                                    "\r\nUnable to update the tank assignment.\r\n",
-                                    "\r\nUnable to update the price assignment.\r\n",
-                                    "Error! Some or all configuration items failed to update."}));
+    EXPECT_EQ(messages.Texts(),
+              (std::vector<std::string>{"This action will overwrite the Orvo's current configuration. "
+                                        "Are you sure you want to do this?",
+                                        "\r\nUnable to update the tank assignment.\r\n",
+                                        "\r\nUnable to update the price assignment.\r\n",
+                                        "Error! Some or all configuration items failed to update."}));
     EXPECT_EQ(messages.Shown().back().icon, MessageIcon::kError);
     EXPECT_EQ(console.Codes(0x12).back(), 0x0A);  // the console setup still went last
     EXPECT_EQ(pauses.size(), 13u);

@@ -11,17 +11,15 @@
 namespace orvo {
 namespace {
 
+using std::chrono::milliseconds;
 using test::Bytes;
 using test::ConsoleOnDevice;
 using test::FakeSerialDevice;
-using std::chrono::milliseconds;
 
 class SessionTest : public ::testing::Test {
 protected:
     SessionTest()
-        : device(std::make_shared<FakeSerialDevice>()),
-          console(*device),
-          connection(test::OpenOver(device))
+        : device(std::make_shared<FakeSerialDevice>()), console(*device), connection(test::OpenOver(device))
     {
         options.wait = [this](milliseconds d) {
             pauses.push_back(d);
@@ -79,8 +77,7 @@ TEST_F(SessionTest, ModemLinkWaitsAndWakesTheConsoleBeforeEachAttempt)
     options.modemLink = true;
     console.Faults("01/01:nak:4");
     ASSERT_EQ(LogIn(doc, *connection, options), 0);
-    EXPECT_EQ(pauses, (std::vector<milliseconds>{milliseconds(15000), milliseconds(1000),
-                                                 milliseconds(1000)}));
+    EXPECT_EQ(pauses, (std::vector<milliseconds>{milliseconds(15000), milliseconds(1000), milliseconds(1000)}));
     const Bytes wakeUp(kModemWakeUp.begin(), kModemWakeUp.end());
     EXPECT_EQ(device->writes.front(), wakeUp);
     EXPECT_EQ(std::count(device->writes.begin(), device->writes.end(), wakeUp), 2);

@@ -6,8 +6,8 @@
 #include "protocol/sequences.h"
 #include "protocol/session.h"
 #include "sim/simulated_console.h"
-#include "support/strict_console.h"
 #include "support/scripted_messages.h"
+#include "support/strict_console.h"
 
 #include <gtest/gtest.h>
 
@@ -119,8 +119,8 @@ TEST_F(SimulatedConsoleTest, UpdateWritesWithAndWithoutKeypadAndStoresEverything
     doc.m_config.SetHose(2, 7, 1, 1, 0, 0);
     doc.m_bKeypadSetup = 0;
     ASSERT_EQ(UpdateAll(doc, connection.get(), messages, sequence).result, 0);
-    EXPECT_EQ(Codes(0x12), (std::vector<int>{0x15, 0x03, 0x01, 0x12, 0x06, 0x07, 0x0F, 0x0E, 0x04,
-                                             0x13, 0x14, 0x0A}));
+    EXPECT_EQ(Codes(0x12),
+              (std::vector<int>{0x15, 0x03, 0x01, 0x12, 0x06, 0x07, 0x0F, 0x0E, 0x04, 0x13, 0x14, 0x0A}));
     EXPECT_EQ(pauses.size(), 13u);
     EXPECT_EQ(console->Config().keyCodes[3], 0);
     EXPECT_EQ(console->Engine().ConfigVersion(), std::optional<std::uint16_t>(117));

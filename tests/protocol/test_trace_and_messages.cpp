@@ -81,8 +81,13 @@ TEST(ConsoleMessages, PrintsPlainTextAndAnswersQuestions)
         {"end of input", question, "", true, false, MessageAnswer::kNo, true},
         {"no terminal", question, "y\n", false, false, MessageAnswer::kNo, true},
         {"assumed yes", question, "", false, true, MessageAnswer::kYes, false},
-        {"information", {MessageIcon::kInformation, MessageButtons::kOk, "Done.", {}, {}, {}}, "", false,
-         false, MessageAnswer::kOk, false},
+        {"information",
+         {MessageIcon::kInformation, MessageButtons::kOk, "Done.", {}, {}, {}},
+         "",
+         false,
+         false,
+         MessageAnswer::kOk,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,9 +20,12 @@ void TestFactoryPasswords::settingsChooseTheDefaults_data()
     QTest::addColumn<QVariant>("attendant");
     QTest::addColumn<QString>("expectedManager");
     QTest::addColumn<QString>("expectedAttendant");
-    QTest::newRow("missing") << QVariant() << QVariant() << "8642" << "8642";
-    QTest::newRow("set") << QVariant("1357") << QVariant("0000") << "1357" << "0000";
-    QTest::newRow("malformed") << QVariant("12a4") << QVariant("123") << "8642" << "8642";
+    QTest::newRow("missing") << QVariant() << QVariant() << "8642"
+                             << "8642";
+    QTest::newRow("set") << QVariant("1357") << QVariant("0000") << "1357"
+                         << "0000";
+    QTest::newRow("malformed") << QVariant("12a4") << QVariant("123") << "8642"
+                               << "8642";
 }
 
 void TestFactoryPasswords::settingsChooseTheDefaults()

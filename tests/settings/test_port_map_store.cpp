@@ -75,10 +75,11 @@ private slots:
         }
         PortMapSettingsStore store;
         std::vector<std::string> names;
-        QCOMPARE(EnumerateSerialPorts(store, [&](const std::string& n) {
-                     names.push_back(n);
-                     return true;
-                 }),
+        QCOMPARE(EnumerateSerialPorts(store,
+                                      [&](const std::string& n) {
+                                          names.push_back(n);
+                                          return true;
+                                      }),
                  0);
         QCOMPARE(names, (std::vector<std::string>{"COM1", "COM2", "COM10"}));
     }
@@ -106,8 +107,7 @@ private slots:
                  dir.filePath("by-id/usb-Maker_Cable_123-if00-port0").toStdString());
         QCOMPARE(StableDeviceName(dir.filePath("ttyFake1"), dir.filePath("by-id")),
                  dir.filePath("ttyFake1").toStdString());
-        QCOMPARE(StableDeviceName("/dev/orvo-missing", dir.filePath("by-id")),
-                 std::string("/dev/orvo-missing"));
+        QCOMPARE(StableDeviceName("/dev/orvo-missing", dir.filePath("by-id")), std::string("/dev/orvo-missing"));
     }
 };
 

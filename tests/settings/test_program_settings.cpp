@@ -30,8 +30,7 @@ private slots:
         const ProgramSettings values = LoadProgramSettings(*settings);
         QCOMPARE(values.modemIndex, 0);
         QCOMPARE(values.serialPort, std::string("COM1"));
-        const QString documents =
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QVERIFY(!documents.isEmpty());
         QCOMPARE(QString::fromStdString(values.defaultDirectory), documents);
     }

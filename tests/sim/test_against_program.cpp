@@ -200,7 +200,8 @@ TEST_F(AgainstProgramTest, LineDropFailsTheReadWithAConnectionError)
     StartConsole(options);
     const int result = commands.ReadConsoleSetup(*link);
     EXPECT_GT(result, ReceiveStepCode(kConnectionErrorBase));  // a connection error of the receive step
-    EXPECT_NE(result, ReceiveStepCode(TransferCode(ConnectionError::kReceiveTimeout))) << "a hang-up, not a time-out";
+    EXPECT_NE(result, ReceiveStepCode(TransferCode(ConnectionError::kReceiveTimeout)))
+        << "a hang-up, not a time-out";
     EXPECT_EQ(sim->LineDrops(), 1);
     link->Close();
     Connect();  // the fresh line

@@ -38,8 +38,7 @@ struct ExampleCase {
 TEST(ConsoleEngineTest, AnswersTheExampleFrames)
 {
     const ExampleCase cases[] = {
-        {"firmware version", "02 01 01 00 00 FE",
-         "06 02 01 01 00 0A 4F 52 56 20 34 2E 31 32 00 00 18"},
+        {"firmware version", "02 01 01 00 00 FE", "06 02 01 01 00 0A 4F 52 56 20 34 2E 31 32 00 00 18"},
         {"serial number", "02 01 02 00 00 FD",
          "06 02 01 02 00 0F 53 49 4D 2D 30 30 30 30 30 30 31 00 00 00 00 87"},
         {"sign-off", "02 FF FF 00 00 02", "06"},
@@ -48,10 +47,9 @@ TEST(ConsoleEngineTest, AnswersTheExampleFrames)
         {"read console setup at defaults", "02 11 0A 00 00 E5",
          "06 02 11 0A 00 11 08 00 02 02 00 00 00 00 00 00 00 00 00 00 C3 50 00 B5"},
         {"config version", "02 12 15 00 02 00 75 62", "06"},
-        {"console setup at defaults",
-         "02 12 0A 00 11 08 00 02 02 00 00 00 00 00 00 00 00 00 00 C3 50 00 B4", "06"},
-        {"service types cleared",
-         "02 12 07 00 10 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 D7", "06"},
+        {"console setup at defaults", "02 12 0A 00 11 08 00 02 02 00 00 00 00 00 00 00 00 00 00 C3 50 00 B4",
+         "06"},
+        {"service types cleared", "02 12 07 00 10 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 D7", "06"},
         {"blend ratios at defaults", "02 12 13 00 08 FF FF FF FF FF FF FF FF DB", "06"},
     };
     for (const auto& c : cases) {
@@ -103,10 +101,10 @@ TEST(ConsoleEngineTest, KeepsWhatItIsSent)
     h.engine.SetConfig(before);
     Bytes hoses(29, 0);
     hoses[0] = 5;
-    hoses[1] = 1;      // product of hose A
-    hoses[8] = 2;      // first tank of hose A
-    hoses[15 + 6] = 3; // second tank of hose G
-    hoses[22] = 40;    // percent of hose A
+    hoses[1] = 1;       // product of hose A
+    hoses[8] = 2;       // first tank of hose A
+    hoses[15 + 6] = 3;  // second tank of hose G
+    hoses[22] = 40;     // percent of hose A
     EXPECT_EQ(h.Exchange(BuildFrame(0x12, 0x05, hoses)), Ack());
     c = h.engine.Config();
     EXPECT_EQ(c.pumpSetup[4].hoses[0].product, 1);
@@ -299,7 +297,8 @@ TEST(ConsoleEngineTest, LineNoiseNeverWedgesTheConsole)
         const Bytes answer = h.Exchange(Hex("02 01 02 00 00 FD"));
         ASSERT_GE(answer.size(), 22u) << "round " << round;
         EXPECT_EQ(Bytes(answer.end() - 22, answer.end()),
-                  Cat(Ack(), BuildFrame(0x01, 0x02, Bytes{'S', 'I', 'M', '-', '0', '0', '0', '0', '0', '0', '1', 0, 0, 0, 0})))
+                  Cat(Ack(), BuildFrame(0x01, 0x02,
+                                        Bytes{'S', 'I', 'M', '-', '0', '0', '0', '0', '0', '0', '1', 0, 0, 0, 0})))
             << "round " << round;
         h.Exchange(Ack());
     }
@@ -362,8 +361,8 @@ TEST(ConsoleEngineTest, PacedAnswersTakeTheirWireTime)
 TEST(ConsoleEngineTest, KeepsTheLatestFramesAndCountsThemAll)
 {
     EngineHarness h;
-    h.Exchange(BuildFrame(0x11, 0x30));  // refused, but a verified frame all the same
-    h.Send(Ack());                        // the error reply is answered like any reply
+    h.Exchange(BuildFrame(0x11, 0x30));    // refused, but a verified frame all the same
+    h.Send(Ack());                         // the error reply is answered like any reply
     h.Exchange(Hex("02 11 0A 00 00 E6"));  // fails its checksum: not counted
     for (int i = 0; i < 4100; ++i) h.Send(Hex("02 FF FF 00 00 02"));
     EXPECT_EQ(h.engine.FramesReceived(), 4101);

@@ -60,10 +60,7 @@ std::vector<FaultRule> Rules(const char* text)
 
 const Bytes kRead = Hex("02 11 0A 00 00 E5");  // console setup
 
-Bytes SetupReply()
-{
-    return BuildFrame(0x11, 0x0A, Hex("08 00 02 02 00 00 00 00 00 00 00 00 00 00 C3 50 00"));
-}
+Bytes SetupReply() { return BuildFrame(0x11, 0x0A, Hex("08 00 02 02 00 00 00 00 00 00 00 00 00 00 C3 50 00")); }
 
 Bytes Spoiled(Bytes frame)
 {

@@ -414,7 +414,8 @@ TEST_F(ModemCall, CarrierLostBetweenFramesStopsEveryFrameFromReachingTheModem)
     SequenceOptions options;
     options.timings.updatePause = 1ms;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(UpdateAll(doc, connection.get(), messages, options).result, TransferCode(ConnectionError::kDeviceError));
+    EXPECT_EQ(UpdateAll(doc, connection.get(), messages, options).result,
+              TransferCode(ConnectionError::kDeviceError));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);  // each step fails at once
     EXPECT_EQ(messages.LastText(), "Error! Some or all configuration items failed to update.");
     const std::vector<std::string> commands = sim->Modem().Commands();
@@ -463,8 +464,9 @@ TEST_F(ModemCall, DelayedAndBlacklistedEndTheDialAtOnce)
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(connection->Open(), ConnectionError::kOpenFailed);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);  // not the 2 s call wait
-        EXPECT_NE(connection->FailureDetail().find(outcome == SimDialOutcome::kDelayed ? "DELAYED" : "BLACKLISTED"),
-                  std::string::npos)
+        EXPECT_NE(
+            connection->FailureDetail().find(outcome == SimDialOutcome::kDelayed ? "DELAYED" : "BLACKLISTED"),
+            std::string::npos)
             << connection->FailureDetail();
         sim.reset();
     }
@@ -491,7 +493,7 @@ TEST_F(ModemCall, CancelDuringTheCallEndsTheReadAndTheOwnerStillHangsUp)
     TapiConnection* connection = opened.get_future().get();
     ASSERT_EQ(worker.wait_for(100ms), std::future_status::timeout);
     EXPECT_EQ(connection->Close(), ConnectionError::kNoError);  // from this thread: a cancel
-    EXPECT_EQ(sim->Modem().HangUps(), 0);  // the hang-up is left to the worker
+    EXPECT_EQ(sim->Modem().HangUps(), 0);                       // the hang-up is left to the worker
     cancelled.set_value();
     ASSERT_EQ(worker.wait_for(10s), std::future_status::ready);
     const auto [read, closed] = worker.get();
@@ -527,7 +529,8 @@ TEST_F(ModemCall, CallerHangingUpWhileAnsweredFailsOpen)
     StartSim(modem);
     auto connection = Connect(true);
     EXPECT_EQ(connection->Open(), ConnectionError::kOpenFailed);
-    EXPECT_NE(connection->FailureDetail().find("caller hung up"), std::string::npos) << connection->FailureDetail();
+    EXPECT_NE(connection->FailureDetail().find("caller hung up"), std::string::npos)
+        << connection->FailureDetail();
     EXPECT_FALSE(connection->tapi().lineOpen());
 }
 
@@ -636,7 +639,8 @@ TEST(AnswerLoop, AStopThatKeptTheConnectionFromBeingMadeIsLoggedAsACancel)
     std::vector<std::string> log;
     steps.log = [&log](const std::string& line) { log.push_back(line); };
     EXPECT_FALSE(RunAnswerLoop(steps));
-    EXPECT_EQ(log, (std::vector<std::string>{"Preparing to use a TAPI connection...", "Auto-answer mode canceled by user."}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Preparing to use a TAPI connection...",
+                                             "Auto-answer mode canceled by user."}));
 }
 
 TEST(ModemTimings, ProductionValues)

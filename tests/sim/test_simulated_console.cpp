@@ -40,7 +40,10 @@ public:
     Port& operator=(const Port&) = delete;
 
     bool Ok() const { return m_fd >= 0; }
-    void Write(const Bytes& bytes) const { ASSERT_EQ(::write(m_fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void Write(const Bytes& bytes) const
+    {
+        ASSERT_EQ(::write(m_fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
 
     // Up to n bytes, waiting at most `limit` in all; stops early on a hang-up (hungUp set).
     Bytes Read(std::size_t n, std::chrono::milliseconds limit = 10s)
@@ -48,7 +51,8 @@ public:
         Bytes got;
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (got.size() < n) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                              std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
             pollfd pfd{m_fd, POLLIN, 0};
             if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) break;
@@ -171,7 +175,11 @@ TEST(SimulatedConsoleTest, SymlinkFollowsTheLineAndGoesWithTheConsole)
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
 
     // A real file in the way is never replaced.
-    { std::FILE* f = std::fopen(link.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(link.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
     SimulatedConsoleOptions options;
     options.linkPath = link;
     SimulatedConsole sim(options);

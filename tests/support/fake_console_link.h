@@ -26,9 +26,9 @@ public:
     int sendResult = 0;
     int compareResult = 0;
     std::vector<FieldDifference> differences;  // what a compare finds
-    ChangeSet changes;                          // what a send of changes reads; no steps: nothing differs
-    int sendChangesResult = 0;                  // once confirmed
-    std::optional<bool> confirmed;              // the confirmation's answer, once asked
+    ChangeSet changes;                         // what a send of changes reads; no steps: nothing differs
+    int sendChangesResult = 0;                 // once confirmed
+    std::optional<bool> confirmed;             // the confirmation's answer, once asked
     Connection* openConnection = nullptr;      // for the passwords and date/time dialogs
     COrvoConfigureDoc* doc = nullptr;
     // "Connect", "ConnectChoice", "Retrieve", "Send", "SendChanges", "Compare", "Disconnect"

@@ -63,12 +63,12 @@ public:
     IoStatus writeEnd = IoStatus::kOk;
     int writeEndError = 0;
     std::size_t writeLimit = static_cast<std::size_t>(-1);  // bytes accepted before writeEnd
-    bool waitForInput = false;     // reads wait for input up to their deadline
-    bool purgeDropsInput = true;  // a receive purge throws the queued input away
-    bool hasModemLines = true;     // without: DTR and DCD answer ENOTTY
+    bool waitForInput = false;                              // reads wait for input up to their deadline
+    bool purgeDropsInput = true;                            // a receive purge throws the queued input away
+    bool hasModemLines = true;                              // without: DTR and DCD answer ENOTTY
     std::atomic<bool> dcd{true};
-    bool answersCommands = false;  // command lines get their scripted replies
-    bool escapeAnswered = true;    // answering commands: "+++" brings OK
+    bool answersCommands = false;   // command lines get their scripted replies
+    bool escapeAnswered = true;     // answering commands: "+++" brings OK
     std::function<void()> onApply;  // runs inside ApplySettings, e.g. a Close from elsewhere
     // Called with every write (after it is recorded); may queue input.
     std::function<void(const Bytes&)> onWrite;

@@ -3,8 +3,8 @@
 // configuration folder at a temporary directory, and a small file writer.
 
 #include "model/orvo_configure_doc.h"
-#include "ui/file_dialogs.h"
 #include "support/temp_folder.h"
+#include "ui/file_dialogs.h"
 
 #include <QApplication>
 #include <QFile>
@@ -32,14 +32,13 @@ public:
     std::deque<QString> folderAnswers;
     std::vector<Call> calls;
 
-    QString OpenFileName(QWidget*, const QString& title, const QString& folder,
-                         const QString& filter) override
+    QString OpenFileName(QWidget*, const QString& title, const QString& folder, const QString& filter) override
     {
         calls.push_back({"open", title, folder, filter});
         return Next(openAnswers);
     }
-    QString SaveFileName(QWidget*, const QString& title, const QString& proposed,
-                         const QString& filter, const QString&) override
+    QString SaveFileName(QWidget*, const QString& title, const QString& proposed, const QString& filter,
+                         const QString&) override
     {
         calls.push_back({"save", title, proposed, filter});
         return Next(saveAnswers);
@@ -67,11 +66,9 @@ inline QStringList ControlsWithoutLabel(QWidget& dialog)
     QStringList missing;
     const auto labels = dialog.findChildren<QLabel*>();
     for (QWidget* w : dialog.findChildren<QWidget*>()) {
-        if (!w->inherits("QLineEdit") && !w->inherits("QComboBox") && !w->inherits("QPlainTextEdit"))
-            continue;
+        if (!w->inherits("QLineEdit") && !w->inherits("QComboBox") && !w->inherits("QPlainTextEdit")) continue;
         if (w->parentWidget() != nullptr && w->parentWidget()->inherits("QComboBox")) continue;
-        const bool named = std::any_of(labels.begin(), labels.end(),
-                                       [w](QLabel* l) { return l->buddy() == w; });
+        const bool named = std::any_of(labels.begin(), labels.end(), [w](QLabel* l) { return l->buddy() == w; });
         if (!named) missing << w->objectName();
     }
     return missing;

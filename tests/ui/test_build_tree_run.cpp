@@ -40,8 +40,7 @@ private slots:
         QVERIFY(picture != labels.end());
         const QImage shown = (*picture)->pixmap().toImage();
         const QImage expected = ProgramIcon().pixmap(48, 48).toImage();
-        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
-                 expected.convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
     }
 };
 

@@ -1,12 +1,12 @@
 // The changes dialog of Finish: which boxes start checked, and what Continue saves, sends and
 // whether it closes.
-#include "support/scripted_messages.h"
 #include "support/fake_console_link.h"
+#include "support/scripted_messages.h"
 #include "support_ui.h"
 
-#include "ui/changes_made_dlg.h"
 #include "support/temp_folder.h"
 #include "support/widget_lookup.h"
+#include "ui/changes_made_dlg.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -58,10 +58,7 @@ class TestChangesMadeDlg : public QObject {
         dialog->show();
         return dialog;
     }
-    static QCheckBox* Box(QDialog& dialog, const char* name)
-    {
-        return orvo::test::Child<QCheckBox>(dialog, name);
-    }
+    static QCheckBox* Box(QDialog& dialog, const char* name) { return orvo::test::Child<QCheckBox>(dialog, name); }
 
 private slots:
     void init()
@@ -88,8 +85,7 @@ private slots:
             found |= label->text() == "Changes have been made. What do you wish to do?";
         QVERIFY(found);
         QCOMPARE(Box(*dialog, "updateLocalCheck")->text().remove('&'), QString("Update local copy"));
-        QCOMPARE(Box(*dialog, "sendToConsoleCheck")->text().remove('&'),
-                 QString("Send to Orvo Console"));
+        QCOMPARE(Box(*dialog, "sendToConsoleCheck")->text().remove('&'), QString("Send to Orvo Console"));
         auto* continueButton = orvo::test::Child<QPushButton>(*dialog, "continueButton");
         QCOMPARE(continueButton->text().remove('&'), QString("Continue"));
         QVERIFY(continueButton->isDefault());
@@ -128,27 +124,20 @@ private slots:
         // -1: the file was not written; else m_bNeedsSync as the file holds it.
         QTest::addColumn<int>("fileNeedsSync");
 
-        QTest::newRow("nothing") << false << false << 0 << false << false << 0 << QStringList{}
-                                 << true << -1;
-        QTest::newRow("save only") << true << false << 0 << false << false << 0 << QStringList{}
-                                   << true << 1;
+        QTest::newRow("nothing") << false << false << 0 << false << false << 0 << QStringList{} << true << -1;
+        QTest::newRow("save only") << true << false << 0 << false << false << 0 << QStringList{} << true << 1;
         QTest::newRow("send online, then save again")
-            << true << true << 1 << true << false << 0 << QStringList{"Send", "Disconnect"} << true
-            << 0;
+            << true << true << 1 << true << false << 0 << QStringList{"Send", "Disconnect"} << true << 0;
         QTest::newRow("send without saving")
-            << false << true << 1 << true << false << 0 << QStringList{"Send", "Disconnect"} << true
-            << -1;
-        QTest::newRow("direct system connects first")
-            << true << true << 1 << false << true << 0
-            << QStringList{"Connect", "Send", "Disconnect"} << true << 0;
+            << false << true << 1 << true << false << 0 << QStringList{"Send", "Disconnect"} << true << -1;
+        QTest::newRow("direct system connects first") << true << true << 1 << false << true << 0
+                                                      << QStringList{"Connect", "Send", "Disconnect"} << true << 0;
         QTest::newRow("modem choice cancelled: saved, stays open")
-            << true << true << 0 << false << false << 0 << QStringList{"ConnectChoice"} << false
-            << 1;
-        QTest::newRow("direct connect fails") << false << true << 1 << false << false << 0
-                                              << QStringList{"Connect"} << false << -1;
+            << true << true << 0 << false << false << 0 << QStringList{"ConnectChoice"} << false << 1;
+        QTest::newRow("direct connect fails")
+            << false << true << 1 << false << false << 0 << QStringList{"Connect"} << false << -1;
         QTest::newRow("send fails: saved once, stays open")
-            << true << true << 0 << true << false << 2 << QStringList{"Send", "Disconnect"}
-            << false << 1;
+            << true << true << 0 << true << false << 2 << QStringList{"Send", "Disconnect"} << false << 1;
     }
     void continueOutcomes()
     {
@@ -191,8 +180,7 @@ private slots:
             const COrvoConfigureDoc saved = Reread(MainPath());
             QCOMPARE(saved.m_strTelephone, std::string("555-0199"));
             QCOMPARE(saved.m_bNeedsSync, fileNeedsSync);
-            QCOMPARE(saved.m_strLastSync,
-                     std::string(fileNeedsSync == 0 ? "12/20/26 11:59 PM" : "Never"));
+            QCOMPARE(saved.m_strLastSync, std::string(fileNeedsSync == 0 ? "12/20/26 11:59 PM" : "Never"));
         }
     }
 
@@ -207,9 +195,8 @@ private slots:
         QCOMPARE(shown.size(), std::size_t(2));
         QCOMPARE(shown[0].icon, MessageIcon::kWarning);  // the standard report first
         QCOMPARE(shown[1].icon, MessageIcon::kError);
-        QCOMPARE(shown[1].text,
-                 std::string("Unable to save configuration to disk. Disk may be full or write "
-                             "protected."));
+        QCOMPARE(shown[1].text, std::string("Unable to save configuration to disk. Disk may be full or write "
+                                            "protected."));
         QVERIFY(dialog->isVisible());
         QVERIFY(dialog->isEnabled());
         QVERIFY(m_doc.IsModified());

@@ -9,12 +9,12 @@
 #include "protocol/console_compare.h"
 #include "settings/program_settings.h"
 #include "sim/simulated_console.h"
+#include "support/temp_folder.h"
+#include "support/widget_lookup.h"
 #include "ui/compare_dlg.h"
 #include "ui/history_dlg.h"
 #include "ui/program_settings_dlg.h"
 #include "ui/system_edit_dlg.h"
-#include "support/temp_folder.h"
-#include "support/widget_lookup.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -24,8 +24,8 @@
 
 using namespace orvo;
 using namespace orvo::ui;
-using orvo::test::ScriptedFileDialogs;
 using orvo::test::FakeConsoleLink;
+using orvo::test::ScriptedFileDialogs;
 using orvo::test::ScriptedMessages;
 
 namespace {
@@ -100,7 +100,8 @@ private slots:
     void compareDialogWithoutDifferencesSaysSo()
     {
         CCompareDlg dialog({});
-        QCOMPARE(orvo::test::Child<QLabel>(dialog, "compareSummaryLabel")->text(), QStringLiteral("No differences."));
+        QCOMPARE(orvo::test::Child<QLabel>(dialog, "compareSummaryLabel")->text(),
+                 QStringLiteral("No differences."));
         QVERIFY(orvo::test::Child<QTableWidget>(dialog, "compareTable")->isHidden());
     }
 
@@ -148,7 +149,8 @@ private slots:
     void historyDialogWithoutEntries()
     {
         CHistoryDlg dialog(m_doc, m_path, m_messages);
-        QCOMPARE(orvo::test::Child<QLabel>(dialog, "historySummaryLabel")->text(), QStringLiteral("No history entries."));
+        QCOMPARE(orvo::test::Child<QLabel>(dialog, "historySummaryLabel")->text(),
+                 QStringLiteral("No history entries."));
         QVERIFY(!orvo::test::Child<QPushButton>(dialog, "loadButton")->isEnabled());
     }
 
@@ -264,87 +266,87 @@ private:
 // The launchers of the desktop program against the simulated console.
 void TestCompareHistory::linkComparesVerifiesAndKeepsHistory()
 {
-        sim::ConsoleOptions options;
-        options.config.pumpMaker = static_cast<int>(PumpMaker::kTokheim);
-        options.config.SetPrices(2, 1999, 2099, 2199);
-        options.config.SetPrices(5, 3199, 3299, 3399);
-        sim::SimulatedConsole console(options);
-        QCOMPARE(console.Start(), 0);
-        OperationLog log;
-        QVERIFY(log.Open(m_dir.path().toStdString()));
-        ProgramSettings settings;
-        settings.serialPort = console.DevicePath();
-        settings.verifyAfterSend = true;
-        LinkController link(m_doc, m_messages, log, nullptr);
-        link.SetSettingsProvider([&settings] { return settings; });
-        Timings timings;
-        timings.linkTimeout = std::chrono::milliseconds(300);
-        timings.updatePause = std::chrono::milliseconds(0);
-        link.SetTimings(timings);
-        link.SetModalRunner([](QDialog&) { return 0; });
-        m_doc.m_bDirectConnection = 1;
-        QVERIFY(m_doc.OnSaveDocument(m_path).ok);
-        m_doc.SetPathName(m_path, false);
-        link.Connect();
-        QVERIFY(link.IsConnected());
+    sim::ConsoleOptions options;
+    options.config.pumpMaker = static_cast<int>(PumpMaker::kTokheim);
+    options.config.SetPrices(2, 1999, 2099, 2199);
+    options.config.SetPrices(5, 3199, 3299, 3399);
+    sim::SimulatedConsole console(options);
+    QCOMPARE(console.Start(), 0);
+    OperationLog log;
+    QVERIFY(log.Open(m_dir.path().toStdString()));
+    ProgramSettings settings;
+    settings.serialPort = console.DevicePath();
+    settings.verifyAfterSend = true;
+    LinkController link(m_doc, m_messages, log, nullptr);
+    link.SetSettingsProvider([&settings] { return settings; });
+    Timings timings;
+    timings.linkTimeout = std::chrono::milliseconds(300);
+    timings.updatePause = std::chrono::milliseconds(0);
+    link.SetTimings(timings);
+    link.SetModalRunner([](QDialog&) { return 0; });
+    m_doc.m_bDirectConnection = 1;
+    QVERIFY(m_doc.OnSaveDocument(m_path).ok);
+    m_doc.SetPathName(m_path, false);
+    link.Connect();
+    QVERIFY(link.IsConnected());
 
-        // A retrieve keeps a copy; compare then finds nothing.
-        QCOMPARE(link.RetrieveFromOrvo(), 0);
-        QCOMPARE(ListHistory(m_path).size(), std::size_t(1));
-        std::vector<FieldDifference> differences{FieldDifference{}};
-        m_messages.Clear();
-        QCOMPARE(link.CompareWithOrvo(differences), 0);
-        QVERIFY(differences.empty());
-        QVERIFY(m_messages.Shown().empty());
+    // A retrieve keeps a copy; compare then finds nothing.
+    QCOMPARE(link.RetrieveFromOrvo(), 0);
+    QCOMPARE(ListHistory(m_path).size(), std::size_t(1));
+    std::vector<FieldDifference> differences{FieldDifference{}};
+    m_messages.Clear();
+    QCOMPARE(link.CompareWithOrvo(differences), 0);
+    QVERIFY(differences.empty());
+    QVERIFY(m_messages.Shown().empty());
 
-        // Two edited prices are exactly the differences; the document keeps them.
-        m_doc.m_config.SetPrices(2, 2049, 2099, 2199);
-        m_doc.m_config.SetPrices(5, 3199, 3309, 3399);
-        QCOMPARE(link.CompareWithOrvo(differences), 0);
-        QCOMPARE(QString::fromStdString(ComparisonLines(differences).at(0)),
-                 QStringLiteral("Prices, product 3, Self: console 1.999, file 2.049"));
-        QCOMPARE(differences.size(), std::size_t(2));
-        QCOMPARE(m_doc.m_config.priceAssignment[2].selfPrice, 2049);
+    // Two edited prices are exactly the differences; the document keeps them.
+    m_doc.m_config.SetPrices(2, 2049, 2099, 2199);
+    m_doc.m_config.SetPrices(5, 3199, 3309, 3399);
+    QCOMPARE(link.CompareWithOrvo(differences), 0);
+    QCOMPARE(QString::fromStdString(ComparisonLines(differences).at(0)),
+             QStringLiteral("Prices, product 3, Self: console 1.999, file 2.049"));
+    QCOMPARE(differences.size(), std::size_t(2));
+    QCOMPARE(m_doc.m_config.priceAssignment[2].selfPrice, 2049);
 
-        // A verified send records the synchronisation and keeps a copy.
-        m_doc.m_bNeedsSync = 1;
-        QCOMPARE(link.SendToOrvo(), 0);
-        QCOMPARE(m_messages.LastText(), std::string(kVerificationPassedText));
-        QCOMPARE(m_doc.m_bNeedsSync, 0);
-        QCOMPARE(ListHistory(m_path).size(), std::size_t(2));
-        QCOMPARE(ListHistory(m_path).front().kind, HistoryKind::kSent);
+    // A verified send records the synchronisation and keeps a copy.
+    m_doc.m_bNeedsSync = 1;
+    QCOMPARE(link.SendToOrvo(), 0);
+    QCOMPARE(m_messages.LastText(), std::string(kVerificationPassedText));
+    QCOMPARE(m_doc.m_bNeedsSync, 0);
+    QCOMPARE(ListHistory(m_path).size(), std::size_t(2));
+    QCOMPARE(ListHistory(m_path).front().kind, HistoryKind::kSent);
 
-        // A console that drops the price write: the system stays unsynchronised.
-        std::string error;
-        QVERIFY(console.SetFaults("12/04:ignore", &error));
-        m_doc.m_config.SetPrices(2, 2149, 2099, 2199);
-        m_doc.m_bNeedsSync = 1;
-        m_doc.m_strLastSync = "earlier";
-        QCOMPARE(link.SendToOrvo(), 2);
-        QCOMPARE(m_messages.Shown().back().icon, MessageIcon::kError);
-        QVERIFY(m_messages.LastText().find("Prices, product 3, Self: console 2.049, file 2.149") != std::string::npos);
-        QCOMPARE(m_doc.m_bNeedsSync, 1);
-        QCOMPARE(m_doc.m_strLastSync, std::string("earlier"));
-        QCOMPARE(ListHistory(m_path).size(), std::size_t(2));
+    // A console that drops the price write: the system stays unsynchronised.
+    std::string error;
+    QVERIFY(console.SetFaults("12/04:ignore", &error));
+    m_doc.m_config.SetPrices(2, 2149, 2099, 2199);
+    m_doc.m_bNeedsSync = 1;
+    m_doc.m_strLastSync = "earlier";
+    QCOMPARE(link.SendToOrvo(), 2);
+    QCOMPARE(m_messages.Shown().back().icon, MessageIcon::kError);
+    QVERIFY(m_messages.LastText().find("Prices, product 3, Self: console 2.049, file 2.149") != std::string::npos);
+    QCOMPARE(m_doc.m_bNeedsSync, 1);
+    QCOMPARE(m_doc.m_strLastSync, std::string("earlier"));
+    QCOMPARE(ListHistory(m_path).size(), std::size_t(2));
 
-        // Declined: nothing read back, the flag as it was.
-        m_doc.m_bNeedsSync = 0;
-        m_messages.Clear();
-        m_messages.Answer(MessageAnswer::kNo);
-        QCOMPARE(link.SendToOrvo(), 0);
-        QCOMPARE(m_messages.Shown().size(), std::size_t(1));
-        QCOMPARE(m_doc.m_bNeedsSync, 0);
+    // Declined: nothing read back, the flag as it was.
+    m_doc.m_bNeedsSync = 0;
+    m_messages.Clear();
+    m_messages.Answer(MessageAnswer::kNo);
+    QCOMPARE(link.SendToOrvo(), 0);
+    QCOMPARE(m_messages.Shown().size(), std::size_t(1));
+    QCOMPARE(m_doc.m_bNeedsSync, 0);
 
-        // Without Keep History no copy, and without verification no read-back.
-        settings.keepHistory = false;
-        settings.verifyAfterSend = false;
-        console.SetFaults(std::vector<sim::FaultRule>{});
-        m_messages.Clear();
-        QCOMPARE(link.SendToOrvo(), 0);
-        QCOMPARE(m_messages.LastText(), std::string("Orvo configuration updated successfully!"));
-        QCOMPARE(ListHistory(m_path).size(), std::size_t(2));
-        link.Disconnect();
-    }
+    // Without Keep History no copy, and without verification no read-back.
+    settings.keepHistory = false;
+    settings.verifyAfterSend = false;
+    console.SetFaults(std::vector<sim::FaultRule>{});
+    m_messages.Clear();
+    QCOMPARE(link.SendToOrvo(), 0);
+    QCOMPARE(m_messages.LastText(), std::string("Orvo configuration updated successfully!"));
+    QCOMPARE(ListHistory(m_path).size(), std::size_t(2));
+    link.Disconnect();
+}
 
 ORVO_UI_TEST_MAIN(TestCompareHistory)
 #include "test_compare_history.moc"

@@ -1,8 +1,8 @@
 // Every dialog can be worked from the keyboard: each button and each labelled field has a
 // mnemonic, no two in one dialog share a letter, and every value label reads its value.
+#include "support/fake_console_link.h"
 #include "support/scripted_messages.h"
 #include "support_modal.h"
-#include "support/fake_console_link.h"
 #include "support_ui.h"
 
 #include "model/console_config.h"
@@ -11,6 +11,7 @@
 #include "operation/link_controller.h"
 #include "operation/operation_log.h"
 #include "settings/program_settings.h"
+#include "support/widget_lookup.h"
 #include "ui/about_dlg.h"
 #include "ui/changes_made_dlg.h"
 #include "ui/create_system_dlg.h"
@@ -30,14 +31,13 @@
 #include "ui/program_settings_dlg.h"
 #include "ui/system_edit_dlg.h"
 #include "ui/text_viewer.h"
-#include "support/widget_lookup.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QTest>
 
@@ -52,8 +52,8 @@ namespace {
 // Buttons that Enter and Escape already press.
 bool PressedByEnterOrEscape(const QString& text)
 {
-    return text == QLatin1String("OK") || text == QLatin1String("&OK") || text == QLatin1String("Cancel")
-           || text == QLatin1String("Close");
+    return text == QLatin1String("OK") || text == QLatin1String("&OK") || text == QLatin1String("Cancel") ||
+           text == QLatin1String("Close");
 }
 
 // Controls that cannot have a mnemonic of their own: ten digits do not reach sixteen pumps.
@@ -111,18 +111,23 @@ const QMap<QString, Factory>& Dialogs()
         {"Pump Setup", [](Fixture& f) { return std::make_unique<CPumpSetupDlg>(f.doc, f.messages, nullptr); }},
         {"Copy Pump Data", [](Fixture&) { return std::make_unique<CCopyPumpDataDlg>(0, nullptr); }},
         {"Receipt Header", [](Fixture& f) { return std::make_unique<CReceiptHeaderDlg>(f.doc, f.messages); }},
-        {"Console Setup", [](Fixture& f) { return std::make_unique<CConsoleSetupDlg>(f.doc, f.messages, nullptr); }},
+        {"Console Setup",
+         [](Fixture& f) { return std::make_unique<CConsoleSetupDlg>(f.doc, f.messages, nullptr); }},
         {"Keypad Setup", [](Fixture& f) { return std::make_unique<CKeypadSetupDlg>(f.doc, f.messages); }},
         {"Passwords", [](Fixture& f) { return std::make_unique<CPasswordsDlg>(f.doc, f.messages, f.link); }},
         {"Date and Time", [](Fixture& f) { return std::make_unique<CDateTimeDlg>(f.doc, f.messages, f.link); }},
         {"System Edit", [](Fixture& f) { return std::make_unique<CSystemEditDlg>(f.Services()); }},
         {"Changes Made", [](Fixture& f) { return std::make_unique<CChangesMadeDlg>(f.Services()); }},
-        {"Create System", [](Fixture& f) { return std::make_unique<CCreateSystemDlg>(f.doc, f.messages, f.files, f.settings); }},
+        {"Create System",
+         [](Fixture& f) { return std::make_unique<CCreateSystemDlg>(f.doc, f.messages, f.files, f.settings); }},
         {"History", [](Fixture& f) { return std::make_unique<CHistoryDlg>(f.doc, std::string(), f.messages); }},
-        {"Program Settings", [](Fixture& f) {
-             return std::make_unique<CProgramSettingsDlg>(f.settings, SettingsScope(), PortServices{}, f.messages, f.files);
+        {"Program Settings",
+         [](Fixture& f) {
+             return std::make_unique<CProgramSettingsDlg>(f.settings, SettingsScope(), PortServices{}, f.messages,
+                                                          f.files);
          }},
-        {"Connect Choice", [](Fixture& f) {
+        {"Connect Choice",
+         [](Fixture& f) {
              f.controller = std::make_unique<LinkController>(f.doc, f.messages, f.log, nullptr);
              return std::make_unique<CConnectChoiceDlg>(*f.controller);
          }},
@@ -162,7 +167,8 @@ private slots:
             if (button->text().isEmpty() || PressedByEnterOrEscape(button->text())) continue;
             if (ExemptFromMnemonic(dialog, button->objectName())) continue;
             // The arrows and scroll buttons inside other controls have no text of their own.
-            if (button->parentWidget() != nullptr && button->parentWidget()->inherits("QAbstractSpinBox")) continue;
+            if (button->parentWidget() != nullptr && button->parentWidget()->inherits("QAbstractSpinBox"))
+                continue;
             note(button->text(), button->objectName() + " \"" + button->text() + "\"");
         }
         for (QLabel* label : shown->findChildren<QLabel*>()) {

@@ -1,19 +1,19 @@
 // Start-up, the main window's panes, menus and accelerators, closing and dropped files.
+#include "support/scripted_messages.h"
 #include "support_modal.h"
 #include "support_pdf.h"
 #include "support_ui.h"
-#include "support/scripted_messages.h"
 
 #include "operation/demo_console.h"
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
+#include "support/temp_folder.h"
+#include "support/widget_lookup.h"
 #include "ui/about_dlg.h"
 #include "ui/main_frame.h"
 #include "ui/orvo_configure_app.h"
 #include "ui/orvo_configure_view.h"
 #include "ui/retrieve_or_edit_dlg.h"
-#include "support/temp_folder.h"
-#include "support/widget_lookup.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -431,8 +431,7 @@ private slots:
         orvo::test::Child<QAction>(Frame(), "recentFileAction2")->trigger();  // now Gone.ocf
         QCOMPARE(m_messages.Shown().size(), std::size_t(1));
         QCOMPARE(m_messages.Shown()[0].icon, MessageIcon::kWarning);
-        QCOMPARE(MenuTexts(orvo::test::Child<QMenu>(Frame(), "fileMenu")),
-                 (QStringList{"&1 Kept.ocf", "E&xit"}));
+        QCOMPARE(MenuTexts(orvo::test::Child<QMenu>(Frame(), "fileMenu")), (QStringList{"&1 Kept.ocf", "E&xit"}));
     }
 
     void recentFilesSurviveARestartAndKeepFour()

@@ -262,9 +262,9 @@ private slots:
         QVERIFY(SameFile(cli.afterRetrieve, desktop.afterRetrieve, syncTimes));
 
         // A copy of every successful transfer; none of a send the console does not hold.
-        const std::vector<HistoryKind> kinds =
-            needsSync == 1 ? std::vector<HistoryKind>{HistoryKind::kRetrieved}
-                           : std::vector<HistoryKind>{HistoryKind::kRetrieved, HistoryKind::kSent};
+        const std::vector<HistoryKind> kinds = needsSync == 1 ? std::vector<HistoryKind>{HistoryKind::kRetrieved}
+                                                              : std::vector<HistoryKind>{HistoryKind::kRetrieved,
+                                                                                         HistoryKind::kSent};
         QCOMPARE(cli.kinds, kinds);
         QCOMPARE(desktop.kinds, kinds);
         for (std::size_t i = 0; i < kinds.size(); ++i) {

@@ -71,7 +71,10 @@ void Screenshot(QWidget& widget, const char* name)
     widget.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name));
 }
 
-void SetCell(QTableWidget* table, int row, int column, const QString& text) { table->item(row, column)->setText(text); }
+void SetCell(QTableWidget* table, int row, int column, const QString& text)
+{
+    table->item(row, column)->setText(text);
+}
 
 }  // namespace
 
@@ -149,8 +152,11 @@ private slots:
         CStationsDlg list(m_folder.path().toStdString());
         QStringList retrieved, priced;
         QString opened;
-        list.SetActions({[&](const QString& path) { opened = path; }, [&](const QStringList& paths) { retrieved = paths; },
-                         [](const QStringList&) {}, {}, [&](const QStringList& paths) { priced = paths; }});
+        list.SetActions({[&](const QString& path) { opened = path; },
+                         [&](const QStringList& paths) { retrieved = paths; },
+                         [](const QStringList&) {},
+                         {},
+                         [&](const QStringList& paths) { priced = paths; }});
         auto* table = list.findChild<QTableWidget*>("stationTable");
         auto* open = list.findChild<QPushButton*>("openStationButton");
         auto* sendChanges = list.findChild<QPushButton*>("sendChangesStationsButton");
@@ -190,9 +196,10 @@ private slots:
         const ui::CampaignPreview preview = dialog.Preview();
         QCOMPARE(preview.stations.size(), 2u);
         for (const ui::StationPreview& station : preview.stations) {
-            QCOMPARE(station.plan.ChangeLines(), (std::vector<std::string>{"product 1 (Regular) Self: 1.999 -> 2.049",
-                                                                           "product 1 (Regular) Mini: 2.099 -> 2.149",
-                                                                           "product 3 (Diesel) Self: 1.899 -> 1.859"}));
+            QCOMPARE(station.plan.ChangeLines(),
+                     (std::vector<std::string>{"product 1 (Regular) Self: 1.999 -> 2.049",
+                                               "product 1 (Regular) Mini: 2.099 -> 2.149",
+                                               "product 3 (Diesel) Self: 1.899 -> 1.859"}));
             QCOMPARE(station.plan.flags.size(), 2u);
             QCOMPARE(station.plan.outOfLimits, std::vector<int>{3});
         }
@@ -265,7 +272,8 @@ private slots:
         QCOMPARE(progress->value(), 2);
         QCOMPARE(dialog.findChild<QLabel*>("campaignStatus")->text(), QString("2 done, 0 failed, 0 open."));
         Screenshot(dialog, "p23-campaign-done.png");
-        for (const auto& console : m_consoles) QCOMPARE(PricesOf(console->Config(), 1), (PriceTriple{2049, 2099, 2199}));
+        for (const auto& console : m_consoles)
+            QCOMPARE(PricesOf(console->Config(), 1), (PriceTriple{2049, 2099, 2199}));
 
 #if defined(__SANITIZE_THREAD__)
         // Reading the PDF starts pdftotext, a fork the thread sanitizer does not allow; the

@@ -5,9 +5,9 @@
 
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
-#include "ui/program_settings_dlg.h"
 #include "support/temp_folder.h"
 #include "support/widget_lookup.h"
+#include "ui/program_settings_dlg.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -73,8 +73,7 @@ class TestProgramSettingsDlg : public QObject {
     std::unique_ptr<CProgramSettingsDlg> Dialog()
     {
         PortServices services{&m_ports, &m_modems, [this] { return m_discovered; }};
-        return std::make_unique<CProgramSettingsDlg>(m_settings, SettingsScope(), services,
-                                                     m_messages, m_files);
+        return std::make_unique<CProgramSettingsDlg>(m_settings, SettingsScope(), services, m_messages, m_files);
     }
     static QComboBox* Ports(QDialog& d) { return orvo::test::Child<QComboBox>(d, "serialPortCombo"); }
     static QComboBox* Modems(QDialog& d) { return orvo::test::Child<QComboBox>(d, "modemCombo"); }
@@ -104,10 +103,18 @@ private slots:
         QTest::addColumn<QString>("saved");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("device");
-        QTest::newRow("COM1") << "COM1" << "COM1" << "/dev/ttyS0";
-        QTest::newRow("COM10") << "COM10" << "COM10" << "/dev/ttyUSB1";
-        QTest::newRow("letter case ignored") << "com1" << "COM1" << "/dev/ttyS0";
-        QTest::newRow("unknown port") << "COM7" << "" << "";
+        QTest::newRow("COM1") << "COM1"
+                              << "COM1"
+                              << "/dev/ttyS0";
+        QTest::newRow("COM10") << "COM10"
+                               << "COM10"
+                               << "/dev/ttyUSB1";
+        QTest::newRow("letter case ignored") << "com1"
+                                             << "COM1"
+                                             << "/dev/ttyS0";
+        QTest::newRow("unknown port") << "COM7"
+                                      << ""
+                                      << "";
     }
     void listsPortsInMapOrderAndSelectsTheSavedOne()
     {
@@ -184,11 +191,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("one") << "/data/" << "/data";
-        QTest::newRow("several") << "/data//" << "/data";
-        QTest::newRow("none") << "/data" << "/data";
-        QTest::newRow("root") << "/" << "/";
-        QTest::newRow("double root") << "//" << "/";
+        QTest::newRow("one") << "/data/"
+                             << "/data";
+        QTest::newRow("several") << "/data//"
+                                 << "/data";
+        QTest::newRow("none") << "/data"
+                              << "/data";
+        QTest::newRow("root") << "/"
+                              << "/";
+        QTest::newRow("double root") << "//"
+                                     << "/";
     }
     void trailingSlashesGoExceptTheRoot()
     {

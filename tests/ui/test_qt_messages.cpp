@@ -5,8 +5,8 @@
 #include "support_modal.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -35,8 +35,7 @@ ModalWatcher::Handler Click(Seen& seen, QMessageBox::StandardButton button)
     return [&seen, button](QDialog* dialog) {
         auto* box = qobject_cast<QMessageBox*>(dialog);
         QVERIFY(box != nullptr);
-        seen = {box->icon(), box->text(), box->informativeText(), box->windowTitle(),
-                box->standardButtons()};
+        seen = {box->icon(), box->text(), box->informativeText(), box->windowTitle(), box->standardButtons()};
         box->button(button)->click();
     };
 }
@@ -53,18 +52,15 @@ private slots:
         QTest::addColumn<int>("click");
         QTest::addColumn<int>("expectedIcon");
         QTest::addColumn<MessageAnswer>("answer");
-        QTest::newRow("error ok") << MessageIcon::kError << MessageButtons::kOk
-                                  << int(QMessageBox::Ok) << int(QMessageBox::Critical)
-                                  << MessageAnswer::kOk;
-        QTest::newRow("information ok")
-            << MessageIcon::kInformation << MessageButtons::kOk << int(QMessageBox::Ok)
-            << int(QMessageBox::Information) << MessageAnswer::kOk;
+        QTest::newRow("error ok") << MessageIcon::kError << MessageButtons::kOk << int(QMessageBox::Ok)
+                                  << int(QMessageBox::Critical) << MessageAnswer::kOk;
+        QTest::newRow("information ok") << MessageIcon::kInformation << MessageButtons::kOk << int(QMessageBox::Ok)
+                                        << int(QMessageBox::Information) << MessageAnswer::kOk;
         QTest::newRow("warning yes/no/cancel")
             << MessageIcon::kWarning << MessageButtons::kYesNoCancel << int(QMessageBox::Cancel)
             << int(QMessageBox::Warning) << MessageAnswer::kCancel;
-        QTest::newRow("question no") << MessageIcon::kQuestion << MessageButtons::kYesNo
-                                     << int(QMessageBox::No) << int(QMessageBox::Question)
-                                     << MessageAnswer::kNo;
+        QTest::newRow("question no") << MessageIcon::kQuestion << MessageButtons::kYesNo << int(QMessageBox::No)
+                                     << int(QMessageBox::Question) << MessageAnswer::kNo;
     }
 
     void showsBoxAndReturnsAnswer()

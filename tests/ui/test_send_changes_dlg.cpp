@@ -59,14 +59,20 @@ private slots:
             ChangesLink link;
             QString buttonText;
             int rows = 0;
-            SystemEditServices services{doc, messages, files, link, viewer, [] {}, [&](QDialog& shown) {
-                                            rows = shown.findChild<QTableWidget*>("compareTable")->rowCount();
-                                            auto* button = shown.findChild<QPushButton*>(
-                                                send ? "confirmSendButton" : "cancelButton");
-                                            buttonText = shown.findChild<QPushButton*>("confirmSendButton")->text();
-                                            button->click();
-                                            return shown.result();
-                                        }};
+            SystemEditServices services{
+                doc,
+                messages,
+                files,
+                link,
+                viewer,
+                [] {},
+                [&](QDialog& shown) {
+                    rows = shown.findChild<QTableWidget*>("compareTable")->rowCount();
+                    auto* button = shown.findChild<QPushButton*>(send ? "confirmSendButton" : "cancelButton");
+                    buttonText = shown.findChild<QPushButton*>("confirmSendButton")->text();
+                    button->click();
+                    return shown.result();
+                }};
             CSystemEditDlg dialog(services);
             dialog.show();
             dialog.findChild<QPushButton*>("sendChangesButton")->click();
@@ -90,7 +96,13 @@ private slots:
             NoViewer viewer;
             ChangesLink link;
             link.connected = true;
-            SystemEditServices services{doc, messages, files, link, viewer, [] {}, [](QDialog& shown) {
+            SystemEditServices services{doc,
+                                        messages,
+                                        files,
+                                        link,
+                                        viewer,
+                                        [] {},
+                                        [](QDialog& shown) {
                                             shown.findChild<QPushButton*>("confirmSendButton")->click();
                                             return shown.result();
                                         }};
@@ -128,7 +140,13 @@ private slots:
         NoViewer viewer;
         ChangesLink link;
         QStringList shown;
-        SystemEditServices services{doc, messages, files, link, viewer, [] {}, [&shown](QDialog& dialog) {
+        SystemEditServices services{doc,
+                                    messages,
+                                    files,
+                                    link,
+                                    viewer,
+                                    [] {},
+                                    [&shown](QDialog& dialog) {
                                         shown << dialog.objectName();
                                         const char* button = dialog.objectName() == "historyDialog"
                                                                  ? "sendVersionButton"

@@ -109,7 +109,8 @@ private slots:
         view.findChild<QPushButton*>("stationsButton")->click();
 
         QVERIFY2(seen.contains("compareDialog") && seen.contains("systemEditDialog"), qPrintable(seen.join(',')));
-        for (const Message& message : messages.Shown()) QVERIFY2(message.icon != MessageIcon::kError, message.text.c_str());
+        for (const Message& message : messages.Shown())
+            QVERIFY2(message.icon != MessageIcon::kError, message.text.c_str());
         // Retrieved into the station's own file.
         COrvoConfigureDoc saved;
         QVERIFY(saved.OnOpenDocument(path.toStdString()).ok);
@@ -156,7 +157,8 @@ private slots:
         view.findChild<QPushButton*>("stationsButton")->click();
 
         QCOMPARE(offered, QString("Send 3 Changes"));
-        for (const Message& message : messages.Shown()) QVERIFY2(message.icon != MessageIcon::kError, message.text.c_str());
+        for (const Message& message : messages.Shown())
+            QVERIFY2(message.icon != MessageIcon::kError, message.text.c_str());
         QCOMPARE(campaign::PricesOf(console.Config(), 1), (campaign::PriceTriple{1999, 2049, 2099}));
         std::string_view code, name;
         const ConsoleConfig held = console.Config();

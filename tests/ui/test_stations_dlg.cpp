@@ -2,9 +2,9 @@
 #include "support_ui.h"
 
 #include "model/orvo_configure_doc.h"
-#include "ui/stations_dlg.h"
 #include "support/temp_folder.h"
 #include "support/widget_lookup.h"
+#include "ui/stations_dlg.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

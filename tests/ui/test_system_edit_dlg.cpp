@@ -1,17 +1,17 @@
 // The system edit dialog: its controls, committing the identity, the configuration dialogs,
 // the link buttons, Save As, View All, Finish and Cancel; and the desktop text viewer.
-#include "support/scripted_messages.h"
 #include "support/fake_console_link.h"
+#include "support/scripted_messages.h"
 #include "support_pdf.h"
 #include "support_ui.h"
 
 #include "model/identity_checks.h"
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
-#include "ui/dialogs/record_text.h"
-#include "ui/system_edit_dlg.h"
 #include "support/temp_folder.h"
 #include "support/widget_lookup.h"
+#include "ui/dialogs/record_text.h"
+#include "ui/system_edit_dlg.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -88,7 +88,12 @@ class TestSystemEditDlg : public QObject {
 
     SystemEditServices Services()
     {
-        return {m_doc, m_messages, m_files, m_link, m_viewer, [this] { ++m_newDocumentPosts; },
+        return {m_doc,
+                m_messages,
+                m_files,
+                m_link,
+                m_viewer,
+                [this] { ++m_newDocumentPosts; },
                 [this](QDialog& dialog) {
                     m_modalSeen << dialog.objectName();
                     if (m_modal.empty()) return int(QDialog::Rejected);
@@ -107,8 +112,7 @@ class TestSystemEditDlg : public QObject {
     }
 
     // Handles the changes dialog: records its two boxes, sets them, presses Continue.
-    std::function<int(QDialog&)> ContinueChanges(bool* updateWas, bool* sendWas,
-                                                 std::optional<bool> update = {},
+    std::function<int(QDialog&)> ContinueChanges(bool* updateWas, bool* sendWas, std::optional<bool> update = {},
                                                  std::optional<bool> send = {})
     {
         return [=](QDialog& dialog) {
@@ -219,8 +223,7 @@ private slots:
         for (const auto& [name, caption] : chain) {
             auto* widget = dialog->findChild<QWidget*>(name);
             QVERIFY2(widget != nullptr, name);
-            if (caption != nullptr)
-                QCOMPARE(Plain(widget->property("text").toString()), QString(caption));
+            if (caption != nullptr) QCOMPARE(Plain(widget->property("text").toString()), QString(caption));
             if (previous != nullptr) QCOMPARE(NextTabStop(previous), widget);
             previous = widget;
         }
@@ -238,7 +241,7 @@ private slots:
     void tabWalksTheCommandRowInItsOrder()
     {
         auto dialog = Open();
-        const char* const chain[] = {"viewAllButton", "printReportButton", "compareWithOrvoButton",
+        const char* const chain[] = {"viewAllButton", "printReportButton",   "compareWithOrvoButton",
                                      "historyButton", "protocolTraceButton", "systemNameEdit"};
         QWidget* previous = nullptr;
         for (const char* name : chain) {
@@ -352,12 +355,20 @@ private slots:
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("telephone");
         QTest::addColumn<QString>("message");
-        QTest::newRow("blank name") << " \t  " << "Here" << "1" << kEnterSystemNameMessage;
-        QTest::newRow("question mark") << "Depot?" << "" << "" << kBadSystemNameMessage;
-        QTest::newRow("caret in location") << "Depot" << "A\nB^" << "" << kBadLocationMessage;
-        QTest::newRow("caret in telephone") << "Depot" << "" << "5^5" << kBadTelephoneMessage;
-        QTest::newRow("not Windows-1252") << QString::fromUtf8("Ωmega") << "" << ""
-                                          << kNotWindows1252Message;
+        QTest::newRow("blank name") << " \t  "
+                                    << "Here"
+                                    << "1" << kEnterSystemNameMessage;
+        QTest::newRow("question mark") << "Depot?"
+                                       << ""
+                                       << "" << kBadSystemNameMessage;
+        QTest::newRow("caret in location") << "Depot"
+                                           << "A\nB^"
+                                           << "" << kBadLocationMessage;
+        QTest::newRow("caret in telephone") << "Depot"
+                                            << ""
+                                            << "5^5" << kBadTelephoneMessage;
+        QTest::newRow("not Windows-1252") << QString::fromUtf8("Ωmega") << ""
+                                          << "" << kNotWindows1252Message;
     }
     void commitRefusesBadIdentity()
     {
@@ -470,8 +481,7 @@ private slots:
         QCOMPARE(m_link.calls, calls);
         // The connection stays open and nothing is saved.
         QCOMPARE(m_link.connected, connected || connects);
-        QCOMPARE(orvo::test::Child<QPushButton>(*dialog, "disconnectButton")->isEnabled(),
-                 connected || connects);
+        QCOMPARE(orvo::test::Child<QPushButton>(*dialog, "disconnectButton")->isEnabled(), connected || connects);
         QCOMPARE(Bytes(MainPath()), before);
         QVERIFY(dialog->isEnabled());
     }
@@ -566,7 +576,7 @@ private slots:
         const QStringList pages = orvo::test::PdfPages(pdf);
         QVERIFY2(pages.size() >= 7, qPrintable(QString::number(pages.size())));
         QVERIFY(pages.first().contains("System Name: Main Depot"));
-        const QStringList headings{"Tank Assignment:", "Product Names:", "Price Assignment:",
+        const QStringList headings{"Tank Assignment:", "Product Names:",  "Price Assignment:",
                                    "Pump Setup:",      "Receipt Header:", "Console Setup:"};
         for (const QString& heading : headings) {
             const auto starts = std::count_if(pages.begin(), pages.end(), [&](const QString& page) {

@@ -7,14 +7,14 @@
 #include "model/identity_checks.h"
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
+#include "support/temp_folder.h"
+#include "support/widget_lookup.h"
 #include "ui/create_system_dlg.h"
 #include "ui/dialogs/record_text.h"
 #include "ui/main_frame.h"
 #include "ui/orvo_configure_app.h"
 #include "ui/orvo_configure_view.h"
 #include "ui/retrieve_or_edit_dlg.h"
-#include "support/temp_folder.h"
-#include "support/widget_lookup.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -70,8 +70,7 @@ class TestSystemWorkflow : public QObject {
     // A Create New System dialog of its own, shown so that focus can be checked.
     std::unique_ptr<CCreateSystemDlg> CreateDialog()
     {
-        auto dialog = std::make_unique<CCreateSystemDlg>(Doc(), m_messages, m_files,
-                                                         m_app->Settings(), &Frame());
+        auto dialog = std::make_unique<CCreateSystemDlg>(Doc(), m_messages, m_files, m_app->Settings(), &Frame());
         dialog->show();
         if (!QTest::qWaitForWindowActive(dialog.get())) qWarning("dialog not active");
         return dialog;
@@ -117,17 +116,29 @@ private slots:
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("telephone");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty name") << "" << "" << "" << kEnterSystemNameMessage;
-        QTest::newRow("blank name") << "   \t " << "Here" << "1" << kEnterSystemNameMessage;
-        QTest::newRow("caret in name") << "Main^St" << "" << "" << kBadSystemNameMessage;
-        QTest::newRow("slash in name") << "North/South" << "" << "" << kBadSystemNameMessage;
-        QTest::newRow("caret in a location line")
-            << "Depot" << "Line one\nLine ^two" << "" << kBadLocationMessage;
-        QTest::newRow("caret in telephone") << "Depot" << "" << "555^0100" << kBadTelephoneMessage;
-        QTest::newRow("name Windows-1252 cannot hold")
-            << QString::fromUtf8("Ştation") << "" << "" << kNotWindows1252Message;
+        QTest::newRow("empty name") << ""
+                                    << ""
+                                    << "" << kEnterSystemNameMessage;
+        QTest::newRow("blank name") << "   \t "
+                                    << "Here"
+                                    << "1" << kEnterSystemNameMessage;
+        QTest::newRow("caret in name") << "Main^St"
+                                       << ""
+                                       << "" << kBadSystemNameMessage;
+        QTest::newRow("slash in name") << "North/South"
+                                       << ""
+                                       << "" << kBadSystemNameMessage;
+        QTest::newRow("caret in a location line") << "Depot"
+                                                  << "Line one\nLine ^two"
+                                                  << "" << kBadLocationMessage;
+        QTest::newRow("caret in telephone") << "Depot"
+                                            << ""
+                                            << "555^0100" << kBadTelephoneMessage;
+        QTest::newRow("name Windows-1252 cannot hold") << QString::fromUtf8("Ştation") << ""
+                                                       << "" << kNotWindows1252Message;
         QTest::newRow("telephone Windows-1252 cannot hold")
-            << "Depot" << "" << QString::fromUtf8("555 ☎") << kNotWindows1252Message;
+            << "Depot"
+            << "" << QString::fromUtf8("555 ☎") << kNotWindows1252Message;
     }
     void createRefusesBadIdentity()
     {
@@ -150,9 +161,8 @@ private slots:
         QVERIFY(m_files.calls.empty());
         // An identity check puts the focus in the name box; a text that cannot be stored puts
         // it in its own field.
-        const char* focus = message == kNotWindows1252Message && !telephone.isEmpty()
-                                ? "telephoneEdit"
-                                : "systemNameEdit";
+        const char* focus = message == kNotWindows1252Message && !telephone.isEmpty() ? "telephoneEdit"
+                                                                                      : "systemNameEdit";
         QCOMPARE(dialog->focusWidget()->objectName(), QString(focus));
         QCOMPARE(orvo::test::Child<QLineEdit>(*dialog, "systemNameEdit")->text(), name);
     }
@@ -189,8 +199,7 @@ private slots:
     void createWritesTheNewSystem()
     {
         auto dialog = CreateDialog();
-        Fill(*dialog, {QString::fromUtf8(" Café €uro"), "Main Street 1\nSpringfield", "555-0100"},
-             true);
+        Fill(*dialog, {QString::fromUtf8(" Café €uro"), "Main Street 1\nSpringfield", "555-0100"}, true);
         const QString target = Path("cafe.ocf");
         m_files.saveAnswers.push_back(target);
         Click(*dialog, "continueButton");
@@ -277,7 +286,8 @@ private slots:
         m_modal.push_back([&](QDialog& dialog) {
             choiceCaption = dialog.windowTitle();
             lastSync = orvo::test::Child<QLabel>(dialog, "lastSyncLabel")->text();
-            lastSyncHeard = QAccessible::queryAccessibleInterface(orvo::test::Child<QLabel>(dialog, "lastSyncLabel"))
+            lastSyncHeard = QAccessible::queryAccessibleInterface(
+                                orvo::test::Child<QLabel>(dialog, "lastSyncLabel"))
                                 ->text(QAccessible::Name);
             Click(dialog, "editLocalButton");
             return dialog.result();
@@ -344,10 +354,8 @@ private slots:
         QTest::addColumn<int>("retrieveResult");
         QTest::addColumn<QString>("expectedCalls");
         QTest::addColumn<int>("result");
-        QTest::newRow("direct, retrieved")
-            << 1 << 0 << "Connect Retrieve" << CRetrieveOrEditDlg::kEditResult;
-        QTest::newRow("modem, retrieved")
-            << 0 << 0 << "ConnectChoice Retrieve" << CRetrieveOrEditDlg::kEditResult;
+        QTest::newRow("direct, retrieved") << 1 << 0 << "Connect Retrieve" << CRetrieveOrEditDlg::kEditResult;
+        QTest::newRow("modem, retrieved") << 0 << 0 << "ConnectChoice Retrieve" << CRetrieveOrEditDlg::kEditResult;
         QTest::newRow("direct, retrieve failed") << 1 << 2 << "Connect Retrieve" << 0;
     }
     void retrieveConnectsTheWayTheSystemIsReached()
@@ -452,8 +460,8 @@ private slots:
         std::copy(serial.begin(), serial.end(), Doc().m_config.serialNumber.begin());
         Doc().m_strLastSync = "12/31/26 11:59 PM";
         View().ShowSystemSummary();
-        QCOMPARE(Pane(), "Serial Number: A1234\nVersion Number: \n" + line
-                             + "Last date of synchronization: 12/31/26 11:59 PM\n");
+        QCOMPARE(Pane(), "Serial Number: A1234\nVersion Number: \n" + line +
+                             "Last date of synchronization: 12/31/26 11:59 PM\n");
     }
 };
 

@@ -10,26 +10,26 @@
 #include "protocol/sequences.h"
 #include "sim/sim_modem_console.h"
 #include "sim/simulated_console.h"
+#include "support/widget_lookup.h"
 #include "ui/dialogs/date_time_dlg.h"
 #include "ui/dialogs/passwords_dlg.h"
 #include "ui/protocol_trace_window.h"
 #include "ui/test_connection_dlg.h"
-#include "support/widget_lookup.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QDir>
-#include <QLineEdit>
-#include <QTemporaryDir>
 #include <QFile>
 #include <QLabel>
-#include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <thread>
 
@@ -106,7 +106,8 @@ void TestTraceAndTestConnection::traceWindowShowsARetrieveLive()
     QTRY_VERIFY(window.Text().contains(QStringLiteral("ReadBlendRatios reply")));
     const QString text = window.Text();
     QVERIFY(text.contains(QStringLiteral("# connection to ") + QString::fromStdString(console.DevicePath())));
-    QVERIFY(text.contains(QStringLiteral("> ReadTokheimHoseSetup pump 16  class 11 code 12 len 1: 02 11 12 00 01 10 CC")));
+    QVERIFY(text.contains(
+        QStringLiteral("> ReadTokheimHoseSetup pump 16  class 11 code 12 len 1: 02 11 12 00 01 10 CC")));
     QVERIFY(text.contains(QStringLiteral("< ACK")));
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         QVERIFY2(QRegularExpression(QStringLiteral("^ *\\d+ ms ")).match(line).hasMatch(), qPrintable(line));
@@ -128,7 +129,8 @@ void TestTraceAndTestConnection::passwordFramesAreMaskedInTheWindow()
     sim::SimulatedConsole console(sim::ConsoleOptions{});
     QCOMPARE(console.Start(), 0);
     ProtocolTraceWindow window;
-    QObject::connect(&ProtocolTraceHub::Instance(), &ProtocolTraceHub::eventAdded, &window, &ProtocolTraceWindow::Append);
+    QObject::connect(&ProtocolTraceHub::Instance(), &ProtocolTraceHub::eventAdded, &window,
+                     &ProtocolTraceWindow::Append);
     auto link = OpenLink(console.DevicePath());
     QVERIFY(link != nullptr);
     ConsoleConfig config;
@@ -167,7 +169,8 @@ void TestTraceAndTestConnection::passwordsAndDateDialogsAreTraced()
     QVERIFY(link.IsConnected());
 
     ProtocolTraceWindow window;
-    QObject::connect(&ProtocolTraceHub::Instance(), &ProtocolTraceHub::eventAdded, &window, &ProtocolTraceWindow::Append);
+    QObject::connect(&ProtocolTraceHub::Instance(), &ProtocolTraceHub::eventAdded, &window,
+                     &ProtocolTraceWindow::Append);
     {
         ui::CPasswordsDlg passwords(doc, messages, link);
         passwords.show();
@@ -250,7 +253,8 @@ void TestTraceAndTestConnection::unableToConnectOffersDetails()
             auto* checks = qobject_cast<CTestConnectionDlg*>(QApplication::activeModalWidget());
             QVERIFY(checks != nullptr);
             QTRY_VERIFY(checks->Finished());
-            sawChecks = checks->List()->item(0)->text().startsWith(QStringLiteral("problem \u2014 device: /dev/ttyUSB-orvo-gone"));
+            sawChecks = checks->List()->item(0)->text().startsWith(
+                QStringLiteral("problem \u2014 device: /dev/ttyUSB-orvo-gone"));
             checks->accept();
             QTimer::singleShot(0, [&, box] {
                 boxStillOpen = QApplication::activeModalWidget() == box;

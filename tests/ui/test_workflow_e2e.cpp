@@ -8,11 +8,11 @@
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
 #include "sim/simulated_console.h"
+#include "support/temp_folder.h"
+#include "support/widget_lookup.h"
 #include "ui/main_frame.h"
 #include "ui/orvo_configure_app.h"
 #include "ui/orvo_configure_view.h"
-#include "support/temp_folder.h"
-#include "support/widget_lookup.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -127,14 +127,12 @@ private slots:
         orvo::test::Child<QPushButton>(view, "createSystemButton")->click();
 
         QCOMPARE(seen, QStringList({"createSystemDialog", "retrieveOrEditDialog", "aboutOrvoDialog",
-                                    "systemEditDialog", "receiptHeaderDialog",
-                                    "changesMadeDialog"}));
+                                    "systemEditDialog", "receiptHeaderDialog", "changesMadeDialog"}));
         QVERIFY(updateChecked);
         QVERIFY(sendChecked);
         QVERIFY(!link.IsConnected());
         const auto texts = messages.Texts();
-        QVERIFY(std::count(texts.begin(), texts.end(),
-                           "Orvo configuration retrieved successfully!") == 1);
+        QVERIFY(std::count(texts.begin(), texts.end(), "Orvo configuration retrieved successfully!") == 1);
         for (const Message& message : messages.Shown())
             QVERIFY2(message.icon != MessageIcon::kError, message.text.c_str());
 

@@ -4,18 +4,14 @@
 
 namespace orvo::ui {
 
-ConsoleDomainBox::ConsoleDomainBox(std::span<const DomainEntry> domain, QWidget* parent)
-    : QComboBox(parent)
+ConsoleDomainBox::ConsoleDomainBox(std::span<const DomainEntry> domain, QWidget* parent) : QComboBox(parent)
 {
     setEditable(false);
     for (const DomainEntry& entry : domain) addItem(QString::fromLatin1(entry.text), entry.value);
     setCurrentIndex(-1);
 }
 
-void ConsoleDomainBox::SetValue(int value)
-{
-    setCurrentIndex(findData(value));
-}
+void ConsoleDomainBox::SetValue(int value) { setCurrentIndex(findData(value)); }
 
 std::optional<int> ConsoleDomainBox::Value() const
 {

@@ -63,10 +63,7 @@ void AddLabelled(QGridLayout* grid, int row, int column, const char* caption, QW
     grid->addWidget(field, row, column + 1);
 }
 
-std::uint8_t Flag(const QCheckBox* check)
-{
-    return check->isChecked() ? 1 : 0;
-}
+std::uint8_t Flag(const QCheckBox* check) { return check->isChecked() ? 1 : 0; }
 
 }  // namespace
 
@@ -153,8 +150,7 @@ void CConsoleSetupDlg::LayOut()
 void CConsoleSetupDlg::Load()
 {
     const ConsoleConfig& config = Config();
-    m_consoleType->SetValue(config.consoleType == kConsoleTypeEight ? kConsoleTypeEight
-                                                                    : kConsoleTypeSixteen);
+    m_consoleType->SetValue(config.consoleType == kConsoleTypeEight ? kConsoleTypeEight : kConsoleTypeSixteen);
     m_pumpMaker->SetValue(config.pumpMaker);
     m_audioCollect->SetValue(config.audioCollect);
     m_audioCall->SetValue(config.audioCall);
@@ -187,8 +183,7 @@ void CConsoleSetupDlg::OnOk()
         return;
     }
 
-    config.consoleType = m_consoleType->Value() == kConsoleTypeEight ? kConsoleTypeEight
-                                                                     : kConsoleTypeSixteen;
+    config.consoleType = m_consoleType->Value() == kConsoleTypeEight ? kConsoleTypeEight : kConsoleTypeSixteen;
     // A box without a selection (a stored value outside its list) keeps the stored value.
     if (auto value = m_pumpMaker->Value()) config.pumpMaker = *value;
     if (auto value = m_audioCollect->Value()) config.audioCollect = *value;

@@ -39,8 +39,7 @@ int TwentyFourHour(std::uint16_t hour, std::uint8_t twelveHour, std::uint8_t pm)
 
 }  // namespace
 
-CDateTimeDlg::CDateTimeDlg(COrvoConfigureDoc& doc, Messages& messages, const ConsoleLink& link,
-                           QWidget* parent)
+CDateTimeDlg::CDateTimeDlg(COrvoConfigureDoc& doc, Messages& messages, const ConsoleLink& link, QWidget* parent)
     : CConfigDialog(doc, messages, parent), m_link(link)
 {
     setWindowTitle(QStringLiteral("Date and Time"));
@@ -119,8 +118,7 @@ void CDateTimeDlg::OnSetDate()
 void CDateTimeDlg::OnSetTime()
 {
     const QTime time = m_time->time();
-    Config().SetTime(static_cast<std::uint16_t>(time.hour()), static_cast<std::uint16_t>(time.minute()), 0,
-                     0, 0);
+    Config().SetTime(static_cast<std::uint16_t>(time.hour()), static_cast<std::uint16_t>(time.minute()), 0, 0, 0);
     const int result = Run(&ConsoleCommands::WriteTime);
     if (result < 0) return;
     if (result != 0) {

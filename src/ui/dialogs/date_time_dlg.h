@@ -17,8 +17,7 @@ namespace orvo::ui {
 class CDateTimeDlg : public CConfigDialog {
     Q_OBJECT
 public:
-    CDateTimeDlg(COrvoConfigureDoc& doc, Messages& messages, const ConsoleLink& link,
-                 QWidget* parent = nullptr);
+    CDateTimeDlg(COrvoConfigureDoc& doc, Messages& messages, const ConsoleLink& link, QWidget* parent = nullptr);
 
 private:
     void OnGetDate();

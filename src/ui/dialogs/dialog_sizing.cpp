@@ -48,7 +48,8 @@ void FitCharacters(QLineEdit& field, int characters)
 {
     QStyleOptionFrame option;
     option.initFrom(&field);
-    option.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field) : 0;
+    option.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field)
+                                        : 0;
     const QMargins margins = field.textMargins();
     // The line edit's own side margins (two pixels each) and the caret come on top of the text.
     const QSize text(TextWidth(field.fontMetrics(), characters) + margins.left() + margins.right() + 6,

@@ -47,10 +47,7 @@ constexpr int kYesSecondCode = 22;
 constexpr int kSevenKey = 19;
 constexpr int kUnusedKey = 0;
 
-bool TakesAnyText(int key)
-{
-    return key == kSevenKey || key == kUnusedKey;
-}
+bool TakesAnyText(int key) { return key == kSevenKey || key == kUnusedKey; }
 
 }  // namespace
 

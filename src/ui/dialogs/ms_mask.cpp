@@ -11,16 +11,10 @@ namespace {
 
 constexpr QChar kDigit = QLatin1Char('#');
 
-bool IsAsciiDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
+bool IsAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 // Characters that carry a meaning in a Qt input mask and must be escaped as fixed text.
-bool IsQtMaskMeta(QChar c)
-{
-    return QStringLiteral("AaNnXx90DdHhBb#><!{}[]\\;").contains(c);
-}
+bool IsQtMaskMeta(QChar c) { return QStringLiteral("AaNnXx90DdHhBb#><!{}[]\\;").contains(c); }
 
 QString QtInputMask(const QString& mask, QChar prompt)
 {
@@ -66,10 +60,7 @@ QString WidenedFor(const QString& mask, const QString& text)
 
 }  // namespace
 
-CMSMask::CMSMask(const QString& mask, QWidget* parent, QChar prompt) : QLineEdit(parent)
-{
-    SetMask(mask, prompt);
-}
+CMSMask::CMSMask(const QString& mask, QWidget* parent, QChar prompt) : QLineEdit(parent) { SetMask(mask, prompt); }
 
 void CMSMask::SetMask(const QString& mask, QChar prompt)
 {
@@ -119,15 +110,13 @@ QSize CMSMask::sizeHint() const
     const int width = fm.horizontalAdvance(QString(m_effectiveMask.size() + 1, QLatin1Char('0'))) +
                       margins.left() + margins.right() + 4;
     const int height = QLineEdit::sizeHint().height();
-    return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, fm.height()), this)
+    return style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, fm.height()), this)
         .expandedTo(QSize(0, height))
         .boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
-QSize CMSMask::minimumSizeHint() const
-{
-    return sizeHint();
-}
+QSize CMSMask::minimumSizeHint() const { return sizeHint(); }
 
 std::optional<std::uint64_t> MaskedValue(const QString& text)
 {

@@ -51,8 +51,7 @@ void AddRow(QGridLayout* grid, int row, const char* caption, QWidget* field)
 
 }  // namespace
 
-CPasswordsDlg::CPasswordsDlg(COrvoConfigureDoc& doc, Messages& messages, const ConsoleLink& link,
-                             QWidget* parent)
+CPasswordsDlg::CPasswordsDlg(COrvoConfigureDoc& doc, Messages& messages, const ConsoleLink& link, QWidget* parent)
     : CConfigDialog(doc, messages, parent), m_link(link)
 {
     setWindowTitle(QStringLiteral("Passwords"));
@@ -90,14 +89,12 @@ CPasswordsDlg::CPasswordsDlg(COrvoConfigureDoc& doc, Messages& messages, const C
     }
     connect(m_setManager, &QPushButton::clicked, this, [this] {
         SetPassword({m_manager, m_managerConfirm, &ConsoleConfig::SetManagerPassword,
-                     &ConsoleCommands::WriteManagerPassword,
-                     "Error! Unable to update the manager's password.",
+                     &ConsoleCommands::WriteManagerPassword, "Error! Unable to update the manager's password.",
                      "Manager's password has been updated."});
     });
     connect(m_setAttendant, &QPushButton::clicked, this, [this] {
         SetPassword({m_attendant, m_attendantConfirm, &ConsoleConfig::SetAttendantPassword,
-                     &ConsoleCommands::WriteAttendantPassword,
-                     "Error! Unable to update the attendant's password.",
+                     &ConsoleCommands::WriteAttendantPassword, "Error! Unable to update the attendant's password.",
                      "Attendant's password has been updated."});
     });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);

@@ -13,8 +13,7 @@ namespace orvo::ui {
 class CPasswordsDlg : public CConfigDialog {
     Q_OBJECT
 public:
-    CPasswordsDlg(COrvoConfigureDoc& doc, Messages& messages, const ConsoleLink& link,
-                  QWidget* parent = nullptr);
+    CPasswordsDlg(COrvoConfigureDoc& doc, Messages& messages, const ConsoleLink& link, QWidget* parent = nullptr);
 
 private:
     struct PasswordPair;

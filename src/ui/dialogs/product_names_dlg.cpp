@@ -76,10 +76,8 @@ bool CProductNamesDlg::HasBlendRatios(int pumpMaker)
     switch (static_cast<PumpMaker>(pumpMaker)) {
     case PumpMaker::kNone:
     case PumpMaker::kBennett:
-    case PumpMaker::kTokheim:
-        return true;
-    default:
-        return false;
+    case PumpMaker::kTokheim: return true;
+    default: return false;
     }
 }
 

@@ -23,8 +23,7 @@ public:
 
     // listFolders: where "product names.txt" is looked for, in order.
     CProductNamesDlg(COrvoConfigureDoc& doc, Messages& messages, QWidget* parent = nullptr);
-    CProductNamesDlg(COrvoConfigureDoc& doc, Messages& messages, QWidget* parent,
-                     const QStringList& listFolders);
+    CProductNamesDlg(COrvoConfigureDoc& doc, Messages& messages, QWidget* parent, const QStringList& listFolders);
 
     // Makers whose consoles keep blend ratios, and None for an offline system.
     static bool HasBlendRatios(int pumpMaker);

@@ -34,15 +34,9 @@ constexpr int kFirstTankColumn = 2;
 constexpr int kSlashColumn = 3;
 constexpr int kSecondTankColumn = 4;
 
-QChar HoseLetter(int hose)
-{
-    return QChar(u'A' + hose);
-}
+QChar HoseLetter(int hose) { return QChar(u'A' + hose); }
 
-std::uint8_t Byte(int value)
-{
-    return static_cast<std::uint8_t>(value);
-}
+std::uint8_t Byte(int value) { return static_cast<std::uint8_t>(value); }
 
 PumpReferenceBox* MakeReferenceBox(QWidget* parent, int hose, const char* role, const char* what)
 {
@@ -67,8 +61,7 @@ QLabel* MakeLabel(QWidget* parent, const char* caption, QWidget* buddy)
 // Hose H and the Tokheim pump type mean something only to these makers.
 bool EditsTokheimFields(int pumpMaker)
 {
-    return pumpMaker == static_cast<int>(PumpMaker::kNone) ||
-           pumpMaker == static_cast<int>(PumpMaker::kTokheim);
+    return pumpMaker == static_cast<int>(PumpMaker::kNone) || pumpMaker == static_cast<int>(PumpMaker::kTokheim);
 }
 
 // Empty when the hose is acceptable, else the message that refuses it.
@@ -214,7 +207,8 @@ void CPumpSetupDlg::OpenFirstPump()
     if (!EditsTokheimFields(Config().pumpMaker)) {
         // Still shown and saved from the working copy; only editing is closed.
         const HoseRow& h = m_hoses[kHoseH];
-        for (QWidget* box : std::initializer_list<QWidget*>{h.product, h.firstTank, h.secondTank, m_tokheimPumpType}) {
+        for (QWidget* box :
+             std::initializer_list<QWidget*>{h.product, h.firstTank, h.secondTank, m_tokheimPumpType}) {
             box->setEnabled(false);
         }
     }
@@ -280,8 +274,8 @@ bool CPumpSetupDlg::CheckHoses()
 {
     // Hose H counts too, also while its boxes are closed for editing.
     for (const HoseRow& row : m_hoses) {
-        const std::string broken =
-            HoseRuleBroken(row.product->Number(), row.firstTank->Number(), row.secondTank->Number());
+        const std::string broken = HoseRuleBroken(row.product->Number(), row.firstTank->Number(),
+                                                  row.secondTank->Number());
         if (!broken.empty()) {
             Msg().Error(broken);
             return false;

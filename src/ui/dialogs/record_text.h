@@ -11,16 +11,10 @@
 
 namespace orvo::ui {
 
-inline QString FromRecord(const std::string& bytes)
-{
-    return QString::fromStdString(Cp1252ToUtf8(bytes));
-}
+inline QString FromRecord(const std::string& bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
 
 // Empty optional when the text has a character Windows-1252 cannot hold.
-inline std::optional<std::string> ToRecord(const QString& text)
-{
-    return Utf8ToCp1252(text.toStdString());
-}
+inline std::optional<std::string> ToRecord(const QString& text) { return Utf8ToCp1252(text.toStdString()); }
 
 inline constexpr const char* kNotWindows1252Message =
     "This text contains characters that cannot be stored in a system file. "

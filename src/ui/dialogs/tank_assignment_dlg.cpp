@@ -29,10 +29,7 @@ QString TrimmedRight(QString text)
     return text;
 }
 
-bool HoldsNonBlank(std::string_view text)
-{
-    return text.find_first_not_of(' ') != std::string_view::npos;
-}
+bool HoldsNonBlank(std::string_view text) { return text.find_first_not_of(' ') != std::string_view::npos; }
 
 }  // namespace
 

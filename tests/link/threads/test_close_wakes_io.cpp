@@ -49,9 +49,8 @@ TEST_F(PtyTest, CloseWakesABlockedWrite)
     for (int round = 0; round < 20; ++round) {
         ASSERT_EQ(conn->Open(), ConnectionError::kNoError);
         std::atomic<ConnectionError> result{ConnectionError{-1}};
-        std::thread worker([&] {
-            result = conn->Write(reinterpret_cast<const std::uint8_t*>(lots.data()), lots.size());
-        });
+        std::thread worker(
+            [&] { result = conn->Write(reinterpret_cast<const std::uint8_t*>(lots.data()), lots.size()); });
         std::this_thread::sleep_for(std::chrono::milliseconds(round % 3));
         const auto closing = Clock::now();
         ASSERT_EQ(conn->Close(), ConnectionError::kNoError);
