@@ -6,8 +6,8 @@ RUN_BUILD ?= $(BUILD)-run
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
-# FORMAT_CHECK=1 makes `make test` (and so CI) fail first when a file is not formatted.
-FORMAT_CHECK ?= 0
+# `make test` (and so CI) fails first when a file is not formatted; FORMAT_CHECK=0 skips that.
+FORMAT_CHECK ?= 1
 export CTEST_OUTPUT_ON_FAILURE = 1
 
 .PHONY: all deps deps-run configure build test test-main test-asan test-tsan run fuzz bench clean \
