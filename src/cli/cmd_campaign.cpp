@@ -247,12 +247,15 @@ private:
             for (const std::string& line : plan.ChangeLines()) io.out << "  " << line << '\n';
             for (const std::string& flag : plan.flags) io.out << "  ! " << flag << '\n';
             flagged += static_cast<int>(plan.flags.size());
-            if (plan.prices.empty()) {
-                io.out << "  no change; left out\n";
+            // What --force stores: a price outside its limits never goes out.
+            std::vector<PlannedPrice> within = plan.WithinLimits();
+            if (within.empty()) {
+                io.out << (plan.prices.empty() ? "  no change; left out\n"
+                                               : "  every change is flagged; left out\n");
                 continue;
             }
             stations.push_back({std::filesystem::absolute(file).string(), doc.m_strSystemName, doc.m_strTelephone,
-                                doc.m_bDirectConnection != 0, plan.prices});
+                                doc.m_bDirectConnection != 0, std::move(within)});
         }
         for (const std::string& line : UnmatchedStationRows(import.rows, names)) {
             io.out << "! " << line << '\n';

@@ -84,7 +84,7 @@ TEST_F(CampaignCli, NewRefusesMalformedPricesWithLineNumbers)
 TEST_F(CampaignCli, NewShowsThePreviewAndRefusesFlagsUnlessForced)
 {
     SettingsScope().Open()->setValue("Price Limits/Regular", "1.000,2.200");
-    Write("flagged.csv", "product,self,mini,full\nRegular,2.049,2.149,2.249\nKerosene,1.000,,\n");
+    Write("flagged.csv", "product,self,mini,full\nRegular,2.049,2.149,2.249\nKerosene,1.000,,\nDiesel,1.949,,\n");
     Outcome outcome = New("flagged.csv");
     EXPECT_EQ(outcome.code, kExitFailure) << outcome.err;
     EXPECT_NE(outcome.out.find("  product 1 (Regular) Self: 1.999 -> 2.049\n"), std::string::npos) << outcome.out;
@@ -93,9 +93,24 @@ TEST_F(CampaignCli, NewShowsThePreviewAndRefusesFlagsUnlessForced)
     EXPECT_NE(outcome.out.find("  ! line 3: this station has no product \"Kerosene\"\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(work + "/spring.orvocampaign"));
 
+    // Forced with nothing but flagged changes: nothing to store.
+    Write("only-flagged.csv", "product,self,mini,full\nRegular,2.049,2.149,2.249\n");
+    outcome = New("only-flagged.csv", {"--force"});
+    EXPECT_EQ(outcome.code, kExitFailure) << outcome.err;
+    EXPECT_NE(outcome.out.find("  every change is flagged; left out\n"), std::string::npos) << outcome.out;
+    EXPECT_FALSE(fs::exists(work + "/spring.orvocampaign"));
+
     outcome = New("flagged.csv", {"--force"});
     EXPECT_EQ(outcome.code, kExitOk) << outcome.err;
-    EXPECT_TRUE(fs::exists(work + "/spring.orvocampaign"));
+    ASSERT_TRUE(fs::exists(work + "/spring.orvocampaign"));
+    // Forced, the flagged product is left out: only Diesel's new price is planned.
+    const auto store = campaign::CampaignStore::Open(work + "/spring.orvocampaign");
+    ASSERT_TRUE(store);
+    for (const campaign::StationRecord& station : store->Stations()) {
+        ASSERT_EQ(station.planned.size(), 1u) << station.systemName;
+        EXPECT_EQ(station.planned[0].product, 2) << station.systemName;
+        EXPECT_EQ(station.planned[0].after[0], 1949) << station.systemName;
+    }
     // Campaign names are never reused.
     EXPECT_EQ(New("prices.csv").code, kExitUsage);
 }
