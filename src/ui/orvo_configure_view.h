@@ -34,6 +34,8 @@ public:
     DocumentCommands& Commands() { return m_commands; }
     const ProgramSettings& Settings() const { return m_settings; }
     ConsoleLink* Link() const { return m_link; }
+    Messages& messages() { return m_messages; }
+    FileDialogs& fileDialogs() { return m_fileDialogs; }
 
     // Button handlers.
     void OnCreateNewSystem();

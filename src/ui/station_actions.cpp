@@ -10,6 +10,7 @@
 #include "ui/orvo_configure_view.h"
 #include "ui/price_change_dlg.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace orvo::ui {
@@ -33,6 +34,17 @@ void ForEachConnected(COrvoConfigureView& view, const QStringList& paths,
         step(path);
         view.Disconnect();
     }
+}
+
+// The campaign window over store, started at once; the runner first checks the stations that
+// were running when an earlier run was killed.
+void RunCampaign(COrvoConfigureView& view, std::unique_ptr<campaign::CampaignStore> store, QWidget* parent)
+{
+    const CampaignSetup setup = LoadCampaignSetup(view.Settings());
+    if (!setup.problems.empty()) view.Frame().AppendMessage(QString::fromStdString(setup.problems));
+    CCampaignDlg campaign(std::move(store), setup.links, setup.options, parent);
+    campaign.Start();
+    view.RunModal(campaign);
 }
 
 }  // namespace
@@ -79,15 +91,25 @@ StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent)
         });
     };
     actions.newPriceChange = [&view, parent](const QStringList& paths) {
-        CampaignSetup setup = LoadCampaignSetup(view.Settings());
-        CPriceChangeDlg prices(paths, setup.limits, view.Settings().defaultDirectory, parent);
+        CPriceChangeDlg prices(paths, LoadCampaignSetup(view.Settings()).limits, view.Settings().defaultDirectory,
+                               parent);
         if (view.RunModal(prices) != QDialog::Accepted) return;
-        auto store = prices.TakeStore();
-        if (!store) return;
-        if (!setup.problems.empty()) view.Frame().AppendMessage(QString::fromStdString(setup.problems));
-        CCampaignDlg campaign(std::move(store), setup.links, setup.options, parent);
-        campaign.Start();
-        view.RunModal(campaign);
+        if (auto store = prices.TakeStore()) RunCampaign(view, std::move(store), parent);
+    };
+    actions.openPriceChange = [&view, parent] {
+        const QString path = view.fileDialogs().OpenFileName(
+            parent, QStringLiteral("Open Price Change"), QString::fromStdString(view.Settings().defaultDirectory),
+            QStringLiteral("Price changes (*%1)").arg(QString::fromLatin1(campaign::kCampaignExtension)));
+        if (path.isEmpty()) return;
+        std::unique_ptr<campaign::CampaignStore> store;
+        try {
+            store = campaign::CampaignStore::Open(QFile::encodeName(path).toStdString());
+        } catch (const campaign::CampaignStoreError& error) {
+            view.messages().Error("Unable to open the price change " + QFile::encodeName(path).toStdString() + ".",
+                                  error.what());
+            return;
+        }
+        RunCampaign(view, std::move(store), parent);
     };
     return actions;
 }

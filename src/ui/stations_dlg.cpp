@@ -56,7 +56,8 @@ CStationsDlg::CStationsDlg(const std::string& folder, QWidget* parent) : QDialog
     m_compare = AddAction(QStringLiteral("Co&mpare"), "compareStationsButton");
     m_sendChanges = AddAction(QStringLiteral("Send &Changes"), "sendChangesStationsButton");
     m_priceChange = AddAction(QStringLiteral("&New Price Change..."), "newPriceChangeButton");
-    for (QPushButton* button : {m_open, m_retrieve, m_compare, m_sendChanges, m_priceChange})
+    m_openPriceChange = AddAction(QStringLiteral("Open &Price Change..."), "openPriceChangeButton");
+    for (QPushButton* button : {m_open, m_retrieve, m_compare, m_sendChanges, m_priceChange, m_openPriceChange})
         actions->addWidget(button);
     actions->addStretch();
     connect(m_open, &QPushButton::clicked, this, [this] {
@@ -77,6 +78,10 @@ CStationsDlg::CStationsDlg(const std::string& folder, QWidget* parent) : QDialog
     connect(m_priceChange, &QPushButton::clicked, this, [this] {
         const QStringList selected = SelectedPaths();
         if (m_actions.newPriceChange) m_actions.newPriceChange(selected.isEmpty() ? VisiblePaths() : selected);
+        Reload();
+    });
+    connect(m_openPriceChange, &QPushButton::clicked, this, [this] {
+        if (m_actions.openPriceChange) m_actions.openPriceChange();
         Reload();
     });
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &CStationsDlg::UpdateButtons);
@@ -120,6 +125,7 @@ void CStationsDlg::UpdateButtons()
                                   ? QStringLiteral("Sends each station only what differs from its console")
                                   : QStringLiteral("Not available in this version"));
     m_priceChange->setEnabled(static_cast<bool>(m_actions.newPriceChange));
+    m_openPriceChange->setEnabled(static_cast<bool>(m_actions.openPriceChange));
 }
 
 void CStationsDlg::Reload()

@@ -25,6 +25,8 @@ struct StationActions {
     std::function<void(const QStringList& paths)> sendChanges;
     // Stations: the selected ones, or every one shown when none is selected.
     std::function<void(const QStringList& paths)> newPriceChange;
+    // Goes on with a price change stored earlier, one the program may have left unfinished.
+    std::function<void()> openPriceChange;
 };
 
 class CStationsDlg : public QDialog {
@@ -56,6 +58,7 @@ private:
     QPushButton* m_compare = nullptr;
     QPushButton* m_sendChanges = nullptr;
     QPushButton* m_priceChange = nullptr;
+    QPushButton* m_openPriceChange = nullptr;
 };
 
 }  // namespace orvo

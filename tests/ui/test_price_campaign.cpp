@@ -156,7 +156,8 @@ private slots:
                          [&](const QStringList& paths) { retrieved = paths; },
                          [](const QStringList&) {},
                          {},
-                         [&](const QStringList& paths) { priced = paths; }});
+                         [&](const QStringList& paths) { priced = paths; },
+                         {}});
         auto* table = list.findChild<QTableWidget*>("stationTable");
         auto* open = list.findChild<QPushButton*>("openStationButton");
         auto* sendChanges = list.findChild<QPushButton*>("sendChangesStationsButton");

@@ -3,16 +3,19 @@
 #include "support/scripted_messages.h"
 #include "support_ui.h"
 
+#include "campaign/campaign_store.h"
 #include "campaign/price_plan.h"
 #include "operation/link_controller.h"
 #include "protocol/console_compare.h"
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
 #include "sim/simulated_console.h"
+#include "ui/campaign_dlg.h"
 #include "ui/main_frame.h"
 #include "ui/orvo_configure_app.h"
 #include "ui/orvo_configure_view.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -165,6 +168,82 @@ private slots:
         held.GetProduct(0, code, name);
         QCOMPARE(QString::fromLatin1(name.data(), int(name.size())).trimmed(), QString("Unleaded"));
         QVERIFY(!app.Link()->IsConnected());
+    }
+
+    // A price change the program was killed in, opened again from the station list: the
+    // station that was running is compared first and, its console holding the new prices
+    // already, is done without a second send. A file that is no price change is refused.
+    void openPriceChangeGoesOnWhereAKilledRunStopped()
+    {
+        Rig rig;
+        QVERIFY(rig.Start("Depot 5", "depot-5.ocf"));
+        const std::string campaignPath = rig.dir.filePath("spring.orvocampaign").toStdString();
+        {
+            const campaign::PlannedPrice price{1, "Unleaded", {1999, 2049, 2099}, {2149, 2199, 2249}};
+            auto store = campaign::CampaignStore::Create(
+                campaignPath, "spring", {{rig.path.toStdString(), "Depot 5", "", true, {price}}}, 0);
+            QVERIFY(store);
+            store->BeginAttempt(store->Stations().at(0).id, "COM1", false, 10);  // and then killed
+        }
+        const QString bogus = rig.dir.filePath("notes.orvocampaign");
+        {
+            QFile text(bogus);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("not a price change\n");
+        }
+        rig.files.openAnswers = {bogus, QString::fromStdString(campaignPath)};
+        COrvoConfigureView& view = rig.app.Frame()->View();
+
+        QStringList seen;
+        QString state, status;
+        std::map<QString, std::function<int(QDialog&)>> steps{
+            {"stationsDlg",
+             [&](QDialog& list) {
+                 auto* open = list.findChild<QPushButton*>("openPriceChangeButton");
+                 [&] { QVERIFY(open != nullptr && open->isEnabled()); }();
+                 if (open == nullptr) return int(QDialog::Rejected);
+                 open->click();
+                 open->click();
+                 return int(QDialog::Rejected);
+             }},
+            {"aboutOrvoDialog", [](QDialog&) { return int(QDialog::Accepted); }},
+            {"campaignDlg",
+             [&](QDialog& dialog) {
+                 auto& run = static_cast<CCampaignDlg&>(dialog);
+                 [&] { QTRY_VERIFY_WITH_TIMEOUT(run.Finished(), 20000); }();
+                 state = run.findChild<QTableWidget*>("campaignTable")->item(0, 1)->text();
+                 status = run.findChild<QLabel*>("campaignStatus")->text();
+                 return int(QDialog::Accepted);
+             }},
+        };
+        view.SetModalRunner([&](QDialog& dialog) {
+            seen << dialog.objectName();
+            const auto step = steps.find(dialog.objectName());
+            return step == steps.end() ? int(QDialog::Rejected) : step->second(dialog);
+        });
+        view.findChild<QPushButton*>("stationsButton")->click();
+
+        QCOMPARE(seen.count("campaignDlg"), 1);
+        QCOMPARE(rig.files.calls.size(), std::size_t(2));
+        QCOMPARE(rig.files.calls[0].start, rig.dir.path());
+        QVERIFY2(rig.files.calls[0].filter.contains("*.orvocampaign"), qPrintable(rig.files.calls[0].filter));
+        int errors = 0;
+        for (const Message& message : rig.messages.Shown()) {
+            if (message.icon != MessageIcon::kError) continue;
+            ++errors;
+            QVERIFY2(message.text.find("notes.orvocampaign") != std::string::npos, message.text.c_str());
+        }
+        QCOMPARE(errors, 1);
+        QCOMPARE(state, QString("done"));
+        QCOMPARE(status, QString("1 done, 0 failed, 0 open."));
+        const auto store = campaign::CampaignStore::Open(campaignPath);
+        const auto attempts = store->Attempts(store->Stations().at(0).id);
+        QCOMPARE(attempts.size(), std::size_t(2));
+        QCOMPARE(QString::fromStdString(attempts[0].result), QString("interrupted"));
+        QVERIFY(attempts[1].check);
+        QCOMPARE(QString::fromStdString(attempts[1].result), QString("done: already held"));
+        QVERIFY(attempts[1].differencesSent.empty());
+        QVERIFY(!rig.app.Link()->IsConnected());
     }
 };
 
