@@ -1,4 +1,4 @@
-// The one file of the link layer that speaks termios and ioctl.
+// The one file of the link layer that speaks termios and the tty ioctls.
 #include "link/fd_io.h"
 #include "link/serial_device.h"
 
