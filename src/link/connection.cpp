@@ -217,15 +217,35 @@ void Connection::LeaveCall()
 
 int Connection::ReleaseHandle(SerialDevice& device) { return device.Close(); }
 
+ConnectionError Connection::Acquire(std::shared_ptr<SerialDevice>& device)
+{
+    int error = AcquireHandle(device);
+    if (error == 0 && device) return ConnectionError::kNoError;
+    SetLastSystemError(error != 0 ? error : ENODEV);
+    return ConnectionError::kOpenFailed;
+}
+
+void Connection::RestoreSavedState(SerialDevice& device)
+{
+    if (!m_savedState.bytes.empty()) device.RestoreState(m_savedState);
+}
+
+ConnectionError Connection::CallFailure(const IoResult& r, SerialDevice& device)
+{
+    if (r.status == IoStatus::kCancelled) {
+        SetLastSystemError(ECANCELED);
+        return ConnectionError::kBadHandle;
+    }
+    SetLastSystemError(r.error);
+    ConnectionError line = CheckLineErrorsOn(device);
+    return line != ConnectionError::kNoError ? line : ConnectionError::kDeviceError;
+}
+
 ConnectionError Connection::ProbeSettings()
 {
     if (isOpen()) return ConnectionError::kAlreadyOpen;
     std::shared_ptr<SerialDevice> dev;
-    int error = AcquireHandle(dev);
-    if (error != 0 || !dev) {
-        SetLastSystemError(error != 0 ? error : ENODEV);
-        return ConnectionError::kOpenFailed;
-    }
+    if (ConnectionError acquired = Acquire(dev); acquired != ConnectionError::kNoError) return acquired;
     SetLastSystemError(0);
     m_properties = {};
     m_settings = {};
@@ -235,7 +255,7 @@ ConnectionError Connection::ProbeSettings()
     m_savedState = {};
 
     ConnectionError result = ConnectionError::kNoError;
-    error = dev->ReadCapabilities(m_properties);
+    int error = dev->ReadCapabilities(m_properties);
     if (error == 0) error = dev->ReadSettings(m_savedSettings);
     if (error == 0) error = dev->SaveState(m_savedState);
     if (error == 0) {
@@ -267,14 +287,10 @@ ConnectionError Connection::Open()
         closesBefore = m_closeCount;
     }
     std::shared_ptr<SerialDevice> dev;
-    int error = AcquireHandle(dev);
-    if (error != 0 || !dev) {
-        SetLastSystemError(error != 0 ? error : ENODEV);
-        return ConnectionError::kOpenFailed;
-    }
-    error = dev->ApplySettings(m_settings);
+    if (ConnectionError acquired = Acquire(dev); acquired != ConnectionError::kNoError) return acquired;
+    int error = dev->ApplySettings(m_settings);
     if (error != 0) {
-        if (!m_savedState.bytes.empty()) dev->RestoreState(m_savedState);
+        RestoreSavedState(*dev);
         ReleaseHandle(*dev);
         SetLastSystemError(error);
         return ConnectionError::kDeviceError;
@@ -286,7 +302,7 @@ ConnectionError Connection::Open()
     if (m_closeCount != closesBefore) {
         // Closed from another thread while opening (a cancelled connect): stay closed.
         lock.unlock();
-        if (!m_savedState.bytes.empty()) dev->RestoreState(m_savedState);
+        RestoreSavedState(*dev);
         ReleaseHandle(*dev);
         SetLastSystemError(ECANCELED);
         return ConnectionError::kOpenFailed;
@@ -309,7 +325,7 @@ ConnectionError Connection::Close()
     dev.Purge(kPurgeRxAbort);
     dev.Purge(kPurgeTxClear);
     dev.Purge(kPurgeRxClear);
-    if (!m_savedState.bytes.empty()) dev.RestoreState(m_savedState);
+    RestoreSavedState(dev);
     CheckLineErrorsOn(dev);
     dev.ResetCancel();
     int error = ReleaseHandle(dev);
@@ -338,16 +354,8 @@ ConnectionError Connection::Write(const std::uint8_t* bytes, std::size_t count)
         break;
     case IoStatus::kTimedOut: result = ConnectionError::kSendTimeout; break;
     case IoStatus::kCancelled:
-        SetLastSystemError(ECANCELED);
-        result = ConnectionError::kBadHandle;
-        break;
     case IoStatus::kHangup:
-    case IoStatus::kError: {
-        SetLastSystemError(r.error);
-        ConnectionError line = CheckLineErrorsOn(*dev);
-        result = line != ConnectionError::kNoError ? line : ConnectionError::kDeviceError;
-        break;
-    }
+    case IoStatus::kError: result = CallFailure(r, *dev); break;
     }
     LeaveCall();
     return result;
@@ -370,16 +378,8 @@ ConnectionError Connection::Read(std::uint8_t* buffer, std::size_t count)
         result = r.count < count ? ConnectionError::kReceiveTimeout : ConnectionError::kNoError;
         break;
     case IoStatus::kCancelled:
-        SetLastSystemError(ECANCELED);
-        result = ConnectionError::kBadHandle;
-        break;
     case IoStatus::kHangup:
-    case IoStatus::kError: {
-        SetLastSystemError(r.error);
-        ConnectionError line = CheckLineErrorsOn(*dev);
-        result = line != ConnectionError::kNoError ? line : ConnectionError::kDeviceError;
-        break;
-    }
+    case IoStatus::kError: result = CallFailure(r, *dev); break;
     }
     LeaveCall();
     return result;
@@ -484,9 +484,8 @@ ConnectionError Connection::SetStopBits(std::uint8_t stopBits)
 }
 
 // Looks at every member, so a setter can also fail on one an earlier setter changed.
-ConnectionError Connection::CheckTimeouts() const
+ConnectionError Connection::CheckTimeouts(const SerialTimeouts& t) const
 {
-    const SerialTimeouts& t = m_timeouts;
     const SerialTimeouts& s = m_savedTimeouts;
     if (t.readIntervalTimeout != s.readIntervalTimeout &&
         (m_properties.provCapabilities & caps::kIntervalTimeouts) == 0)
@@ -500,33 +499,34 @@ ConnectionError Connection::CheckTimeouts() const
     return ConnectionError::kNoError;
 }
 
+ConnectionError Connection::TakeTimeouts(const SerialTimeouts& wanted)
+{
+    const ConnectionError result = CheckTimeouts(wanted);
+    if (result == ConnectionError::kNoError) m_timeouts = wanted;
+    return result;
+}
+
 ConnectionError Connection::SetReadIntervalTimeout(std::uint32_t ms)
 {
-    const SerialTimeouts old = m_timeouts;
-    m_timeouts.readIntervalTimeout = ms;
-    ConnectionError result = CheckTimeouts();
-    if (result != ConnectionError::kNoError) m_timeouts = old;
-    return result;
+    SerialTimeouts t = m_timeouts;
+    t.readIntervalTimeout = ms;
+    return TakeTimeouts(t);
 }
 
 ConnectionError Connection::SetReadTotalTimeout(std::uint32_t multiplier, std::uint32_t constant)
 {
-    const SerialTimeouts old = m_timeouts;
-    m_timeouts.readTotalTimeoutMultiplier = multiplier;
-    m_timeouts.readTotalTimeoutConstant = constant;
-    ConnectionError result = CheckTimeouts();
-    if (result != ConnectionError::kNoError) m_timeouts = old;
-    return result;
+    SerialTimeouts t = m_timeouts;
+    t.readTotalTimeoutMultiplier = multiplier;
+    t.readTotalTimeoutConstant = constant;
+    return TakeTimeouts(t);
 }
 
 ConnectionError Connection::SetWriteTotalTimeout(std::uint32_t multiplier, std::uint32_t constant)
 {
-    const SerialTimeouts old = m_timeouts;
-    m_timeouts.writeTotalTimeoutMultiplier = multiplier;
-    m_timeouts.writeTotalTimeoutConstant = constant;
-    ConnectionError result = CheckTimeouts();
-    if (result != ConnectionError::kNoError) m_timeouts = old;
-    return result;
+    SerialTimeouts t = m_timeouts;
+    t.writeTotalTimeoutMultiplier = multiplier;
+    t.writeTotalTimeoutConstant = constant;
+    return TakeTimeouts(t);
 }
 
 DirectConnection::DirectConnection(const char* portName, ConnectionError* result)

@@ -121,8 +121,17 @@ protected:
 
 private:
     ConnectionError Purge(unsigned flags);
+    // AcquireHandle with its failure as kOpenFailed (and the errno kept).
+    ConnectionError Acquire(std::shared_ptr<SerialDevice>& device);
+    // Gives the device back the line state it had before we changed it.
+    void RestoreSavedState(SerialDevice& device);
+    // What a Read or Write the device ended early comes to: kBadHandle when the connection was
+    // closed under it, else the line error the driver counted, or a device error.
+    ConnectionError CallFailure(const IoResult& r, SerialDevice& device);
     ConnectionError CheckLineErrorsOn(SerialDevice& device);
-    ConnectionError CheckTimeouts() const;
+    ConnectionError CheckTimeouts(const SerialTimeouts& t) const;
+    // The new time-outs when the device can keep them; unchanged otherwise.
+    ConnectionError TakeTimeouts(const SerialTimeouts& wanted);
     void Trace(char mark, const std::uint8_t* bytes, std::size_t count);
     // Registers a call inside the device so that Close waits for it; nullptr while closed.
     std::shared_ptr<SerialDevice> EnterCall();

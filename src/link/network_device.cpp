@@ -1,10 +1,11 @@
 // Serial device servers: raw TCP and Telnet with the COM-port control option.
 #include "link/network_device.h"
 
-#include <atomic>
+#include "link/fd_io.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -16,8 +17,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,7 +24,7 @@ namespace orvo {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using fdio::Clock;
 
 namespace telnet {
 constexpr std::uint8_t kSe = 240;
@@ -47,8 +46,6 @@ constexpr std::uint8_t kSetControl = 5;
 constexpr std::uint8_t kPurgeData = 12;
 constexpr std::uint8_t kAnswerOffset = 100;
 }  // namespace telnet
-
-constexpr std::chrono::milliseconds kDrainPoll{2};
 
 // A connection opened only to look at the port (the connection's probe before it opens for
 // real) is kept for the open that follows at once, so a device server that takes one client at
@@ -107,19 +104,17 @@ void Park(const std::string& path, int fd, bool telnet)
     p.at = Clock::now();
 }
 
-int MsUntil(Clock::time_point deadline)
-{
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return 0;
-    return left > INT_MAX ? INT_MAX : static_cast<int>(left);
-}
+// A socket reads and writes without waiting (the waits are poll()'s) and never raises SIGPIPE;
+// a closed or reset connection is the line gone.
+constexpr fdio::ReadSide kSocketRead{
+    [](int fd, std::uint8_t* b, std::size_t n) { return ::recv(fd, b, n, MSG_DONTWAIT); }, false};
+constexpr fdio::WriteSide kSocketWrite{
+    [](int fd, const std::uint8_t* b, std::size_t n) { return ::send(fd, b, n, MSG_NOSIGNAL | MSG_DONTWAIT); },
+    [](int error) { return error == EPIPE || error == ECONNRESET ? IoStatus::kHangup : IoStatus::kError; }, false};
 
 class SocketDevice final : public NetworkDevice {
 public:
-    explicit SocketDevice(NetworkTimings timings)
-        : m_timings(timings), m_cancel(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
-    {
-    }
+    explicit SocketDevice(NetworkTimings timings) : m_timings(timings), m_cancel(fdio::OpenCancelEvent()) {}
     ~SocketDevice() override
     {
         Close();
@@ -190,9 +185,7 @@ public:
             m_fd = -1;
             return 0;
         }
-        int result = ::close(m_fd) == 0 || errno == EINTR ? 0 : errno;
-        m_fd = -1;
-        return result;
+        return fdio::CloseFd(m_fd);
     }
 
     bool IsOpen() const override { return m_fd >= 0; }
@@ -262,11 +255,10 @@ public:
         IoResult r = SendRaw(out.data(), out.size(), m_timings.connectMs);
         if (r.status != IoStatus::kOk) return r.error != 0 ? r.error : EIO;
         // Wait a little for the server's word; a server that keeps quiet still carries the line.
-        const auto end = Clock::now() + std::chrono::milliseconds(m_timings.settingsAnswerMs);
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(m_timings.settingsAnswerMs);
         while (Answers().answered < 5) {
-            const int left = MsUntil(end);
-            if (left == 0) break;
-            if (Fill(left, true).status != IoStatus::kOk) break;
+            if (fdio::MsUntil(end) == 0) break;
+            if (Fill(end).status != IoStatus::kOk) break;
         }
         return 0;
     }
@@ -280,22 +272,15 @@ public:
         }
         m_used = true;
         if (count == 0) return r;
-        const auto totalEnd = Clock::now() + std::chrono::milliseconds(d.totalMs < 0 ? 0 : d.totalMs);
-        Clock::time_point lastByte{};
+        fdio::ReadLimits limits(d);
         for (;;) {
             while (!m_in.empty() && r.count < count) {
                 buffer[r.count++] = m_in.front();
                 m_in.pop_front();
-                lastByte = Clock::now();
+                limits.ByteArrived();
             }
             if (r.count == count || (d.returnOnAny && r.count > 0)) return r;
-            int wait = -1;
-            if (d.totalMs >= 0) wait = MsUntil(totalEnd);
-            if (d.intervalMs >= 0 && r.count > 0) {
-                int gap = MsUntil(lastByte + std::chrono::milliseconds(d.intervalMs));
-                wait = wait < 0 ? gap : std::min(wait, gap);
-            }
-            IoResult got = Fill(wait, false);
+            IoResult got = Fill(limits.Next());
             if (got.status != IoStatus::kOk) {
                 got.count = r.count;
                 return got;
@@ -324,7 +309,7 @@ public:
         if (m_fd < 0) return EBADF;
         if ((flags & (kPurgeRxAbort | kPurgeRxClear)) != 0) {
             for (;;) {
-                IoResult r = Fill(0, false);
+                IoResult r = Fill(Clock::now());
                 if (r.status != IoStatus::kOk) break;
             }
             m_in.clear();
@@ -349,16 +334,8 @@ public:
     }
     int ReadDcd(bool&) override { return ENOTTY; }
 
-    void Cancel() override
-    {
-        std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t ignored = ::write(m_cancel, &one, sizeof one);
-    }
-    void ResetCancel() override
-    {
-        std::uint64_t value = 0;
-        [[maybe_unused]] ssize_t ignored = ::read(m_cancel, &value, sizeof value);
-    }
+    void Cancel() override { fdio::RaiseCancel(m_cancel); }
+    void ResetCancel() override { fdio::ClearCancel(m_cancel); }
 
     std::string OpenDetail() const override { return m_detail; }
     ComPortAnswers Answers() const override
@@ -370,12 +347,6 @@ public:
 private:
     enum class State { kData, kIac, kOption, kSub, kSubIac };
 
-    bool Cancelled() const
-    {
-        pollfd p{m_cancel, POLLIN, 0};
-        return ::poll(&p, 1, 0) > 0;
-    }
-
     int Connect(const addrinfo& a)
     {
         int fd = ::socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol);
@@ -386,14 +357,11 @@ private:
                 ::close(fd);
                 return error;
             }
-            pollfd fds[2] = {{fd, POLLOUT, 0}, {m_cancel, POLLIN, 0}};
-            int ready = 0;
-            do {
-                ready = ::poll(fds, 2, m_timings.connectMs);
-            } while (ready < 0 && errno == EINTR);
-            if (ready <= 0 || fds[1].revents != 0) {
+            const fdio::Readiness ready = fdio::WaitReady(fd, fdio::Want::kWrite, m_cancel,
+                                                          fdio::DeadlineIn(m_timings.connectMs));
+            if (ready.status != IoStatus::kOk) {
                 ::close(fd);
-                return ready == 0 ? ETIMEDOUT : ECANCELED;
+                return ready.status == IoStatus::kTimedOut ? ETIMEDOUT : ECANCELED;
             }
             int error = 0;
             socklen_t size = sizeof error;
@@ -407,41 +375,13 @@ private:
         return 0;
     }
 
-    // Waits up to waitMs (-1 no limit, 0 not at all) for bytes from the socket and decodes them
-    // into m_in. kOk when something arrived (or, when untilAnswer, an answer did).
-    IoResult Fill(int waitMs, bool untilAnswer)
+    // Waits until the deadline (none: no limit; passed: not at all) for bytes from the socket
+    // and decodes them into m_in. kOk when something arrived.
+    IoResult Fill(const fdio::Deadline& deadline)
     {
-        IoResult r;
-        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_cancel, POLLIN, 0}};
-        int ready = ::poll(fds, 2, waitMs);
-        if (ready < 0) {
-            r.status = errno == EINTR ? IoStatus::kOk : IoStatus::kError;
-            r.error = errno;
-            return r;
-        }
-        if (fds[1].revents != 0) {
-            r.status = IoStatus::kCancelled;
-            return r;
-        }
-        if (ready == 0) {
-            r.status = IoStatus::kTimedOut;
-            return r;
-        }
-        if (fds[0].revents & POLLNVAL) {
-            r.status = IoStatus::kCancelled;
-            return r;
-        }
         std::uint8_t chunk[1024];
-        ssize_t got = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
-        if (got > 0) {
-            Decode(chunk, static_cast<std::size_t>(got));
-            (void)untilAnswer;
-            return r;
-        }
-        if (got < 0 && (errno == EAGAIN || errno == EINTR)) return r;
-        // The server closed the connection: the line is gone.
-        r.status = IoStatus::kHangup;
-        r.error = got < 0 ? errno : EIO;
+        IoResult r = fdio::ReadOnce(m_fd, m_cancel, chunk, sizeof chunk, deadline, kSocketRead);
+        if (r.status == IoStatus::kOk) Decode(chunk, r.count);
         return r;
     }
 
@@ -517,6 +457,12 @@ private:
         const std::vector<std::uint8_t> value(m_sub.begin() + 2, m_sub.end());
         std::lock_guard lock(m_answerMutex);
         auto count = [this] { ++m_answers.answered; };
+        // A one-byte answer, kept and counted when it is there.
+        auto one = [&](int& field) {
+            if (value.empty()) return;
+            field = value[0];
+            count();
+        };
         switch (code) {
         case telnet::kSetBaudRate:
             if (value.size() >= 4) {
@@ -526,29 +472,11 @@ private:
                 count();
             }
             break;
-        case telnet::kSetDataSize:
-            if (!value.empty()) {
-                m_answers.dataSize = value[0];
-                count();
-            }
-            break;
-        case telnet::kSetParity:
-            if (!value.empty()) {
-                m_answers.parity = value[0];
-                count();
-            }
-            break;
-        case telnet::kSetStopSize:
-            if (!value.empty()) {
-                m_answers.stopSize = value[0];
-                count();
-            }
-            break;
+        case telnet::kSetDataSize: one(m_answers.dataSize); break;
+        case telnet::kSetParity: one(m_answers.parity); break;
+        case telnet::kSetStopSize: one(m_answers.stopSize); break;
         case telnet::kSetControl:
-            if (!value.empty() && value[0] <= 3) {
-                m_answers.control = value[0];
-                count();
-            }
+            if (!value.empty() && value[0] <= 3) one(m_answers.control);
             break;
         default: break;
         }
@@ -563,53 +491,10 @@ private:
             r.status = IoStatus::kCancelled;
             return r;
         }
-        const bool limited = totalMs >= 0;
-        const auto end = Clock::now() + std::chrono::milliseconds(limited ? totalMs : 0);
-        while (r.count < count) {
-            pollfd fds[2] = {{m_fd, POLLOUT, 0}, {m_cancel, POLLIN, 0}};
-            int ready = ::poll(fds, 2, limited ? MsUntil(end) : -1);
-            if (ready < 0) {
-                if (errno == EINTR) continue;
-                r.status = IoStatus::kError;
-                r.error = errno;
-                return r;
-            }
-            if (fds[1].revents != 0 || (fds[0].revents & POLLNVAL)) {
-                r.status = IoStatus::kCancelled;
-                return r;
-            }
-            if (ready == 0) {
-                r.status = IoStatus::kTimedOut;
-                return r;
-            }
-            ssize_t put = ::send(m_fd, bytes + r.count, count - r.count, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (put > 0) {
-                r.count += static_cast<std::size_t>(put);
-                continue;
-            }
-            if (put < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-            r.status = (errno == EPIPE || errno == ECONNRESET) ? IoStatus::kHangup : IoStatus::kError;
-            r.error = put < 0 ? errno : EIO;
-            return r;
-        }
-        while (drain) {
-            int unsent = 0;
-            if (::ioctl(m_fd, SIOCOUTQNSD, &unsent) != 0 || unsent <= 0) break;
-            int wait = static_cast<int>(kDrainPoll.count());
-            if (limited) {
-                int left = MsUntil(end);
-                if (left == 0) {
-                    r.status = IoStatus::kTimedOut;
-                    return r;
-                }
-                wait = std::min(wait, left);
-            }
-            pollfd cancel{m_cancel, POLLIN, 0};
-            if (::poll(&cancel, 1, wait) > 0) {
-                r.status = IoStatus::kCancelled;
-                return r;
-            }
-        }
+        const fdio::Deadline end = fdio::DeadlineIn(totalMs);
+        r = fdio::WriteAll(m_fd, m_cancel, bytes, count, end, kSocketWrite);
+        if (r.status != IoStatus::kOk || !drain) return r;
+        r.status = fdio::WaitDrained(m_fd, SIOCOUTQNSD, m_cancel, end);
         return r;
     }
 

@@ -1,35 +1,22 @@
 #include "link/pseudo_terminal.h"
 
+#include "link/fd_io.h"
+
 #include <cerrno>
-#include <chrono>
-#include <climits>
 #include <cstdlib>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace orvo {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Milliseconds left until deadline for poll(); -1 without a limit.
-int Remaining(bool limited, Clock::time_point deadline)
-{
-    if (!limited) return -1;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return 0;
-    return left > INT_MAX ? INT_MAX : static_cast<int>(left);
-}
-
-void CloseFd(int& fd)
-{
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
+// The master side: a read or write that fails means nobody holds the slave side any more.
+constexpr fdio::ReadSide kMasterRead{[](int fd, std::uint8_t* b, std::size_t n) { return ::read(fd, b, n); }};
+constexpr fdio::WriteSide kMasterWrite{
+    [](int fd, const std::uint8_t* b, std::size_t n) { return ::write(fd, b, n); },
+    [](int) { return IoStatus::kHangup; }};
 
 }  // namespace
 
@@ -53,7 +40,7 @@ int PseudoTerminal::Open(bool holdSlave)
         ::close(master);
         return error;
     }
-    int cancel = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    int cancel = fdio::OpenCancelEvent();
     if (cancel < 0) {
         int error = errno;
         ::close(master);
@@ -98,124 +85,63 @@ void PseudoTerminal::Leave()
     if (--m_callsInside == 0) m_idle.notify_all();
 }
 
-IoResult PseudoTerminal::Read(std::uint8_t* buffer, std::size_t n, int timeoutMs)
+template <class Io>
+IoResult PseudoTerminal::WhileOpen(Io&& io)
 {
-    IoResult result;
     int master = -1;
     int cancel = -1;
-    if (!Enter(master, cancel)) {
-        result.status = IoStatus::kCancelled;
-        return result;
-    }
-    const bool limited = timeoutMs >= 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
-    for (;;) {
-        pollfd fds[2] = {{master, POLLIN, 0}, {cancel, POLLIN, 0}};
-        int ready = ::poll(fds, 2, Remaining(limited, deadline));
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            result = {0, IoStatus::kError, errno};
-            break;
-        }
-        if (fds[1].revents != 0) {
-            result.status = IoStatus::kCancelled;
-            break;
-        }
-        if (ready == 0) {
-            result.status = IoStatus::kTimedOut;
-            break;
-        }
-        if (n == 0) break;
-        ssize_t got = ::read(master, buffer, n);
-        if (got > 0) {
-            result.count = static_cast<std::size_t>(got);
-            break;
-        }
-        if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        // EIO (or end of file): nobody holds the slave side any more.
-        result = {0, IoStatus::kHangup, got < 0 ? errno : EIO};
-        break;
-    }
+    if (!Enter(master, cancel)) return {0, IoStatus::kCancelled, 0};
+    const IoResult result = io(master, cancel);
     Leave();
     return result;
 }
 
+IoResult PseudoTerminal::Read(std::uint8_t* buffer, std::size_t n, int timeoutMs)
+{
+    return WhileOpen([&](int master, int cancel) {
+        const fdio::Deadline deadline = fdio::DeadlineIn(timeoutMs);
+        if (n > 0) return fdio::ReadOnce(master, cancel, buffer, n, deadline, kMasterRead);
+        const fdio::Readiness ready = fdio::WaitReady(master, fdio::Want::kRead, cancel, deadline);
+        return IoResult{0, ready.status, ready.error};
+    });
+}
+
 IoResult PseudoTerminal::Write(const std::uint8_t* bytes, std::size_t n, int timeoutMs)
 {
-    IoResult result;
-    int master = -1;
-    int cancel = -1;
-    if (!Enter(master, cancel)) {
-        result.status = IoStatus::kCancelled;
-        return result;
-    }
-    const bool limited = timeoutMs >= 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
-    while (result.count < n) {
-        pollfd fds[2] = {{master, POLLOUT, 0}, {cancel, POLLIN, 0}};
-        int ready = ::poll(fds, 2, Remaining(limited, deadline));
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            result.status = IoStatus::kError;
-            result.error = errno;
-            break;
-        }
-        if (fds[1].revents != 0) {
-            result.status = IoStatus::kCancelled;
-            break;
-        }
-        if (ready == 0) {
-            result.status = IoStatus::kTimedOut;
-            break;
-        }
-        ssize_t put = ::write(master, bytes + result.count, n - result.count);
-        if (put > 0) {
-            result.count += static_cast<std::size_t>(put);
-            continue;
-        }
-        if (put < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        result.status = IoStatus::kHangup;
-        result.error = put < 0 ? errno : EIO;
-        break;
-    }
-    Leave();
-    return result;
+    return WhileOpen([&](int master, int cancel) {
+        return fdio::WriteAll(master, cancel, bytes, n, fdio::DeadlineIn(timeoutMs), kMasterWrite);
+    });
 }
 
 void PseudoTerminal::Cancel()
 {
     std::lock_guard lock(m_mutex);
-    if (m_cancel < 0) return;
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t ignored = ::write(m_cancel, &one, sizeof one);
+    if (m_cancel >= 0) fdio::RaiseCancel(m_cancel);
 }
 
 void PseudoTerminal::ResetCancel()
 {
     std::lock_guard lock(m_mutex);
-    if (m_cancel < 0) return;
-    std::uint64_t value = 0;
-    [[maybe_unused]] ssize_t ignored = ::read(m_cancel, &value, sizeof value);
+    if (m_cancel >= 0) fdio::ClearCancel(m_cancel);
 }
 
 void PseudoTerminal::Close()
 {
     std::unique_lock lock(m_mutex);
     if (m_master < 0) return;
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t ignored = ::write(m_cancel, &one, sizeof one);
+    fdio::RaiseCancel(m_cancel);
     // close(2) under a blocked poll races; wait until every call has left.
     m_idle.wait(lock, [this] { return m_callsInside == 0; });
-    CloseFd(m_master);
-    CloseFd(m_slave);
-    CloseFd(m_cancel);
+    fdio::CloseFd(m_master);
+    fdio::CloseFd(m_slave);
+    fdio::CloseFd(m_cancel);
     m_slavePath.clear();
 }
 
 void PseudoTerminal::ReleaseSlave()
 {
     std::lock_guard lock(m_mutex);
-    CloseFd(m_slave);
+    fdio::CloseFd(m_slave);
 }
 
 }  // namespace orvo

@@ -45,6 +45,9 @@ public:
 private:
     bool Enter(int& master, int& cancel);
     void Leave();
+    // Runs io(master, cancel) as a call Close waits for; kCancelled once closed.
+    template <class Io>
+    IoResult WhileOpen(Io&& io);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_idle;

@@ -378,19 +378,9 @@ TapiResult TapiLine::Dial(const std::optional<std::string>& number, Deadline dea
         return sent;
     }
     m_dialling = true;  // from here nothing is sent until a result code arrives
-    LineMessage event;
-    TapiResult result = WaitForReply(deadline);
-    if (result == 0) result = WaitForCallState(kCallStateConnected, event, deadline);
-    if (result == 0) return 0;
-    const std::string reported = m_chat->LastLine();
-    DropCall(m_environment.timings.drop);
-    // Said after the hang-up, which may have troubles of its own: the user needs this one.
-    if (result == 1) {
-        SetFailure("The modem reported " + reported + ".");
-    } else if (result == kTapiAborted && !Aborted()) {
-        SetFailure("No connection within " + Seconds(m_environment.timings.call) + ".");
-    }
-    return result;
+    return AwaitConnected(
+        deadline, [](const std::string& reported) { return "The modem reported " + reported + "."; },
+        "No connection within " + Seconds(m_environment.timings.call) + ".");
 }
 
 TapiResult TapiLine::Answer(Deadline offered)
@@ -406,16 +396,26 @@ TapiResult TapiLine::Answer(Deadline offered)
     m_callHandle = event.device;
     if (const TapiResult sent = SendRequest("ATA"); sent != 0) return sent;
     m_dialling = true;  // answering: any character would end it
-    const Deadline deadline = HayesChat::After(m_environment.timings.call);
-    result = WaitForReply(deadline);
+    return AwaitConnected(
+        HayesChat::After(m_environment.timings.call),
+        [](const std::string& reported) { return "The caller hung up (" + reported + ")."; },
+        "No connection within " + Seconds(m_environment.timings.call) + " of answering.");
+}
+
+TapiResult TapiLine::AwaitConnected(Deadline deadline, std::string (*refused)(const std::string& reported),
+                                    const std::string& noConnection)
+{
+    LineMessage event;
+    TapiResult result = WaitForReply(deadline);
     if (result == 0) result = WaitForCallState(kCallStateConnected, event, deadline);
     if (result == 0) return 0;
     const std::string reported = m_chat->LastLine();
     DropCall(m_environment.timings.drop);
+    // Said after the hang-up, which may have troubles of its own: the user needs this one.
     if (result == 1) {
-        SetFailure("The caller hung up (" + reported + ").");
+        SetFailure(refused(reported));
     } else if (result == kTapiAborted && !Aborted()) {
-        SetFailure("No connection within " + Seconds(m_environment.timings.call) + " of answering.");
+        SetFailure(noConnection);
     }
     return result;
 }

@@ -136,6 +136,11 @@ private:
     void QueueCode(const HayesResultCode& code);
     void SetFailure(std::string detail, int systemError = 0);
     TapiResult SendRequest(const std::string& command);
+    // After a dial or answer request: the modem's reply, then the connected state. A call that
+    // does not come about is dropped and the failure says why: refused(the modem's line) when
+    // the modem or the caller ended it, noConnection when the time ran out.
+    TapiResult AwaitConnected(Deadline deadline, std::string (*refused)(const std::string& reported),
+                              const std::string& noConnection);
     TapiResult HangUp(HayesChat::Clock::time_point deadline);
     void CloseDevice();
 

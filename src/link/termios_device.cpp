@@ -1,17 +1,13 @@
-// The one file of the link layer that speaks termios and ioctl.
+// The one file of the link layer that speaks termios and the tty ioctls.
+#include "link/fd_io.h"
 #include "link/serial_device.h"
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstring>
-#include <optional>
 
 #include <fcntl.h>
 #include <linux/serial.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -21,10 +17,8 @@ namespace orvo {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using fdio::Clock;
 
-// How often a write looks whether its bytes have left the output queue.
-constexpr std::chrono::milliseconds kDrainPoll{2};
 // The longest a purge waits for output to leave; a line stalled longer is past saving.
 constexpr std::chrono::milliseconds kPurgeDrainLimit{2000};
 
@@ -39,16 +33,16 @@ constexpr SpeedEntry kSpeeds[] = {
     {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
 
-int MsUntil(Clock::time_point deadline)
-{
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return 0;
-    return left > INT_MAX ? INT_MAX : static_cast<int>(left);
-}
+// On a tty a read that would block while poll() reports a hang-up is that hang-up.
+constexpr fdio::ReadSide kTtyRead{[](int fd, std::uint8_t* b, std::size_t n) { return ::read(fd, b, n); }, true};
+// EIO on a tty is the other side hanging up; a hang-up shows before the write is tried.
+constexpr fdio::WriteSide kTtyWrite{[](int fd, const std::uint8_t* b, std::size_t n) { return ::write(fd, b, n); },
+                                    [](int error) { return error == EIO ? IoStatus::kHangup : IoStatus::kError; },
+                                    true};
 
 class TermiosDevice final : public SerialDevice {
 public:
-    TermiosDevice() : m_cancel(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    TermiosDevice() : m_cancel(fdio::OpenCancelEvent()) {}
     ~TermiosDevice() override
     {
         Close();
@@ -84,9 +78,7 @@ public:
         // side does), so it is given back explicitly.
         ::ioctl(m_fd, TIOCNXCL);
         ::flock(m_fd, LOCK_UN);
-        int result = ::close(m_fd) == 0 || errno == EINTR ? 0 : errno;
-        m_fd = -1;
-        return result;
+        return fdio::CloseFd(m_fd);
     }
 
     bool IsOpen() const override { return m_fd >= 0; }
@@ -210,49 +202,18 @@ public:
             return r;
         }
         if (count == 0) return r;
-        const auto start = Clock::now();
-        const auto totalEnd = start + std::chrono::milliseconds(d.totalMs < 0 ? 0 : d.totalMs);
-        Clock::time_point lastByte{};
+        fdio::ReadLimits limits(d);
         for (;;) {
-            int wait = -1;
-            if (d.totalMs >= 0) wait = MsUntil(totalEnd);
-            if (d.intervalMs >= 0 && r.count > 0) {
-                int gap = MsUntil(lastByte + std::chrono::milliseconds(d.intervalMs));
-                wait = wait < 0 ? gap : std::min(wait, gap);
-            }
-            pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_cancel, POLLIN, 0}};
-            int ready = ::poll(fds, 2, wait);
-            if (ready < 0) {
-                if (errno == EINTR) continue;
-                r.status = IoStatus::kError;
-                r.error = errno;
+            const IoResult got = fdio::ReadOnce(m_fd, m_cancel, buffer + r.count, count - r.count, limits.Next(),
+                                                kTtyRead);
+            if (got.status != IoStatus::kOk) {
+                r.status = got.status;
+                r.error = got.error;
                 return r;
             }
-            if (fds[1].revents != 0) {
-                r.status = IoStatus::kCancelled;
-                return r;
-            }
-            if (ready == 0) {
-                r.status = IoStatus::kTimedOut;
-                return r;
-            }
-            if (fds[0].revents & POLLNVAL) {
-                r.status = IoStatus::kCancelled;
-                return r;
-            }
-            ssize_t got = ::read(m_fd, buffer + r.count, count - r.count);
-            if (got > 0) {
-                r.count += static_cast<std::size_t>(got);
-                lastByte = Clock::now();
-                if (r.count == count || d.returnOnAny) return r;
-                continue;
-            }
-            if (got < 0 && (errno == EAGAIN || errno == EINTR) && (fds[0].revents & (POLLHUP | POLLERR)) == 0)
-                continue;
-            // End of file or EIO on a tty: the other side hung up.
-            r.status = IoStatus::kHangup;
-            r.error = got < 0 ? errno : EIO;
-            return r;
+            r.count += got.count;
+            limits.ByteArrived();
+            if (r.count == count || d.returnOnAny) return r;
         }
     }
 
@@ -263,68 +224,14 @@ public:
             r.status = IoStatus::kCancelled;
             return r;
         }
-        const bool limited = totalMs >= 0;
-        const auto end = Clock::now() + std::chrono::milliseconds(limited ? totalMs : 0);
-        while (r.count < count) {
-            pollfd fds[2] = {{m_fd, POLLOUT, 0}, {m_cancel, POLLIN, 0}};
-            int ready = ::poll(fds, 2, limited ? MsUntil(end) : -1);
-            if (ready < 0) {
-                if (errno == EINTR) continue;
-                r.status = IoStatus::kError;
-                r.error = errno;
-                return r;
-            }
-            if (fds[1].revents != 0) {
-                r.status = IoStatus::kCancelled;
-                return r;
-            }
-            if (ready == 0) {
-                r.status = IoStatus::kTimedOut;
-                return r;
-            }
-            if (fds[0].revents & POLLNVAL) {
-                r.status = IoStatus::kCancelled;
-                return r;
-            }
-            if ((fds[0].revents & (POLLHUP | POLLERR)) && !(fds[0].revents & POLLOUT)) {
-                r.status = IoStatus::kHangup;
-                r.error = EIO;
-                return r;
-            }
-            ssize_t put = ::write(m_fd, bytes + r.count, count - r.count);
-            if (put > 0) {
-                r.count += static_cast<std::size_t>(put);
-                continue;
-            }
-            if (put < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-            r.status = errno == EIO ? IoStatus::kHangup : IoStatus::kError;
-            r.error = put < 0 ? errno : EIO;
-            return r;
-        }
+        const fdio::Deadline end = fdio::DeadlineIn(totalMs);
+        r = fdio::WriteAll(m_fd, m_cancel, bytes, count, end, kTtyWrite);
+        if (r.status != IoStatus::kOk) return r;
         // Done only once the bytes have left the output queue. Drivers that cannot tell
         // (ioctl fails) count as drained.
-        const IoStatus drained = DrainOutput(limited ? std::optional<Clock::time_point>(end) : std::nullopt);
-        if (drained != IoStatus::kOk) r.status = drained;
+        r.status = fdio::WaitDrained(m_fd, TIOCOUTQ, m_cancel, end);
         return r;
     }
-
-    // Waits until the output queue is empty, the deadline passes (kTimedOut) or a cancel comes.
-    IoStatus DrainOutput(std::optional<Clock::time_point> end)
-    {
-        for (;;) {
-            int queued = 0;
-            if (::ioctl(m_fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return IoStatus::kOk;
-            int wait = static_cast<int>(kDrainPoll.count());
-            if (end) {
-                int left = MsUntil(*end);
-                if (left == 0) return IoStatus::kTimedOut;
-                wait = std::min(wait, left);
-            }
-            pollfd cancel{m_cancel, POLLIN, 0};
-            if (::poll(&cancel, 1, wait) > 0) return IoStatus::kCancelled;
-        }
-    }
-    IoStatus DrainOutput(std::chrono::milliseconds limit) { return DrainOutput(Clock::now() + limit); }
 
     int Purge(unsigned flags) override
     {
@@ -332,7 +239,8 @@ public:
         // The output side is drained, never flushed: a byte Write has reported as written (the
         // ACK to a reply the peer has not read yet) must reach the peer. On a UART that is what
         // a flush after a completed write comes to anyway.
-        if (flags & (kPurgeTxAbort | kPurgeTxClear)) DrainOutput(kPurgeDrainLimit);
+        if (flags & (kPurgeTxAbort | kPurgeTxClear))
+            fdio::WaitDrained(m_fd, TIOCOUTQ, m_cancel, Clock::now() + kPurgeDrainLimit);
         if ((flags & (kPurgeRxAbort | kPurgeRxClear)) && ::tcflush(m_fd, TCIFLUSH) != 0) return errno;
         return 0;
     }
@@ -365,17 +273,8 @@ public:
         return 0;
     }
 
-    void Cancel() override
-    {
-        std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t ignored = ::write(m_cancel, &one, sizeof one);
-    }
-
-    void ResetCancel() override
-    {
-        std::uint64_t value = 0;
-        [[maybe_unused]] ssize_t ignored = ::read(m_cancel, &value, sizeof value);
-    }
+    void Cancel() override { fdio::RaiseCancel(m_cancel); }
+    void ResetCancel() override { fdio::ClearCancel(m_cancel); }
 
 private:
     int m_fd = -1;

@@ -2,6 +2,7 @@
 // A pseudo-terminal whose slave side a DirectConnection opens, with the console link settings.
 
 #include "link/connection.h"
+#include "link/modem_answer_loop.h"
 #include "link/pseudo_terminal.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,7 @@ protected:
         if (probe) *probe = result;
         EXPECT_EQ(result, ConnectionError::kNoError);
         EXPECT_EQ(conn->SetBaudRate(9600), ConnectionError::kNoError);
-        EXPECT_EQ(conn->SetParity(0), ConnectionError::kNoError);
-        EXPECT_EQ(conn->SetByteSize(8), ConnectionError::kNoError);
-        EXPECT_EQ(conn->SetStopBits(0), ConnectionError::kNoError);
-        EXPECT_EQ(conn->SetReadIntervalTimeout(0), ConnectionError::kNoError);
-        EXPECT_EQ(conn->SetReadTotalTimeout(0, timeoutMs), ConnectionError::kNoError);
-        EXPECT_EQ(conn->SetWriteTotalTimeout(0, timeoutMs), ConnectionError::kNoError);
+        EXPECT_EQ(ApplyConsoleLinkSettings(*conn, timeoutMs), ConnectionError::kNoError);
         return conn;
     }
 
