@@ -52,6 +52,26 @@ bool SaveSystem(const std::string& verb, const std::string& path, COrvoConfigure
     return result.ok;
 }
 
+bool OpenForTransfer(const std::string& path, COrvoConfigureDoc& doc, std::ostream& err)
+{
+    const DocResult opened = doc.OnOpenDocument(path);
+    if (!opened.ok) {
+        err << "orvoconf: " << opened.message << '\n';
+        if (!opened.detail.empty()) err << "  " << opened.detail << '\n';
+    }
+    return opened.ok;
+}
+
+bool SaveAfterTransfer(const std::string& path, COrvoConfigureDoc& doc, std::ostream& err)
+{
+    const DocResult saved = doc.OnSaveDocument(path);
+    if (!saved.ok) {
+        err << "Unable to save configuration to disk. Disk may be full or write protected.\n";
+        if (!saved.detail.empty()) err << "  " << saved.detail << '\n';
+    }
+    return saved.ok;
+}
+
 bool SaveRecoveryCopy(const std::string& verb, const std::string& path, const COrvoConfigureDoc& doc,
                       std::ostream& err)
 {

@@ -27,4 +27,10 @@ void WarnAboutLongLines(const std::string& verb, const COrvoConfigureDoc& doc, s
 void PrintFileError(const std::string& verb, const DocResult& result, std::ostream& err,
                     const std::string& prefix = {});
 
+// The console commands word a file that cannot be used as the desktop does: "orvoconf: MESSAGE"
+// on opening, "Unable to save configuration to disk. ..." on saving, each with the reason on a
+// line of its own. False after printing that.
+bool OpenForTransfer(const std::string& path, COrvoConfigureDoc& doc, std::ostream& err);
+bool SaveAfterTransfer(const std::string& path, COrvoConfigureDoc& doc, std::ostream& err);
+
 }  // namespace orvo::cli

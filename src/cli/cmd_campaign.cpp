@@ -8,6 +8,7 @@
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
 #include "cli/history_keeping.h"
+#include "cli/interrupt.h"
 #include "model/orvo_configure_doc.h"
 
 #include <nlohmann/json.hpp>
@@ -100,33 +101,21 @@ int StatusCode(const std::vector<StationRecord>& stations)
 class CancelOnSignal {
 public:
     explicit CancelOnSignal(CampaignRunner& runner)
+        : m_thread([this, &runner] {
+              while (m_signals.Next() != SIGUSR2) runner.Cancel();
+          })
     {
-        sigemptyset(&m_signals);
-        sigaddset(&m_signals, SIGINT);
-        sigaddset(&m_signals, SIGTERM);
-        sigaddset(&m_signals, SIGUSR2);
-        pthread_sigmask(SIG_BLOCK, &m_signals, &m_previous);
-        m_thread = std::thread([this, &runner] {
-            for (;;) {
-                int signal = 0;
-                if (sigwait(&m_signals, &signal) != 0) continue;
-                if (signal == SIGUSR2) return;
-                runner.Cancel();
-            }
-        });
     }
     ~CancelOnSignal()
     {
         pthread_kill(m_thread.native_handle(), SIGUSR2);
         m_thread.join();
-        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
     }
     CancelOnSignal(const CancelOnSignal&) = delete;
     CancelOnSignal& operator=(const CancelOnSignal&) = delete;
 
 private:
-    sigset_t m_signals;
-    sigset_t m_previous;
+    WaitedSignals m_signals;  // blocked before the thread starts, restored after it ends
     std::thread m_thread;
 };
 

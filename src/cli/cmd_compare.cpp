@@ -12,7 +12,7 @@
 namespace orvo::cli {
 namespace {
 
-class CompareCommand : public Command {
+class CompareCommand : public ConsoleCommand {
 public:
     std::string Name() const override { return "compare"; }
     std::string Summary() const override
@@ -31,11 +31,9 @@ public:
                ConsoleOptionsUsage();
     }
 
-    int Run(const std::vector<std::string>& arguments, CliIo& io) override
+protected:
+    int RunWith(const ParsedArgs& parsed, const ConsoleSessionOptions& options, CliIo& io) override
     {
-        ConsoleSessionOptions options;
-        ParsedArgs parsed;
-        if (int usage = ParseConsoleArgs(io, Name(), arguments, options, parsed); usage != 0) return usage;
         const std::vector<std::string>& args = parsed.positional;
         if (args.size() != 1) return UsageError(io, Name(), "give one system file");
 
@@ -46,13 +44,9 @@ public:
         COrvoConfigureDoc session = system;
         ConsoleSession link(io, options);
         if (link.Connect(session, true) != 0) return kExitUsage;
-        ConsoleMessages messages(io.in, io.err, io.interactive);
-        messages.SetQuiet(io.quiet);
-        SequenceOptions sequence;
-        sequence.timings = link.timings();
-        sequence.hooks = link.Hooks();
-        sequence.progress = link.progress();
-        const ConsoleComparison comparison = CompareWithConsole(system, link.connection(), messages, sequence);
+        TerminalMessages messages(io);
+        const ConsoleComparison comparison = CompareWithConsole(system, link.connection(), messages,
+                                                                link.sequenceOptions());
         link.End();
         if (comparison.result != 0) return kExitUsage;
         for (const std::string& line : ComparisonLines(comparison.differences)) {

@@ -15,7 +15,7 @@ std::string Trimmed(std::string_view text)
     return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
 }
 
-class IdentifyCommand : public Command {
+class IdentifyCommand : public ConsoleCommand {
 public:
     std::string Name() const override { return "identify"; }
     std::string Summary() const override
@@ -29,11 +29,9 @@ public:
                ConsoleOptionsUsage();
     }
 
-    int Run(const std::vector<std::string>& arguments, CliIo& io) override
+protected:
+    int RunWith(const ParsedArgs& parsed, const ConsoleSessionOptions& options, CliIo& io) override
     {
-        ConsoleSessionOptions options;
-        ParsedArgs parsed;
-        if (int usage = ParseConsoleArgs(io, Name(), arguments, options, parsed); usage != 0) return usage;
         const std::vector<std::string>& args = parsed.positional;
         if (!args.empty()) return UsageError(io, Name(), "unexpected argument " + args[0]);
 

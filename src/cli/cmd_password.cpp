@@ -20,7 +20,7 @@ bool ReadLine(CliIo& io, const std::string& prompt, std::string& line)
     return true;
 }
 
-class PasswordCommand : public Command {
+class PasswordCommand : public ConsoleCommand {
 public:
     std::string Name() const override { return "password"; }
     std::string Summary() const override { return "set the console's manager or attendant password"; }
@@ -33,11 +33,9 @@ public:
                ConsoleOptionsUsage();
     }
 
-    int Run(const std::vector<std::string>& arguments, CliIo& io) override
+protected:
+    int RunWith(const ParsedArgs& parsed, const ConsoleSessionOptions& options, CliIo& io) override
     {
-        ConsoleSessionOptions options;
-        ParsedArgs parsed;
-        if (int usage = ParseConsoleArgs(io, Name(), arguments, options, parsed); usage != 0) return usage;
         const std::vector<std::string>& args = parsed.positional;
         if (args.empty() || args.size() > 2 || (args[0] != "manager" && args[0] != "attendant")) {
             return UsageError(io, Name(), "give manager or attendant");
@@ -73,19 +71,11 @@ public:
             return UsageError(io, Name(), "a password is exactly four digits 0-9");
         }
 
-        ConsoleSession session(io, options);
-        if (int failed = session.Connect(doc); failed != 0) return failed;
-        ConsoleCommands commands(config);
-        commands.hooks() = session.Hooks();
-        const int result = manager ? commands.WriteManagerPassword(*session.connection())
-                                   : commands.WriteAttendantPassword(*session.connection());
-        session.End();
-        if (result != 0) {
-            io.err << (manager ? "Error! Unable to update the manager's password."
-                               : "Error! Unable to update the attendant's password.")
-                   << '\n';
-            return kExitFailure;
-        }
+        const auto write = manager ? &ConsoleCommands::WriteManagerPassword
+                                   : &ConsoleCommands::WriteAttendantPassword;
+        const char* failure = manager ? "Error! Unable to update the manager's password."
+                                      : "Error! Unable to update the attendant's password.";
+        if (int failed = RunConsoleCommand(io, options, doc, write, failure); failed != 0) return failed;
         Notices(io) << (manager ? "Manager's password has been updated."
                                 : "Attendant's password has been updated.")
                     << '\n';

@@ -13,7 +13,7 @@
 namespace orvo::cli {
 namespace {
 
-class RetrieveCommand : public Command {
+class RetrieveCommand : public ConsoleCommand {
 public:
     std::string Name() const override { return "retrieve"; }
     std::string Summary() const override { return "read the console's whole configuration into a system file"; }
@@ -28,11 +28,9 @@ public:
                ConsoleOptionsUsage();
     }
 
-    int Run(const std::vector<std::string>& arguments, CliIo& io) override
+protected:
+    int RunWith(const ParsedArgs& parsed, const ConsoleSessionOptions& options, CliIo& io) override
     {
-        ConsoleSessionOptions options;
-        ParsedArgs parsed;
-        if (int usage = ParseConsoleArgs(io, Name(), arguments, options, parsed); usage != 0) return usage;
         const std::vector<std::string>& args = parsed.positional;
         if (args.size() != 1) return UsageError(io, Name(), "give one system file");
         const std::string& path = args[0];
@@ -40,15 +38,10 @@ public:
         COrvoConfigureDoc doc;
         std::error_code ec;
         const bool exists = std::filesystem::exists(path, ec);
-        if (exists) {
-            const DocResult opened = doc.OnOpenDocument(path);
-            if (!opened.ok) {
-                io.err << "orvoconf: " << opened.message << '\n';
-                if (!opened.detail.empty()) io.err << "  " << opened.detail << '\n';
-                return kExitFailure;
-            }
-        } else {
+        if (!exists) {
             doc.OnNewDocument();
+        } else if (!OpenForTransfer(path, doc, io.err)) {
+            return kExitFailure;
         }
         // Nothing is read from the console that could not be kept afterwards.
         if (const DocResult writable = COrvoConfigureDoc::CheckCanSave(path); !writable.ok) {
@@ -58,21 +51,13 @@ public:
 
         ConsoleSession session(io, options);
         if (int failed = session.Connect(doc, exists); failed != 0) return failed;
-        ConsoleMessages messages(io.in, io.err, io.interactive);
-        messages.SetQuiet(io.quiet);
-        SequenceOptions sequence;
-        sequence.timings = session.timings();
-        sequence.hooks = session.Hooks();
-        sequence.progress = session.progress();
-        const int result = RetrieveFromConsole(doc, session.connection(), messages, sequence);
+        TerminalMessages messages(io);
+        const int result = RetrieveFromConsole(doc, session.connection(), messages, session.sequenceOptions());
         session.End();
         if (result != 0) {
             return kExitFailure;
         }
-        const DocResult saved = doc.OnSaveDocument(path);
-        if (!saved.ok) {
-            io.err << "Unable to save configuration to disk. Disk may be full or write protected.\n";
-            if (!saved.detail.empty()) io.err << "  " << saved.detail << '\n';
+        if (!SaveAfterTransfer(path, doc, io.err)) {
             SaveRecoveryCopy(Name(), path, doc, io.err);
             return kExitFailure;
         }

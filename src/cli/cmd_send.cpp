@@ -1,3 +1,4 @@
+#include "cli/cli_document.h"
 #include "cli/command.h"
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
@@ -39,7 +40,7 @@ const OptionTable& SendOptions()
     return table;
 }
 
-class SendCommand : public Command {
+class SendCommand : public ConsoleCommand {
 public:
     std::string Name() const override { return "send"; }
     std::string Summary() const override { return "write a system file's configuration to the console"; }
@@ -54,13 +55,11 @@ public:
                ConsoleOptionsUsage(SendOptions());
     }
 
-    int Run(const std::vector<std::string>& arguments, CliIo& io) override
+protected:
+    const OptionTable& OwnOptions() const override { return SendOptions(); }
+
+    int RunWith(const ParsedArgs& parsed, const ConsoleSessionOptions& options, CliIo& io) override
     {
-        ConsoleSessionOptions options;
-        ParsedArgs parsed;
-        if (int usage = ParseConsoleArgs(io, Name(), arguments, options, parsed, SendOptions()); usage != 0) {
-            return usage;
-        }
         const bool yes = parsed.Has("--yes");
         const bool compare = parsed.Has("--compare");
         const bool verify = parsed.Has("--verify");
@@ -88,22 +87,13 @@ public:
         const std::string& path = positional[0];
 
         COrvoConfigureDoc doc;
-        const DocResult opened = doc.OnOpenDocument(path);
-        if (!opened.ok) {
-            io.err << "orvoconf: " << opened.message << '\n';
-            if (!opened.detail.empty()) io.err << "  " << opened.detail << '\n';
-            return kExitFailure;
-        }
+        if (!OpenForTransfer(path, doc, io.err)) return kExitFailure;
 
         ConsoleSession session(io, options);
         if (int failed = session.Connect(doc, true); failed != 0) return failed;
-        ConsoleMessages messages(io.in, io.err, io.interactive, yes);
-        messages.SetQuiet(io.quiet);
-        SequenceOptions sequence;
-        sequence.timings = session.timings();
+        TerminalMessages messages(io, yes);
+        SequenceOptions sequence = session.sequenceOptions();
         sequence.timings.updatePause = timings.updatePause;
-        sequence.hooks = session.Hooks();
-        sequence.progress = session.progress();
         if (compare) {
             const ConsoleComparison before = CompareWithConsole(doc, session.connection(), messages, sequence);
             if (before.result != 0) {
@@ -128,12 +118,7 @@ public:
             return kExitFailure;
         }
         // Also after a failed verification: the file then keeps saying it needs synchronising.
-        const DocResult saved = doc.OnSaveDocument(path);
-        if (!saved.ok) {
-            io.err << "Unable to save configuration to disk. Disk may be full or write protected.\n";
-            if (!saved.detail.empty()) io.err << "  " << saved.detail << '\n';
-            return kExitFailure;
-        }
+        if (!SaveAfterTransfer(path, doc, io.err)) return kExitFailure;
         if (!outcome.Succeeded(verify)) {
             return kExitFailure;
         }

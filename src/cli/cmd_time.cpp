@@ -1,13 +1,10 @@
+#include "cli/clock_command.h"
 #include "cli/command.h"
-#include "cli/console_session.h"
-#include "cli/exit_codes.h"
-#include "model/orvo_configure_doc.h"
+#include "model/console_config.h"
 #include "protocol/console_commands.h"
 
 #include <charconv>
 #include <cstdio>
-#include <ctime>
-#include <ostream>
 
 namespace orvo::cli {
 namespace {
@@ -31,9 +28,41 @@ int Hour24(const ConsoleConfig& c)
     return c.pm != 0 ? hour + 12 : hour;
 }
 
-class TimeCommand : public Command {
+std::string SetTime(const std::string* text, const std::tm& now, ConsoleConfig& config)
+{
+    int hour = now.tm_hour;
+    int minute = now.tm_min;
+    if (text != nullptr && !ParseTime(*text, hour, minute)) return "the time is written HH:MM";
+    switch (config.SetTime(static_cast<std::uint16_t>(hour), static_cast<std::uint16_t>(minute), 0, 0, 0)) {
+    case 0: return {};
+    case 1: return "the hour is 00 to 23";
+    default: return "the minute is 00 to 59";
+    }
+}
+
+std::string ShownTime(const ConsoleConfig& config)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", Hour24(config) % 100, config.minute % 100,
+                  config.second % 100);
+    return text;
+}
+
+const ClockVerb kTime = {
+    .noun = "time",
+    .format = "HH:MM",
+    .read = &ConsoleCommands::ReadTime,
+    .write = &ConsoleCommands::WriteTime,
+    .readFailed = "Error! Unable to retrieve the time from the Orvo.",
+    .writeFailed = "Error! Unable to update the time.",
+    .updated = "The time has been updated.",
+    .set = SetTime,
+    .shown = ShownTime,
+};
+
+class TimeCommand : public ClockCommand {
 public:
-    std::string Name() const override { return "time"; }
+    TimeCommand() : ClockCommand(kTime) {}
     std::string Summary() const override { return "read or set the console's time"; }
     std::string Usage() const override
     {
@@ -41,67 +70,6 @@ public:
                "get prints the console's time as HH:MM:SS on the 24-hour clock; set gives it a\n"
                "time on the 24-hour clock (now when none is given).\n\n" +
                ConsoleOptionsUsage();
-    }
-
-    int Run(const std::vector<std::string>& arguments, CliIo& io) override
-    {
-        ConsoleSessionOptions options;
-        ParsedArgs parsed;
-        if (int usage = ParseConsoleArgs(io, Name(), arguments, options, parsed); usage != 0) return usage;
-        const std::vector<std::string>& args = parsed.positional;
-        const bool get = !args.empty() && args[0] == "get";
-        const bool set = !args.empty() && args[0] == "set";
-        if ((!get && !set) || (get && args.size() != 1) || args.size() > 2) {
-            return UsageError(io, Name(), "give get, or set with a time HH:MM");
-        }
-
-        COrvoConfigureDoc doc;
-        ConsoleConfig& config = doc.m_config;
-        if (set) {
-            int hour = 0, minute = 0;
-            if (args.size() == 2) {
-                if (!ParseTime(args[1], hour, minute)) {
-                    return UsageError(io, Name(), "the time is written HH:MM");
-                }
-            } else {
-                const std::time_t now = std::time(nullptr);
-                std::tm local{};
-                if (localtime_r(&now, &local) == nullptr) {
-                    return UsageError(io, Name(), "the local time is not known; give HH:MM");
-                }
-                hour = local.tm_hour;
-                minute = local.tm_min;
-            }
-            switch (
-                config.SetTime(static_cast<std::uint16_t>(hour), static_cast<std::uint16_t>(minute), 0, 0, 0)) {
-            case 0: break;
-            case 1: return UsageError(io, Name(), "the hour is 00 to 23");
-            default: return UsageError(io, Name(), "the minute is 00 to 59");
-            }
-        }
-
-        ConsoleSession session(io, options);
-        if (int failed = session.Connect(doc); failed != 0) return failed;
-        ConsoleCommands commands(config);
-        commands.hooks() = session.Hooks();
-        const int result = get ? commands.ReadTime(*session.connection())
-                               : commands.WriteTime(*session.connection());
-        session.End();
-        if (result != 0) {
-            io.err << (get ? "Error! Unable to retrieve the time from the Orvo."
-                           : "Error! Unable to update the time.")
-                   << '\n';
-            return kExitFailure;
-        }
-        if (get) {
-            char text[16];
-            std::snprintf(text, sizeof text, "%02d:%02d:%02d", Hour24(config) % 100, config.minute % 100,
-                          config.second % 100);
-            io.out << text << '\n';
-        } else {
-            Notices(io) << "The time has been updated.\n";
-        }
-        return kExitOk;
     }
 };
 

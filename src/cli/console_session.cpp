@@ -8,6 +8,7 @@
 #include "link/network_device.h"
 #include "link/port_map.h"
 #include "model/orvo_configure_doc.h"
+#include "protocol/console_commands.h"
 #include "protocol/frame_trace.h"
 #include "settings/port_map_store.h"
 #include "settings/program_settings.h"
@@ -188,6 +189,15 @@ std::function<void(const SequenceProgress&)> ConsoleSession::progress()
     return m_progress->Callback();
 }
 
+SequenceOptions ConsoleSession::sequenceOptions()
+{
+    SequenceOptions options;
+    options.timings = m_timings;
+    options.hooks = m_hooks;
+    options.progress = progress();
+    return options;
+}
+
 int ConsoleSession::OpenDirect(const std::string& port)
 {
     m_linkName = port;
@@ -307,6 +317,44 @@ ConnectionError ConsoleSession::End()
     // What follows (saving the file) is quick and safe; a signal from now on acts as usual.
     RestoreDefaultInterrupts();
     return result;
+}
+
+const OptionTable& ConsoleCommand::OwnOptions() const
+{
+    static const OptionTable none;
+    return none;
+}
+
+int ConsoleCommand::Run(const std::vector<std::string>& arguments, CliIo& io)
+{
+    ConsoleSessionOptions options;
+    ParsedArgs parsed;
+    if (int usage = ParseConsoleArgs(io, Name(), arguments, options, parsed, OwnOptions()); usage != 0) {
+        return usage;
+    }
+    return RunWith(parsed, options, io);
+}
+
+TerminalMessages::TerminalMessages(CliIo& io, bool assumeYes)
+    : ConsoleMessages(io.in, io.err, io.interactive, assumeYes)
+{
+    SetQuiet(io.quiet);
+}
+
+int RunConsoleCommand(CliIo& io, const ConsoleSessionOptions& options, COrvoConfigureDoc& doc,
+                      int (ConsoleCommands::*command)(Connection&), const std::string& failure)
+{
+    ConsoleSession session(io, options);
+    if (int failed = session.Connect(doc); failed != 0) return failed;
+    ConsoleCommands commands(doc.m_config);
+    commands.hooks() = session.Hooks();
+    const int result = (commands.*command)(*session.connection());
+    session.End();
+    if (result != 0) {
+        io.err << failure << '\n';
+        return kExitFailure;
+    }
+    return 0;
 }
 
 }  // namespace orvo::cli

@@ -3,7 +3,9 @@
 // modem front end registers), opening the link, logging in and ending the connection.
 
 #include "cli/command.h"
+#include "protocol/console_messages.h"
 #include "protocol/message_transfer.h"
+#include "protocol/sequences.h"
 #include "protocol/session.h"
 #include "protocol/timings.h"
 
@@ -17,6 +19,7 @@
 
 namespace orvo {
 class COrvoConfigureDoc;
+class ConsoleCommands;
 class FrameTracer;
 class Connection;
 struct SequenceProgress;
@@ -82,6 +85,8 @@ public:
     const MessageTransfer::Hooks& Hooks() const { return m_hooks; }
     SessionOptions sessionOptions() const;
     const Timings& timings() const { return m_timings; }
+    // For the sequences run over this session: its timings, hooks and progress().
+    SequenceOptions sequenceOptions();
     // For SequenceOptions::progress: the progress line when `err` is a terminal and the
     // tool is not quiet, else nothing.
     std::function<void(const SequenceProgress&)> progress();
@@ -102,5 +107,29 @@ private:
     std::unique_ptr<FrameTracer> m_tracer;
     std::string m_linkName = "modem";
 };
+
+// A verb that reaches the console: its arguments are parsed by the console options and its
+// own before RunWith sees them.
+class ConsoleCommand : public Command {
+public:
+    int Run(const std::vector<std::string>& arguments, CliIo& io) final;
+
+protected:
+    // The verb's own options beside the console's; none unless it overrides this.
+    virtual const OptionTable& OwnOptions() const;
+    virtual int RunWith(const ParsedArgs& parsed, const ConsoleSessionOptions& options, CliIo& io) = 0;
+};
+
+// The console's questions and notices on the terminal, quiet under --quiet; assumeYes answers
+// the overwrite questions for --yes.
+class TerminalMessages : public ConsoleMessages {
+public:
+    explicit TerminalMessages(CliIo& io, bool assumeYes = false);
+};
+
+// Logs in, runs one command of the console over the session and signs off. 0; or kExitFailure
+// after printing `failure`; or the exit code of a connection that failed.
+int RunConsoleCommand(CliIo& io, const ConsoleSessionOptions& options, COrvoConfigureDoc& doc,
+                      int (ConsoleCommands::*command)(Connection&), const std::string& failure);
 
 }  // namespace orvo::cli

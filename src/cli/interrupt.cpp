@@ -105,4 +105,23 @@ void ExitInterrupted(std::ostream& err)
     std::exit(128 + InterruptSignal());
 }
 
+WaitedSignals::WaitedSignals()
+{
+    sigemptyset(&m_signals);
+    sigaddset(&m_signals, SIGINT);
+    sigaddset(&m_signals, SIGTERM);
+    sigaddset(&m_signals, SIGUSR2);
+    pthread_sigmask(SIG_BLOCK, &m_signals, &m_previous);
+}
+
+WaitedSignals::~WaitedSignals() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+
+int WaitedSignals::Next() const
+{
+    for (;;) {
+        int signal = 0;
+        if (sigwait(&m_signals, &signal) == 0) return signal;
+    }
+}
+
 }  // namespace orvo::cli

@@ -8,6 +8,8 @@
 
 #include <ostream>
 
+#include <signal.h>
+
 namespace orvo::cli {
 
 // Once per process: the handlers only note the signal and wake a watcher thread through a
@@ -24,5 +26,23 @@ CancelToken& InterruptToken();
 
 // Prints "Interrupted." and ends the process with 128 + the signal.
 [[noreturn]] void ExitInterrupted(std::ostream& err);
+
+// SIGINT, SIGTERM and SIGUSR2 kept from their handlers on this thread, and on the threads it
+// starts meanwhile, for as long as this lives, so that a thread takes them with Next. SIGUSR2
+// is how a worker tells the waiting thread that it is done.
+class WaitedSignals {
+public:
+    WaitedSignals();
+    ~WaitedSignals();
+    WaitedSignals(const WaitedSignals&) = delete;
+    WaitedSignals& operator=(const WaitedSignals&) = delete;
+
+    // Waits for the next of them; its number.
+    int Next() const;
+
+private:
+    sigset_t m_signals;
+    sigset_t m_previous;
+};
 
 }  // namespace orvo::cli

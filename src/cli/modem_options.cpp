@@ -50,18 +50,6 @@ bool IsDevicePath(const std::string& text) { return text.size() > 1 && text[0] =
 // Close from here is a cancel.
 class InterruptibleOpen {
 public:
-    InterruptibleOpen()
-    {
-        sigemptyset(&m_signals);
-        sigaddset(&m_signals, SIGINT);
-        sigaddset(&m_signals, SIGTERM);
-        sigaddset(&m_signals, SIGUSR2);
-        pthread_sigmask(SIG_BLOCK, &m_signals, &m_previous);
-    }
-    ~InterruptibleOpen() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
-    InterruptibleOpen(const InterruptibleOpen&) = delete;
-    InterruptibleOpen& operator=(const InterruptibleOpen&) = delete;
-
     // Runs make (which builds the connection or returns null with a result) and Open on a
     // worker thread. True when the user interrupted it.
     bool Run(const std::function<std::unique_ptr<TapiConnection>(ConnectionError&)>& make,
@@ -86,8 +74,7 @@ public:
         });
         bool interrupted = false;
         for (;;) {
-            int signal = 0;
-            if (sigwait(&m_signals, &signal) != 0) continue;
+            const int signal = m_signals.Next();
             if (signal == SIGUSR2) break;
             NoteInterrupt(signal);  // the command ends as after any interrupt
             std::lock_guard lock(m_mutex);
@@ -99,8 +86,7 @@ public:
     }
 
 private:
-    sigset_t m_signals;
-    sigset_t m_previous;
+    WaitedSignals m_signals;
     std::mutex m_mutex;
     TapiConnection* m_connection = nullptr;
     bool m_interrupted = false;

@@ -1,5 +1,6 @@
 #include "cli/send_changes_run.h"
 
+#include "cli/cli_document.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/history_keeping.h"
@@ -41,16 +42,6 @@ void PrintFrames(const ChangePlan& plan, std::ostream& out)
     }
 }
 
-bool Save(COrvoConfigureDoc& doc, const std::string& path, std::ostream& err)
-{
-    const DocResult saved = doc.OnSaveDocument(path);
-    if (!saved.ok) {
-        err << "Unable to save configuration to disk. Disk may be full or write protected.\n";
-        if (!saved.detail.empty()) err << "  " << saved.detail << '\n';
-    }
-    return saved.ok;
-}
-
 // A history entry ("NAME.ocf.history/ENTRY.ocf") stays as it was kept; the copies of its
 // send belong to the system NAME.ocf. Empty for an ordinary system file.
 std::string SystemOfEntry(const std::string& path)
@@ -73,24 +64,16 @@ int RunSendChanges(CliIo& io, const ConsoleSessionOptions& options, const SendCh
         return UsageError(io, "send", "no terminal to confirm the send on; give --yes");
     }
     COrvoConfigureDoc doc;
-    const DocResult opened = doc.OnOpenDocument(request.path);
-    if (!opened.ok) {
-        io.err << "orvoconf: " << opened.message << '\n';
-        if (!opened.detail.empty()) io.err << "  " << opened.detail << '\n';
-        return kExitUsage;
-    }
+    if (!OpenForTransfer(request.path, doc, io.err)) return kExitUsage;
 
     ConsoleSession session(io, options);
     if (session.Connect(doc, true) != 0) {
         return kExitUsage;  // nothing was sent
     }
-    ConsoleMessages messages(io.in, io.err, io.interactive, request.yes);
-    messages.SetQuiet(io.quiet);
+    TerminalMessages messages(io, request.yes);
     SendChangesOptions send;
-    send.sequence.timings = session.timings();
+    send.sequence = session.sequenceOptions();
     send.sequence.timings.updatePause = request.pause;
-    send.sequence.hooks = session.Hooks();
-    send.sequence.progress = session.progress();
 
     ChangeSet changes = PrepareChanges(doc, session.connection(), messages, send.sequence);
     if (changes.result != 0) {
@@ -129,7 +112,7 @@ int RunSendChanges(CliIo& io, const ConsoleSessionOptions& options, const SendCh
         return kExitUsage;
     }
     // Also after a failure: the file then keeps saying it needs synchronising.
-    if ((entryOf.empty() && !Save(doc, request.path, io.err)) || !outcome.Succeeded()) {
+    if ((entryOf.empty() && !SaveAfterTransfer(request.path, doc, io.err)) || !outcome.Succeeded()) {
         return kExitFailure;
     }
     if (outcome.status == SendChangesStatus::kVerified) {

@@ -33,12 +33,14 @@ const PrivateConfigHome configHome;
 
 }  // namespace
 
-Outcome RunOrvoconf(const std::vector<std::string>& args, const std::string& input, bool interactive)
+Outcome RunOrvoconf(const std::vector<std::string>& args, const std::string& input, bool interactive,
+                    bool errorTerminal)
 {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
     CliIo io{in, out, err, interactive};
+    io.errorTerminal = errorTerminal;
     const int code = RunCli(args, io);
     return {code, out.str(), err.str()};
 }

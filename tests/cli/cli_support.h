@@ -13,8 +13,10 @@ struct Outcome {
     std::string err;
 };
 
-// orvoconf with these arguments (no program name), `input` as standard input.
-Outcome RunOrvoconf(const std::vector<std::string>& args, const std::string& input = {}, bool interactive = false);
+// orvoconf with these arguments (no program name), `input` as standard input; interactive
+// and errorTerminal stand for a terminal on standard input and on the error stream.
+Outcome RunOrvoconf(const std::vector<std::string>& args, const std::string& input = {}, bool interactive = false,
+                    bool errorTerminal = false);
 
 // The folder XDG_CONFIG_HOME points at for every test of this program; empty if it could not
 // be made.

@@ -6,6 +6,7 @@
 #include "model/orvo_configure_doc.h"
 #include "settings/settings_scope.h"
 #include "sim/simulated_console.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -42,21 +43,13 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(test::ConfigHome().empty());
-        char pattern[] = "/tmp/orvo-cli-campaign-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        work = pattern;
         for (const char* name : {"north", "south"}) {
             COrvoConfigureDoc doc = Station(name);
             ASSERT_TRUE(doc.OnSaveDocument(work + "/" + name + ".ocf").ok);
         }
         Write("prices.csv", "product,self,mini,full\nRegular,2.049,2.149,2.249\n");
     }
-    void TearDown() override
-    {
-        SettingsScope().Open()->remove("Price Limits");
-        std::error_code ignored;
-        fs::remove_all(work, ignored);
-    }
+    void TearDown() override { SettingsScope().Open()->remove("Price Limits"); }
     void Write(const std::string& name, const std::string& text) { std::ofstream(work + "/" + name) << text; }
     Outcome New(const std::string& csv, std::vector<std::string> extra = {})
     {
@@ -67,7 +60,8 @@ protected:
         return test::RunOrvoconf(args);
     }
 
-    std::string work;
+    orvo::test::TempFolder folder;
+    std::string work = folder.path().toStdString();
 };
 
 TEST_F(CampaignCli, NewRefusesMalformedPricesWithLineNumbers)

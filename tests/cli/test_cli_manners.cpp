@@ -1,10 +1,9 @@
 // Terminal manners of orvoconf in-process: --version, --quiet, the password asked twice on a
 // terminal, and the progress line only where the error stream is a terminal.
-#include "cli/command.h"
-#include "cli/console_session.h"
 #include "cli/exit_codes.h"
 #include "cli/terminal_progress.h"
 #include "cli_support.h"
+#include "console_fixture.h"
 #include "orvo_version.h"
 #include "protocol/sequences.h"
 #include "sim/simulated_console.h"
@@ -12,14 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <sstream>
 #include <string>
 
 namespace orvo::cli {
 namespace {
 
-namespace fs = std::filesystem;
 using test::Outcome;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -67,47 +64,20 @@ TEST(CliManners, TheProgressLineIsWipedBeforeAnythingElseIsWritten)
     EXPECT_EQ(out.str(), "a result\nx");
 }
 
-class CliMannersConsole : public ::testing::Test {
+class CliMannersConsole : public test::ConsoleFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(test::ConfigHome().empty());
-        char pattern[] = "/tmp/orvo-cli-manners-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        work = pattern;
-        Timings fast;
-        fast.linkTimeout = std::chrono::milliseconds(300);
-        fast.updatePause = std::chrono::milliseconds(0);
-        SetConsoleTimings(fast);
-        sim::ConsoleOptions options;
-        options.config.pumpMaker = 4;  // per-pump hose items
-        console = std::make_unique<sim::SimulatedConsole>(options);
-        ASSERT_EQ(console->Start(), 0);
-        port = console->DevicePath();
-    }
-    void TearDown() override
-    {
-        console->Stop();
-        SetConsoleTimings(Timings{});
-        std::error_code ignored;
-        fs::remove_all(work, ignored);
+        ConsoleConfig config;
+        config.pumpMaker = 4;  // per-pump hose items
+        StartConsole(config);
     }
 
     // orvoconf with the error stream taken for a terminal or not.
     Outcome Run(const std::vector<std::string>& args, bool errorTerminal)
     {
-        std::istringstream in;
-        std::ostringstream out;
-        std::ostringstream err;
-        CliIo io{in, out, err, false};
-        io.errorTerminal = errorTerminal;
-        const int code = RunCli(args, io);
-        return {code, out.str(), err.str()};
+        return test::RunOrvoconf(args, {}, false, errorTerminal);
     }
-
-    fs::path work;
-    std::string port;
-    std::unique_ptr<sim::SimulatedConsole> console;
 };
 
 TEST_F(CliMannersConsole, ProgressOnlyOnATerminalAndNeverWhenQuiet)

@@ -3,6 +3,7 @@
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
 #include "cli_support.h"
+#include "console_fixture.h"
 #include "link/connection.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_commands.h"
@@ -13,7 +14,6 @@
 
 #include <QSettings>
 
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -30,7 +30,6 @@ namespace orvo::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using std::chrono::milliseconds;
 
 using orvo::cli::test::Outcome;
 using orvo::cli::test::Slurp;
@@ -68,46 +67,9 @@ ConsoleConfig Sample(int maker)
     return c;
 }
 
-class ConsoleCommandsCli : public ::testing::Test {
+class ConsoleCommandsCli : public test::ConsoleFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(test::ConfigHome().empty());
-        char pattern[] = "/tmp/orvo-cli-work-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        work = pattern;
-        Timings fast;
-        fast.linkTimeout = milliseconds(300);
-        fast.updatePause = milliseconds(0);
-        SetConsoleTimings(fast);
-        sim::ConsoleOptions options;
-        options.config = Sample(4);
-        console = std::make_unique<sim::SimulatedConsole>(options);
-        ASSERT_EQ(console->Start(), 0);
-        port = console->DevicePath();
-    }
-    void TearDown() override
-    {
-        console->Stop();
-        SetConsoleTimings(Timings{});
-        std::error_code ignored;
-        fs::remove_all(work, ignored);
-    }
-
-    Outcome Run(std::vector<std::string> args, const std::string& input = "", bool interactive = false)
-    {
-        return test::RunOrvoconf(args, input, interactive);
-    }
-
-    void Faults(const std::string& text)
-    {
-        std::string error;
-        ASSERT_TRUE(console->SetFaults(text, &error)) << error;
-    }
-
-    fs::path work;
-    std::string port;
-    std::unique_ptr<sim::SimulatedConsole> console;
+    void SetUp() override { StartConsole(Sample(4)); }
 };
 
 TEST_F(ConsoleCommandsCli, IdentifyPrintsTheConsoleAndSignsOff)

@@ -5,14 +5,13 @@
 #include "model/orvo_configure_doc.h"
 #include "model/report.h"
 #include "model/system_file.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace orvo::cli {
@@ -26,12 +25,6 @@ Outcome Orvoconf(const std::vector<std::string>& args, const std::string& input 
     return test::RunOrvoconf(args, input);
 }
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void WriteAll(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -39,18 +32,6 @@ void WriteAll(const std::string& path, const std::string& bytes)
 
 class FileCommands : public testing::Test {
 protected:
-    FileCommands()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvo-cli-files-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            m_dir = pattern;
-        }
-    }
-    ~FileCommands() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-    }
     std::string File(const std::string& name) const { return m_dir + "/" + name; }
 
     // A system made by `new`, with a few values changed.
@@ -64,7 +45,8 @@ protected:
         return path;
     }
 
-    std::string m_dir;
+    orvo::test::TempFolder m_folder;
+    std::string m_dir = m_folder.path().toStdString();
 };
 
 nlohmann::json Dump(const std::string& path)
@@ -156,9 +138,9 @@ TEST_F(FileCommands, NormalizeWritesTheCanonicalFile)
     WriteAll(in, lf);
     const std::string out = File("out.ocf");
     ASSERT_EQ(Orvoconf({"normalize", in, out}).code, kExitOk);
-    EXPECT_EQ(ReadAll(out), text);
+    EXPECT_EQ(Slurp(out), text);
     ASSERT_EQ(Orvoconf({"normalize", in, in}).code, kExitOk);
-    EXPECT_EQ(ReadAll(in), text);
+    EXPECT_EQ(Slurp(in), text);
     EXPECT_EQ(Orvoconf({"normalize", in}).code, kExitUsage);
     EXPECT_EQ(Orvoconf({"normalize", File("missing.ocf"), out}).code, kExitFailure);
 }
@@ -171,9 +153,9 @@ TEST_F(FileCommands, ReportGoesToFileTxtToOutOrToStandardOutput)
     const std::string expected = ReportText(doc);
 
     ASSERT_EQ(Orvoconf({"report", path}).code, kExitOk);
-    EXPECT_EQ(ReadAll(path + ".txt"), expected);
+    EXPECT_EQ(Slurp(path + ".txt"), expected);
     ASSERT_EQ(Orvoconf({"report", path, "--output", File("r.txt")}).code, kExitOk);
-    EXPECT_EQ(ReadAll(File("r.txt")), expected);
+    EXPECT_EQ(Slurp(File("r.txt")), expected);
     const Outcome printed = Orvoconf({"report", path, "--output", "-"});
     ASSERT_EQ(printed.code, kExitOk);
     EXPECT_EQ(printed.out, expected);
@@ -275,7 +257,7 @@ TEST_F(FileCommands, ApplyChangesWhatIsGivenAndNothingElse)
 TEST_F(FileCommands, ApplyRefusesTheFirstBadValueAndLeavesTheFileUntouched)
 {
     const std::string path = MakeSystem("a.ocf");
-    const std::string original = ReadAll(path);
+    const std::string original = Slurp(path);
     struct Row {
         std::string changes;
         std::string message;
@@ -311,7 +293,7 @@ TEST_F(FileCommands, ApplyRefusesTheFirstBadValueAndLeavesTheFileUntouched)
         const Outcome outcome = Orvoconf({"apply", path, File("c.json")});
         EXPECT_EQ(outcome.code, kExitFailure);
         EXPECT_NE(outcome.err.find(row.message), std::string::npos) << outcome.err;
-        EXPECT_EQ(ReadAll(path), original);
+        EXPECT_EQ(Slurp(path), original);
     }
     EXPECT_EQ(Orvoconf({"apply", path}).code, kExitUsage);
     EXPECT_EQ(Orvoconf({"apply", path, File("none.json")}).code, kExitFailure);

@@ -1,8 +1,8 @@
 // orvoconf compare, send --compare / --verify and history against the simulated console.
 #include "cli/command.h"
-#include "cli/console_session.h"
 #include "cli/exit_codes.h"
 #include "cli_support.h"
+#include "console_fixture.h"
 #include "model/orvo_configure_doc.h"
 #include "model/system_history.h"
 #include "settings/settings_scope.h"
@@ -12,7 +12,6 @@
 
 #include <QSettings>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,7 +21,6 @@ namespace orvo::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using std::chrono::milliseconds;
 
 using orvo::cli::test::Outcome;
 using orvo::cli::test::Slurp;
@@ -39,42 +37,10 @@ ConsoleConfig Station()
     return c;
 }
 
-class HistoryCommandsCli : public ::testing::Test {
+class HistoryCommandsCli : public test::ConsoleFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(test::ConfigHome().empty());
-        char pattern[] = "/tmp/orvo-cli-history-work-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        work = pattern;
-        file = (work / "station.ocf").string();
-        Timings fast;
-        fast.linkTimeout = milliseconds(300);
-        fast.updatePause = milliseconds(0);
-        SetConsoleTimings(fast);
-        sim::ConsoleOptions options;
-        options.config = Station();
-        console = std::make_unique<sim::SimulatedConsole>(options);
-        ASSERT_EQ(console->Start(), 0);
-        port = console->DevicePath();
-    }
-    void TearDown() override
-    {
-        console->Stop();
-        SetConsoleTimings(Timings{});
-        std::error_code ignored;
-        fs::remove_all(work, ignored);
-    }
+    void SetUp() override { StartConsole(Station()); }
 
-    Outcome Run(std::vector<std::string> args, const std::string& input = "", bool interactive = false)
-    {
-        return test::RunOrvoconf(args, input, interactive);
-    }
-    void Faults(const std::string& text)
-    {
-        std::string error;
-        ASSERT_TRUE(console->SetFaults(text, &error)) << error;
-    }
     // Opens the system file, lets edit change it, saves it.
     template <typename Edit>
     void EditFile(Edit edit)
@@ -91,10 +57,7 @@ protected:
         return doc;
     }
 
-    fs::path work;
-    std::string file;
-    std::string port;
-    std::unique_ptr<sim::SimulatedConsole> console;
+    std::string file = (work / "station.ocf").string();
 };
 
 TEST_F(HistoryCommandsCli, CompareIsSameAfterARetrieveAndShowsExactlyTwoEditedPrices)

@@ -12,14 +12,13 @@
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
 #include "sim/sim_modem_console.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <QSettings>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <future>
 #include <sstream>
 #include <string>
@@ -31,7 +30,6 @@
 namespace orvo::cli {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 using orvo::cli::test::Outcome;
@@ -41,9 +39,6 @@ class ModemCommandsCli : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orvo-cli-modem-work-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        work = pattern;
         Timings fast;
         fast.linkTimeout = 300ms;
         fast.modemWait = 10ms;
@@ -63,8 +58,6 @@ protected:
         sim.reset();
         SetConsoleTimings(Timings{});
         SetCliModemTimings(TapiTimings{});
-        std::error_code ignored;
-        fs::remove_all(work, ignored);
     }
 
     void StartSim(sim::SimModemOptions modem)
@@ -92,7 +85,8 @@ protected:
         return file;
     }
 
-    std::string work;
+    orvo::test::TempFolder folder;
+    std::string work = folder.path().toStdString();
     std::unique_ptr<sim::SimModemConsole> sim;
 };
 

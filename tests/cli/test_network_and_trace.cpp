@@ -1,9 +1,9 @@
 // orvoconf through consoles behind serial device servers (a raw TCP bridge made with socat and
 // a Telnet COM-port server), and what --trace may write.
 #include "../link/rfc2217_server.h"
-#include "cli/console_session.h"
 #include "cli/exit_codes.h"
 #include "cli_support.h"
+#include "console_fixture.h"
 #include "model/orvo_configure_doc.h"
 #include "sim/simulated_console.h"
 
@@ -85,38 +85,22 @@ private:
     pid_t m_pid = -1;
 };
 
-class NetworkAndTrace : public ::testing::Test {
+class NetworkAndTrace : public test::ConsoleFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(test::ConfigHome().empty());
-        char pattern[] = "/tmp/orvo-cli-net-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        work = pattern;
-        Timings fast;
-        fast.linkTimeout = std::chrono::milliseconds(1000);
-        fast.updatePause = std::chrono::milliseconds(0);
-        SetConsoleTimings(fast);
-        sim::ConsoleOptions options;
-        options.config.pumpMaker = 4;
-        options.config.SetProduct(2, "DSL", "Diesel");
-        options.config.SetBlendRatio(0, 25);  // the others stay 255: FF bytes on the line
-        console = std::make_unique<sim::SimulatedConsole>(options);
-        ASSERT_EQ(console->Start(), 0);
-    }
-    void TearDown() override
-    {
-        console->Stop();
-        SetConsoleTimings(Timings{});
-        std::error_code ignored;
-        fs::remove_all(work, ignored);
+        ConsoleConfig config;
+        config.pumpMaker = 4;
+        config.SetProduct(2, "DSL", "Diesel");
+        config.SetBlendRatio(0, 25);  // the others stay 255: FF bytes on the line
+        StartConsole(config, std::chrono::milliseconds(1000));
     }
 
-    // A retrieve into a new file, then a send of a changed copy, over `port`.
-    void RetrieveAndSend(const std::string& port)
+    // A retrieve into a new file, then a send of a changed copy, over `link`.
+    void RetrieveAndSend(const std::string& link)
     {
         const fs::path file = work / "net.ocf";
-        Outcome r = test::RunOrvoconf({"retrieve", file.string(), "--port", port});
+        Outcome r = test::RunOrvoconf({"retrieve", file.string(), "--port", link});
         ASSERT_EQ(r.code, kExitOk) << r.err;
         COrvoConfigureDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(file.string()).ok);
@@ -124,13 +108,10 @@ protected:
         doc.m_config.SetProduct(5, "E85", "Ethanol");
         doc.m_bDirectConnection = 1;
         ASSERT_TRUE(doc.OnSaveDocument(file.string()).ok);
-        r = test::RunOrvoconf({"send", file.string(), "--port", port, "--yes", "--pause-ms", "0"});
+        r = test::RunOrvoconf({"send", file.string(), "--port", link, "--yes", "--pause-ms", "0"});
         ASSERT_EQ(r.code, kExitOk) << r.err;
         EXPECT_EQ(std::string(console->Config().productName[5].data(), 7), "Ethanol");
     }
-
-    fs::path work;
-    std::unique_ptr<sim::SimulatedConsole> console;
 };
 
 TEST_F(NetworkAndTrace, RetrieveAndSendThroughARawTcpBridge)

@@ -4,6 +4,7 @@
 #include "cli_support.h"
 #include "model/orvo_configure_doc.h"
 #include "options/option_parser.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +22,15 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(test::ConfigHome().empty());
-        work = fs::temp_directory_path() / ("orvo-options-" + std::to_string(::getpid()));
-        fs::create_directories(work);
         COrvoConfigureDoc doc;
         doc.OnNewDocument();
         doc.m_strSystemName = "Parsing";
         ASSERT_TRUE(doc.OnSaveDocument(File("st.ocf")).ok);
         ASSERT_TRUE(doc.OnSaveDocument(File("--st.ocf")).ok);
     }
-    void TearDown() override { fs::remove_all(work); }
     std::string File(const std::string& name) const { return (work / name).string(); }
-    fs::path work;
+    orvo::test::TempFolder folder;
+    fs::path work{folder.path().toStdString()};
 };
 
 // One verb, the words before its option, one option of its table and a value for it.

@@ -1,7 +1,7 @@
 // `orvoconf send --changes` in-process against the simulated console.
-#include "cli/console_session.h"
 #include "cli/exit_codes.h"
 #include "cli_support.h"
+#include "console_fixture.h"
 #include "model/orvo_configure_doc.h"
 #include "model/system_history.h"
 #include "protocol/frame.h"
@@ -9,14 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace orvo::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using std::chrono::milliseconds;
 using test::Outcome;
 using test::Slurp;
 
@@ -33,34 +31,14 @@ ConsoleConfig Station()
     return c;
 }
 
-class SendChangesCli : public ::testing::Test {
+class SendChangesCli : public test::ConsoleFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(test::ConfigHome().empty());
-        char pattern[] = "/tmp/orvo-cli-changes-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        work = pattern;
-        Timings fast;
-        fast.linkTimeout = milliseconds(300);
-        fast.updatePause = milliseconds(0);
-        SetConsoleTimings(fast);
-        sim::ConsoleOptions options;
-        options.config = Station();
-        console = std::make_unique<sim::SimulatedConsole>(options);
-        ASSERT_EQ(console->Start(), 0);
-        port = console->DevicePath();
+        StartConsole(Station());
         doc.m_bDirectConnection = 1;
         doc.m_bNeedsSync = 1;
         doc.m_config = Station();
-        file = (work / "station.ocf").string();
-    }
-    void TearDown() override
-    {
-        console->Stop();
-        SetConsoleTimings(Timings{});
-        std::error_code ignored;
-        fs::remove_all(work, ignored);
     }
     void Save() { ASSERT_TRUE(doc.OnSaveDocument(file).ok); }
     Outcome Send(std::vector<std::string> extra, const std::string& input = "", bool interactive = false)
@@ -69,18 +47,10 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         return test::RunOrvoconf(args, input, interactive);
     }
-    void Faults(const std::string& text)
-    {
-        std::string error;
-        ASSERT_TRUE(console->SetFaults(text, &error)) << error;
-    }
     int Writes() const { return console->Engine().WritesStored(item_code::kConfigVersion); }
 
-    fs::path work;
-    std::string port;
-    std::string file;
+    std::string file = (work / "station.ocf").string();
     COrvoConfigureDoc doc;
-    std::unique_ptr<sim::SimulatedConsole> console;
 };
 
 TEST_F(SendChangesCli, SendsOnlyThePricesKeepsTheConsolesCopyAndRecordsTheSync)
