@@ -104,6 +104,7 @@ int ParseConsoleArgs(CliIo& io, const std::string& command, const std::vector<st
                      ConsoleSessionOptions& options, ParsedArgs& parsed, const OptionTable& own)
 {
     const OptionTable console = ConsoleOptionTable();
+    options.command = command;
     if (int usage = ParseCommandLine(io, command, args, options::Joined({&console, &own}), parsed); usage != 0) {
         return usage;
     }
@@ -161,7 +162,7 @@ int ConsoleSession::OpenTrace(const std::string& link)
                  << '\n';
         return kExitFailure;
     }
-    Trace(TraceHeaderLine("orvoconf", link));
+    Trace(TraceHeaderLine(m_options.command.empty() ? "orvoconf" : "orvoconf " + m_options.command, link));
     m_tracer = std::make_unique<FrameTracer>([this](const TraceEvent& event) { Trace(FormatTraceLine(event)); });
     auto stopRequested = std::move(m_hooks.stopRequested);
     m_hooks = m_tracer->Hooks();

@@ -33,6 +33,7 @@ struct ConsoleSessionOptions {
     std::optional<std::string> port;           // a COM name of the port map or a device path
     std::optional<std::string> trace;          // file for the frame trace
     std::map<std::string, std::string> extra;  // registered options ("" for a plain flag)
+    std::string command;                       // the verb, named in the trace's header
 };
 
 // The console options: --port, --trace and those a modem front end registers.

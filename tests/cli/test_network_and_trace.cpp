@@ -199,7 +199,8 @@ TEST_F(NetworkAndTrace, TraceIsAppendedOnlyOnceTheLinkIsOpenWithTimesOnEveryLine
     std::string line;
     ASSERT_TRUE(std::getline(lines, line));
     EXPECT_EQ(line, "earlier notes");
-    const std::regex header(R"(# \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC  orvoconf  link .+)");
+    const std::regex header(
+        R"(# \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC  orvoconf identify  link .+)");  // the verb says what the run was
     const std::regex stamped(R"( *\d+ ms .+)");
     int headers = 0;
     int frames = 0;
