@@ -12,10 +12,6 @@ stop() {
   sim_stop
   no_violations
 }
-# The configuration fields in which two systems differ (identity fields left out).
-config_diff() {
-  "$orvoconf" diff "$1" "$2" | grep -Ev '^(systemName|location|telephone|directConnection|keypadSetup|lastSync|needsSync):' || true
-}
 
 hoses='[{"product": 1, "firstTank": 1, "secondTank": 2}, {}, {}, {}, {}, {}, {}, {"product": 2, "firstTank": 3}]'
 "$orvoconf" new "$work/seed.ocf" --direct --name Seed >/dev/null

@@ -1,7 +1,8 @@
 # Sourced (not run) by the end-to-end scripts that start orvo-sim as a program of its own: a
-# work folder removed on exit, fail(), no_violations(), and sim_start/sim_stop. The script sets
-# `sim` to orvo-sim's path; sim_start sets `device`. A script with processes of its own to end
-# on exit defines on_exit(), which runs first.
+# work folder removed on exit, fail(), no_violations(), sim_start/sim_stop and config_diff. The
+# script sets `sim` to orvo-sim's path (and `orvoconf` to orvoconf's for config_diff); sim_start
+# sets `device`. A script with processes of its own to end on exit defines on_exit(), which
+# runs first.
 # shellcheck shell=bash
 
 work="$(mktemp -d)"
@@ -36,4 +37,10 @@ sim_stop() {
   kill -TERM "$sim_pid" 2>/dev/null || true  # it may have ended already; wait tells how
   wait "$sim_pid" || fail "orvo-sim did not stop cleanly (status $?)"
   sim_pid=
+}
+
+# The configuration fields in which two systems differ (identity fields left out).
+config_diff() {
+  # shellcheck disable=SC2154  # the sourcing script sets orvoconf
+  "$orvoconf" diff "$1" "$2" | grep -Ev '^(systemName|location|telephone|directConnection|keypadSetup|lastSync|needsSync):' || true
 }

@@ -8,9 +8,6 @@ orvoconf="$2"
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 start() { sim_start --quiet "$@"; }  # arguments for orvo-sim; sets device
-config_diff() {
-  "$orvoconf" diff "$1" "$2" | grep -Ev '^(systemName|location|telephone|directConnection|keypadSetup|lastSync|needsSync):' || true
-}
 # The item codes of the write frames in a trace, pump number after a hose frame: "15 05/3 04 0A".
 writes() {
   local stx class code high low first rest
