@@ -2,6 +2,8 @@
 // system. It never crashes or throws past the command; a refusal names its field; what is
 // accepted lies in every field's domain, survives a save and reopen unchanged, and the dump of
 // the result applied to a fresh system gives the same system again.
+#include "system_domains.h"
+
 #include "cli/config_json.h"
 #include "model/config_diff.h"
 #include "model/orvo_configure_doc.h"
@@ -11,18 +13,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
-void Require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "fuzz_apply_json: %s\n", what);
-        std::abort();
-    }
-}
+using orvo::fuzz::Require;
 
 // Same systems, or the differences on stderr and an abort.
 void RequireSame(const orvo::COrvoConfigureDoc& a, const orvo::COrvoConfigureDoc& b, const char* what)
@@ -30,37 +25,6 @@ void RequireSame(const orvo::COrvoConfigureDoc& a, const orvo::COrvoConfigureDoc
     const auto differences = orvo::DiffSystems(a, b);
     for (const auto& d : differences) std::fprintf(stderr, "  %s\n", orvo::FormatDifference(d).c_str());
     Require(differences.empty(), what);
-}
-
-bool Flag(int value) { return value == 0 || value == 1; }
-bool Reference(int value) { return value >= 0 && value <= 8; }
-bool UpTo(int value, int high) { return value >= 0 && value <= high; }
-
-void RequireDomains(const orvo::COrvoConfigureDoc& doc)
-{
-    const orvo::ConsoleConfig& c = doc.m_config;
-    Require(Flag(doc.m_bDirectConnection) && Flag(doc.m_bKeypadSetup) && Flag(doc.m_bNeedsSync), "document flag");
-    Require(c.consoleType == 8 || c.consoleType == 16, "consoleType");
-    Require(UpTo(c.pumpMaker, 5), "pumpMaker");
-    Require(UpTo(c.audioCollect, 2) && UpTo(c.audioCall, 2), "audio mode");
-    Require(UpTo(c.cardReaderBaud, 3), "cardReaderBaud");
-    Require(c.maxPreset >= 1 && c.maxPreset <= 65535, "maxPreset");
-    for (int flag : {c.autoPrint, c.prepayOnly, c.stackedSales, c.discount, c.forcePaymentSelection,
-                     c.autoAuthorize, c.debitSales, c.useKestrelPrinter}) {
-        Require(Flag(flag), "console flag");
-    }
-    for (const orvo::PumpSetup& pump : c.pumpSetup) {
-        Require(UpTo(pump.serviceType, 2) && UpTo(pump.selectType, 2) && UpTo(pump.tokheimPumpType, 2),
-                "pump type");
-        Require(Flag(pump.hasCardReader), "card reader flag");
-        for (const orvo::HoseSetup& hose : pump.hoses) {
-            Require(Reference(hose.product) && Reference(hose.firstTank) && Reference(hose.secondTank),
-                    "hose reference");
-            Require(UpTo(hose.percent, 100), "percent");
-        }
-    }
-    for (const orvo::TankAssignment& tank : c.tankAssignment) Require(Reference(tank.product), "tank product");
-    for (std::uint8_t ratio : c.blendRatio) Require(ratio == 255 || ratio <= 100, "blend ratio");
 }
 
 // A system with something in every area, as a file on disk would hold it.
@@ -98,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(refusal.find(": ") != std::string::npos, "a refusal that names no field");
         return 0;
     }
-    RequireDomains(doc);
+    orvo::fuzz::RequireDomains(doc);
 
     // Saved and opened again, nothing of what was applied is lost.
     const std::string file = orvo::WriteSystemFile(doc);

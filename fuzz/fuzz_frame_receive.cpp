@@ -5,6 +5,8 @@
 // Input: byte 0 picks the command, byte 1 the starting capacity of a bare receive; the rest is
 // a list of chunks [length][bytes], one chunk arriving after each write of the program (its
 // request, its ACK or NAK), as a console answers. A chunk length of 0xFF hangs the line up.
+#include "require.h"
+
 #include "link/connection.h"
 #include "link/serial_device.h"
 #include "model/config_diff.h"
@@ -16,7 +18,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -30,13 +31,7 @@ using orvo::ConsoleConfig;
 using orvo::IoResult;
 using orvo::IoStatus;
 
-void Require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "fuzz_frame_receive: %s\n", what);
-        std::abort();
-    }
-}
+using orvo::fuzz::Require;
 
 // A serial device whose far end answers each write with the next chunk of the input.
 class ChunkDevice : public orvo::SerialDevice {
@@ -228,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto device = std::make_shared<ChunkDevice>(data + 2, size - 2);
     orvo::DirectConnection connection("/dev/fuzz",
                                       [device]() -> std::shared_ptr<orvo::SerialDevice> { return device; });
-    Require(connection.Open() == 0, "the fake device does not open");
+    Require(connection.Open() == orvo::ConnectionError::kNoError, "the fake device does not open");
 
     ConsoleConfig config = Starting();
     const ConsoleConfig before = config;

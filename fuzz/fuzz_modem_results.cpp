@@ -1,30 +1,26 @@
 // Modem result codes on arbitrary bytes. Byte 0 picks the side:
 //  even: the program's result-code matcher, checked against a plain reading of the lines: a
-//        code is reported exactly when a line of at most kMaxLine bytes, blanks trimmed, is a
-//        code of the table (CONNECT also with detail after a blank);
+//        line ends at CR or at LF, and a code is reported exactly when a line of at most
+//        kMaxLine bytes, blanks trimmed, is a code of the table in words (CONNECT also with
+//        detail after a blank) or in its one- or two-digit numeric form (a connect rate
+//        standing for CONNECT);
 //  odd:  the simulated modem fed the rest as timed chunks [delay ms][length][bytes] (a delay
 //        of 0xFF drops DTR), its answers read back through the program's matcher.
+#include "require.h"
+
 #include "link/hayes_result_codes.h"
 #include "sim/console_engine.h"
 #include "sim/sim_modem.h"
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace {
 
-void Require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "fuzz_modem_results: %s\n", what);
-        std::abort();
-    }
-}
+using orvo::fuzz::Require;
 
 std::string_view Trimmed(std::string_view s)
 {
@@ -34,10 +30,26 @@ std::string_view Trimmed(std::string_view s)
     return s;
 }
 
+bool IsNumber(std::string_view line)
+{
+    if (line.empty() || line.size() > 2) return false;
+    for (char c : line) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
 const orvo::HayesResultCode* Expected(std::string_view line)
 {
     if (line.size() > orvo::HayesResultMatcher::kMaxLine) return nullptr;
     line = Trimmed(line);
+    if (IsNumber(line)) {
+        const int number = std::stoi(std::string(line));
+        for (const orvo::HayesResultCode& code : orvo::kHayesResultCodes) {
+            if (code.numeric == number) return &code;
+        }
+        return orvo::IsNumericConnectRate(number) ? &orvo::kHayesResultCodes[1] : nullptr;
+    }
     for (const orvo::HayesResultCode& code : orvo::kHayesResultCodes) {
         if (line == code.text) return &code;
         if (code.mayCarryDetail && line.size() > code.text.size() && line.starts_with(code.text) &&
@@ -48,23 +60,21 @@ const orvo::HayesResultCode* Expected(std::string_view line)
     return nullptr;
 }
 
-// Feeds bytes and checks every report; the line kept when a code matched is that line.
+// Feeds bytes and checks every report; the line kept when a code matched is that line, or the
+// code in words for a numeric one.
 void FeedMatcher(orvo::HayesResultMatcher& matcher, std::string& line, std::span<const std::uint8_t> bytes)
 {
     for (std::uint8_t byte : bytes) {
         const orvo::HayesResultCode* got = matcher.Feed(byte);
-        if (byte == '\r') {
-            Require(got == nullptr, "a code reported on CR");
-            continue;
-        }
-        if (byte != '\n') {
+        if (byte != '\r' && byte != '\n') {
             Require(got == nullptr, "a code reported inside a line");
             line.push_back(static_cast<char>(byte));
             continue;
         }
         Require(got == Expected(line), "the matcher and the plain reading disagree");
         if (got != nullptr) {
-            Require(matcher.LastLine() == Trimmed(line), "last line is not the matched line");
+            const std::string_view kept = IsNumber(Trimmed(line)) ? got->text : Trimmed(line);
+            Require(matcher.LastLine() == kept, "last line is not the matched line");
             Require(orvo::FindHayesResultCode(matcher.LastLine()) == got, "the kept line names another code");
         }
         line.clear();

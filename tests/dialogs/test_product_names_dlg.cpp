@@ -2,6 +2,7 @@
 // ratios.
 
 #include "model/orvo_configure_doc.h"
+#include "support/pump_maker_rows.h"
 #include "support/scripted_messages.h"
 #include "support/temp_folder.h"
 #include "support/widget_lookup.h"
@@ -218,23 +219,16 @@ void TestProductNamesDlg::openingShowsStoredNamesAndLimitsTyping()
 
 void TestProductNamesDlg::blendRatiosButtonFollowsThePumpMaker_data()
 {
-    QTest::addColumn<int>("pumpMaker");
-    QTest::addColumn<bool>("enabled");
-
-    QTest::newRow("None") << 0 << true;
-    QTest::newRow("APS") << 1 << false;
-    QTest::newRow("Bennett") << 2 << true;
-    QTest::newRow("Gilbarco") << 3 << false;
-    QTest::newRow("Tokheim") << 4 << true;
-    QTest::newRow("Wayne") << 5 << false;
+    using orvo::PumpMaker;
+    orvo::test::PumpMakerRows({PumpMaker::kNone, PumpMaker::kBennett, PumpMaker::kTokheim});
 }
 
 void TestProductNamesDlg::blendRatiosButtonFollowsThePumpMaker()
 {
-    QFETCH(int, pumpMaker);
+    QFETCH(int, maker);
     QFETCH(bool, enabled);
 
-    m_doc->m_config.pumpMaker = pumpMaker;
+    m_doc->m_config.pumpMaker = maker;
     auto dlg = Dialog();
     auto* button = dlg->findChild<QPushButton*>(QStringLiteral("blendRatiosButton"));
     QCOMPARE(orvo::test::Caption(button->text()), QStringLiteral("Blend Ratios"));

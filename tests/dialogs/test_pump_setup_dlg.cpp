@@ -2,6 +2,7 @@
 // and what OK and Cancel do to the record.
 
 #include "model/orvo_configure_doc.h"
+#include "support/pump_maker_rows.h"
 #include "support/scripted_messages.h"
 #include "support/widget_lookup.h"
 #include "ui/dialogs/pump_setup_dlg.h"
@@ -398,15 +399,7 @@ void TestPumpSetupDlg::editsFollowTheirPumpThroughTheWorkingCopy()
 
 void TestPumpSetupDlg::makerDecidesTokheimFields_data()
 {
-    QTest::addColumn<int>("maker");
-    QTest::addColumn<bool>("enabled");
-
-    QTest::newRow("None") << 0 << true;
-    QTest::newRow("APS") << 1 << false;
-    QTest::newRow("Bennett") << 2 << false;
-    QTest::newRow("Gilbarco") << 3 << false;
-    QTest::newRow("Tokheim") << 4 << true;
-    QTest::newRow("Wayne") << 5 << false;
+    orvo::test::PumpMakerRows({orvo::PumpMaker::kNone, orvo::PumpMaker::kTokheim});
 }
 
 void TestPumpSetupDlg::makerDecidesTokheimFields()

@@ -1,5 +1,6 @@
 // Receipt header and keypad setup: what they show, what OK stores and what it refuses.
 
+#include "support/pump_maker_rows.h"
 #include "support/scripted_messages.h"
 #include "support/widget_lookup.h"
 #include "ui/dialogs/keypad_setup_dlg.h"
@@ -203,14 +204,7 @@ void TestReceiptKeypadDlg::keypadSevenAndUnusedReadLeadingDigits()
 
 void TestReceiptKeypadDlg::doubleKeysFollowPumpMaker_data()
 {
-    QTest::addColumn<int>("maker");
-    QTest::addColumn<bool>("enabled");
-    QTest::newRow("None") << 0 << true;
-    QTest::newRow("APS") << 1 << false;
-    QTest::newRow("Bennett") << 2 << false;
-    QTest::newRow("Gilbarco") << 3 << false;
-    QTest::newRow("Tokheim") << 4 << true;
-    QTest::newRow("Wayne") << 5 << false;
+    orvo::test::PumpMakerRows({orvo::PumpMaker::kNone, orvo::PumpMaker::kTokheim});
 }
 
 void TestReceiptKeypadDlg::doubleKeysFollowPumpMaker()

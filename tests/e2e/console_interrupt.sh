@@ -5,31 +5,20 @@
 set -euo pipefail
 sim="$1"
 orvoconf="$2"
-work="$(mktemp -d)"
-export XDG_CONFIG_HOME="$work/config"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 export LC_ALL=de_DE.UTF-8 2>/dev/null || true
-sim_pid=
 CLI_PID=
-cleanup() {
-  [ -n "$CLI_PID" ] && kill -KILL "$CLI_PID" 2>/dev/null || true
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-  rm -rf "$work"
+on_exit() {
+  if [ -n "$CLI_PID" ]; then kill -KILL "$CLI_PID" 2>/dev/null || true; fi
 }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && tail -40 "$work/log" >&2; exit 1; }
 
 start() {  # arguments for orvo-sim; sets device
   : >"$work/log"
-  coproc SIM { exec "$sim" "$@" 2>>"$work/log"; }
-  sim_pid=$SIM_PID  # bash unsets SIM_PID once the coproc is reaped
-  read -r -t 10 -u "${SIM[0]}" device || fail "no device path printed"
+  sim_start "$@"
 }
 stop() {
-  kill -TERM "$sim_pid" 2>/dev/null || true  # it may have ended already; wait tells how
-  wait "$sim_pid" || fail "orvo-sim did not stop cleanly (status $?)"
-  sim_pid=
-  if grep -q '^orvo-sim: protocol violation' "$work/log"; then fail "protocol violations"; fi
-  grep -q '^orvo-sim: 0 protocol violations$' "$work/log" || fail "orvo-sim reported no violation count"
+  sim_stop
+  no_violations
 }
 # Runs orvoconf in the background, sends the signal once the console has seen `frames` frames,
 # and checks the status, the message, the port's settings and the file.

@@ -4,24 +4,9 @@
 set -euo pipefail
 sim="$1"
 orvoconf="$2"
-work="$(mktemp -d)"
-export XDG_CONFIG_HOME="$work/config"
-sim_pid=
-cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && tail -40 "$work/log" >&2; exit 1; }
-# The simulated console reports every reply the program left unanswered; there must be none.
-no_violations() {
-  if grep -q '^orvo-sim: protocol violation' "$work/log"; then fail "protocol violations"; fi
-  grep -q '^orvo-sim: 0 protocol violations$' "$work/log" || fail "orvo-sim reported no violation count"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-coproc SIM { exec "$sim" --maker Bennett --serial "E2E-42" 2>>"$work/log"; }
-sim_pid=$SIM_PID  # bash unsets SIM_PID once the coproc is reaped
-read -r -t 10 -u "${SIM[0]}" device || fail "no device path printed"
+sim_start --maker Bennett --serial "E2E-42"
 
 out="$("$orvoconf" identify --port "$device" --trace "$work/identify.trace")" || fail "identify failed"
 expected=$'Firmware version: ORV 4.12\nSerial number: E2E-42\nPump manufacturer: Bennett'
@@ -50,8 +35,6 @@ done
 [ "$("$orvoconf" time get --port "$device")" = "07:08:00" ] || fail "time get"
 if "$orvoconf" time set 7:8 --port "$device" 2>/dev/null; then fail "a malformed time was accepted"; fi
 
-kill -TERM "$sim_pid" 2>/dev/null || true  # it may have ended already; wait tells how
-wait "$sim_pid" || fail "orvo-sim did not stop cleanly (status $?)"
-  no_violations
-sim_pid=
+sim_stop
+no_violations
 echo "ok"

@@ -5,33 +5,16 @@
 set -euo pipefail
 sim="$1"
 orvoconf="$2"
-work="$(mktemp -d)"
-export XDG_CONFIG_HOME="$work/config"
-sim_pid=
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 WAITER=
-cleanup() {
-  [ -n "$WAITER" ] && kill "$WAITER" 2>/dev/null || true
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && tail -40 "$work/log" >&2; exit 1; }
-# The simulated console reports every reply the program left unanswered; there must be none.
-no_violations() {
-  if grep -q '^orvo-sim: protocol violation' "$work/log"; then fail "protocol violations"; fi
-  grep -q '^orvo-sim: 0 protocol violations$' "$work/log" || fail "orvo-sim reported no violation count"
+on_exit() {
+  if [ -n "$WAITER" ]; then kill "$WAITER" 2>/dev/null || true; fi
 }
 
-start() {  # arguments for orvo-sim; sets device
-  coproc SIM { exec "$sim" --modem --firmware "MDM 3.10" --serial "E2E-MODEM-1" "$@" 2>>"$work/log"; }
-  sim_pid=$SIM_PID  # bash unsets SIM_PID once the coproc is reaped
-  read -r -t 10 -u "${SIM[0]}" device || fail "no device path printed"
-}
+start() { sim_start --modem --firmware "MDM 3.10" --serial "E2E-MODEM-1" "$@"; }  # sets device
 stop() {
-  kill -TERM "$sim_pid" 2>/dev/null || true  # it may have ended already; wait tells how
-  wait "$sim_pid" || fail "orvo-sim did not stop cleanly (status $?)"
+  sim_stop
   no_violations
-  sim_pid=
 }
 expect_identity() {
   grep -qx 'Firmware version: MDM 3.10' <<<"$1" || fail "no firmware version in: $1"

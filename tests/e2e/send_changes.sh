@@ -5,29 +5,9 @@
 set -euo pipefail
 sim="$1"
 orvoconf="$2"
-work="$(mktemp -d)"
-export XDG_CONFIG_HOME="$work/config"
-sim_pid=
-cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && tail -40 "$work/log" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-start() {  # arguments for orvo-sim; sets device
-  coproc SIM { exec "$sim" --quiet "$@" 2>>"$work/log"; }
-  sim_pid=$SIM_PID  # bash unsets SIM_PID once the coproc is reaped
-  read -r -t 10 -u "${SIM[0]}" device || fail "no device path printed"
-}
-stop() {
-  kill -TERM "$sim_pid" 2>/dev/null || true  # it may have ended already; wait tells how
-  wait "$sim_pid" || fail "orvo-sim did not stop cleanly (status $?)"
-  sim_pid=
-}
-config_diff() {
-  "$orvoconf" diff "$1" "$2" | grep -Ev '^(systemName|location|telephone|directConnection|keypadSetup|lastSync|needsSync):' || true
-}
+start() { sim_start --quiet "$@"; }  # arguments for orvo-sim; sets device
 # The item codes of the write frames in a trace, pump number after a hose frame: "15 05/3 04 0A".
 writes() {
   local stx class code high low first rest
@@ -75,7 +55,7 @@ entry="$(ls "$work"/sys.ocf.history/*-before-send.ocf | head -1)"
 [ -f "$entry" ] || fail "no before-send copy"
 "$orvoconf" send "$entry" --changes --yes --pause-ms 0 --port "$device" >>"$work/log" 2>&1 </dev/null \
   || fail "sending the before-send copy failed"
-stop
+sim_stop
 [ -z "$(config_diff "$work/original.ocf" "$work/console.ocf")" ] \
   || fail "console not back: $(config_diff "$work/original.ocf" "$work/console.ocf")"
 echo "ok"

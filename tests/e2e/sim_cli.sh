@@ -4,13 +4,7 @@
 # from that file.
 set -euo pipefail
 sim="$1"
-work="$(mktemp -d)"
-cleanup() {
-  [ -n "${sim_pid:-}" ] && kill "$sim_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && cat "$work/log" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # Sends hex bytes to the device and prints the hex of the next n bytes it answers.
 exchange() {  # device request-hex n
@@ -23,20 +17,10 @@ exchange() {  # device request-hex n
   exec 3>&-
 }
 
-start() {  # arguments for orvo-sim
-  coproc SIM { exec "$sim" "$@" 2>>"$work/log"; }
-  sim_pid=$SIM_PID  # bash unsets SIM_PID once the coproc is reaped
-  read -r -t 10 -u "${SIM[0]}" device || fail "no device path printed"
+start() {  # arguments for orvo-sim; sets device
+  sim_start "$@"
   [ -c "$device" ] || fail "printed path $device is not a device"
   stty -F "$device" raw -echo
-}
-
-stop() {
-  kill -TERM "$sim_pid" 2>/dev/null || true  # it may have ended already; wait tells how
-  local status=0
-  wait "$sim_pid" || status=$?
-  sim_pid=
-  [ "$status" -eq 0 ] || fail "orvo-sim ended with status $status after SIGTERM"
 }
 
 "$sim" --help | grep -q -- "--faults" || fail "--help does not describe --faults"
@@ -69,7 +53,7 @@ answer="$(exchange "$work/console" "02 12 07 00 10 02 00 00 00 00 00 00 00 00 00
 [ "$answer" = "06" ] || fail "service types write answer: $answer"
 grep -q "ms rx < ReadFirmwareVersion  class 01 code 01 len 0: 02 01 01 00 00 FE" "$work/log" || fail "frame not logged"
 
-stop
+sim_stop
 [ ! -e "$work/console" ] || fail "symlink left behind"
 [ -s "$work/saved.ocf" ] || fail "configuration not saved"
 
@@ -79,7 +63,7 @@ answer="$(exchange "$device" "02 11 07 00 00 E8" 23)"
   || fail "service types read after reload: $answer"
 answer="$(exchange "$device" "02 11 0A 00 00 E5" 24)"
 [ "${answer:0:23}" = "06 02 11 0a 00 11 08 05" ] || fail "pump maker not kept: $answer"
-stop
+sim_stop
 
 # --config reads only what can be a system file, and says so at once.
 mkfifo "$work/pipe.ocf"

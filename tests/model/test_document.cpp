@@ -4,6 +4,7 @@
 #include "model/system_file.h"
 
 #include "model_fixtures.h"
+#include "support/local_time.h"
 
 #include <gtest/gtest.h>
 
@@ -253,19 +254,8 @@ TEST_F(DocumentTest, ReportGoesNextToTheSystemFile)
 TEST(LastSync, FormatsTheLocalTimeWithTheShortDate)
 {
     std::setlocale(LC_TIME, "C");
-    std::tm local{};
-    local.tm_year = 126;
-    local.tm_mon = 11;
-    local.tm_mday = 31;
-    local.tm_hour = 23;
-    local.tm_min = 59;
-    local.tm_isdst = -1;
-    EXPECT_EQ(COrvoConfigureDoc::FormatLastSync(std::mktime(&local)), "12/31/26 11:59 PM");
-    local.tm_hour = 0;
-    local.tm_min = 5;
-    local.tm_mday = 2;
-    local.tm_mon = 0;
-    EXPECT_EQ(COrvoConfigureDoc::FormatLastSync(std::mktime(&local)), "01/02/26 12:05 AM");
+    EXPECT_EQ(COrvoConfigureDoc::FormatLastSync(test::LocalTime(2026, 12, 31, 23, 59)), "12/31/26 11:59 PM");
+    EXPECT_EQ(COrvoConfigureDoc::FormatLastSync(test::LocalTime(2026, 1, 2, 0, 5)), "01/02/26 12:05 AM");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "model/report.h"
 #include "model/system_file.h"
 #include "model_fixtures.h"
+#include "support/local_time.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 namespace orvo {
 namespace {
 
+using test::LocalTime;
 using test::MakeFullSystem;
 
 // Switches the whole process to a locale for one test and puts the previous one back.
@@ -34,18 +36,6 @@ private:
 };
 
 constexpr const char* kUserLocales[] = {"de_DE.UTF-8", "ja_JP.UTF-8", "fr_FR.UTF-8", "ar_EG.UTF-8"};
-
-std::time_t LocalTime(int year, int month, int day, int hour, int minute)
-{
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
-}
 
 TEST(Locale, ReportAndSystemFileBytesAreTheSameInEveryLocale)
 {

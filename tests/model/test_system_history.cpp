@@ -3,6 +3,7 @@
 #include "model/system_file.h"
 #include "model/system_history.h"
 #include "model_fixtures.h"
+#include "support/local_time.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +20,7 @@ using test::MakeFullSystem;
 using test::TempDir;
 
 // 2026-12-20 23:55:00 local time plus seconds.
-std::time_t At(int seconds)
-{
-    std::tm local{};
-    local.tm_year = 126;
-    local.tm_mon = 11;
-    local.tm_mday = 20;
-    local.tm_hour = 23;
-    local.tm_min = 55;
-    local.tm_sec = seconds;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
-}
+std::time_t At(int seconds) { return test::LocalTime(2026, 12, 20, 23, 55, seconds); }
 
 std::vector<std::string> Names(const std::vector<HistoryEntry>& entries)
 {

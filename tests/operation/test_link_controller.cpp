@@ -5,8 +5,9 @@
 #include "model/orvo_configure_doc.h"
 #include "operation/link_controller.h"
 #include "sim/simulated_console.h"
+#include "support_launcher_rig.h"
+
 #include "support/scripted_messages.h"
-#include "support/temp_folder.h"
 
 #include <QDialog>
 #include <QTest>
@@ -33,19 +34,9 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-orvo::Timings ShortTimings()
-{
-    orvo::Timings timings;
-    timings.linkTimeout = 200ms;
-    timings.updatePause = 0ms;
-    timings.modemWait = 10ms;
-    timings.wakeUpPause = 10ms;
-    return timings;
-}
-
 }  // namespace
 
-class TestLinkController : public QObject {
+class TestLinkController : public QObject, protected orvo::test::LauncherRig {
     Q_OBJECT
 
 private slots:
@@ -65,39 +56,20 @@ private slots:
 private:
     std::unique_ptr<LinkController> MakeController()
     {
-        auto link = std::make_unique<LinkController>(m_doc, m_messages, m_log, nullptr);
+        auto link = NewController();
         orvo::ProgramSettings settings;
         settings.serialPort = m_sim->DevicePath();
         link->SetSettings(settings);
-        link->SetTimings(ShortTimings());
-        link->SetModalRunner([this](QDialog& dialog) {
-            m_modalShown.push_back(dialog.objectName());
-            return 0;
-        });
-        QObject::connect(link.get(), &LinkController::linkStateChanged, link.get(),
-                         [this](bool online) { m_linkStates.push_back(online); });
         return link;
     }
 
-    orvo::test::TempFolder m_dir;
-    COrvoConfigureDoc m_doc;
-    ScriptedMessages m_messages;
-    OperationLog m_log;
     std::unique_ptr<orvo::sim::SimulatedConsole> m_sim;
-    QStringList m_modalShown;
-    std::vector<bool> m_linkStates;
 };
 
 void TestLinkController::init()
 {
-    QVERIFY(m_dir.isValid());
-    m_doc.DeleteContents();
-    m_doc.SetModifiedFlag(false);
+    ResetRig();
     m_doc.m_bDirectConnection = 1;
-    m_messages.Clear();
-    m_modalShown.clear();
-    m_linkStates.clear();
-    QVERIFY(m_log.Open(m_dir.path().toStdString()));
     orvo::sim::ConsoleOptions options;
     options.config.pumpMaker = static_cast<int>(orvo::PumpMaker::kTokheim);
     options.config.SetPrices(2, 1999, 2049, 2099);
@@ -210,16 +182,12 @@ void TestLinkController::cancellingConnectReleasesTheWorker()
     std::string error;
     QVERIFY(m_sim->SetFaults("*:silence:*", &error));
     auto link = MakeController();
-    orvo::Timings slow = ShortTimings();
+    orvo::Timings slow = orvo::test::ShortTimings();
     slow.linkTimeout = 5000ms;  // without the cancel this would take a minute
     link->SetTimings(slow);
-    QTimer::singleShot(150, link.get(), [&] { link->ConnectingDlg().reject(); });
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(link->Connect(), 0);
-    QVERIFY2(clock.elapsed() < 4000, "the worker was not released by the cancel");
-    QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Operation terminated by user."});
-    QVERIFY(!link->IsConnected());
+    CheckCancelEnds(
+        *link, link->ConnectingDlg(), 150ms, [&] { return link->Connect(); }, 4000ms,
+        "the worker was not released by the cancel", "Operation terminated by user.");
 }
 
 void TestLinkController::cancelRightAfterASuccessfulConnectSignsOff()

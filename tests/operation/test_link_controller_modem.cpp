@@ -9,8 +9,9 @@
 #include "operation/link_controller.h"
 #include "operation/modem_connection_factory.h"
 #include "sim/sim_modem_console.h"
+#include "support_launcher_rig.h"
+
 #include "support/scripted_messages.h"
-#include "support/temp_folder.h"
 #include "support/widget_lookup.h"
 
 #include <QDialog>
@@ -27,7 +28,7 @@ using orvo::COrvoConfigureDoc;
 using orvo::LinkController;
 using orvo::test::ScriptedMessages;
 
-class TestLinkControllerModem : public QObject {
+class TestLinkControllerModem : public QObject, protected orvo::test::LauncherRig {
     Q_OBJECT
 
 private slots:
@@ -54,14 +55,7 @@ private:
 
     std::unique_ptr<LinkController> MakeController()
     {
-        auto link = std::make_unique<LinkController>(m_doc, m_messages, m_log, nullptr);
-        orvo::Timings timings;
-        timings.linkTimeout = 200ms;
-        timings.modemWait = 10ms;
-        timings.wakeUpPause = 10ms;
-        timings.updatePause = 0ms;
-        link->SetTimings(timings);
-        link->SetModalRunner([](QDialog&) { return 0; });
+        auto link = NewController();
         orvo::ModemEntry entry;
         entry.name = "Simulated modem";
         entry.device = m_sim->DevicePath();
@@ -79,27 +73,17 @@ private:
         link->SetConnectionFactory([environment](const orvo::LinkRequest& request, orvo::ConnectionError& result) {
             return orvo::MakeModemConnection(request, result, environment);
         });
-        QObject::connect(link.get(), &LinkController::linkStateChanged, link.get(),
-                         [this](bool online) { m_linkStates.push_back(online); });
         return link;
     }
 
-    orvo::test::TempFolder m_dir;
-    COrvoConfigureDoc m_doc;
-    ScriptedMessages m_messages;
-    orvo::OperationLog m_log;
     std::unique_ptr<orvo::sim::SimModemConsole> m_sim;
-    std::vector<bool> m_linkStates;
 };
 
 void TestLinkControllerModem::init()
 {
-    m_doc.DeleteContents();
+    ResetRig();
     m_doc.m_bDirectConnection = 0;
     m_doc.m_strTelephone = "555-1234";
-    m_messages.Clear();
-    m_linkStates.clear();
-    QVERIFY(m_log.Open(m_dir.path().toStdString()));
 }
 
 void TestLinkControllerModem::cleanup()
@@ -131,14 +115,9 @@ void TestLinkControllerModem::cancellingADialReleasesTheWorker()
     modem.connectDelay = 30s;  // the dial would wait for its whole limit
     StartSim(modem);
     auto link = MakeController();
-    QTimer::singleShot(300, link.get(), [&] { link->ConnectingDlg().reject(); });
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(link->Connect(), 0);
-    QVERIFY2(clock.elapsed() < 2500, "the dial was not cut short by the cancel");
-    QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Operation terminated by user."});
-    QVERIFY(!link->IsConnected());
-    QVERIFY(link->connection() == nullptr);
+    CheckCancelEnds(
+        *link, link->ConnectingDlg(), 300ms, [&] { return link->Connect(); }, 2500ms,
+        "the dial was not cut short by the cancel", "Operation terminated by user.");
 }
 
 void TestLinkControllerModem::busyLineIsExplained()
@@ -191,13 +170,9 @@ void TestLinkControllerModem::cancellingAutoAnswerStopsIt()
 {
     StartSim({});  // nobody calls
     auto link = MakeController();
-    QTimer::singleShot(300, link.get(), [&] { link->AutoAnswerDlg().reject(); });
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(link->StartAutoAnswer(), 0);
-    QVERIFY2(clock.elapsed() < 2500, "the answer wait was not ended by the cancel");
-    QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Auto answer mode terminated by user."});
-    QVERIFY(!link->IsConnected());
+    CheckCancelEnds(
+        *link, link->AutoAnswerDlg(), 300ms, [&] { return link->StartAutoAnswer(); }, 2500ms,
+        "the answer wait was not ended by the cancel", "Auto answer mode terminated by user.");
 }
 
 void TestLinkControllerModem::connectChoiceRunsTheChosenMode()

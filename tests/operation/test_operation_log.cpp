@@ -1,5 +1,6 @@
 // The operation log: rewritten at each start, never through a symlink, stamps in the C locale.
 #include "operation/operation_log.h"
+#include "support/local_time.h"
 #include "support/temp_folder.h"
 
 #include <QCoreApplication>
@@ -46,15 +47,7 @@ private slots:
     {
         orvo::test::TempFolder dir;
         orvo::OperationLog log;
-        std::tm local{};
-        local.tm_year = 126;
-        local.tm_mon = 11;
-        local.tm_mday = 21;
-        local.tm_hour = 2;
-        local.tm_min = 49;
-        local.tm_sec = 7;
-        local.tm_isdst = -1;
-        const std::time_t when = std::mktime(&local);
+        const std::time_t when = orvo::test::LocalTime(2026, 12, 21, 2, 49, 7);
         log.SetClock([when] { return when; });
         QVERIFY(log.Open(dir.path().toStdString()));
         for (const char* locale : {"de_DE.UTF-8", "ja_JP.UTF-8", "ar_EG.UTF-8"}) {

@@ -4,6 +4,7 @@
 #include "operation/about_orvo_dlg.h"
 #include "operation/operation_log.h"
 #include "operation/progress_dialogs.h"
+#include "support/local_time.h"
 #include "support/temp_folder.h"
 #include "support/widget_lookup.h"
 
@@ -149,15 +150,7 @@ void TestProgressDialogs::logEntriesAreStampedAndSeparated()
     orvo::test::TempFolder dir;
     orvo::OperationLog log;
     QVERIFY(log.Open(dir.path().toStdString()));
-    std::tm when{};
-    when.tm_year = 109;
-    when.tm_mon = 2;
-    when.tm_mday = 16;
-    when.tm_hour = 14;
-    when.tm_min = 5;
-    when.tm_sec = 1;
-    when.tm_isdst = -1;
-    const std::time_t stamp = std::mktime(&when);
+    const std::time_t stamp = orvo::test::LocalTime(2009, 3, 16, 14, 5, 1);
     log.SetClock([stamp] { return stamp; });
     QCOMPARE(log.WriteLog("Running ConnectThread()..."), 0);
     QCOMPARE(log.WriteLog("Running LogIn()..."), 0);

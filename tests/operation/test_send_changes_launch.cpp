@@ -7,9 +7,9 @@
 #include "protocol/send_changes.h"
 #include "sim/simulated_console.h"
 #include "support/scripted_messages.h"
+#include "support/temp_folder.h"
 
 #include <QDialog>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -29,7 +29,7 @@ private slots:
 
 void TestSendChangesLaunch::sendsTheDifferencesNamesThemInTheLogAndKeepsCopies()
 {
-    QTemporaryDir dir;
+    orvo::test::TempFolder dir;
     QVERIFY(dir.isValid());
     sim::ConsoleOptions options;
     options.config.pumpMaker = static_cast<int>(PumpMaker::kTokheim);

@@ -1,9 +1,9 @@
 // Comparing with the console and verifying after sending, against the simulated console.
-#include "link/connection.h"
+#include "simulated_station.h"
+
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_compare.h"
 #include "protocol/console_transfer.h"
-#include "sim/simulated_console.h"
 #include "support/scripted_messages.h"
 #include "support/strict_console.h"
 
@@ -20,61 +20,17 @@ using test::ScriptedMessages;
 constexpr int kTokheim = 4;
 constexpr const char* kRetrievedText = "Orvo configuration retrieved successfully!";
 
-ConsoleConfig Station()
-{
-    ConsoleConfig c;
-    c.pumpMaker = kTokheim;
-    c.consoleType = 16;
-    c.SetProduct(2, "DSL", "Diesel");
-    c.SetTank(0, 3, 20000000);
-    c.SetPrices(2, 1999, 2099, 2199);
-    c.SetPrices(5, 3199, 3299, 3399);
-    c.SetReceiptLine(0, "Corner Fuel");
-    c.SetHose(4, 1, 3, 1, 2, 40);
-    c.SetKeyCode(5, 77);
-    c.SetBlendRatio(0, 25);
-    return c;
-}
-
-class ConsoleCompareTest : public ::testing::Test {
+class ConsoleCompareTest : public test::SimulatedStationTest {
 protected:
     void SetUp() override
     {
-        sim::ConsoleOptions options;
-        options.config = Station();
-        console = std::make_unique<sim::SimulatedConsole>(options);
-        ASSERT_EQ(console->Start(), 0);
-        auto direct = std::make_unique<DirectConnection>(console->DevicePath().c_str());
-        ASSERT_EQ(direct->SetBaudRate(9600), ConnectionError::kNoError);
-        ASSERT_EQ(direct->SetReadTotalTimeout(0, 300), ConnectionError::kNoError);
-        ASSERT_EQ(direct->SetWriteTotalTimeout(0, 300), ConnectionError::kNoError);
-        ASSERT_EQ(direct->Open(), ConnectionError::kNoError);
-        connection = std::move(direct);
+        ASSERT_NO_FATAL_FAILURE(StartStation(test::CornerFuel(kTokheim)));
+        doc.SetModifiedFlag(false);
         sequence.wait = [](milliseconds) { return true; };
         sequence.clock = [] { return std::time_t{1700000000}; };
         sequence.progress = [this](const SequenceProgress& p) { progress.push_back(p.Text()); };
-        // The open system as a retrieve leaves it.
-        doc.m_bKeypadSetup = 1;
-        ASSERT_EQ(RetrieveAll(doc, connection.get(), messages, sequence), 0);
-        doc.SetModifiedFlag(false);
-        messages.Clear();
-        progress.clear();
-    }
-    void TearDown() override
-    {
-        connection.reset();
-        console->Stop();
-    }
-    void Faults(const std::string& text)
-    {
-        std::string error;
-        ASSERT_TRUE(console->SetFaults(text, &error)) << error;
     }
 
-    std::unique_ptr<sim::SimulatedConsole> console;
-    std::unique_ptr<Connection> connection;
-    COrvoConfigureDoc doc;
-    ScriptedMessages messages;
     SequenceOptions sequence;
     std::vector<std::string> progress;
 };

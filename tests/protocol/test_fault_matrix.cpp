@@ -8,6 +8,7 @@
 #include "protocol/sequences.h"
 #include "protocol/session.h"
 #include "sim/simulated_console.h"
+#include "support/direct_link.h"
 #include "support/scripted_messages.h"
 #include "support/strict_console.h"
 
@@ -106,104 +107,78 @@ constexpr auto T = Outcome::kTransferred;
 constexpr auto I = Outcome::kItemLost;
 constexpr auto L = Outcome::kLineLost;
 
-// The per-pump cells once more against a Tokheim console, whose hose frames carry eight hoses.
-std::vector<Cell> WithEightHoseCells(std::vector<Cell> cells)
+// What one command shows for each way a fault can end, and whether it reads a reply frame after
+// the ACK (a query or a read) or is answered by the ACK alone (a write, the sign-off).
+struct Column {
+    Target target;
+    bool readsReply;
+    bool eightHoses;
+    Texts done;        // everything went across
+    Texts turnedAway;  // nak:4, every try refused
+    Texts unanswered;  // silence:4, every try unanswered
+    Texts refused;     // error, the console refused the item
+    Texts lineLost;    // drop
+};
+
+// clang-format off
+const Column kColumns[] = {
+    // System query: ReadSerialNumber
+    {Target::kSystemQuery, true, false, {kVerified}, {kSendFailed}, {kNoAnswer}, {kVerified}, {kDeviceErrorText}},
+    // Read: RetrieveAll, the fault on its second step (product list)
+    {Target::kRead, true, false, {kRetrieved}, {kNoProducts}, {kNoProducts}, {kNoProducts}, {kNoProducts}},
+    // Write: UpdateAll, the fault on the price assignment (step 9)
+    {Target::kWrite, false, false, kUpdateOk, kPricesFailed, kPricesFailed, kUpdateOk, kPricesLineLost},
+    // Per-pump read: RetrieveAll, the fault on pump 5's hose frame
+    {Target::kPumpRead, true, false, {kRetrieved}, {kNoHoses}, {kNoHoses}, {kNoHoses}, {kNoHoses}},
+    // Per-pump write: UpdateAll, the fault on pump 5's hose frame
+    {Target::kPumpWrite, false, false, kUpdateOk, kHosesFailed, kHosesFailed, kUpdateOk, kHosesLineLost},
+    // Sign-off: EndSession
+    {Target::kSignOff, false, false, {kAcked}, {kSendFailed}, {kNoAnswer}, {kAcked}, {kDeviceErrorText}},
+    // The per-pump columns once more against a Tokheim console, whose hose frames carry eight hoses.
+    {Target::kPumpRead, true, true, {kRetrieved}, {kNoHoses}, {kNoHoses}, {kNoHoses}, {kNoHoses}},
+    {Target::kPumpWrite, false, true, kUpdateOk, kHosesFailed, kHosesFailed, kUpdateOk, kEightHosesLineLost},
+};
+
+// What each fault does to any command: the outcome, the result of a command that reads a reply
+// and of one answered by the ACK alone, and which of the column's texts is shown.
+struct Row {
+    const char* fault;
+    Outcome outcome;
+    int replyResult;
+    int ackResult;
+    Texts Column::*shown;
+};
+
+const Row kRows[] = {
+    {"nak",       T, 0,                  0,            &Column::done},
+    {"nak:2",     T, 0,                  0,            &Column::done},
+    {"nak:3",     T, 0,                  0,            &Column::done},
+    {"nak:4",     I, 4,                  4,            &Column::turnedAway},
+    {"silence:4", I, kTimedOut,          kTimedOut,    &Column::unanswered},
+    // A write and the sign-off are answered by ACK alone, so a refusal sent after the ACK cannot
+    // reach the result: an update reports success and the console keeps its old prices.
+    {"error",     I, kConsoleErrorReply, 0,            &Column::refused},
+    {"badsum",    T, 0,                  0,            &Column::done},  // a write has no reply to spoil
+    {"lateack",   T, 0,                  0,            &Column::done},
+    {"drop",      L, kTornReply,         kDeviceError, &Column::lineLost},
+    {"garbage",   T, 0,                  0,            &Column::done},
+    {"dup",       T, 0,                  0,            &Column::done},
+};
+// clang-format on
+
+// Every row against every column.
+std::vector<Cell> Matrix()
 {
-    const std::size_t sevenHoseCells = cells.size();
-    for (std::size_t i = 0; i < sevenHoseCells; ++i) {
-        if (cells[i].target != Target::kPumpRead && cells[i].target != Target::kPumpWrite) continue;
-        Cell cell = cells[i];
-        cell.eightHoses = true;
-        if (cell.target == Target::kPumpWrite && cell.outcome == Outcome::kLineLost)
-            cell.shown = kEightHosesLineLost;
-        cells.push_back(cell);
+    std::vector<Cell> cells;
+    for (const Column& column : kColumns) {
+        for (const Row& row : kRows) {
+            cells.push_back({column.target, row.fault, column.readsReply ? row.replyResult : row.ackResult,
+                             row.outcome, column.*row.shown, column.eightHoses});
+        }
     }
     return cells;
 }
-
-// clang-format off
-const std::vector<Cell> kMatrix = WithEightHoseCells({
-    // System query: ReadSerialNumber
-    {Target::kSystemQuery, "nak",       0,                T, {kVerified}},
-    {Target::kSystemQuery, "nak:2",     0,                T, {kVerified}},
-    {Target::kSystemQuery, "nak:3",     0,                T, {kVerified}},
-    {Target::kSystemQuery, "nak:4",     4,                I, {kSendFailed}},
-    {Target::kSystemQuery, "silence:4", kTimedOut,        I, {kNoAnswer}},
-    {Target::kSystemQuery, "error",     kConsoleErrorReply, I, {kVerified}},
-    {Target::kSystemQuery, "badsum",    0,                T, {kVerified}},
-    {Target::kSystemQuery, "lateack",   0,                T, {kVerified}},
-    {Target::kSystemQuery, "drop",      kTornReply,       L, {kDeviceErrorText}},
-    {Target::kSystemQuery, "garbage",   0,                T, {kVerified}},
-    {Target::kSystemQuery, "dup",       0,                T, {kVerified}},
-
-    // Read: RetrieveAll, the fault on its second step (product list)
-    {Target::kRead, "nak",       0,                  T, {kRetrieved}},
-    {Target::kRead, "nak:2",     0,                  T, {kRetrieved}},
-    {Target::kRead, "nak:3",     0,                  T, {kRetrieved}},
-    {Target::kRead, "nak:4",     4,                  I, {kNoProducts}},
-    {Target::kRead, "silence:4", kTimedOut,          I, {kNoProducts}},
-    {Target::kRead, "error",     kConsoleErrorReply, I, {kNoProducts}},
-    {Target::kRead, "badsum",    0,                  T, {kRetrieved}},
-    {Target::kRead, "lateack",   0,                  T, {kRetrieved}},
-    {Target::kRead, "drop",      kTornReply,         L, {kNoProducts}},
-    {Target::kRead, "garbage",   0,                  T, {kRetrieved}},
-    {Target::kRead, "dup",       0,                  T, {kRetrieved}},
-
-    // Write: UpdateAll, the fault on the price assignment (step 9)
-    {Target::kWrite, "nak",       0,           T, kUpdateOk},
-    {Target::kWrite, "nak:2",     0,           T, kUpdateOk},
-    {Target::kWrite, "nak:3",     0,           T, kUpdateOk},
-    {Target::kWrite, "nak:4",     4,           I, kPricesFailed},
-    {Target::kWrite, "silence:4", kTimedOut,   I, kPricesFailed},
-    // A write is answered by ACK alone, so a refusal sent after the ACK cannot reach the
-    // result: the update reports success and the console keeps its old prices.
-    {Target::kWrite, "error",     0,           I, kUpdateOk},
-    {Target::kWrite, "badsum",    0,           T, kUpdateOk},  // no reply to spoil
-    {Target::kWrite, "lateack",   0,           T, kUpdateOk},
-    {Target::kWrite, "drop",      kDeviceError, L, kPricesLineLost},
-    {Target::kWrite, "garbage",   0,           T, kUpdateOk},
-    {Target::kWrite, "dup",       0,           T, kUpdateOk},
-
-    // Per-pump read: RetrieveAll, the fault on pump 5's hose frame
-    {Target::kPumpRead, "nak",       0,                  T, {kRetrieved}},
-    {Target::kPumpRead, "nak:2",     0,                  T, {kRetrieved}},
-    {Target::kPumpRead, "nak:3",     0,                  T, {kRetrieved}},
-    {Target::kPumpRead, "nak:4",     4,                  I, {kNoHoses}},
-    {Target::kPumpRead, "silence:4", kTimedOut,          I, {kNoHoses}},
-    {Target::kPumpRead, "error",     kConsoleErrorReply, I, {kNoHoses}},
-    {Target::kPumpRead, "badsum",    0,                  T, {kRetrieved}},
-    {Target::kPumpRead, "lateack",   0,                  T, {kRetrieved}},
-    {Target::kPumpRead, "drop",      kTornReply,         L, {kNoHoses}},
-    {Target::kPumpRead, "garbage",   0,                  T, {kRetrieved}},
-    {Target::kPumpRead, "dup",       0,                  T, {kRetrieved}},
-
-    // Per-pump write: UpdateAll, the fault on pump 5's hose frame
-    {Target::kPumpWrite, "nak",       0,            T, kUpdateOk},
-    {Target::kPumpWrite, "nak:2",     0,            T, kUpdateOk},
-    {Target::kPumpWrite, "nak:3",     0,            T, kUpdateOk},
-    {Target::kPumpWrite, "nak:4",     4,            I, kHosesFailed},
-    {Target::kPumpWrite, "silence:4", kTimedOut,    I, kHosesFailed},
-    {Target::kPumpWrite, "error",     0,            I, kUpdateOk},  // as for any write
-    {Target::kPumpWrite, "badsum",    0,            T, kUpdateOk},
-    {Target::kPumpWrite, "lateack",   0,            T, kUpdateOk},
-    {Target::kPumpWrite, "drop",      kDeviceError, L, kHosesLineLost},
-    {Target::kPumpWrite, "garbage",   0,            T, kUpdateOk},
-    {Target::kPumpWrite, "dup",       0,            T, kUpdateOk},
-
-    // Sign-off: EndSession
-    {Target::kSignOff, "nak",       0,            T, {kAcked}},
-    {Target::kSignOff, "nak:2",     0,            T, {kAcked}},
-    {Target::kSignOff, "nak:3",     0,            T, {kAcked}},
-    {Target::kSignOff, "nak:4",     4,            I, {kSendFailed}},
-    {Target::kSignOff, "silence:4", kTimedOut,    I, {kNoAnswer}},
-    {Target::kSignOff, "error",     0,            I, {kAcked}},
-    {Target::kSignOff, "badsum",    0,            T, {kAcked}},
-    {Target::kSignOff, "lateack",   0,            T, {kAcked}},
-    {Target::kSignOff, "drop",      kDeviceError, L, {kDeviceErrorText}},
-    {Target::kSignOff, "garbage",   0,            T, {kAcked}},
-    {Target::kSignOff, "dup",       0,            T, {kAcked}},
-});
-// clang-format on
+const std::vector<Cell> kMatrix = Matrix();
 
 // The class and code the fault rule names, and the frame it starts on.
 std::string Rule(const Cell& cell)
@@ -291,13 +266,7 @@ protected:
         options.timing.hangUpDelay = kHangUpDelay;
         m_sim = std::make_unique<sim::SimulatedConsole>(std::move(options));
         ASSERT_EQ(m_sim->Start(), 0);
-        ConnectionError probe{-1};
-        m_link = std::make_unique<DirectConnection>(m_sim->DevicePath().c_str(), &probe);
-        ASSERT_EQ(probe, ConnectionError::kNoError);
-        ASSERT_EQ(m_link->SetReadIntervalTimeout(0), ConnectionError::kNoError);
-        ASSERT_EQ(m_link->SetReadTotalTimeout(0, kLinkTimeoutMs), ConnectionError::kNoError);
-        ASSERT_EQ(m_link->SetWriteTotalTimeout(0, kLinkTimeoutMs), ConnectionError::kNoError);
-        ASSERT_EQ(m_link->Open(), ConnectionError::kNoError);
+        ASSERT_NO_FATAL_FAILURE(test::OpenDirectLink(m_sim->DevicePath(), kLinkTimeoutMs, m_link));
 
         m_doc.m_config = HeldByDocument(Maker());
         m_doc.m_bNeedsSync = 1;
@@ -482,11 +451,8 @@ TEST(FaultMatrixSignOff, EndConnectionClosesWhateverTheSignOffGot)
         sim::SimulatedConsole console(std::move(options));
         ASSERT_EQ(console.Start(), 0);
         ASSERT_TRUE(console.SetFaults(fault));
-        ConnectionError probe{-1};
-        auto link = std::make_unique<DirectConnection>(console.DevicePath().c_str(), &probe);
-        ASSERT_EQ(probe, ConnectionError::kNoError);
-        ASSERT_EQ(link->SetReadTotalTimeout(0, kLinkTimeoutMs), ConnectionError::kNoError);
-        ASSERT_EQ(link->Open(), ConnectionError::kNoError);
+        std::unique_ptr<DirectConnection> link;
+        ASSERT_NO_FATAL_FAILURE(test::OpenDirectLink(console.DevicePath(), kLinkTimeoutMs, link));
         ConsoleConfig config;
         EXPECT_EQ(EndConnection(config, std::move(link)), ConnectionError::kNoError);
         EXPECT_EQ(console.Engine().SignOffs(), 0);

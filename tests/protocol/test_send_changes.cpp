@@ -1,12 +1,12 @@
 // Sending only what changed: the plan as a table, and the whole sequence against the
 // simulated console with a trace of the frames written.
-#include "link/connection.h"
+#include "simulated_station.h"
+
 #include "model/orvo_configure_doc.h"
 #include "model/system_history.h"
 #include "protocol/console_commands.h"
 #include "protocol/frame.h"
 #include "protocol/send_changes.h"
-#include "sim/simulated_console.h"
 #include "support/scripted_messages.h"
 
 #include <gtest/gtest.h>
@@ -19,28 +19,13 @@ namespace orvo {
 namespace {
 
 using std::chrono::milliseconds;
+using test::CornerFuel;
 using test::ScriptedMessages;
 using Steps = std::vector<UpdateStep>;
 
 constexpr int kBennett = 2;
 constexpr int kTokheim = 4;
 constexpr int kWayne = 5;
-
-ConsoleConfig Station(int maker)
-{
-    ConsoleConfig c;
-    c.pumpMaker = maker;
-    c.consoleType = 16;
-    c.SetProduct(2, "DSL", "Diesel");
-    c.SetTank(0, 3, 20000000);
-    c.SetPrices(2, 1999, 2099, 2199);
-    c.SetPrices(5, 3199, 3299, 3399);
-    c.SetReceiptLine(0, "Corner Fuel");
-    c.SetHose(4, 1, 3, 1, 2, 0);
-    c.SetKeyCode(5, 77);
-    c.SetBlendRatio(0, 25);
-    return c;
-}
 
 Steps StepsOf(const ChangePlan& plan)
 {
@@ -147,7 +132,7 @@ TEST(PlanChangesTest, OnlyTheItemsThatTravelDifferentlyGoBetweenVersionAndSetup)
          {}},
     };
     for (const Case& c : cases) {
-        ConsoleConfig console = Station(c.maker);
+        ConsoleConfig console = CornerFuel(c.maker);
         console.pumpSetup[0].hasCardReader = 1;
         COrvoConfigureDoc doc;
         doc.m_config = console;
@@ -165,9 +150,9 @@ TEST(PlanChangesTest, OnlyTheItemsThatTravelDifferentlyGoBetweenVersionAndSetup)
 
 TEST(PlanChangesTest, AnotherPumpMakerOnTheConsoleSendsEveryItemOfTheFile)
 {
-    const ConsoleConfig console = Station(kWayne);
+    const ConsoleConfig console = CornerFuel(kWayne);
     COrvoConfigureDoc doc;
-    doc.m_config = Station(kTokheim);
+    doc.m_config = CornerFuel(kTokheim);
     doc.m_bKeypadSetup = 1;
     const ChangePlan plan = PlanChanges(console, doc);
     EXPECT_EQ(plan.steps.size(), 13u);
@@ -227,9 +212,9 @@ TEST(PlanChangesTest, ALimitedScopeComparesOnlyItsItemsAndClosesWithTheConsolesO
          false},
     };
     for (const Case& c : cases) {
-        ConsoleConfig console = Station(c.consoleMaker);
+        ConsoleConfig console = CornerFuel(c.consoleMaker);
         COrvoConfigureDoc doc;
-        doc.m_config = Station(kWayne);
+        doc.m_config = CornerFuel(kWayne);
         c.edit(doc.m_config);
         const ChangePlan plan = PlanChanges(console, doc, c.scope);
         EXPECT_EQ(StepsOf(plan), c.expected) << c.name;
@@ -250,7 +235,7 @@ TEST(PlanChangesTest, ALimitedScopeComparesOnlyItsItemsAndClosesWithTheConsolesO
 
 TEST(PlanChangesTest, TheDifferencesNameOnlyWhatTheFramesCarry)
 {
-    const ConsoleConfig console = Station(kTokheim);
+    const ConsoleConfig console = CornerFuel(kTokheim);
     COrvoConfigureDoc doc;
     doc.m_config = console;
     doc.m_config.SetPrices(2, 2049, 2099, 2199);
@@ -270,20 +255,13 @@ TEST(PlanChangesTest, TheDifferencesNameOnlyWhatTheFramesCarry)
 
 // --- against the simulated console -----------------------------------------------------
 
-class SendChangesTest : public ::testing::Test {
+class SendChangesTest : public test::SimulatedStationTest {
 protected:
     void Start(int maker)
     {
-        sim::ConsoleOptions options;
-        options.config = Station(maker);
-        console = std::make_unique<sim::SimulatedConsole>(options);
-        ASSERT_EQ(console->Start(), 0);
-        auto direct = std::make_unique<DirectConnection>(console->DevicePath().c_str());
-        ASSERT_EQ(direct->SetBaudRate(9600), ConnectionError::kNoError);
-        ASSERT_EQ(direct->SetReadTotalTimeout(0, 300), ConnectionError::kNoError);
-        ASSERT_EQ(direct->SetWriteTotalTimeout(0, 300), ConnectionError::kNoError);
-        ASSERT_EQ(direct->Open(), ConnectionError::kNoError);
-        connection = std::move(direct);
+        ASSERT_NO_FATAL_FAILURE(StartStation(CornerFuel(maker)));
+        doc.m_bNeedsSync = 1;
+        doc.m_strLastSync = "earlier";
         SequenceOptions& sequence = options_.sequence;
         sequence.wait = [this](milliseconds pause) {
             pauses.push_back(pause);
@@ -302,32 +280,10 @@ protected:
             },
             0};
         options_.itemSent = [this](const std::string& text) { logged.push_back(text); };
-        doc.m_bKeypadSetup = 1;
-        SequenceOptions quiet;
-        quiet.wait = sequence.wait;
-        ASSERT_EQ(RetrieveAll(doc, connection.get(), messages, quiet), 0);
-        doc.m_bNeedsSync = 1;
-        doc.m_strLastSync = "earlier";
-        messages.Clear();
-        pauses.clear();
-    }
-    void TearDown() override
-    {
-        connection.reset();
-        if (console) console->Stop();
-    }
-    void Faults(const std::string& text)
-    {
-        std::string error;
-        ASSERT_TRUE(console->SetFaults(text, &error)) << error;
     }
     SendChangesOutcome Send() { return SendChanges(doc, connection.get(), messages, options_); }
     SequenceOptions& sequence() { return options_.sequence; }
 
-    std::unique_ptr<sim::SimulatedConsole> console;
-    std::unique_ptr<Connection> connection;
-    COrvoConfigureDoc doc;
-    ScriptedMessages messages;
     SendChangesOptions options_;
     std::vector<std::string> written;
     std::vector<std::string> logged;

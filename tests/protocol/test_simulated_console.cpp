@@ -6,6 +6,7 @@
 #include "protocol/sequences.h"
 #include "protocol/session.h"
 #include "sim/simulated_console.h"
+#include "support/direct_link.h"
 #include "support/scripted_messages.h"
 #include "support/strict_console.h"
 
@@ -20,25 +21,11 @@ namespace {
 using std::chrono::milliseconds;
 using test::ScriptedMessages;
 
-std::unique_ptr<Connection> OpenLink(const std::string& path, std::uint32_t timeoutMs)
-{
-    auto connection = std::make_unique<DirectConnection>(path.c_str());
-    EXPECT_EQ(connection->SetBaudRate(9600), ConnectionError::kNoError);
-    EXPECT_EQ(connection->SetParity(0), ConnectionError::kNoError);
-    EXPECT_EQ(connection->SetByteSize(8), ConnectionError::kNoError);
-    EXPECT_EQ(connection->SetStopBits(0), ConnectionError::kNoError);
-    EXPECT_EQ(connection->SetReadIntervalTimeout(0), ConnectionError::kNoError);
-    EXPECT_EQ(connection->SetReadTotalTimeout(0, timeoutMs), ConnectionError::kNoError);
-    EXPECT_EQ(connection->SetWriteTotalTimeout(0, timeoutMs), ConnectionError::kNoError);
-    EXPECT_EQ(connection->Open(), ConnectionError::kNoError);
-    return connection;
-}
-
 class SimulatedConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FreshConsole();
+        ASSERT_NO_FATAL_FAILURE(FreshConsole());
         sequence.wait = [this](milliseconds d) {
             pauses.push_back(d);
             return true;
@@ -59,7 +46,9 @@ protected:
         options.timing.lateAckDelay = milliseconds(400);
         console = std::make_unique<sim::SimulatedConsole>(options);
         ASSERT_EQ(console->Start(), 0);
-        connection = OpenLink(console->DevicePath(), linkTimeoutMs);
+        std::unique_ptr<DirectConnection> direct;
+        ASSERT_NO_FATAL_FAILURE(test::OpenDirectLink(console->DevicePath(), linkTimeoutMs, direct));
+        connection = std::move(direct);
     }
 
     void Faults(const std::string& text)
@@ -103,7 +92,7 @@ TEST_F(SimulatedConsoleTest, RetrieveReadsTenElevenOrTwelveItems)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.maker);
-        FreshConsole();
+        ASSERT_NO_FATAL_FAILURE(FreshConsole());
         Maker(c.maker);
         ASSERT_EQ(RetrieveAll(doc, connection.get(), messages, sequence), 0);
         EXPECT_EQ(Codes(0x11), c.codes);
@@ -178,7 +167,7 @@ TEST_F(SimulatedConsoleTest, LogInRetriesAndWakesAModemConsole)
 
 TEST_F(SimulatedConsoleTest, ClosingTheLinkFromAnotherThreadEndsALogInAtOnce)
 {
-    FreshConsole(5000);  // production time-outs
+    ASSERT_NO_FATAL_FAILURE(FreshConsole(5000));  // production time-outs
     Faults("*:silence:*");
     std::thread canceller([this] {
         std::this_thread::sleep_for(milliseconds(100));
@@ -213,7 +202,7 @@ TEST_F(SimulatedConsoleTest, GarbageBeforeAReplyLosesItUnlessItIsAWholeHeader)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
-        FreshConsole();
+        ASSERT_NO_FATAL_FAILURE(FreshConsole());
         Faults("01/02:garbage:" + std::to_string(c.bytes));
         ConsoleConfig config;
         ConsoleCommands commands(config);

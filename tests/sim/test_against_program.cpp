@@ -6,6 +6,7 @@
 #include "link/connection.h"
 #include "protocol/console_commands.h"
 #include "sim/simulated_console.h"
+#include "support/direct_link.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,7 @@ protected:
 
     void Connect()
     {
-        ConnectionError probe{-1};
-        link = std::make_unique<DirectConnection>(sim->DevicePath().c_str(), &probe);
-        ASSERT_EQ(probe, ConnectionError::kNoError);
-        ASSERT_EQ(link->SetReadIntervalTimeout(0), ConnectionError::kNoError);
-        ASSERT_EQ(link->SetReadTotalTimeout(0, kLinkTimeoutMs), ConnectionError::kNoError);
-        ASSERT_EQ(link->SetWriteTotalTimeout(0, kLinkTimeoutMs), ConnectionError::kNoError);
-        ASSERT_EQ(link->Open(), ConnectionError::kNoError);
+        ASSERT_NO_FATAL_FAILURE(orvo::test::OpenDirectLink(sim->DevicePath(), kLinkTimeoutMs, link));
     }
 
     void TearDown() override

@@ -256,6 +256,17 @@ struct ModemCall : ::testing::Test {
         ASSERT_EQ(sim->Start(), 0);
     }
 
+    // A call that rings at once and every 100 ms, its carrier up `connectDelay` after the answer.
+    static SimModemOptions Ringing(std::chrono::milliseconds connectDelay)
+    {
+        SimModemOptions modem;
+        modem.ringing = true;
+        modem.ringDelay = 0ms;
+        modem.ringInterval = 100ms;
+        modem.connectDelay = connectDelay;
+        return modem;
+    }
+
     TapiEnvironment Environment()
     {
         ModemEntry entry;
@@ -505,12 +516,7 @@ TEST_F(ModemCall, CancelDuringTheCallEndsTheReadAndTheOwnerStillHangsUp)
 
 TEST_F(ModemCall, AnswersARingingCallAndLogsIn)
 {
-    SimModemOptions modem;
-    modem.ringing = true;
-    modem.ringDelay = 0ms;
-    modem.ringInterval = 100ms;
-    modem.connectDelay = 20ms;
-    StartSim(modem);
+    StartSim(Ringing(20ms));
     auto connection = Connect(true);
     ASSERT_EQ(connection->Open(), ConnectionError::kNoError) << connection->FailureDetail();
     COrvoConfigureDoc doc;
@@ -520,11 +526,7 @@ TEST_F(ModemCall, AnswersARingingCallAndLogsIn)
 
 TEST_F(ModemCall, CallerHangingUpWhileAnsweredFailsOpen)
 {
-    SimModemOptions modem;
-    modem.ringing = true;
-    modem.ringDelay = 0ms;
-    modem.ringInterval = 100ms;
-    modem.connectDelay = 20ms;
+    SimModemOptions modem = Ringing(20ms);
     modem.callerHangsUp = true;
     StartSim(modem);
     auto connection = Connect(true);
@@ -568,13 +570,8 @@ TEST_F(ModemCall, WakeUpGoesOutBeforeEveryLogInAttempt)
 
 TEST_F(ModemCall, AnswerLoopKeepsAnsweringUntilACallLogsIn)
 {
-    SimModemOptions modem;
-    modem.ringing = true;
-    modem.ringDelay = 0ms;
-    modem.ringInterval = 100ms;
-    modem.connectDelay = 10ms;
     // Every transmission of the first call's three attempts goes unanswered.
-    StartSim(modem, {FaultRule{0x01, 0x01, FaultKind::kSilence, 12, 1}});
+    StartSim(Ringing(10ms), {FaultRule{0x01, 0x01, FaultKind::kSilence, 12, 1}});
     COrvoConfigureDoc doc;
     std::unique_ptr<TapiConnection> current;
     std::vector<std::string> log;

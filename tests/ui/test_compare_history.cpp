@@ -1,6 +1,7 @@
 // Compare with the console, verify after sending and the history: the two read-only dialogs,
 // and the launchers against the simulated console.
 #include "support/fake_console_link.h"
+#include "support/local_time.h"
 #include "support/scripted_messages.h"
 #include "support_ui.h"
 
@@ -43,18 +44,7 @@ QStringList Row(const QTableWidget& table, int row)
 }
 
 // 2026-12-20 23:55:00 local time plus seconds.
-std::time_t At(int seconds)
-{
-    std::tm local{};
-    local.tm_year = 126;
-    local.tm_mon = 11;
-    local.tm_mday = 20;
-    local.tm_hour = 23;
-    local.tm_min = 55;
-    local.tm_sec = seconds;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
-}
+std::time_t At(int seconds) { return orvo::test::LocalTime(2026, 12, 20, 23, 55, seconds); }
 
 }  // namespace
 

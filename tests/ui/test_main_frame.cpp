@@ -2,6 +2,7 @@
 #include "support/scripted_messages.h"
 #include "support_modal.h"
 #include "support_pdf.h"
+#include "support_program_rig.h"
 #include "support_ui.h"
 
 #include "operation/demo_console.h"
@@ -30,23 +31,8 @@ using namespace orvo::ui;
 using orvo::test::ScriptedFileDialogs;
 using orvo::test::ScriptedMessages;
 
-class TestMainFrame : public QObject {
+class TestMainFrame : public QObject, protected orvo::test::ProgramRig {
     Q_OBJECT
-
-    std::unique_ptr<orvo::test::TempFolder> m_dir;
-    ScriptedMessages m_messages;
-    ScriptedFileDialogs m_files;
-    std::unique_ptr<COrvoConfigureApp> m_app;
-
-    bool Start(const QStringList& arguments)
-    {
-        m_app = std::make_unique<COrvoConfigureApp>();
-        m_app->SetMessages(&m_messages);
-        m_app->SetFileDialogs(&m_files);
-        return m_app->InitInstance(QStringList{"orvo-configure"} + arguments);
-    }
-    CMainFrame& Frame() { return *m_app->Frame(); }
-    QString Path(const QString& name) const { return m_dir->filePath(name); }
 
     static QStringList MenuTexts(QMenu* menu)
     {
@@ -57,16 +43,7 @@ class TestMainFrame : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        m_dir = std::make_unique<orvo::test::TempFolder>();
-        QVERIFY(m_dir->isValid());
-        auto settings = SettingsScope().Open();
-        settings->clear();
-        SaveProgramSettings(*settings, {0, "COM1", m_dir->path().toStdString()});
-        m_messages.Clear();
-        m_files = {};
-    }
+    void init() { ResetProgramRig(); }
     void cleanup() { m_app.reset(); }
 
     void startWithoutArguments()

@@ -9,6 +9,7 @@
 #include "link/connection.h"
 #include "model/orvo_configure_doc.h"
 #include "sim/simulated_console.h"
+#include "support/temp_folder.h"
 #include "ui/campaign_dlg.h"
 #include "ui/price_change_dlg.h"
 #include "ui/stations_dlg.h"
@@ -19,7 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
@@ -81,7 +81,7 @@ void SetCell(QTableWidget* table, int row, int column, const QString& text)
 class TestPriceCampaign : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir m_folder;
+    orvo::test::TempFolder m_folder;
     std::vector<std::unique_ptr<sim::SimulatedConsole>> m_consoles;
     std::map<std::string, sim::SimulatedConsole*> m_consoleOf;
 

@@ -2,6 +2,7 @@
 // button that names how many go; Cancel sends nothing.
 #include "support/fake_console_link.h"
 #include "support/scripted_messages.h"
+#include "support/temp_folder.h"
 #include "support_ui.h"
 
 #include "protocol/send_changes.h"
@@ -13,7 +14,6 @@
 #include "model/system_history.h"
 
 #include <QCheckBox>
-#include <QTemporaryDir>
 
 #include <QPushButton>
 #include <QTableWidget>
@@ -123,7 +123,7 @@ private slots:
 
     void historySendsTheChosenVersionWithTheSameQuestion()
     {
-        QTemporaryDir dir;
+        orvo::test::TempFolder dir;
         QVERIFY(dir.isValid());
         const std::string path = dir.filePath("station.ocf").toStdString();
         COrvoConfigureDoc doc;

@@ -1,6 +1,7 @@
 // The station list from the main menu: Retrieve, Compare and Send Changes through the program's
 // console link against a simulated console, and Open into the system editor.
 #include "support/scripted_messages.h"
+#include "support/temp_folder.h"
 #include "support_ui.h"
 
 #include "campaign/campaign_store.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <chrono>
@@ -33,7 +33,7 @@ using namespace orvo::ui;
 // One station file with the console changed at the station since (other prices), the
 // program's settings pointing at that console, and the program started on them.
 struct Rig {
-    QTemporaryDir dir;
+    orvo::test::TempFolder dir;
     COrvoConfigureDoc file;
     QString path;
     std::unique_ptr<sim::SimulatedConsole> console;

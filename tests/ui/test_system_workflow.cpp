@@ -2,6 +2,7 @@
 // retrieve-or-edit choice and the system summary.
 #include "support/fake_console_link.h"
 #include "support/scripted_messages.h"
+#include "support_program_rig.h"
 #include "support_ui.h"
 
 #include "model/identity_checks.h"
@@ -50,21 +51,15 @@ void Click(QDialog& dialog, const char* button) { orvo::test::Child<QPushButton>
 
 }  // namespace
 
-class TestSystemWorkflow : public QObject {
+class TestSystemWorkflow : public QObject, protected orvo::test::ProgramRig {
     Q_OBJECT
 
-    std::unique_ptr<orvo::test::TempFolder> m_dir;
-    ScriptedMessages m_messages;
-    ScriptedFileDialogs m_files;
-    std::unique_ptr<COrvoConfigureApp> m_app;
     std::deque<std::function<int(QDialog&)>> m_modal;  // one per modal dialog, in order
     QStringList m_modalSeen;
     int m_editorRuns = 0;
 
-    CMainFrame& Frame() { return *m_app->Frame(); }
     COrvoConfigureView& View() { return Frame().View(); }
     COrvoConfigureDoc& Doc() { return m_app->Doc(); }
-    QString Path(const QString& name) const { return m_dir->filePath(name); }
     QString Pane() { return Frame().MessagePane()->toPlainText(); }
 
     // A Create New System dialog of its own, shown so that focus can be checked.
@@ -79,20 +74,11 @@ class TestSystemWorkflow : public QObject {
 private slots:
     void init()
     {
-        m_dir = std::make_unique<orvo::test::TempFolder>();
-        QVERIFY(m_dir->isValid());
-        auto settings = SettingsScope().Open();
-        settings->clear();
-        SaveProgramSettings(*settings, {0, "COM1", m_dir->path().toStdString()});
-        m_messages.Clear();
-        m_files = {};
+        ResetProgramRig();
         m_modal.clear();
         m_modalSeen.clear();
         m_editorRuns = 0;
-        m_app = std::make_unique<COrvoConfigureApp>();
-        m_app->SetMessages(&m_messages);
-        m_app->SetFileDialogs(&m_files);
-        QVERIFY(m_app->InitInstance({"orvo-configure"}));
+        QVERIFY(Start({}));
         View().SetModalRunner([this](QDialog& dialog) {
             m_modalSeen << dialog.objectName();
             if (m_modal.empty()) return int(QDialog::Rejected);

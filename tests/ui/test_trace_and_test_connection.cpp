@@ -1,6 +1,7 @@
 // The Protocol Trace window during a retrieve, and the Test Connection dialog, against the
 // simulated console. With ORVO_SCREENSHOT_DIR set, both are saved as PNG pictures there.
 #include "support/scripted_messages.h"
+#include "support/temp_folder.h"
 
 #include "link/connection.h"
 #include "model/orvo_configure_doc.h"
@@ -27,7 +28,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -153,7 +153,7 @@ void TestTraceAndTestConnection::passwordsAndDateDialogsAreTraced()
     // The dialogs run their commands on the program's link, which traces them like a retrieve.
     sim::SimulatedConsole console(sim::ConsoleOptions{});
     QCOMPARE(console.Start(), 0);
-    QTemporaryDir dir;
+    orvo::test::TempFolder dir;
     QVERIFY(dir.isValid());
     OperationLog log;
     QVERIFY(log.Open(dir.path().toStdString()));
