@@ -56,6 +56,7 @@ entry="$(ls "$work"/sys.ocf.history/*-before-send.ocf | head -1)"
 "$orvoconf" send "$entry" --changes --yes --pause-ms 0 --port "$device" >>"$work/log" 2>&1 </dev/null \
   || fail "sending the before-send copy failed"
 sim_stop
+no_violations
 [ -z "$(config_diff "$work/original.ocf" "$work/console.ocf")" ] \
   || fail "console not back: $(config_diff "$work/original.ocf" "$work/console.ocf")"
 echo "ok"
