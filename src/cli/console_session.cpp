@@ -5,6 +5,7 @@
 #include "cli/terminal_progress.h"
 #include "cli/trace_file.h"
 #include "link/connection.h"
+#include "link/modem_answer_loop.h"
 #include "link/network_device.h"
 #include "link/port_map.h"
 #include "model/orvo_configure_doc.h"
@@ -220,12 +221,7 @@ int ConsoleSession::OpenDirect(const std::string& port)
     const auto timeout = static_cast<std::uint32_t>(m_timings.linkTimeout.count());
     // The console link settings; the first refusal abandons the connection.
     if (result == kNoError) result = connection->SetBaudRate(9600);
-    if (result == kNoError) result = connection->SetParity(0);
-    if (result == kNoError) result = connection->SetByteSize(8);
-    if (result == kNoError) result = connection->SetStopBits(0);
-    if (result == kNoError) result = connection->SetReadIntervalTimeout(0);
-    if (result == kNoError) result = connection->SetReadTotalTimeout(0, timeout);
-    if (result == kNoError) result = connection->SetWriteTotalTimeout(0, timeout);
+    if (result == kNoError) result = ApplyConsoleLinkSettings(*connection, timeout);
     if (result == kNoError) result = connection->Open();
     if (result != kNoError) {
         const char* text = ConnectionErrorText(result);
