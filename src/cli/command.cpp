@@ -118,7 +118,7 @@ int RunCli(const std::vector<std::string>& arguments, CliIo& io)
     }
     if (args[0] == "--version") {
         io.out << "orvoconf " << ORVO_VERSION << '\n';
-        return kExitOk;
+        return CheckedOutput(kExitOk, {}, io);
     }
     for (const auto& c : Registry()) {
         if (c->Name() != args[0]) continue;

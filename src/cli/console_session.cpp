@@ -227,7 +227,7 @@ int ConsoleSession::OpenDirect(const std::string& port)
         const char* text = ConnectionErrorText(result);
         m_io.err << "orvoconf: " << port << ": " << (text != nullptr ? text : "Unable to open connection.")
                  << '\n';
-        const std::string detail = OpenFailureDetail(connection->lastSystemError());
+        const std::string detail = connection->OpenFailureText();
         if (!detail.empty()) {
             m_io.err << "  " << detail << '\n';
         }
