@@ -53,7 +53,8 @@ std::string KernelName(const std::string& path)
 
 std::string JoinGroup(const std::string& group, const std::string& user)
 {
-    return "sudo usermod -aG " + group + " " + user + ", then log out and in again (the new group counts from a new login)";
+    return "sudo usermod -aG " + group + " " + user +
+           ", then log out and in again (the new group counts from a new login)";
 }
 
 }  // namespace
