@@ -11,6 +11,7 @@ TEST_FUZZ_SECONDS ?= 5
 # `make test` (and so CI) fails first when a file is not formatted; FORMAT_CHECK=0 skips that.
 FORMAT_CHECK ?= 1
 export CTEST_OUTPUT_ON_FAILURE = 1
+TSAN_OPTIONS_TEST = halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp
 
 .PHONY: all deps deps-run configure build test test-main test-asan test-tsan test-fuzz run fuzz \
   fuzz-build bench clean format format-check
@@ -34,21 +35,33 @@ build: configure
 # target for a few seconds.
 test: $(if $(filter 1,$(FORMAT_CHECK)),format-check) test-main test-asan test-tsan test-fuzz
 
+# Each stage lists the tests that skipped and why (as an ordinary user: those that need root).
 test-main: build
 	cd $(BUILD) && ctest -j $(JOBS) --timeout 300
+	@bash scripts/test-skips $(BUILD)
 
 test-asan: deps
 	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DORVO_WERROR=ON -DORVO_BUILD_UI=OFF \
 	  -DORVO_SANITIZE=address,undefined $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ctest -j $(JOBS) -L core --timeout 300
+	@bash scripts/test-skips $(BUILD)-asan
 
 test-tsan: deps
 	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=Debug -DORVO_WERROR=ON \
 	  -DORVO_SANITIZE=thread $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-tsan -j $(JOBS)
-	cd $(BUILD)-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
+	cd $(BUILD)-tsan && TSAN_OPTIONS="$(TSAN_OPTIONS_TEST)" \
 	  ctest -j $(JOBS) -L 'threads|tsan' --no-tests=ignore --timeout 300
+	@bash scripts/test-skips $(BUILD)-tsan
+
+# After `make test` as an ordinary user, run as root: the tests that skipped there because they
+# need root (giving a file to another owner), in the same build folders, nothing else changed.
+.PHONY: test-root
+test-root:
+	bash scripts/test-skips --rerun $(BUILD) -j $(JOBS) --timeout 300
+	bash scripts/test-skips --rerun $(BUILD)-asan -j $(JOBS) --timeout 300
+	TSAN_OPTIONS="$(TSAN_OPTIONS_TEST)" bash scripts/test-skips --rerun $(BUILD)-tsan -j $(JOBS) --timeout 300
 
 run: deps-run
 	cmake -S . -B $(RUN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_WERROR=OFF -DORVO_BUILD_TESTS=OFF \
