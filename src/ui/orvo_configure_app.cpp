@@ -13,6 +13,7 @@
 #include "ui/test_connection_dlg.h"
 
 #include <QCommandLineParser>
+#include <QStatusBar>
 
 #include <cstdio>
 
@@ -68,8 +69,9 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
                           demoStarted ? std::function<std::vector<std::string>()>()
                                       : std::function<std::vector<std::string>()>(DiscoverSerialDevices)};
     }
-    // Rewritten at every start; without a writable folder logging is off.
-    m_log.Open(m_settings.defaultDirectory);
+    // Rewritten at every start; a default folder that cannot take it sends it to the state folder.
+    EnsureStandardFolder(m_settings.defaultDirectory);
+    const LogPlace logPlace = OpenOperationLog(m_log, m_settings.defaultDirectory);
     m_viewer = std::make_unique<DesktopTextViewer>(m_scope);
     Messages& messages = m_messagesOverride != nullptr ? *m_messagesOverride : m_qtMessages;
     FileDialogs& fileDialogs = m_fileDialogsOverride != nullptr ? *m_fileDialogsOverride : m_qtFileDialogs;
@@ -100,6 +102,10 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
         m_frame->SetDemoNotice(demoStarted
                                    ? QString::fromLatin1(DemoConsole::StatusText())
                                    : QStringLiteral("Demo mode: the simulated consoles could not be started."));
+    if (logPlace == LogPlace::kFallbackFolder)
+        m_frame->statusBar()->showMessage(
+            QStringLiteral("The operation log is %1: %2 cannot be written.")
+                .arg(QString::fromStdString(m_log.Path()), QString::fromStdString(m_settings.defaultDirectory)));
     m_frame->UpdateTitle();
     m_frame->show();
     return true;
