@@ -28,6 +28,8 @@ public:
                "needing synchronisation unless needsSync is given.\n";
     }
 
+    std::string FileKinds() const override { return "ocf|json"; }
+
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
         ParsedArgs parsed;
