@@ -151,6 +151,15 @@ public:
                OptionsHelp(StatusOptions()) + "\nreport:\n" + OptionsHelp(ReportOptions());
     }
 
+    std::vector<Word> Words() const override
+    {
+        return {{"new", NewOptions(), {}},
+                {"run", RunOptions(), {}},
+                {"status", StatusOptions(), {}},
+                {"report", ReportOptions(), {}}};
+    }
+    std::string FileKinds() const override { return "orvocampaign|ocf|csv"; }
+
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
         if (arguments.empty()) return UsageError(io, Name(), "give new, run, status or report");

@@ -55,6 +55,9 @@ public:
                OptionsHelp(DoctorOptions());
     }
 
+    OptionTable Options() const override { return DoctorOptions(); }
+    std::string FileKinds() const override { return ""; }
+
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
         ParsedArgs parsed;

@@ -115,6 +115,7 @@ private:
 class ConsoleCommand : public Command {
 public:
     int Run(const std::vector<std::string>& arguments, CliIo& io) final;
+    OptionTable Options() const override;
 
 protected:
     // The verb's own options beside the console's; none unless it overrides this.
