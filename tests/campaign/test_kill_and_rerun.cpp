@@ -125,7 +125,9 @@ TEST_P(KillAndRerun, LeavesEveryStationDoneExactlyOnce)
     std::string csv = "station,product,self\n";
     for (int i = 0; i < kStations; ++i) {
         const std::string name = "station-" + std::to_string(i);
-        args.push_back(test::SaveStation(folder.path, name + ".ocf", test::StationDoc(name)));
+        COrvoConfigureDoc doc = test::StationDoc(name);
+        doc.m_strTelephone = "555-010" + std::to_string(i);  // four stations, each its own
+        args.push_back(test::SaveStation(folder.path, name + ".ocf", doc));
         csv += name + ",1,2.0" + std::to_string(50 + i) + "\n";
     }
     {

@@ -45,6 +45,7 @@ protected:
         ASSERT_FALSE(test::ConfigHome().empty());
         for (const char* name : {"north", "south"}) {
             COrvoConfigureDoc doc = Station(name);
+            doc.m_strTelephone = std::string("555-01") + (name[0] == 'n' ? "01" : "02");
             ASSERT_TRUE(doc.OnSaveDocument(work + "/" + name + ".ocf").ok);
         }
         Write("prices.csv", "product,self,mini,full\nRegular,2.049,2.149,2.249\n");
