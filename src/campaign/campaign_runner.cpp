@@ -252,7 +252,16 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
         };
         const PriceSendResult sent = m_options.send(
             {system, station.planned, *connected.connection, session, keepBefore});
-        EndConnection(system.m_config, std::move(connected.connection), session);
+        // Cancelled while a silent console was being logged in to: a sign-off would be tried
+        // as long again; the call is simply ended.
+        const bool cancelledInLogIn = sent.status == SendStatus::kRetry && m_cancelLogIn.Cancelled() &&
+                                      sent.differencesSent.empty();
+        if (cancelledInLogIn) {
+            connected.connection->Close();
+            connected.connection.reset();
+        } else {
+            EndConnection(system.m_config, std::move(connected.connection), session);
+        }
         switch (sent.status) {
         case SendStatus::kDone: {
             end.state = StationState::kDone;
@@ -265,9 +274,8 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
             break;
         }
         case SendStatus::kRetry:
-            if (m_cancelLogIn.Cancelled() && sent.differencesSent.empty()) {
-                // Cancelled while it was still trying to log in: nothing was sent, and the
-                // station waits for the next run as it was.
+            if (cancelledInLogIn) {
+                // Nothing was sent, and the station waits for the next run as it was.
                 end.state = before.state;
                 end.nextAtMs = before.nextAtMs;
                 end.reason = before.reason;
