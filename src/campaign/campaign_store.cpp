@@ -125,7 +125,8 @@ sqlite3* OpenDatabase(const std::string& path, int flags)
 bool CannotShareWal(sqlite3* db, const std::string& path)
 {
     const int code = sqlite3_extended_errcode(db);
-    if ((code & 0xff) != SQLITE_CANTOPEN && code != SQLITE_READONLY_CANTINIT) return false;
+    // SQLITE_READONLY_CANTINIT, SQLITE_READONLY_DIRECTORY and the like, or no file at all.
+    if ((code & 0xff) != SQLITE_CANTOPEN && (code & 0xff) != SQLITE_READONLY) return false;
     std::error_code error;
     const auto walSize = std::filesystem::file_size(path + "-wal", error);
     return error || walSize == 0;

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 // Starts program with these arguments, standard output into out and standard error into
 // log, XDG_CONFIG_HOME at config.
 inline pid_t Start(const std::string& program, const std::vector<std::string>& args, const std::string& config,
-            const std::string& out, const std::string& log)
+                   const std::string& out, const std::string& log)
 {
     const pid_t child = fork();
     if (child == 0) {

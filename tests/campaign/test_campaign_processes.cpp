@@ -54,8 +54,8 @@ TEST(CampaignRuns, ASecondRunOfACampaignBeingRunIsRefusedBeforeItOpensAPort)
     CampaignFiles files(2, false);
     SimProcess console(files.folder.path, files.stationFiles[0]);
     ASSERT_FALSE(console.device.empty()) << Slurp(console.log);
-    const std::vector<std::string> run = {"campaign", "run",        files.campaign,
-                                          "--port",   console.device, "--pause-ms", "300"};
+    const std::vector<std::string> run = {"campaign",     "run",        files.campaign, "--port",
+                                          console.device, "--pause-ms", "300"};
     const std::string firstLog = files.folder.path + "/first.log";
     const pid_t first = Spawn(run, files.config, firstLog);
     ASSERT_TRUE(WaitFor([&] { return console.Frames() >= 1; }, 10s)) << Slurp(firstLog);

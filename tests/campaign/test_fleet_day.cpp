@@ -150,7 +150,8 @@ TEST_P(DeadLinks, StationsOnlyADeadLinkCouldCallWaitAsTheyWere)
         EXPECT_EQ(station.attempts, 0);
         EXPECT_TRUE(store->Attempts(station.id).empty());
     }
-    for (const auto& [number, console] : exchange) EXPECT_TRUE(console->Modem().DialledNumbers().empty()) << number;
+    for (const auto& [number, console] : exchange)
+        EXPECT_TRUE(console->Modem().DialledNumbers().empty()) << number;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DeadLinks, ::testing::Values(DeadLink::kNoDevice, DeadLink::kSilentModem),
