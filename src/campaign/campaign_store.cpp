@@ -2,10 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace orvo::campaign {
 
@@ -117,6 +120,35 @@ sqlite3* OpenDatabase(const std::string& path, int flags)
     return db;
 }
 
+// A read of a WAL database failed because its shared-memory file cannot be made, and there is
+// no journal that an immutable reading would miss.
+bool CannotShareWal(sqlite3* db, const std::string& path)
+{
+    const int code = sqlite3_extended_errcode(db);
+    // SQLITE_READONLY_CANTINIT, SQLITE_READONLY_DIRECTORY and the like, or no file at all.
+    if ((code & 0xff) != SQLITE_CANTOPEN && (code & 0xff) != SQLITE_READONLY) return false;
+    std::error_code error;
+    const auto walSize = std::filesystem::file_size(path + "-wal", error);
+    return error || walSize == 0;
+}
+
+std::string ImmutableUri(const std::string& path)
+{
+    std::string uri = "file:";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : std::filesystem::absolute(path).string()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 0xf];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 }  // namespace
 
 const char* StationStateName(StationState state) { return kStateNames[static_cast<int>(state)]; }
@@ -139,11 +171,13 @@ std::string StationRecord::StateText() const
     return "?";
 }
 
-CampaignStore::CampaignStore(sqlite3* db) : m_db(db)
+CampaignStore::CampaignStore(sqlite3* db, bool readOnly) : m_db(db)
 {
     try {
-        Exec("PRAGMA journal_mode=WAL");
-        Exec("PRAGMA synchronous=FULL");
+        if (!readOnly) {
+            Exec("PRAGMA journal_mode=WAL");
+            Exec("PRAGMA synchronous=FULL");
+        }
         Exec("PRAGMA foreign_keys=ON");
     } catch (...) {
         // Not a database: the destructor does not run for a constructor that throws.
@@ -217,17 +251,58 @@ std::unique_ptr<CampaignStore> CampaignStore::Create(const std::string& path, co
     return store;
 }
 
-std::unique_ptr<CampaignStore> CampaignStore::Open(const std::string& path)
+std::unique_ptr<CampaignStore> CampaignStore::Open(const std::string& path) { return OpenChecked(path, false); }
+
+std::unique_ptr<CampaignStore> CampaignStore::OpenReadOnly(const std::string& path)
+{
+    return OpenChecked(path, true);
+}
+
+std::unique_ptr<CampaignStore> CampaignStore::OpenChecked(const std::string& path, bool readOnly)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) throw CampaignStoreError(path + " does not exist");
-    std::unique_ptr<CampaignStore> store(new CampaignStore(OpenDatabase(path, SQLITE_OPEN_READWRITE)));
-    std::lock_guard lock(store->m_mutex);
-    Statement schema(store->m_db, "SELECT value FROM campaign WHERE key = 'schema'");
-    if (!schema.Step() || schema.Text(0) != std::to_string(kSchemaVersion)) {
+    // An empty file would become a database at the first write; it is not a campaign.
+    if (std::filesystem::file_size(path, error) == 0 && !error)
+        throw CampaignStoreError(path + " is not a campaign");
+    if (!readOnly) {
+        const std::string folder = std::filesystem::absolute(path).parent_path().string();
+        // SQLite opens a write-protected file read-only without a word; the run would then fail
+        // at its first step, after printing what it was about to do.
+        if (::access(path.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK) != 0) {
+            throw CampaignStoreError(path +
+                                     " is read-only here; it cannot be run (status and report can read it)");
+        }
+    }
+    std::unique_ptr<CampaignStore> store(
+        new CampaignStore(OpenDatabase(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE), readOnly));
+    std::string schemaVersion;
+    if (!store->SchemaVersion(schemaVersion) && readOnly && CannotShareWal(store->m_db, path)) {
+        // A reader who may not create the shared-memory file beside a campaign that no run has
+        // open (no journal left over) reads the file as it stands.
+        store.reset(
+            new CampaignStore(OpenDatabase(ImmutableUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI), true));
+        if (!store->SchemaVersion(schemaVersion)) throw CampaignStoreError(path + " is not a campaign");
+    } else if (schemaVersion.empty()) {
+        throw CampaignStoreError(path + " is not a campaign");
+    }
+    if (schemaVersion != std::to_string(kSchemaVersion)) {
         throw CampaignStoreError(path + " is not a campaign file of this version");
     }
     return store;
+}
+
+bool CampaignStore::SchemaVersion(std::string& version) const
+{
+    std::lock_guard lock(m_mutex);
+    try {
+        Statement schema(m_db, "SELECT value FROM campaign WHERE key = 'schema'");
+        version = schema.Step() ? schema.Text(0) : std::string();
+        if (version != std::to_string(kSchemaVersion)) version = "?";
+        return true;
+    } catch (const CampaignStoreError&) {
+        return false;  // not a database, or one without our tables
+    }
 }
 
 std::string CampaignStore::Name() const
@@ -235,6 +310,13 @@ std::string CampaignStore::Name() const
     std::lock_guard lock(m_mutex);
     Statement query(m_db, "SELECT value FROM campaign WHERE key = 'name'");
     return query.Step() ? query.Text(0) : std::string();
+}
+
+std::string CampaignStore::Path() const
+{
+    std::lock_guard lock(m_mutex);
+    const char* path = sqlite3_db_filename(m_db, "main");
+    return path != nullptr ? path : std::string();
 }
 
 std::int64_t CampaignStore::CreatedMs() const
@@ -357,6 +439,29 @@ void CampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId, c
             .Bind(6, end.verifiedAtMs)
             .Bind(7, stationId)
             .Step();
+    });
+}
+
+void CampaignStore::WithdrawAttempt(std::int64_t attemptId, const StationRecord& before)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction([&] {
+        Statement(m_db, "DELETE FROM attempt WHERE id = ?").Bind(1, attemptId).Step();
+        Statement station(m_db, "UPDATE station SET state = ?, link = ? WHERE id = ?");
+        station.Bind(1, std::string(StationStateName(before.state)))
+            .Bind(2, before.link)
+            .Bind(3, before.id)
+            .Step();
+    });
+}
+
+void CampaignStore::SetIdentity(std::int64_t stationId, const std::string& systemName,
+                                const std::string& telephone, bool direct)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction([&] {
+        Statement station(m_db, "UPDATE station SET system_name = ?, telephone = ?, direct = ? WHERE id = ?");
+        station.Bind(1, systemName).Bind(2, telephone).Bind(3, direct ? 1 : 0).Bind(4, stationId).Step();
     });
 }
 

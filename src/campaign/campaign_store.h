@@ -84,12 +84,17 @@ public:
     // Refuses an existing file.
     static std::unique_ptr<CampaignStore> Create(const std::string& path, const std::string& name,
                                                  const std::vector<NewStation>& stations, std::int64_t nowMs);
+    // For a run: refuses a file this process may not write, before anything is changed.
     static std::unique_ptr<CampaignStore> Open(const std::string& path);
+    // For status and reports: nothing is written, not even the journal mode, so a campaign can
+    // be read by someone who may not write it; a file that is not a campaign stays as it is.
+    static std::unique_ptr<CampaignStore> OpenReadOnly(const std::string& path);
     ~CampaignStore();
     CampaignStore(const CampaignStore&) = delete;
     CampaignStore& operator=(const CampaignStore&) = delete;
 
     std::string Name() const;
+    std::string Path() const;  // the campaign file
     std::int64_t CreatedMs() const;
     std::vector<StationRecord> Stations() const;
     std::vector<AttemptRecord> Attempts(std::int64_t stationId) const;
@@ -102,9 +107,18 @@ public:
     std::int64_t BeginAttempt(std::int64_t stationId, const std::string& link, bool check, std::int64_t nowMs);
     // One transaction: the attempt ends, the station takes its new state.
     void EndAttempt(std::int64_t attemptId, std::int64_t stationId, const AttemptEnd& end, std::int64_t nowMs);
+    // One transaction: an attempt that never reached the station (its link failed first) is
+    // taken back, and the station is as it was before it.
+    void WithdrawAttempt(std::int64_t attemptId, const StationRecord& before);
+    // The station's identity as its system file holds it now.
+    void SetIdentity(std::int64_t stationId, const std::string& systemName, const std::string& telephone,
+                     bool direct);
 
 private:
-    explicit CampaignStore(sqlite3* db);
+    explicit CampaignStore(sqlite3* db, bool readOnly = false);
+    static std::unique_ptr<CampaignStore> OpenChecked(const std::string& path, bool readOnly);
+    // False when the file cannot be read as a database with our tables; "?" for another version.
+    bool SchemaVersion(std::string& version) const;
     void Exec(const std::string& sql) const;
     void Transaction(const std::function<void()>& body) const;
 

@@ -1,8 +1,10 @@
 // orvoconf campaign: a price change for many stations, from the plan to the receipt.
+#include "campaign/campaign_lock.h"
 #include "campaign/campaign_runner.h"
 #include "campaign/price_csv.h"
 #include "campaign/receipt.h"
 #include "campaign/station_list.h"
+#include "campaign/station_set.h"
 #include "cli/campaign_settings.h"
 #include "cli/command.h"
 #include "cli/console_session.h"
@@ -13,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +26,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace orvo::cli {
 namespace {
@@ -88,6 +92,19 @@ std::optional<int> Number(const std::string& text)
     return value;
 }
 
+// The device a link works on, as a file where it is one: two names of one device are one link.
+std::string LinkDevice(const CampaignLink& link) { return link.modem ? link.modemEntry.device : link.device; }
+
+bool SameDevice(const std::string& a, const std::string& b)
+{
+    struct stat first {
+    }, second{};
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0) {
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    }
+    return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
+}
+
 // 0 every station done, 1 some failed or not finished.
 int StatusCode(const std::vector<StationRecord>& stations)
 {
@@ -102,10 +119,16 @@ class CancelOnSignal {
 public:
     explicit CancelOnSignal(CampaignRunner& runner)
         : m_thread([this, &runner] {
-              while (m_signals.Next() != SIGUSR2) runner.Cancel();
+              for (int signal = m_signals.Next(); signal != SIGUSR2; signal = m_signals.Next()) {
+                  int none = 0;
+                  m_signal.compare_exchange_strong(none, signal);
+                  runner.Cancel();
+              }
           })
     {
     }
+    // The first signal that came, 0 for none.
+    int Signal() const { return m_signal.load(); }
     ~CancelOnSignal()
     {
         pthread_kill(m_thread.native_handle(), SIGUSR2);
@@ -115,6 +138,7 @@ public:
     CancelOnSignal& operator=(const CancelOnSignal&) = delete;
 
 private:
+    std::atomic<int> m_signal{0};
     WaitedSignals m_signals;  // blocked before the thread starts, restored after it ends
     std::thread m_thread;
 };
@@ -227,6 +251,12 @@ private:
                 files.push_back(args[i]);
             }
         }
+        // One station per file: the same file named twice, or found in a folder too, is left out.
+        const DistinctFiles distinct = DistinctStationFiles(files);
+        for (const LeftOutFile& same : distinct.leftOut) {
+            io.out << same.path << ": left out, the same station file as " << same.sameAs << '\n';
+        }
+        files = distinct.kept;
         const PriceLimits limits = LoadPriceLimits();
         std::vector<NewStation> stations;
         std::vector<std::pair<std::string, std::string>> names;
@@ -256,6 +286,12 @@ private:
                                 doc.m_bDirectConnection != 0, std::move(within)});
         }
         for (const std::string& line : UnmatchedStationRows(import.rows, names)) {
+            io.out << "! " << line << '\n';
+            ++flagged;
+        }
+        // Two stations one console answers for would both end "done" while the other
+        // console is never called.
+        for (const std::string& line : SameConsoleStations(stations)) {
             io.out << "! " << line << '\n';
             ++flagged;
         }
@@ -305,7 +341,17 @@ private:
             options.timings.updatePause = std::chrono::milliseconds(*n);
         }
 
+        // One run per campaign, held until this one ends; taken before any port is opened.
+        const CampaignLock campaignLock(CampaignPath(args[0]));
+        if (campaignLock.status() == CampaignLock::Status::kHeld) {
+            io.err << "orvoconf campaign: " << campaignLock.Refusal(args[0]) << '\n';
+            return kExitUsage;
+        }
         auto store = CampaignStore::Open(CampaignPath(args[0]));
+        if (!campaignLock.Locked()) {
+            io.err << "orvoconf campaign: " << campaignLock.error() << '\n';
+            return kExitUsage;
+        }
         const std::vector<StationRecord> stations = store->Stations();
         bool open = false, anyDirect = false, anyModem = false;
         for (const StationRecord& s : stations) {
@@ -336,6 +382,16 @@ private:
             if (anyModem && DefaultModemLink(link, error)) links.push_back(link);
             if (links.empty()) return UsageError(io, Name(), error);
         }
+        // A device given twice would take two stations at once on one line.
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (SameDevice(LinkDevice(links[i]), LinkDevice(links[j]))) {
+                    return UsageError(
+                        io, Name(),
+                        links[j].name + " and " + links[i].name + " are the same device " + LinkDevice(links[i]));
+                }
+            }
+        }
 
         options.keepHistory = KeepHistoryEnabled();
         std::mutex outputMutex;
@@ -344,16 +400,29 @@ private:
             io.out << station.systemName << ": " << station.StateText() << '\n';
             io.out.flush();
         };
+        options.linkLost = [&](const CampaignLink&, const std::string& reason) {
+            std::lock_guard lock(outputMutex);
+            io.err << "orvoconf campaign: " << reason << "; this link is taken out of the run\n";
+            io.err.flush();
+        };
         CampaignRunner runner(*store, links, options);
         RunSummary summary;
+        int signal = 0;
         {
             CancelOnSignal cancel(runner);
             summary = runner.Run();
+            signal = cancel.Signal();
         }
         io.out << summary.done << " done, " << summary.failed << " failed, " << summary.open << " open\n";
-        if (summary.cancelled) io.err << "orvoconf campaign: cancelled; run it again to go on\n";
+        // A signal that came as the last station ended leaves nothing to go on with.
+        if (signal != 0 && summary.open > 0) {
+            io.err << "orvoconf campaign: the stations not done wait for the next run\nInterrupted.\n";
+            return 128 + signal;
+        }
+        if (summary.cancelled && summary.open > 0)
+            io.err << "orvoconf campaign: cancelled; run it again to go on\n";
         if (!summary.trouble.empty()) io.err << "orvoconf campaign: " << summary.trouble << '\n';
-        if (!summary.trouble.empty() || summary.cancelled) return kExitUsage;
+        if (!summary.trouble.empty() || (summary.cancelled && summary.open > 0)) return kExitUsage;
         return summary.failed > 0 ? kExitFailure : kExitOk;
     }
 
@@ -362,7 +431,7 @@ private:
         const bool json = command.Has("--json");
         if (int usage = OneCampaign(io, command); usage != 0) return usage;
         const std::vector<std::string>& args = command.positional;
-        auto store = CampaignStore::Open(CampaignPath(args[0]));
+        auto store = CampaignStore::OpenReadOnly(CampaignPath(args[0]));
         const std::vector<StationRecord> stations = store->Stations();
         if (json) {
             nlohmann::ordered_json out;
@@ -402,7 +471,7 @@ private:
         const std::vector<std::string>& output = command.All("--output");
         if (int usage = OneCampaign(io, command); usage != 0) return usage;
         const std::vector<std::string>& args = command.positional;
-        auto store = CampaignStore::Open(CampaignPath(args[0]));
+        auto store = CampaignStore::OpenReadOnly(CampaignPath(args[0]));
         if (output.empty()) {
             io.out << ReceiptText(*store);
         } else {

@@ -98,6 +98,13 @@ CCampaignDlg::~CCampaignDlg()
 void CCampaignDlg::Start()
 {
     if (m_thread.joinable()) return;
+    // One run per campaign: another window or a terminal may be running it.
+    m_lock = std::make_unique<campaign::CampaignLock>(m_store->Path());
+    if (!m_lock->Locked()) {
+        m_status->setText(QString::fromStdString(m_lock->Refusal(m_store->Name())));
+        m_lock.reset();
+        return;
+    }
     campaign::RunnerOptions options = m_options;
     // From the workers: the record is copied into the queued call, never touched across threads.
     QPointer<CCampaignDlg> self(this);
@@ -166,13 +173,15 @@ void CCampaignDlg::UpdateProgress()
 void CCampaignDlg::RunEnded(const campaign::RunSummary& summary)
 {
     if (m_thread.joinable()) m_thread.join();
+    m_lock.reset();
     m_finished = true;
     m_summary = summary;
     // The file is the record: show what it says now, whatever a queued call still carries.
     for (const StationRecord& station : m_store->Stations()) ShowStation(station);
     QString text =
         QStringLiteral("%1 done, %2 failed, %3 open.").arg(summary.done).arg(summary.failed).arg(summary.open);
-    if (summary.cancelled) text += QStringLiteral(" Cancelled; start the campaign again to go on.");
+    if (summary.cancelled && summary.open > 0)
+        text += QStringLiteral(" Cancelled; start the campaign again to go on.");
     if (!summary.trouble.empty()) text += QLatin1Char(' ') + QString::fromStdString(summary.trouble);
     m_status->setText(text);
     UpdateButtons();

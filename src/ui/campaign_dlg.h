@@ -3,6 +3,7 @@
 // Resume and Cancel, and the receipt printed (or written as PDF). The runner works on a thread
 // of its own and reports each state change through a queued call, so the window never waits.
 
+#include "campaign/campaign_lock.h"
 #include "campaign/campaign_runner.h"
 #include "ui/report_printer.h"
 
@@ -59,6 +60,7 @@ private:
     std::vector<campaign::CampaignLink> m_links;
     campaign::RunnerOptions m_options;
     std::unique_ptr<campaign::CampaignRunner> m_runner;
+    std::unique_ptr<campaign::CampaignLock> m_lock;  // held while the run works
     std::thread m_thread;
     bool m_finished = false;
     campaign::RunSummary m_summary;
