@@ -219,7 +219,7 @@ void CampaignRunner::Process(StationRecord& station, const CampaignLink& link)
             if (!kept.ok) beforeTrouble = "no before-send copy: " + kept.message;
         };
         const PriceSendResult sent = m_options.send(
-            {system, station.planned, *connected.connection, session, keepBefore});
+            {system, station.planned, *connected.connection, session, keepBefore, StationConsoleGate(station.path)});
         EndConnection(system.m_config, std::move(connected.connection), session);
         switch (sent.status) {
         case SendStatus::kDone: {
@@ -234,6 +234,7 @@ void CampaignRunner::Process(StationRecord& station, const CampaignLink& link)
         }
         case SendStatus::kRetry: end = RetryOrFail(station, sent.reason, true); break;
         case SendStatus::kRefused:
+        case SendStatus::kOtherConsole:
         case SendStatus::kNotVerified: end = RetryOrFail(station, sent.reason, false); break;
         }
         if (!beforeTrouble.empty()) end.result += "; " + beforeTrouble;

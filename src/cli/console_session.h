@@ -114,6 +114,7 @@ private:
 class ConsoleCommand : public Command {
 public:
     int Run(const std::vector<std::string>& arguments, CliIo& io) final;
+    const ExitTable& ExitStatuses() const override { return ConsoleExitStatuses(); }
 
 protected:
     // The verb's own options beside the console's; none unless it overrides this.
