@@ -218,8 +218,8 @@ void CampaignRunner::Process(StationRecord& station, const CampaignLink& link)
                                                        static_cast<std::time_t>(Now() / 1000));
             if (!kept.ok) beforeTrouble = "no before-send copy: " + kept.message;
         };
-        const PriceSendResult sent = m_options.send(
-            {system, station.planned, *connected.connection, session, keepBefore, StationConsoleGate(station.path)});
+        const PriceSendResult sent = m_options.send({system, station.planned, *connected.connection, session,
+                                                     keepBefore, StationConsoleGate(station.path)});
         EndConnection(system.m_config, std::move(connected.connection), session);
         switch (sent.status) {
         case SendStatus::kDone: {

@@ -22,11 +22,11 @@ class Connection;
 namespace orvo::campaign {
 
 enum class SendStatus {
-    kDone,         // the console holds the planned prices (sent now, or already)
-    kRetry,        // the console did not answer; nothing is known to have changed
-    kRefused,      // the console refused the write
-    kNotVerified,  // read back, the console holds other prices
-    kOtherConsole, // another console than the station's answered; nothing was sent
+    kDone,          // the console holds the planned prices (sent now, or already)
+    kRetry,         // the console did not answer; nothing is known to have changed
+    kRefused,       // the console refused the write
+    kNotVerified,   // read back, the console holds other prices
+    kOtherConsole,  // another console than the station's answered; nothing was sent
 };
 
 // Whether the console that answered (its identification as read at log-in) is the station's:

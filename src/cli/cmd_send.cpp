@@ -62,14 +62,17 @@ public:
     const ExitTable& ExitStatuses() const override
     {
         static const ExitTable table = WithInterruptions({
-            {kExitOk, "sent (and verified, with --verify or --changes); with --changes also:\n"
-                      "the console already held it"},
-            {kExitFailure, "a write failed or the read-back did not match (the console may hold\n"
-                           "part of it), or FILE could not be saved afterwards; without --changes\n"
-                           "also: nothing was sent for want of a connection, a read or a Yes"},
-            {kExitUsage, "usage error, or nothing was sent: FILE cannot be used, another console\n"
-                         "answered; with --changes also: the connection, the console's read or\n"
-                         "the question answered No"},
+            {kExitOk,
+             "sent (and verified, with --verify or --changes); with --changes also:\n"
+             "the console already held it"},
+            {kExitFailure,
+             "a write failed or the read-back did not match (the console may hold\n"
+             "part of it), or FILE could not be saved afterwards; without --changes\n"
+             "also: nothing was sent for want of a connection, a read or a Yes"},
+            {kExitUsage,
+             "usage error, or nothing was sent: FILE cannot be used, another console\n"
+             "answered; with --changes also: the connection, the console's read or\n"
+             "the question answered No"},
         });
         return table;
     }

@@ -58,7 +58,12 @@ std::optional<std::string> Unescaped(std::string_view text)
 
 ConsoleIdentity IdentityOf(const ConsoleConfig& config)
 {
-    return {std::string(FieldText(config.serialNumber)), std::string(FieldText(config.firmwareVersion))};
+    // The console pads its texts with blanks; they say nothing of which console it is.
+    const auto trimmed = [](std::string_view text) {
+        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+        return std::string(text);
+    };
+    return {trimmed(FieldText(config.serialNumber)), trimmed(FieldText(config.firmwareVersion))};
 }
 
 std::string StationOfPath(const std::string& path)
@@ -88,8 +93,8 @@ std::optional<ConsoleIdentity> RecordedConsole(const std::string& stationPath)
         std::string_view line(bytes.data() + start, end - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         start = end + 1;
-        for (const auto& [key, field] : {std::pair{kSerialKey, &identity.serialNumber},
-                                         std::pair{kFirmwareKey, &identity.firmwareVersion}}) {
+        for (const auto& [key, field] :
+             {std::pair{kSerialKey, &identity.serialNumber}, std::pair{kFirmwareKey, &identity.firmwareVersion}}) {
             if (line.substr(0, key.size()) != key) continue;
             const std::optional<std::string> value = Unescaped(line.substr(key.size()));
             if (!value) return std::nullopt;
@@ -128,7 +133,8 @@ ConsoleCheck CheckConsole(const std::string& path, const ConsoleConfig& answered
     const std::optional<ConsoleIdentity> recorded = RecordedConsole(StationOfPath(path));
     if (!recorded) return check;
     check.recorded = *recorded;
-    check.match = recorded->serialNumber == check.answered.serialNumber ? ConsoleMatch::kSame : ConsoleMatch::kOther;
+    check.match = recorded->serialNumber == check.answered.serialNumber ? ConsoleMatch::kSame
+                                                                        : ConsoleMatch::kOther;
     return check;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // Which console a station is: the identification (serial number, firmware version) of the
 // console its exchanges were made with, kept beside the station's history folder in
-// "NAME.ocf.console" (also when no history is kept: it is no copy of the system). A send first asks whether the console that answered is that
-// one: the serial number decides (a firmware upgrade keeps the console what it is). A station
-// with none recorded takes the first console it meets; another console is refused unless the
-// user accepts it, and is then recorded as the station's.
+// "NAME.ocf.console" (also when no history is kept: it is no copy of the system). A send first asks whether the
+// console that answered is that one: the serial number decides (a firmware upgrade keeps the console what it is).
+// A station with none recorded takes the first console it meets; another console is refused unless the user
+// accepts it, and is then recorded as the station's.
 
 #include "model/console_config.h"
 

@@ -80,7 +80,8 @@ int LinkController::RetrieveFromOrvo()
         KeepHistory(m_doc, m_doc.GetPathName(), HistoryKind::kRetrieved, settings.keepHistory, m_messages);
         // The console read is the station's console from now on.
         if (!m_doc.GetPathName().empty()) {
-            const std::string trouble = RecordConsole(StationOfPath(m_doc.GetPathName()), IdentityOf(m_doc.m_config));
+            const std::string trouble = RecordConsole(StationOfPath(m_doc.GetPathName()),
+                                                      IdentityOf(m_doc.m_config));
             if (!trouble.empty()) m_messages.Warning(trouble);
         }
     }

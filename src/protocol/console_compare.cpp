@@ -69,8 +69,9 @@ ConsoleComparison CompareItems(const COrvoConfigureDoc& doc, Connection* connect
     if (comparison.result == 0) {
         comparison.differences = items == kAllConfigItems ? DiffConfigs(console, doc.m_config)
                                                           : DiffConfigs(console, doc.m_config, items);
-        std::erase_if(comparison.differences,
-                      [&](const FieldDifference& difference) { return NotCarried(difference, console.pumpMaker); });
+        std::erase_if(comparison.differences, [&](const FieldDifference& difference) {
+            return NotCarried(difference, console.pumpMaker);
+        });
     }
     return comparison;
 }
