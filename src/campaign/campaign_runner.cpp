@@ -250,8 +250,8 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
                                                        static_cast<std::time_t>(Now() / 1000));
             if (!kept.ok) beforeTrouble = "no before-send copy: " + kept.message;
         };
-        const PriceSendResult sent = m_options.send(
-            {system, station.planned, *connected.connection, session, keepBefore});
+        const PriceSendResult sent = m_options.send({system, station.planned, *connected.connection, session,
+                                                     keepBefore, StationConsoleGate(station.path)});
         // Cancelled while a silent console was being logged in to: a sign-off would be tried
         // as long again; the call is simply ended.
         const bool cancelledInLogIn = sent.status == SendStatus::kRetry && m_cancelLogIn.Cancelled() &&
@@ -286,6 +286,7 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
             }
             break;
         case SendStatus::kRefused:
+        case SendStatus::kOtherConsole:
         case SendStatus::kNotVerified: end = RetryOrFail(station, sent.reason, false); break;
         }
         if (!beforeTrouble.empty()) end.result += "; " + beforeTrouble;

@@ -169,10 +169,18 @@ public:
                "300 s, settings \"Campaigns\"); --pause-ms is the pause after each item sent (default\n"
                "1000, at most 60000). An interrupted run resumes; a finished one does nothing.\n"
                "`report` writes the receipt as text, or as CSV when FILE ends in .csv.\n"
-               "Exit status 0: every station done, 1: some failed (or not finished), 2: trouble.\n"
                "\nnew:\n" +
                OptionsHelp(NewOptions()) + "\nrun:\n" + OptionsHelp(RunOptions()) + "\nstatus:\n" +
                OptionsHelp(StatusOptions()) + "\nreport:\n" + OptionsHelp(ReportOptions());
+    }
+    const ExitTable& ExitStatuses() const override
+    {
+        static const ExitTable table = WithInterruptions({
+            {kExitOk, "every station done"},
+            {kExitFailure, "some failed (or not finished)"},
+            {kExitUsage, "trouble: usage, the campaign file, the links"},
+        });
+        return table;
     }
 
     std::vector<Word> Words() const override

@@ -133,7 +133,7 @@ int RunCli(const std::vector<std::string>& arguments, CliIo& io)
         if (std::find(rest.begin(), end, "--help") != end || std::find(rest.begin(), end, "-h") != end) {
             io.out << c->Usage();
             if (!c->Usage().empty() && c->Usage().back() != '\n') io.out << '\n';
-            io.out << '\n' << kExitCodeHelp;
+            io.out << '\n' << ExitStatusHelp(c->ExitStatuses());
             return CheckedOutput(kExitOk, c->Name(), io);
         }
         return CheckedOutput(c->Run(rest, io), c->Name(), io);

@@ -3,6 +3,7 @@
 #include "campaign/campaign_runner.h"
 #include "campaign_fixture.h"
 #include "link/connection.h"
+#include "model/console_identity.h"
 #include "model/system_history.h"
 #include "protocol/console_commands.h"
 #include "protocol/frame.h"
@@ -163,6 +164,30 @@ TEST_F(Fleet, RefusedAndUnverifiedSendsFailWithoutRetry)
     COrvoConfigureDoc kept;
     ASSERT_TRUE(kept.OnOpenDocument(Station(0).path).ok);
     EXPECT_EQ(PricesOf(kept.m_config, 1)[0], 1999);
+}
+
+TEST_F(Fleet, AnotherConsoleThanTheStationsIsSentNothing)
+{
+    const COrvoConfigureDoc file = StationDoc("x");
+    const std::vector<PlannedPrice> plan = {Plan(file, 1, {2049, 2149, 2249})};
+    AddStation("swapped", file, plan);
+    AddStation("fresh", file, plan);
+    ASSERT_EQ(RecordConsole(stations[0].path, {"SIM-0000099", "ORV 4.12"}), "");
+    CreateStore();
+    CampaignRunner runner(*store, Ports(1), Options());
+    const RunSummary summary = runner.Run();
+    EXPECT_EQ(summary.failed, 1);
+    EXPECT_EQ(summary.done, 1);
+    EXPECT_EQ(Station(0).StateText(),
+              "failed: another console answered (serial SIM-0000001, this station's console is SIM-0000099)");
+    EXPECT_EQ(store->Attempts(Station(0).id).size(), 1u) << "not tried again";
+    EXPECT_EQ(consoleOf.at(Station(0).path)->Engine().WritesStored(kPriceCode), 0);
+    EXPECT_EQ(consoleOf.at(Station(0).path)->Engine().WritesStored(item_code::kConfigVersion), 0);
+    EXPECT_EQ(RecordedConsole(Station(0).path)->serialNumber, "SIM-0000099");
+    // A station with none recorded takes the first console it meets.
+    EXPECT_EQ(consoleOf.at(Station(1).path)->Engine().WritesStored(kPriceCode), 1);
+    ASSERT_TRUE(RecordedConsole(Station(1).path).has_value());
+    EXPECT_EQ(RecordedConsole(Station(1).path)->serialNumber, "SIM-0000001");
 }
 
 TEST_F(Fleet, AStationThatWasRunningIsComparedBeforeAnythingIsSentAgain)
