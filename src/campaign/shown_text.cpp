@@ -50,10 +50,7 @@ bool IsUtf8(std::string_view text)
 
 std::string NameText(std::string_view windows1252) { return Cp1252ToUtf8(windows1252); }
 
-std::string ShownText(std::string_view text)
-{
-    return IsUtf8(text) ? std::string(text) : Cp1252ToUtf8(text);
-}
+std::string ShownText(std::string_view text) { return IsUtf8(text) ? std::string(text) : Cp1252ToUtf8(text); }
 
 std::string Echoed(std::string_view utf8)
 {

@@ -48,7 +48,8 @@ ConsoleConfig Expected(const StationCase& station, const std::vector<PriceRow>& 
                 if (row.station.empty() != (pass == 0)) continue;
                 if (!row.station.empty() && row.station != station.stem) continue;
                 const bool same = row.productNumber == product ||
-                                  (row.productNumber == 0 && SameName(row.productName, ProductName(file, product)));
+                                  (row.productNumber == 0 &&
+                                   SameName(row.productName, ProductName(file, product)));
                 if (!same) continue;
                 for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
                     if (row.prices[kind]) given[kind] = row.prices[kind];
@@ -89,8 +90,8 @@ struct PlannedCells : ::testing::Test {
             stations.push_back({path, station.file.m_strSystemName, "", true, plan.WithinLimits()});
         }
         if (!stations.empty()) {
-            auto store = CampaignStore::Create(folder.path + "/c" + std::to_string(++m_campaigns) + ".orvocampaign",
-                                               "c", stations, 1);
+            auto store = CampaignStore::Create(
+                folder.path + "/c" + std::to_string(++m_campaigns) + ".orvocampaign", "c", stations, 1);
             RunnerOptions options;
             options.timings = test::FastTimings();
             options.updateSystemFiles = false;
@@ -153,10 +154,15 @@ TEST_F(PlannedCells, OnlyThePlannedCellsOfTheConsoleChange)
     } cases[] = {
         // The console lost Mini and Full; only Self is planned.
         {"self only", {2199, 2299, 2399}, {2389, 0, 0}, "product,self,mini,full\n3,1.859,,\n"},
-        {"by name, two cells", {2199, 0, 2399}, {2399, 2499, 2599}, "product,self,mini,full\nregular,,2.249,2.349\n"},
+        {"by name, two cells",
+         {2199, 0, 2399},
+         {2399, 2499, 2599},
+         "product,self,mini,full\nregular,,2.249,2.349\n"},
         {"all three", {1, 2, 3}, {4, 5, 6}, "product,self,mini,full\n1,1.000,1.100,1.200\n"},
         // Self from the row for all, Mini from the row naming the station.
-        {"station over all", {2199, 2299, 2399}, {0, 0, 0},
+        {"station over all",
+         {2199, 2299, 2399},
+         {0, 0, 0},
          "station,product,self,mini\n,3,1.859,\nnorth,3,,1.959\nsouth,3,9.999,\n"},
         // The console already holds the planned price: nothing to write.
         {"already held", {2049, 1, 2}, {2399, 2499, 2599}, "product,self\n1,2.049\n"},
@@ -225,7 +231,8 @@ std::string RandomCsv(std::mt19937& random, const std::vector<StationCase>& stat
                 any = true;
             }
             if (!any) cells[random() % kPriceKinds] = FormatPrice(RandomPrice(random));
-            csv << scope << ',' << (random() % 2 == 0 ? std::to_string(product) : "fuel " + std::to_string(product));
+            csv << scope << ','
+                << (random() % 2 == 0 ? std::to_string(product) : "fuel " + std::to_string(product));
             for (const std::string& cell : cells) csv << ',' << cell;
             csv << '\n';
         }
