@@ -265,7 +265,7 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
         switch (sent.status) {
         case SendStatus::kDone: {
             end.state = StationState::kDone;
-            end.result = sent.differencesSent.empty() ? "done: already held" : "done";
+            end.result = sent.differencesSent.empty() ? std::string("done: ") + kAlreadyHeld : "done";
             // The console holds the prices whatever happens to the file; the receipt says so.
             const std::string fileTrouble = m_options.updateSystemFiles ? UpdateSystemFile(station)
                                                                         : std::string();
@@ -292,6 +292,7 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
         if (!beforeTrouble.empty()) end.result += "; " + beforeTrouble;
         end.differencesSent = sent.differencesSent;
         end.verification = sent.verification;
+        end.cells = sent.cells;
     }
     m_store.EndAttempt(attempt, station.id, end, Now());
     station.state = end.state;
@@ -310,7 +311,9 @@ std::string CampaignRunner::UpdateSystemFile(const StationRecord& station) const
     COrvoConfigureDoc doc;
     DocResult result = doc.OnOpenDocument(station.path);
     if (result.ok) {
-        for (const PlannedPrice& price : station.planned) SetPricesOf(doc.m_config, price.product, price.after);
+        for (const PlannedPrice& price : station.planned) {
+            SetPricesOf(doc.m_config, price.product, price.Over(PricesOf(doc.m_config, price.product)));
+        }
         result = doc.OnSaveDocument(station.path);
     }
     if (!result.ok) return result.message + (result.detail.empty() ? "" : " (" + result.detail + ")");

@@ -34,6 +34,15 @@ CREATE TABLE attempt (
   differences_sent TEXT NOT NULL DEFAULT '', verification TEXT NOT NULL DEFAULT '');
 )";
 
+// Added to files of the first schema when an attempt first records its cells.
+constexpr const char* kCellSchema = R"(
+CREATE TABLE IF NOT EXISTS attempt_cell (
+  attempt_id INTEGER NOT NULL REFERENCES attempt(id), product INTEGER NOT NULL,
+  kind INTEGER NOT NULL, product_name TEXT NOT NULL, file_value INTEGER NOT NULL,
+  console_value INTEGER NOT NULL, planned_value INTEGER NOT NULL,
+  PRIMARY KEY (attempt_id, product, kind));
+)";
+
 constexpr int kSchemaVersion = 1;
 
 const char* const kStateNames[] = {"pending", "running", "retry", "done", "failed"};
@@ -149,6 +158,38 @@ std::string ImmutableUri(const std::string& path)
     return uri + "?immutable=1";
 }
 
+bool HasTable(sqlite3* db, const char* name)
+{
+    Statement query(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    query.Bind(1, std::string(name));
+    return query.Step();
+}
+
+void WriteCells(sqlite3* db, std::int64_t attemptId, const std::vector<CellAttempt>& cells)
+{
+    for (const CellAttempt& cell : cells) {
+        Statement add(db, "INSERT OR REPLACE INTO attempt_cell VALUES (?, ?, ?, ?, ?, ?, ?)");
+        add.Bind(1, attemptId).Bind(2, cell.product).Bind(3, cell.kind).Bind(4, cell.productName);
+        add.Bind(5, cell.file).Bind(6, cell.console).Bind(7, cell.planned).Step();
+    }
+}
+
+std::vector<CellAttempt> ReadCells(sqlite3* db, std::int64_t attemptId)
+{
+    std::vector<CellAttempt> cells;
+    if (!HasTable(db, "attempt_cell")) return cells;
+    Statement query(db,
+                    "SELECT product, kind, product_name, file_value, console_value, planned_value FROM "
+                    "attempt_cell WHERE attempt_id = ? ORDER BY product, kind");
+    query.Bind(1, attemptId);
+    while (query.Step()) {
+        cells.push_back({static_cast<int>(query.Int(0)), query.Text(2), static_cast<int>(query.Int(1)),
+                         static_cast<std::uint16_t>(query.Int(3)), static_cast<std::uint16_t>(query.Int(4)),
+                         static_cast<std::uint16_t>(query.Int(5))});
+    }
+    return cells;
+}
+
 }  // namespace
 
 const char* StationStateName(StationState state) { return kStateNames[static_cast<int>(state)]; }
@@ -220,6 +261,7 @@ std::unique_ptr<CampaignStore> CampaignStore::Create(const std::string& path, co
     std::lock_guard lock(store->m_mutex);
     store->Transaction([&] {
         store->Exec(kSchema);
+        store->Exec(kCellSchema);
         sqlite3* db = store->m_db;
         const auto setting = [db](const std::string& key, const std::string& value) {
             Statement(db, "INSERT INTO campaign (key, value) VALUES (?, ?)").Bind(1, key).Bind(2, value).Step();
@@ -388,6 +430,7 @@ std::vector<AttemptRecord> CampaignStore::Attempts(std::int64_t stationId) const
         a.verification = query.Text(8);
         attempts.push_back(std::move(a));
     }
+    for (AttemptRecord& a : attempts) a.cells = ReadCells(m_db, a.id);
     return attempts;
 }
 
@@ -429,6 +472,10 @@ void CampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId, c
             m_db, "UPDATE attempt SET ended = ?, result = ?, differences_sent = ?, verification = ? WHERE id = ?");
         attempt.Bind(1, nowMs).Bind(2, end.result).Bind(3, Join(end.differencesSent)).Bind(4, end.verification);
         attempt.Bind(5, attemptId).Step();
+        if (!end.cells.empty()) {
+            Exec(kCellSchema);
+            WriteCells(m_db, attemptId, end.cells);
+        }
         Statement station(
             m_db,
             "UPDATE station SET state = ?, reason = ?, attempts = attempts + ?, next_at = ?, "

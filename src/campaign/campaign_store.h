@@ -2,7 +2,8 @@
 // The campaign file "NAME.orvocampaign": an SQLite database in WAL mode with synchronous FULL,
 // so every state change, committed in a transaction of its own, survives the program being
 // killed or the machine losing power. It holds the stations with their planned prices and
-// every attempt (start, end, link, result, differences sent, verification). One object may be
+// every attempt (start, end, link, result, differences sent, verification, and per planned cell
+// the console's value before and the value planned). One object may be
 // used from several threads; every call takes its lock. Failures throw CampaignStoreError.
 
 #include "campaign/price_plan.h"
@@ -57,6 +58,7 @@ struct AttemptRecord {
     std::string result;  // "done", "retry: BUSY", "failed: not verified", "interrupted"
     std::vector<std::string> differencesSent;
     std::string verification;
+    std::vector<CellAttempt> cells;  // each planned cell as the attempt found it
 };
 
 // How an attempt ended, and the station's state after it.
@@ -66,6 +68,7 @@ struct AttemptEnd {
     std::string result;
     std::vector<std::string> differencesSent;
     std::string verification;
+    std::vector<CellAttempt> cells;
     bool counts = true;  // counts against the attempt limit
     std::int64_t nextAtMs = 0;
     std::int64_t verifiedAtMs = 0;

@@ -3,6 +3,7 @@
 #include "campaign/campaign_runner.h"
 #include "campaign/price_csv.h"
 #include "campaign/receipt.h"
+#include "campaign/shown_text.h"
 #include "campaign/station_list.h"
 #include "campaign/station_set.h"
 #include "cli/campaign_settings.h"
@@ -103,6 +104,43 @@ bool SameDevice(const std::string& a, const std::string& b)
         return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
     }
     return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
+}
+
+// The product names of the system files, for the CSV to tell a name like "95" from a number.
+std::vector<std::string> ProductNamesOf(const std::vector<std::string>& files)
+{
+    std::vector<std::string> names;
+    for (const std::string& file : files) {
+        COrvoConfigureDoc doc;
+        if (!doc.OnOpenDocument(file).ok) continue;
+        for (int product = 1; product <= kProducts; ++product) names.push_back(ProductName(doc.m_config, product));
+    }
+    return names;
+}
+
+// A station's attempt as JSON; names and journal texts in UTF-8.
+nlohmann::ordered_json AttemptJson(const AttemptRecord& a)
+{
+    std::vector<std::string> sent;
+    for (const std::string& line : a.differencesSent) sent.push_back(ShownText(line));
+    nlohmann::ordered_json cells = nlohmann::ordered_json::array();
+    for (const CellAttempt& cell : a.cells) {
+        cells.push_back({{"product", cell.product},
+                         {"productName", NameText(cell.productName)},
+                         {"price", kPriceKindNames[static_cast<std::size_t>(cell.kind) % kPriceKinds]},
+                         {"file", FormatPrice(cell.file)},
+                         {"console", FormatPrice(cell.console)},
+                         {"planned", FormatPrice(cell.planned)},
+                         {"sent", cell.Sent()}});
+    }
+    return {{"started", FormatTimeMs(a.startedMs)},
+            {"ended", FormatTimeMs(a.endedMs)},
+            {"link", a.link},
+            {"check", a.check},
+            {"result", ShownText(a.result)},
+            {"differencesSent", sent},
+            {"verification", ShownText(a.verification)},
+            {"cells", cells}};
 }
 
 // 0 every station done, 1 some failed or not finished.
@@ -237,16 +275,9 @@ private:
             return kExitUsage;
         }
 
-        std::ifstream csvFile(prices[0], std::ios::binary);
-        if (!csvFile) {
-            io.err << "orvoconf campaign: cannot read " << prices[0] << '\n';
-            return kExitUsage;
-        }
-        std::ostringstream csvText;
-        csvText << csvFile.rdbuf();
-        const PriceImport import = ParsePriceCsv(csvText.str());
-        if (!import.Ok()) {
-            for (const std::string& line : import.errors) io.err << prices[0] << ": " << line << '\n';
+        std::string csvText, csvError;
+        if (!ReadPriceFile(prices[0], csvText, csvError)) {
+            io.err << "orvoconf campaign: " << csvError << '\n';
             return kExitUsage;
         }
 
@@ -265,6 +296,12 @@ private:
             io.out << same.path << ": left out, the same station file as " << same.sameAs << '\n';
         }
         files = distinct.kept;
+        const PriceImport import = ParsePriceCsv(csvText, ProductNamesOf(files));
+        if (!import.Ok()) {
+            for (const std::string& line : import.errors) io.err << prices[0] << ": " << line << '\n';
+            return kExitUsage;
+        }
+        io.out << kPreviewNote << '\n';
         const PriceLimits limits = LoadPriceLimits();
         std::vector<NewStation> stations;
         std::vector<std::pair<std::string, std::string>> names;
@@ -279,7 +316,7 @@ private:
             const std::string stem = StationStem(file);
             names.emplace_back(doc.m_strSystemName, stem);
             const StationPlan plan = PlanStation(doc, stem, import.rows, limits);
-            io.out << doc.m_strSystemName << " (" << file << ")\n";
+            io.out << NameText(doc.m_strSystemName) << " (" << file << ")\n";
             for (const std::string& line : plan.ChangeLines()) io.out << "  " << line << '\n';
             for (const std::string& flag : plan.flags) io.out << "  ! " << flag << '\n';
             flagged += static_cast<int>(plan.flags.size());
@@ -405,7 +442,7 @@ private:
         std::mutex outputMutex;
         options.changed = [&](const StationRecord& station) {
             std::lock_guard lock(outputMutex);
-            io.out << station.systemName << ": " << station.StateText() << '\n';
+            io.out << NameText(station.systemName) << ": " << ShownText(station.StateText()) << '\n';
             io.out.flush();
         };
         options.linkLost = [&](const CampaignLink&, const std::string& reason) {
@@ -443,33 +480,28 @@ private:
         const std::vector<StationRecord> stations = store->Stations();
         if (json) {
             nlohmann::ordered_json out;
-            out["campaign"] = store->Name();
+            out["campaign"] = ShownText(store->Name());
             out["stations"] = nlohmann::ordered_json::array();
             for (const StationRecord& s : stations) {
                 nlohmann::ordered_json station;
-                station["name"] = s.systemName;
+                station["name"] = NameText(s.systemName);
                 station["file"] = s.path;
                 station["state"] = StationStateName(s.state);
-                station["text"] = s.StateText();
-                station["reason"] = s.reason;
+                station["text"] = ShownText(s.StateText());
+                station["reason"] = ShownText(s.reason);
                 station["attempts"] = s.attempts;
                 station["link"] = s.link;
                 station["verified"] = FormatTimeMs(s.verifiedAtMs);
                 station["attemptLog"] = nlohmann::ordered_json::array();
-                for (const AttemptRecord& a : store->Attempts(s.id)) {
-                    station["attemptLog"].push_back({{"started", FormatTimeMs(a.startedMs)},
-                                                     {"ended", FormatTimeMs(a.endedMs)},
-                                                     {"link", a.link},
-                                                     {"check", a.check},
-                                                     {"result", a.result},
-                                                     {"differencesSent", a.differencesSent},
-                                                     {"verification", a.verification}});
-                }
+                for (const AttemptRecord& a : store->Attempts(s.id))
+                    station["attemptLog"].push_back(AttemptJson(a));
                 out["stations"].push_back(station);
             }
-            io.out << out.dump(2) << '\n';
+            // A file name need not be UTF-8: it is shown with replacement characters, never aborts.
+            io.out << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
         } else {
-            for (const StationRecord& s : stations) io.out << s.systemName << ": " << s.StateText() << '\n';
+            for (const StationRecord& s : stations)
+                io.out << NameText(s.systemName) << ": " << ShownText(s.StateText()) << '\n';
         }
         return StatusCode(stations);
     }

@@ -152,6 +152,93 @@ TEST_F(CampaignCli, RunsToTheReceiptAndThenHasNothingToDo)
     EXPECT_NE(text.out.find("    sent product 1 (Regular) Full: 2.199 -> 2.249\n"), std::string::npos) << text.out;
 }
 
+TEST_F(CampaignCli, AccentedNamesAreUtf8InEveryOutput)
+{
+    // Names as system files hold them: Windows-1252.
+    COrvoConfigureDoc cafe = Station("Caf\xE9 Nord");
+    cafe.m_config.SetProduct(1, "DSL",
+                             "Diesel Sp\xE9"
+                             "ciale");
+    ASSERT_TRUE(cafe.OnSaveDocument(work + "/cafe.ocf").ok);
+    // A UTF-8 spreadsheet names them, in another case.
+    Write("accented.csv", "\xEF\xBB\xBFstation;product;self\r\nCAFÉ NORD;diesel spéciale;1,949\r\n");
+    sim::ConsoleOptions options;
+    options.config = cafe.m_config;
+    sim::SimulatedConsole console(options);
+    ASSERT_EQ(console.Start(), 0);
+
+    const std::string campaign = work + "/accents.orvocampaign";
+    const Outcome made = test::RunOrvoconf(
+        {"campaign", "new", campaign, "--prices", work + "/accented.csv", work + "/cafe.ocf"});
+    ASSERT_EQ(made.code, kExitOk) << made.err << made.out;
+    EXPECT_NE(made.out.find("The preview shows the prices of the station files."), std::string::npos) << made.out;
+    EXPECT_NE(
+        made.out.find("Café Nord (" + work + "/cafe.ocf)\n  product 2 (Diesel Spéciale) Self: 1.899 -> 1.949\n"),
+        std::string::npos)
+        << made.out;
+
+    const auto statusJson = [&] {
+        const Outcome status = test::RunOrvoconf({"campaign", "status", campaign, "--json"});
+        EXPECT_NE(status.out.find("Café Nord"), std::string::npos) << status.out;
+        return nlohmann::json::parse(status.out);
+    };
+    EXPECT_EQ(statusJson()["stations"][0]["name"], "Café Nord");
+    EXPECT_EQ(test::RunOrvoconf({"campaign", "status", campaign}).out, "Café Nord: pending\n");
+
+    const Outcome run = test::RunOrvoconf({"campaign", "run", campaign, "--port", console.DevicePath()});
+    EXPECT_EQ(run.code, kExitOk) << run.err << run.out;
+    EXPECT_NE(run.out.find("Café Nord: done\n"), std::string::npos) << run.out;
+    const auto json = statusJson();
+    EXPECT_EQ(json["stations"][0]["attemptLog"][0]["differencesSent"][0],
+              "product 2 (Diesel Spéciale) Self: 1.899 -> 1.949");
+    EXPECT_EQ(json["stations"][0]["attemptLog"][0]["cells"][0]["productName"], "Diesel Spéciale");
+
+    const Outcome report = test::RunOrvoconf({"campaign", "report", campaign});
+    EXPECT_NE(report.out.find("\nCafé Nord ("), std::string::npos) << report.out;
+    EXPECT_NE(report.out.find("    sent product 2 (Diesel Spéciale) Self: 1.899 -> 1.949\n"), std::string::npos)
+        << report.out;
+    ASSERT_EQ(test::RunOrvoconf({"campaign", "report", campaign, "--output", work + "/r.csv"}).code, kExitOk);
+    EXPECT_NE(
+        Slurp(work + "/r.csv").find("Café Nord," + work + "/cafe.ocf,2,Diesel Spéciale,Self,1.899,1.949,done,"),
+        std::string::npos)
+        << Slurp(work + "/r.csv");
+}
+
+TEST_F(CampaignCli, NewRefusesPlansItCannotCheckOrRead)
+{
+    // Limits that cannot be read are no limits: the plan is refused, naming the setting.
+    for (const char* limit : {"1.000-2.000", "1,500;2,500"}) {
+        SettingsScope().Open()->setValue("Price Limits/Regular", limit);
+        const Outcome outcome = New("prices.csv");
+        EXPECT_EQ(outcome.code, kExitFailure) << limit << outcome.err;
+        EXPECT_NE(outcome.out.find("! the setting \"Price Limits/Regular\" (\"" + std::string(limit) +
+                                   "\") cannot be read"),
+                  std::string::npos)
+            << outcome.out;
+        EXPECT_FALSE(fs::exists(work + "/spring.orvocampaign"));
+    }
+    SettingsScope().Open()->remove("Price Limits");
+
+    // "95" is a product's name as often as a number.
+    COrvoConfigureDoc octane = Station("north");
+    octane.m_config.SetProduct(2, "S95", "95");
+    octane.m_config.SetTank(2, 3, 10000000);
+    ASSERT_TRUE(octane.OnSaveDocument(work + "/north.ocf").ok);
+    Write("octane.csv", "product,self\n95,2.000\n");
+    Outcome outcome = New("octane.csv");
+    EXPECT_EQ(outcome.code, kExitUsage);
+    EXPECT_NE(outcome.err.find("octane.csv: line 2: the product \"95\" is ambiguous"), std::string::npos)
+        << outcome.err;
+
+    std::string huge = "product,self\n";
+    while (huge.size() <= 1024 * 1024) huge += "1,2.000\n";
+    Write("huge.csv", huge);
+    outcome = New("huge.csv");
+    EXPECT_EQ(outcome.code, kExitUsage);
+    EXPECT_NE(outcome.err.find("huge.csv is larger than 1 MiB"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(fs::exists(work + "/spring.orvocampaign"));
+}
+
 TEST_F(CampaignCli, RefusesWhatItCannotUse)
 {
     EXPECT_EQ(test::RunOrvoconf({"campaign"}).code, kExitUsage);
