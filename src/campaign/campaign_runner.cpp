@@ -67,9 +67,8 @@ bool CampaignRunner::Paused() const
 void CampaignRunner::Changed(std::int64_t stationId)
 {
     if (!m_options.changed) return;
-    for (const StationRecord& station : m_store.Stations()) {
-        if (station.id == stationId) m_options.changed(station);
-    }
+    // The one row that changed, as the file now holds it.
+    if (const std::optional<StationRecord> station = m_store.Station(stationId)) m_options.changed(*station);
 }
 
 RunSummary CampaignRunner::Run()
@@ -135,6 +134,8 @@ void CampaignRunner::Work(const CampaignLink& link)
             const std::int64_t ready = station.state == StationState::kRetry ? station.nextAtMs : 0;
             if (next == nullptr || ready < (next->state == StationState::kRetry ? next->nextAtMs : 0))
                 next = &station;
+            // Nothing is readier than a pending station: the rest of the list need not be seen.
+            if (ready == 0) break;
         }
         if (next == nullptr) {
             // A station running elsewhere may come back for a retry.

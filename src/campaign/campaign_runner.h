@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <set>
 #include <string>
@@ -38,7 +39,8 @@ struct RunnerOptions {
     bool updateSystemFiles = true;
     bool keepHistory = true;
     std::function<std::int64_t()> clockMs;  // empty: the system clock
-    // After every state change, from the worker that made it.
+    // After every state change, from the worker that made it: the one station that changed, as
+    // the campaign file holds it then. No lock of the runner or the file is held meanwhile.
     std::function<void(const StationRecord& station)> changed;
 };
 
@@ -81,7 +83,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::vector<StationRecord> m_work;  // pending and retrying stations
+    std::list<StationRecord> m_work;  // pending and retrying stations (taken from anywhere)
     std::set<std::int64_t> m_claimed;
     bool m_paused = false;
     bool m_cancelled = false;

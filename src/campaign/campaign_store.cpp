@@ -31,6 +31,18 @@ CREATE TABLE attempt (
   differences_sent TEXT NOT NULL DEFAULT '', verification TEXT NOT NULL DEFAULT '');
 )";
 
+// A station's attempts are looked up by station; files made before the index get it on open.
+constexpr const char* kAttemptIndex = "CREATE INDEX IF NOT EXISTS attempt_station ON attempt (station_id)";
+
+constexpr const char* kStationColumns =
+    "SELECT id, path, system_name, telephone, direct, state, reason, attempts, next_at, link, verified_at, "
+    "check_first FROM station";
+constexpr const char* kPriceColumns =
+    "SELECT station_id, product, product_name, old_self, old_mini, old_full, new_self, new_mini, new_full "
+    "FROM planned_price";
+constexpr const char* kAttemptColumns =
+    "SELECT id, station_id, started, ended, link, is_check, result, differences_sent, verification FROM attempt";
+
 constexpr int kSchemaVersion = 1;
 
 const char* const kStateNames[] = {"pending", "running", "retry", "done", "failed"};
@@ -103,6 +115,51 @@ std::vector<std::string> Split(const std::string& text)
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+StationRecord StationFrom(const Statement& query)
+{
+    StationRecord s;
+    s.id = query.Int(0);
+    s.path = query.Text(1);
+    s.systemName = query.Text(2);
+    s.telephone = query.Text(3);
+    s.direct = query.Int(4) != 0;
+    s.state = StateFromName(query.Text(5));
+    s.reason = query.Text(6);
+    s.attempts = static_cast<int>(query.Int(7));
+    s.nextAtMs = query.Int(8);
+    s.link = query.Text(9);
+    s.verifiedAtMs = query.Int(10);
+    s.checkFirst = query.Int(11) != 0;
+    return s;
+}
+
+PlannedPrice PriceFrom(const Statement& prices)
+{
+    PlannedPrice price;
+    price.product = static_cast<int>(prices.Int(1));
+    price.productName = prices.Text(2);
+    for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
+        price.before[kind] = static_cast<std::uint16_t>(prices.Int(3 + static_cast<int>(kind)));
+        price.after[kind] = static_cast<std::uint16_t>(prices.Int(6 + static_cast<int>(kind)));
+    }
+    return price;
+}
+
+AttemptRecord AttemptFrom(const Statement& query)
+{
+    AttemptRecord a;
+    a.id = query.Int(0);
+    a.stationId = query.Int(1);
+    a.startedMs = query.Int(2);
+    a.endedMs = query.Int(3);
+    a.link = query.Text(4);
+    a.check = query.Int(5) != 0;
+    a.result = query.Text(6);
+    a.differencesSent = Split(query.Text(7));
+    a.verification = query.Text(8);
+    return a;
 }
 
 sqlite3* OpenDatabase(const std::string& path, int flags)
@@ -186,6 +243,7 @@ std::unique_ptr<CampaignStore> CampaignStore::Create(const std::string& path, co
     std::lock_guard lock(store->m_mutex);
     store->Transaction([&] {
         store->Exec(kSchema);
+        store->Exec(kAttemptIndex);
         sqlite3* db = store->m_db;
         const auto setting = [db](const std::string& key, const std::string& value) {
             Statement(db, "INSERT INTO campaign (key, value) VALUES (?, ?)").Bind(1, key).Bind(2, value).Step();
@@ -223,9 +281,16 @@ std::unique_ptr<CampaignStore> CampaignStore::Open(const std::string& path)
     if (!std::filesystem::is_regular_file(path, error)) throw CampaignStoreError(path + " does not exist");
     std::unique_ptr<CampaignStore> store(new CampaignStore(OpenDatabase(path, SQLITE_OPEN_READWRITE)));
     std::lock_guard lock(store->m_mutex);
-    Statement schema(store->m_db, "SELECT value FROM campaign WHERE key = 'schema'");
-    if (!schema.Step() || schema.Text(0) != std::to_string(kSchemaVersion)) {
-        throw CampaignStoreError(path + " is not a campaign file of this version");
+    {
+        Statement schema(store->m_db, "SELECT value FROM campaign WHERE key = 'schema'");
+        if (!schema.Step() || schema.Text(0) != std::to_string(kSchemaVersion)) {
+            throw CampaignStoreError(path + " is not a campaign file of this version");
+        }
+    }
+    // Only speed depends on it: a file that cannot take it now is still read.
+    try {
+        store->Exec(kAttemptIndex);
+    } catch (const CampaignStoreError&) {
     }
     return store;
 }
@@ -248,64 +313,49 @@ std::vector<StationRecord> CampaignStore::Stations() const
 {
     std::lock_guard lock(m_mutex);
     std::vector<StationRecord> stations;
-    Statement query(m_db,
-                    "SELECT id, path, system_name, telephone, direct, state, reason, attempts, next_at, "
-                    "link, verified_at, check_first FROM station ORDER BY id");
-    while (query.Step()) {
-        StationRecord s;
-        s.id = query.Int(0);
-        s.path = query.Text(1);
-        s.systemName = query.Text(2);
-        s.telephone = query.Text(3);
-        s.direct = query.Int(4) != 0;
-        s.state = StateFromName(query.Text(5));
-        s.reason = query.Text(6);
-        s.attempts = static_cast<int>(query.Int(7));
-        s.nextAtMs = query.Int(8);
-        s.link = query.Text(9);
-        s.verifiedAtMs = query.Int(10);
-        s.checkFirst = query.Int(11) != 0;
-        stations.push_back(std::move(s));
-    }
-    Statement prices(m_db,
-                     "SELECT station_id, product, product_name, old_self, old_mini, old_full, new_self, "
-                     "new_mini, new_full FROM planned_price ORDER BY station_id, product");
+    Statement query(m_db, (std::string(kStationColumns) + " ORDER BY id").c_str());
+    while (query.Step()) stations.push_back(StationFrom(query));
+    // Both in station order: the prices are handed out in one pass.
+    Statement prices(m_db, (std::string(kPriceColumns) + " ORDER BY station_id, product").c_str());
+    auto station = stations.begin();
     while (prices.Step()) {
-        PlannedPrice price;
-        price.product = static_cast<int>(prices.Int(1));
-        price.productName = prices.Text(2);
-        for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
-            price.before[kind] = static_cast<std::uint16_t>(prices.Int(3 + static_cast<int>(kind)));
-            price.after[kind] = static_cast<std::uint16_t>(prices.Int(6 + static_cast<int>(kind)));
-        }
-        for (StationRecord& s : stations) {
-            if (s.id == prices.Int(0)) s.planned.push_back(price);
-        }
+        const std::int64_t id = prices.Int(0);
+        while (station != stations.end() && station->id < id) ++station;
+        if (station == stations.end()) break;
+        if (station->id == id) station->planned.push_back(PriceFrom(prices));
     }
     return stations;
+}
+
+std::optional<StationRecord> CampaignStore::Station(std::int64_t stationId) const
+{
+    std::lock_guard lock(m_mutex);
+    Statement query(m_db, (std::string(kStationColumns) + " WHERE id = ?").c_str());
+    query.Bind(1, stationId);
+    if (!query.Step()) return std::nullopt;
+    StationRecord station = StationFrom(query);
+    Statement prices(m_db, (std::string(kPriceColumns) + " WHERE station_id = ? ORDER BY product").c_str());
+    prices.Bind(1, stationId);
+    while (prices.Step()) station.planned.push_back(PriceFrom(prices));
+    return station;
 }
 
 std::vector<AttemptRecord> CampaignStore::Attempts(std::int64_t stationId) const
 {
     std::lock_guard lock(m_mutex);
     std::vector<AttemptRecord> attempts;
-    Statement query(m_db,
-                    "SELECT id, station_id, started, ended, link, is_check, result, differences_sent, "
-                    "verification FROM attempt WHERE station_id = ? ORDER BY id");
+    Statement query(m_db, (std::string(kAttemptColumns) + " WHERE station_id = ? ORDER BY id").c_str());
     query.Bind(1, stationId);
-    while (query.Step()) {
-        AttemptRecord a;
-        a.id = query.Int(0);
-        a.stationId = query.Int(1);
-        a.startedMs = query.Int(2);
-        a.endedMs = query.Int(3);
-        a.link = query.Text(4);
-        a.check = query.Int(5) != 0;
-        a.result = query.Text(6);
-        a.differencesSent = Split(query.Text(7));
-        a.verification = query.Text(8);
-        attempts.push_back(std::move(a));
-    }
+    while (query.Step()) attempts.push_back(AttemptFrom(query));
+    return attempts;
+}
+
+std::vector<AttemptRecord> CampaignStore::AllAttempts() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<AttemptRecord> attempts;
+    Statement query(m_db, (std::string(kAttemptColumns) + " ORDER BY station_id, id").c_str());
+    while (query.Step()) attempts.push_back(AttemptFrom(query));
     return attempts;
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -91,8 +92,13 @@ public:
 
     std::string Name() const;
     std::int64_t CreatedMs() const;
+    // Every station with its planned prices, in the order they were stored.
     std::vector<StationRecord> Stations() const;
+    // One station with its planned prices; nothing for an unknown id.
+    std::optional<StationRecord> Station(std::int64_t stationId) const;
     std::vector<AttemptRecord> Attempts(std::int64_t stationId) const;
+    // Every attempt, grouped by station (in station order), each station's in the order made.
+    std::vector<AttemptRecord> AllAttempts() const;
 
     // Stations that were running when the program ended without closing their attempt: the
     // attempt ends as "interrupted" (not counted) and the station is checked before anything

@@ -20,6 +20,9 @@ std::string FormatTimeMs(std::int64_t ms)
 std::string ReceiptText(const CampaignStore& store)
 {
     const std::vector<StationRecord> stations = store.Stations();
+    // Grouped by station in station order, like the stations: taken in one pass alongside.
+    const std::vector<AttemptRecord> attempts = store.AllAttempts();
+    auto attempt = attempts.begin();
     int done = 0;
     int failed = 0;
     for (const StationRecord& s : stations) {
@@ -43,7 +46,9 @@ std::string ReceiptText(const CampaignStore& store)
                         FormatPrice(price.after[kind]) + "\n";
             }
         }
-        for (const AttemptRecord& a : store.Attempts(s.id)) {
+        while (attempt != attempts.end() && attempt->stationId < s.id) ++attempt;
+        for (; attempt != attempts.end() && attempt->stationId == s.id; ++attempt) {
+            const AttemptRecord& a = *attempt;
             text += "  Attempt " + FormatTimeMs(a.startedMs) + " on " + a.link + (a.check ? " (check)" : "") +
                     ": " + (a.result.empty() ? "running" : a.result) +
                     (a.verification.empty() ? "" : ", " + a.verification) + "\n";

@@ -359,6 +359,8 @@ private:
             nlohmann::ordered_json out;
             out["campaign"] = store->Name();
             out["stations"] = nlohmann::ordered_json::array();
+            const std::vector<AttemptRecord> attempts = store->AllAttempts();  // in station order
+            auto attempt = attempts.begin();
             for (const StationRecord& s : stations) {
                 nlohmann::ordered_json station;
                 station["name"] = s.systemName;
@@ -370,7 +372,9 @@ private:
                 station["link"] = s.link;
                 station["verified"] = FormatTimeMs(s.verifiedAtMs);
                 station["attemptLog"] = nlohmann::ordered_json::array();
-                for (const AttemptRecord& a : store->Attempts(s.id)) {
+                while (attempt != attempts.end() && attempt->stationId < s.id) ++attempt;
+                for (; attempt != attempts.end() && attempt->stationId == s.id; ++attempt) {
+                    const AttemptRecord& a = *attempt;
                     station["attemptLog"].push_back({{"started", FormatTimeMs(a.startedMs)},
                                                      {"ended", FormatTimeMs(a.endedMs)},
                                                      {"link", a.link},
