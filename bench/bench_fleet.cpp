@@ -168,10 +168,11 @@ std::string FinishedCampaign(const std::string& folder, int count)
                  "INSERT INTO attempt (station_id, started, ended, link, result) "
                  "SELECT id, 1000, 2000, 'COM1', 'retry: BUSY' FROM station",
                  nullptr, nullptr, nullptr);
-    sqlite3_exec(db,
-                 "INSERT INTO attempt (station_id, started, ended, link, result, differences_sent, verification) "
-                 "SELECT id, 3000, 4500, 'COM2', 'done', 'product 1 Self: 1.999 -> 2.049', 'verified' FROM station",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        "INSERT INTO attempt (station_id, started, ended, link, result, differences_sent, verification) "
+        "SELECT id, 3000, 4500, 'COM2', 'done', 'product 1 Self: 1.999 -> 2.049', 'verified' FROM station",
+        nullptr, nullptr, nullptr);
     sqlite3_exec(db, "UPDATE station SET state = 'done', attempts = 2, link = 'COM2', verified_at = 4500", nullptr,
                  nullptr, nullptr);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);

@@ -74,9 +74,7 @@ void BM_RetrieveAllSystemCalls(benchmark::State& state)
             break;
         }
     }
-    const auto per = [&state](long n) {
-        return static_cast<double>(n) / static_cast<double>(state.iterations());
-    };
+    const auto per = [&state](long n) { return static_cast<double>(n) / static_cast<double>(state.iterations()); };
     state.counters["bytes"] = per(static_cast<long>(bytes));
     state.counters["read"] = per(t_reads);
     state.counters["poll"] = per(t_polls);
