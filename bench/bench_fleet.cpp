@@ -2,11 +2,13 @@
 // per station unpaced (`--pause-ms 0`) for 40 to 10,000 stations over 1 and 16 links; paced at
 // 9600 baud, 1,000 stations over 16 links as wall time over (sum of the stations' own times /
 // 16); and what `campaign status` and `campaign report` read from a campaign of 50,000 stations.
-// The stations have no system file here, so the campaign file, the console dialogue and the
-// observer a front end sets (one line per change, as `campaign run` prints) are what is measured.
+// Each runs with the observer a front end sets (one line per change, as `campaign run` prints),
+// once without system files (the campaign file and the console dialogue only) and once with
+// them (each station's file takes the new prices and a history copy, as `campaign run` does).
 #include "campaign/campaign_runner.h"
 #include "campaign/receipt.h"
 #include "model/console_config.h"
+#include "model/orvo_configure_doc.h"
 #include "sim/simulated_console.h"
 
 #include <benchmark/benchmark.h>
@@ -59,18 +61,24 @@ ConsoleConfig ConsoleWithThreeProducts()
 }
 
 // Every station changes the Self price of product 1, to a value its neighbours do not hold.
-std::vector<NewStation> DirectStations(const std::string& folder, int count)
+// With files, each has its system file, which takes the new prices with a history copy.
+std::vector<NewStation> DirectStations(const std::string& folder, int count, bool files = false)
 {
     const ConsoleConfig config = ConsoleWithThreeProducts();
     std::vector<NewStation> stations;
     stations.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const auto self = static_cast<std::uint16_t>(1000 + i % 8000);
-        stations.push_back({folder + "/s" + std::to_string(i) + ".ocf",
-                            "Station " + std::to_string(i),
-                            "",
-                            true,
-                            {{1, "", PricesOf(config, 1), {self, 2099, 2199}}}});
+        const std::string path = folder + "/s" + std::to_string(i) + ".ocf";
+        if (files) {
+            COrvoConfigureDoc doc;
+            doc.m_strSystemName = "Station " + std::to_string(i);
+            doc.m_bDirectConnection = 1;
+            doc.m_config = config;
+            doc.OnSaveDocument(path);
+        }
+        stations.push_back(
+            {path, "Station " + std::to_string(i), "", true, {{1, "", PricesOf(config, 1), {self, 2099, 2199}}}});
     }
     return stations;
 }
@@ -79,6 +87,7 @@ void RunFleet(benchmark::State& state, bool paced)
 {
     const int count = static_cast<int>(state.range(0));
     const int linkCount = static_cast<int>(state.range(1));
+    const bool files = state.range(2) != 0;
     for (auto _ : state) {
         TempFolder folder;
         std::vector<std::unique_ptr<sim::SimulatedConsole>> consoles;
@@ -95,11 +104,11 @@ void RunFleet(benchmark::State& state, bool paced)
             links.push_back({"COM" + std::to_string(l + 1), false, consoles.back()->DevicePath(), {}});
         }
         auto store = CampaignStore::Create(folder.path + "/fleet.orvocampaign", "fleet",
-                                           DirectStations(folder.path, count), 1);
+                                           DirectStations(folder.path, count, files), 1);
         RunnerOptions options;
         options.timings.updatePause = 0ms;  // --pause-ms 0
-        options.updateSystemFiles = false;
-        options.keepHistory = false;
+        options.updateSystemFiles = files;
+        options.keepHistory = files;
         // As `campaign run` does: one line per state change.
         std::mutex outputMutex;
         std::size_t output = 0;
@@ -138,17 +147,28 @@ void BM_FleetUnpaced(benchmark::State& state) { RunFleet(state, false); }
 // Targets: CPU per station at 10,000 x 1 at most 1.2 x that at 40 x 1; 10,000 x 16 at least
 // 12 x faster (wall) than 10,000 x 1.
 BENCHMARK(BM_FleetUnpaced)
-    ->Args({40, 1})
-    ->Args({1000, 1})
-    ->Args({1000, 16})
-    ->Args({10000, 1})
-    ->Args({10000, 16})
+    ->ArgNames({"stations", "links", "files"})
+    ->Args({40, 1, 0})
+    ->Args({1000, 1, 0})
+    ->Args({1000, 16, 0})
+    ->Args({10000, 1, 0})
+    ->Args({10000, 16, 0})
+    ->Args({40, 1, 1})
+    ->Args({1000, 1, 1})
+    ->Args({1000, 16, 1})
+    ->Args({10000, 1, 1})
+    ->Args({10000, 16, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
 void BM_FleetPaced(benchmark::State& state) { RunFleet(state, true); }
-BENCHMARK(BM_FleetPaced)->Args({1000, 16})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_FleetPaced)
+    ->ArgNames({"stations", "links", "files"})
+    ->Args({1000, 16, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // A finished campaign of `count` stations: three planned prices each, every station done after
 // a BUSY retry, so two attempts each. Written with one transaction, as a run would leave it.

@@ -64,11 +64,9 @@ bool CampaignRunner::Paused() const
     return m_paused;
 }
 
-void CampaignRunner::Changed(std::int64_t stationId)
+StationRecord* CampaignRunner::ChangedRecord(StationRecord& record) const
 {
-    if (!m_options.changed) return;
-    // The one row that changed, as the file now holds it.
-    if (const std::optional<StationRecord> station = m_store.Station(stationId)) m_options.changed(*station);
+    return m_options.changed ? &record : nullptr;
 }
 
 RunSummary CampaignRunner::Run()
@@ -192,8 +190,11 @@ AttemptEnd CampaignRunner::RetryOrFail(const StationRecord& station, const std::
 
 void CampaignRunner::Process(StationRecord& station, const CampaignLink& link)
 {
-    const std::int64_t attempt = m_store.BeginAttempt(station.id, link.name, station.checkFirst, Now());
-    Changed(station.id);
+    // The one row that changed, as the transaction that changed it left it.
+    StationRecord changed;
+    const std::int64_t attempt = m_store.BeginAttempt(station.id, link.name, station.checkFirst, Now(),
+                                                      ChangedRecord(changed));
+    if (m_options.changed) m_options.changed(changed);
 
     AttemptEnd end;
     ConnectOutcome connected = m_options.connect(link, station);
@@ -241,13 +242,13 @@ void CampaignRunner::Process(StationRecord& station, const CampaignLink& link)
         end.differencesSent = sent.differencesSent;
         end.verification = sent.verification;
     }
-    m_store.EndAttempt(attempt, station.id, end, Now());
+    m_store.EndAttempt(attempt, station.id, end, Now(), ChangedRecord(changed));
     station.state = end.state;
     station.nextAtMs = end.nextAtMs;
     station.reason = end.reason;
     station.attempts += end.counts ? 1 : 0;
     station.checkFirst = false;
-    Changed(station.id);
+    if (m_options.changed) m_options.changed(changed);
 }
 
 std::string CampaignRunner::UpdateSystemFile(const StationRecord& station) const

@@ -75,7 +75,8 @@ private:
     // Empty, or why the system file could not take the new prices.
     std::string UpdateSystemFile(const StationRecord& station) const;
     std::int64_t Now() const;
-    void Changed(std::int64_t stationId);
+    // Where the store puts the changed station for the observer; null without one.
+    StationRecord* ChangedRecord(StationRecord& record) const;
 
     CampaignStore& m_store;
     std::vector<CampaignLink> m_links;

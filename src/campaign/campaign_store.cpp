@@ -330,6 +330,11 @@ std::vector<StationRecord> CampaignStore::Stations() const
 std::optional<StationRecord> CampaignStore::Station(std::int64_t stationId) const
 {
     std::lock_guard lock(m_mutex);
+    return ReadStation(stationId);
+}
+
+std::optional<StationRecord> CampaignStore::ReadStation(std::int64_t stationId) const
+{
     Statement query(m_db, (std::string(kStationColumns) + " WHERE id = ?").c_str());
     query.Bind(1, stationId);
     if (!query.Step()) return std::nullopt;
@@ -374,7 +379,7 @@ int CampaignStore::RecoverInterrupted(std::int64_t nowMs)
 }
 
 std::int64_t CampaignStore::BeginAttempt(std::int64_t stationId, const std::string& link, bool check,
-                                         std::int64_t nowMs)
+                                         std::int64_t nowMs, StationRecord* after)
 {
     std::lock_guard lock(m_mutex);
     std::int64_t id = 0;
@@ -384,12 +389,14 @@ std::int64_t CampaignStore::BeginAttempt(std::int64_t stationId, const std::stri
         Statement attempt(m_db, "INSERT INTO attempt (station_id, started, link, is_check) VALUES (?, ?, ?, ?)");
         attempt.Bind(1, stationId).Bind(2, nowMs).Bind(3, link).Bind(4, check ? 1 : 0).Step();
         id = sqlite3_last_insert_rowid(m_db);
+        // Read in the same hold of the lock: the observer never waits for another link's commit.
+        if (after != nullptr) *after = ReadStation(stationId).value_or(StationRecord{});
     });
     return id;
 }
 
 void CampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId, const AttemptEnd& end,
-                               std::int64_t nowMs)
+                               std::int64_t nowMs, StationRecord* after)
 {
     std::lock_guard lock(m_mutex);
     Transaction([&] {
@@ -407,6 +414,7 @@ void CampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId, c
             .Bind(6, end.verifiedAtMs)
             .Bind(7, stationId)
             .Step();
+        if (after != nullptr) *after = ReadStation(stationId).value_or(StationRecord{});
     });
 }
 

@@ -104,15 +104,19 @@ public:
     // attempt ends as "interrupted" (not counted) and the station is checked before anything
     // is sent again. Returns how many.
     int RecoverInterrupted(std::int64_t nowMs);
-    // One transaction: the station runs on link, a new attempt starts. Returns its id.
-    std::int64_t BeginAttempt(std::int64_t stationId, const std::string& link, bool check, std::int64_t nowMs);
-    // One transaction: the attempt ends, the station takes its new state.
-    void EndAttempt(std::int64_t attemptId, std::int64_t stationId, const AttemptEnd& end, std::int64_t nowMs);
+    // One transaction: the station runs on link, a new attempt starts. Returns its id. after
+    // (when given) receives the station as the transaction left it.
+    std::int64_t BeginAttempt(std::int64_t stationId, const std::string& link, bool check, std::int64_t nowMs,
+                              StationRecord* after = nullptr);
+    // One transaction: the attempt ends, the station takes its new state (given to after).
+    void EndAttempt(std::int64_t attemptId, std::int64_t stationId, const AttemptEnd& end, std::int64_t nowMs,
+                    StationRecord* after = nullptr);
 
 private:
     explicit CampaignStore(sqlite3* db);
     void Exec(const std::string& sql) const;
     void Transaction(const std::function<void()>& body) const;
+    std::optional<StationRecord> ReadStation(std::int64_t stationId) const;  // the lock held
 
     mutable std::mutex m_mutex;
     sqlite3* m_db;
