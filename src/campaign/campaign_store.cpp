@@ -364,6 +364,21 @@ std::vector<AttemptRecord> CampaignStore::AllAttempts() const
     return attempts;
 }
 
+std::vector<LinkSummary> CampaignStore::Links() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<LinkSummary> links;
+    Statement query(m_db,
+                    "SELECT link, COUNT(*), SUM(result LIKE 'done%'), "
+                    "CAST(ROUND(AVG(CASE WHEN result LIKE 'done%' THEN ended - started END)) AS INTEGER) "
+                    "FROM attempt WHERE ended > 0 GROUP BY link ORDER BY link");
+    while (query.Step()) {
+        links.push_back(
+            {query.Text(0), static_cast<int>(query.Int(2)), static_cast<int>(query.Int(1)), query.Int(3)});
+    }
+    return links;
+}
+
 int CampaignStore::RecoverInterrupted(std::int64_t nowMs)
 {
     std::lock_guard lock(m_mutex);

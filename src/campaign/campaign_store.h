@@ -72,6 +72,14 @@ struct AttemptEnd {
     std::int64_t verifiedAtMs = 0;
 };
 
+// What one link did in a campaign, from its finished attempts.
+struct LinkSummary {
+    std::string link;
+    int stationsDone = 0;        // attempts that left their station done
+    int attempts = 0;            // finished attempts of every outcome
+    std::int64_t averageMs = 0;  // of the attempts that left their station done
+};
+
 struct NewStation {
     std::string path;
     std::string systemName;
@@ -99,6 +107,8 @@ public:
     std::vector<AttemptRecord> Attempts(std::int64_t stationId) const;
     // Every attempt, grouped by station (in station order), each station's in the order made.
     std::vector<AttemptRecord> AllAttempts() const;
+    // Every link that finished an attempt, by name.
+    std::vector<LinkSummary> Links() const;
 
     // Stations that were running when the program ended without closing their attempt: the
     // attempt ends as "interrupted" (not counted) and the station is checked before anything
