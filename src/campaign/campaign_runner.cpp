@@ -66,12 +66,9 @@ bool CampaignRunner::Paused() const
     return m_paused;
 }
 
-void CampaignRunner::Changed(std::int64_t stationId)
+StationRecord* CampaignRunner::ChangedRecord(StationRecord& record) const
 {
-    if (!m_options.changed) return;
-    for (const StationRecord& station : m_store.Stations()) {
-        if (station.id == stationId) m_options.changed(station);
-    }
+    return m_options.changed ? &record : nullptr;
 }
 
 RunSummary CampaignRunner::Run()
@@ -138,6 +135,8 @@ void CampaignRunner::Work(const CampaignLink& link)
             const std::int64_t ready = station.state == StationState::kRetry ? station.nextAtMs : 0;
             if (next == nullptr || ready < (next->state == StationState::kRetry ? next->nextAtMs : 0))
                 next = &station;
+            // Nothing is readier than a pending station: the rest of the list need not be seen.
+            if (ready == 0) break;
         }
         if (next == nullptr) {
             // A station running elsewhere may come back for a retry.
@@ -221,8 +220,11 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
     }
 
     const StationRecord before = station;
-    const std::int64_t attempt = m_store.BeginAttempt(station.id, link.name, station.checkFirst, Now());
-    Changed(station.id);
+    // The one row that changed, as the transaction that changed it left it.
+    StationRecord changed;
+    const std::int64_t attempt = m_store.BeginAttempt(station.id, link.name, station.checkFirst, Now(),
+                                                      ChangedRecord(changed));
+    if (m_options.changed) m_options.changed(changed);
 
     AttemptEnd end;
     if (!fileProblem.empty()) {
@@ -232,7 +234,7 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
         if (connected.linkFailed) {
             m_store.WithdrawAttempt(attempt, before);
             station = before;
-            Changed(station.id);
+            if (m_options.changed) m_options.changed(before);
             linkReason = connected.reason;
             return Turn::kLinkLost;
         }
@@ -294,13 +296,13 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
         end.verification = sent.verification;
         end.cells = sent.cells;
     }
-    m_store.EndAttempt(attempt, station.id, end, Now());
+    m_store.EndAttempt(attempt, station.id, end, Now(), ChangedRecord(changed));
     station.state = end.state;
     station.nextAtMs = end.nextAtMs;
     station.reason = end.reason;
     station.attempts += end.counts ? 1 : 0;
     station.checkFirst = false;
-    Changed(station.id);
+    if (m_options.changed) m_options.changed(changed);
     return Turn::kWorked;
 }
 

@@ -64,6 +64,9 @@ const OptionTable& RunOptions()
 {
     static const OptionTable table = {
         {"--port", "P", "a serial port to work on (repeatable)", 0, true},
+        {"--ports-from", "FILE",
+         "serial ports to work on, one a line (COM names, devices, tcp://, rfc2217://; # starts a comment)", 0,
+         true},
         {"--modem", "N", "a modem to work on (repeatable)", 0, true},
         {"--attempts", "N", "tries per station (settings \"Campaigns\", default 3)"},
         {"--retry-wait", "SECONDS", "wait before a station is tried again (default 300)"},
@@ -143,6 +146,18 @@ nlohmann::ordered_json AttemptJson(const AttemptRecord& a)
             {"cells", cells}};
 }
 
+// "Link COM1: 12 stations done, 1.4 s each on average (15 attempts)"
+std::string LinkLine(const LinkSummary& link)
+{
+    // Tenths of a second, the same in every locale.
+    const std::int64_t tenths = (link.averageMs + 50) / 100;
+    const std::string average = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+    std::string line = "Link " + link.link + ": " + std::to_string(link.stationsDone) +
+                       (link.stationsDone == 1 ? " station" : " stations") + " done";
+    if (link.stationsDone > 0) line += ", " + average + " s each on average";
+    return line + " (" + std::to_string(link.attempts) + (link.attempts == 1 ? " attempt)" : " attempts)");
+}
+
 // 0 every station done, 1 some failed or not finished.
 int StatusCode(const std::vector<StationRecord>& stations)
 {
@@ -191,8 +206,8 @@ public:
     std::string Usage() const override
     {
         return "Usage: orvoconf campaign new CAMPAIGN --prices CSV [--force] SYSTEM.ocf|FOLDER...\n"
-               "       orvoconf campaign run CAMPAIGN [--port P]... [--modem N]... [--attempts N]\n"
-               "                                      [--retry-wait SECONDS] [--pause-ms N]\n"
+               "       orvoconf campaign run CAMPAIGN [--port P]... [--ports-from FILE] [--modem N]...\n"
+               "                                      [--attempts N] [--retry-wait SECONDS] [--pause-ms N]\n"
                "       orvoconf campaign status CAMPAIGN [--json]\n"
                "       orvoconf campaign report CAMPAIGN [--output FILE]\n"
                "A campaign is the file CAMPAIGN.orvocampaign. `new` reads the prices (CSV: a header\n"
@@ -201,11 +216,13 @@ public:
                "and stores the plan; prices outside the settings' \"Price Limits\" and products a\n"
                "station has not are flagged and refuse the plan unless --force (flagged products\n"
                "are then left out). A FOLDER stands for every system file in it and below.\n"
-               "`run` works through the stations, one at a time per link (every --port and --modem;\n"
-               "without them the configured serial port and modem); BUSY, NO ANSWER, NO CARRIER and\n"
-               "a silent console are tried again after the wait, up to the attempts (defaults 3 and\n"
-               "300 s, settings \"Campaigns\"); --pause-ms is the pause after each item sent (default\n"
-               "1000, at most 60000). An interrupted run resumes; a finished one does nothing.\n"
+               "`run` works through the stations, one at a time per link (every --port, every port of\n"
+               "--ports-from and every --modem; without them the configured serial port and modem);\n"
+               "BUSY, NO ANSWER, NO CARRIER and a silent console are tried again after the wait, up\n"
+               "to the attempts (defaults 3 and 300 s, settings \"Campaigns\"); --pause-ms is the pause\n"
+               "after each item sent (default 1000, at most 60000). An interrupted run resumes; a\n"
+               "finished one does nothing.\n"
+               "`status` ends with what each link did: stations done and their average time.\n"
                "`report` writes the receipt as text, or as CSV when FILE ends in .csv.\n"
                "\nnew:\n" +
                OptionsHelp(NewOptions()) + "\nrun:\n" + OptionsHelp(RunOptions()) + "\nstatus:\n" +
@@ -358,12 +375,15 @@ private:
     {
         if (int usage = OneCampaign(io, command); usage != 0) return usage;
         const std::vector<std::string>& args = command.positional;
-        const std::vector<std::string>& ports = command.All("--port");
+        std::vector<std::string> ports = command.All("--port");
+        std::string error;
+        for (const std::string& file : command.All("--ports-from")) {
+            if (!ReadPortList(file, ports, error)) return UsageError(io, Name(), error);
+        }
         const std::vector<std::string>& modems = command.All("--modem");
         const std::vector<std::string>& attempts = command.All("--attempts");
         const std::vector<std::string>& wait = command.All("--retry-wait");
         const std::vector<std::string>& pause = command.All("--pause-ms");
-        std::string error;
         RunnerOptions options;
         options.attempts = LoadCampaignAttempts();
         options.retryWait = LoadCampaignRetryWait();
@@ -482,6 +502,8 @@ private:
             nlohmann::ordered_json out;
             out["campaign"] = ShownText(store->Name());
             out["stations"] = nlohmann::ordered_json::array();
+            const std::vector<AttemptRecord> attempts = store->AllAttempts();  // in station order
+            auto attempt = attempts.begin();
             for (const StationRecord& s : stations) {
                 nlohmann::ordered_json station;
                 station["name"] = NameText(s.systemName);
@@ -493,15 +515,24 @@ private:
                 station["link"] = s.link;
                 station["verified"] = FormatTimeMs(s.verifiedAtMs);
                 station["attemptLog"] = nlohmann::ordered_json::array();
-                for (const AttemptRecord& a : store->Attempts(s.id))
-                    station["attemptLog"].push_back(AttemptJson(a));
+                while (attempt != attempts.end() && attempt->stationId < s.id) ++attempt;
+                for (; attempt != attempts.end() && attempt->stationId == s.id; ++attempt)
+                    station["attemptLog"].push_back(AttemptJson(*attempt));
                 out["stations"].push_back(station);
+            }
+            out["links"] = nlohmann::ordered_json::array();
+            for (const LinkSummary& link : store->Links()) {
+                out["links"].push_back({{"link", link.link},
+                                        {"stationsDone", link.stationsDone},
+                                        {"attempts", link.attempts},
+                                        {"averageSeconds", static_cast<double>(link.averageMs) / 1000.0}});
             }
             // A file name need not be UTF-8: it is shown with replacement characters, never aborts.
             io.out << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
         } else {
             for (const StationRecord& s : stations)
                 io.out << NameText(s.systemName) << ": " << ShownText(s.StateText()) << '\n';
+            for (const LinkSummary& link : store->Links()) io.out << LinkLine(link) << '\n';
         }
         return StatusCode(stations);
     }

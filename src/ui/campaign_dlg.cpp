@@ -159,15 +159,12 @@ void CCampaignDlg::ShowStation(const StationRecord& station)
     const auto row = m_rowOf.find(station.id);
     if (row == m_rowOf.end()) return;
     m_table->item(row->second, kState)->setText(QString::fromStdString(station.StateText()));
+    // Only this row changed: the count of stations over moves by at most one.
+    const auto known = m_stateOf.find(station.id);
+    if (known != m_stateOf.end() && Over(known->second)) --m_over;
+    if (Over(station.state)) ++m_over;
     m_stateOf[station.id] = station.state;
-    UpdateProgress();
-}
-
-void CCampaignDlg::UpdateProgress()
-{
-    int over = 0;
-    for (const auto& [id, state] : m_stateOf) over += Over(state) ? 1 : 0;
-    m_progress->setValue(over);
+    m_progress->setValue(m_over);
 }
 
 void CCampaignDlg::RunEnded(const campaign::RunSummary& summary)

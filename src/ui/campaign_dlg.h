@@ -53,7 +53,6 @@ signals:
 private:
     void ShowStation(const campaign::StationRecord& station);
     void RunEnded(const campaign::RunSummary& summary);
-    void UpdateProgress();
     void UpdateButtons();
 
     std::unique_ptr<campaign::CampaignStore> m_store;
@@ -66,6 +65,7 @@ private:
     campaign::RunSummary m_summary;
     std::map<std::int64_t, int> m_rowOf;  // station id -> table row
     std::map<std::int64_t, campaign::StationState> m_stateOf;
+    int m_over = 0;  // stations done or failed
     ReportPrinter m_printer;
 
     QTableWidget* m_table = nullptr;

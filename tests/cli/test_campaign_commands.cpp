@@ -16,6 +16,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -237,6 +239,67 @@ TEST_F(CampaignCli, NewRefusesPlansItCannotCheckOrRead)
     EXPECT_EQ(outcome.code, kExitUsage);
     EXPECT_NE(outcome.err.find("huge.csv is larger than 1 MiB"), std::string::npos) << outcome.err;
     EXPECT_FALSE(fs::exists(work + "/spring.orvocampaign"));
+}
+
+TEST_F(CampaignCli, RunsOverThePortsOfAListAndStatusSaysWhatEachLinkDid)
+{
+    std::vector<std::unique_ptr<sim::SimulatedConsole>> consoles;
+    std::string list = "# the rack\n\n";
+    for (int i = 0; i < 2; ++i) {
+        sim::ConsoleOptions options;
+        options.config = Station("console").m_config;
+        consoles.push_back(std::make_unique<sim::SimulatedConsole>(options));
+        ASSERT_EQ(consoles.back()->Start(), 0);
+        list += "  " + consoles.back()->DevicePath() + " \r\n";
+    }
+    Write("rack.txt", list);
+    ASSERT_EQ(New("prices.csv").code, kExitOk);
+    const std::string campaign = work + "/spring.orvocampaign";
+    const Outcome run = test::RunOrvoconf({"campaign", "run", campaign, "--ports-from", work + "/rack.txt"});
+    EXPECT_EQ(run.code, kExitOk) << run.err << run.out;
+
+    // One line per link that worked, after the stations; together they did both stations.
+    const Outcome status = test::RunOrvoconf({"campaign", "status", campaign});
+    EXPECT_EQ(status.code, kExitOk) << status.err;
+    EXPECT_EQ(status.out.rfind("north: done\nsouth: done\n", 0), 0u) << status.out;
+    const std::regex line(R"(Link (\S+): (\d) stations? done(, \d+\.\d s each on average)? \((\d) attempts?\))");
+    int done = 0;
+    std::istringstream lines(status.out.substr(std::string("north: done\nsouth: done\n").size()));
+    for (std::string text; std::getline(lines, text);) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(text, match, line)) << text;
+        EXPECT_TRUE(match[1] == consoles[0]->DevicePath() || match[1] == consoles[1]->DevicePath()) << text;
+        EXPECT_EQ(match[3].matched, match[2] != "0") << text;
+        done += std::stoi(match[2]);
+    }
+    EXPECT_EQ(done, 2) << status.out;
+    const auto json = nlohmann::json::parse(test::RunOrvoconf({"campaign", "status", campaign, "--json"}).out);
+    int jsonDone = 0;
+    for (const auto& link : json["links"]) jsonDone += link["stationsDone"].get<int>();
+    EXPECT_EQ(jsonDone, 2);
+}
+
+TEST_F(CampaignCli, RefusesAPortListItCannotUse)
+{
+    ASSERT_EQ(New("prices.csv").code, kExitOk);
+    const std::string campaign = work + "/spring.orvocampaign";
+    Write("empty.txt", "# nothing yet\n\n");
+    Write("twice.txt", "tcp://127.0.0.1:4001\ntcp://127.0.0.1:4002\ntcp://127.0.0.1:4001\n");
+    const struct {
+        std::string file;
+        std::string error;
+    } cases[] = {
+        {work + "/missing.txt", "cannot read the port list " + work + "/missing.txt"},
+        {work + "/empty.txt", "the port list " + work + "/empty.txt names no port"},
+        {work + "/twice.txt", work + "/twice.txt:3: the port tcp://127.0.0.1:4001 is given twice"},
+    };
+    for (const auto& c : cases) {
+        const Outcome refused = test::RunOrvoconf({"campaign", "run", campaign, "--ports-from", c.file});
+        EXPECT_EQ(refused.code, kExitUsage) << c.file;
+        EXPECT_NE(refused.err.find(c.error), std::string::npos) << refused.err;
+    }
+    // Nothing was tried.
+    EXPECT_EQ(test::RunOrvoconf({"campaign", "status", campaign}).out, "north: pending\nsouth: pending\n");
 }
 
 TEST_F(CampaignCli, RefusesWhatItCannotUse)
