@@ -3,6 +3,7 @@
 // cancel), and the receipt prints to a PDF holding the prices. With ORVO_SCREENSHOT_DIR set, the
 // windows are saved as PNG pictures there.
 #include "support_pdf.h"
+#include "support_stations.h"
 #include "support_ui.h"
 
 #include "campaign/station_link.h"
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -158,7 +160,8 @@ private slots:
                          {},
                          [&](const QStringList& paths) { priced = paths; },
                          {}});
-        auto* table = list.findChild<QTableWidget*>("stationTable");
+        QVERIFY(test::WaitForStationScan(list));
+        auto* table = list.findChild<QTableView*>("stationTable");
         auto* open = list.findChild<QPushButton*>("openStationButton");
         auto* sendChanges = list.findChild<QPushButton*>("sendChangesStationsButton");
         QVERIFY(!open->isEnabled());

@@ -2,6 +2,7 @@
 // console link against a simulated console, and Open into the system editor.
 #include "support/scripted_messages.h"
 #include "support/temp_folder.h"
+#include "support_stations.h"
 #include "support_ui.h"
 
 #include "campaign/campaign_store.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -88,7 +90,8 @@ private slots:
         std::map<QString, std::function<int(QDialog&)>> steps{
             {"stationsDlg",
              [&](QDialog& list) {
-                 auto* table = list.findChild<QTableWidget*>("stationTable");
+                 [&] { QVERIFY(test::WaitForStationScan(list)); }();
+                 auto* table = list.findChild<QTableView*>("stationTable");
                  table->selectRow(0);
                  list.findChild<QPushButton*>("retrieveStationsButton")->click();
                  table->selectRow(0);
@@ -139,7 +142,8 @@ private slots:
         std::map<QString, std::function<int(QDialog&)>> steps{
             {"stationsDlg",
              [&](QDialog& list) {
-                 list.findChild<QTableWidget*>("stationTable")->selectRow(0);
+                 [&] { QVERIFY(test::WaitForStationScan(list)); }();
+                 list.findChild<QTableView*>("stationTable")->selectRow(0);
                  auto* send = list.findChild<QPushButton*>("sendChangesStationsButton");
                  [&] { QVERIFY(send->isEnabled()); }();
                  send->click();
