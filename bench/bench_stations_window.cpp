@@ -91,9 +91,9 @@ void BM_StationsWindowOf50000Files(benchmark::State& state)
             state.SkipWithError("the list was not complete within 60 s");
         const auto complete = std::chrono::steady_clock::now();
         if (dialog.VisiblePaths().size() != kFiles) state.SkipWithError("not every file was listed");
-        state.counters["shown_s"] = std::chrono::duration<double>(shown - start).count();         // < 0.5
-        state.counters["complete_s"] = std::chrono::duration<double>(complete - start).count();   // < 5
-        state.counters["rss_MB"] = StatusMegabytes("VmRSS");                                      // < 100
+        state.counters["shown_s"] = std::chrono::duration<double>(shown - start).count();        // < 0.5
+        state.counters["complete_s"] = std::chrono::duration<double>(complete - start).count();  // < 5
+        state.counters["rss_MB"] = StatusMegabytes("VmRSS");                                     // < 100
         state.counters["peak_rss_MB"] = StatusMegabytes("VmHWM");
         state.counters["rss_growth_MB"] = StatusMegabytes("VmRSS") - before;
     }

@@ -205,8 +205,9 @@ void LinkController::CancelConnection()
 void LinkController::SetContext(const std::string& context)
 {
     const QString text = QString::fromStdString(context);
-    for (CProgressDlg* dialog : {static_cast<CProgressDlg*>(m_connectingDlg), static_cast<CProgressDlg*>(m_autoAnswerDlg),
-                                 static_cast<CProgressDlg*>(m_communicatingDlg)})
+    for (CProgressDlg* dialog :
+         {static_cast<CProgressDlg*>(m_connectingDlg), static_cast<CProgressDlg*>(m_autoAnswerDlg),
+          static_cast<CProgressDlg*>(m_communicatingDlg)})
         dialog->SetContext(text);
 }
 

@@ -143,7 +143,7 @@ private:
     CancelToken m_cancelEvent;
     std::atomic<bool> m_stopAnswering{false};
     std::atomic<bool> m_connectDone{false};  // the connect worker has a logged-in link
-    bool m_connectCancelled = false;          // GUI thread
+    bool m_connectCancelled = false;         // GUI thread
     std::thread m_answerThread;
 
     GuiQueue m_gui;

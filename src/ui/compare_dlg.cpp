@@ -30,9 +30,9 @@ CCompareDlg::CCompareDlg(const std::vector<FieldDifference>& differences, QWidge
     const bool none = differences.empty();
     m_summary = new QLabel(
         none ? QString::fromLatin1(kNoDifferencesText)
-             : differences.size() == 1
-                 ? QStringLiteral("1 field differs between the console and the file.")
-                 : QStringLiteral("%1 fields differ between the console and the file.").arg(differences.size()));
+        : differences.size() == 1
+            ? QStringLiteral("1 field differs between the console and the file.")
+            : QStringLiteral("%1 fields differ between the console and the file.").arg(differences.size()));
     m_summary->setObjectName(QStringLiteral("compareSummaryLabel"));
 
     m_table = new QTableWidget(static_cast<int>(differences.size()), 4);

@@ -71,8 +71,8 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
     // Rewritten at every start; without a writable folder logging is off.
     m_log.Open(m_settings.defaultDirectory);
     m_viewer = std::make_unique<DesktopTextViewer>(m_scope);
-    m_namedMessages =
-        std::make_unique<ContextMessages>(m_messagesOverride != nullptr ? *m_messagesOverride : m_qtMessages);
+    m_namedMessages = std::make_unique<ContextMessages>(m_messagesOverride != nullptr ? *m_messagesOverride
+                                                                                      : m_qtMessages);
     Messages& messages = *m_namedMessages;
     FileDialogs& fileDialogs = m_fileDialogsOverride != nullptr ? *m_fileDialogsOverride : m_qtFileDialogs;
 
@@ -127,7 +127,8 @@ void COrvoConfigureApp::AttachConsoleLink(Messages& messages, FileDialogs& fileD
     m_link->SetConnectionFailureBox([this](const std::string& detail, const LinkRequest& request) {
         ModemList modems;
         if (!request.direct) SettingsModemEnvironment(m_scope).loadModems(modems);
-        ShowConnectionFailure(m_frame.get(), detail, DoctorRequestFor(request, modems), m_namedMessages->Context());
+        ShowConnectionFailure(m_frame.get(), detail, DoctorRequestFor(request, modems),
+                              m_namedMessages->Context());
     });
     view.SetWorkContextHandler([this](const std::string& context) {
         m_namedMessages->SetContext(context);

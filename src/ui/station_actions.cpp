@@ -30,12 +30,12 @@ std::string StationContext(const char* verb, const QString& path, int index, int
 // After the user cancelled at one station: whether the stations still to go are left out too.
 bool StopBatch(COrvoConfigureView& view, int left)
 {
-    if (left <= 0) return true;
+    if (left <= 0) return false;
     view.SetWorkContext({});
-    return view.messages().AskYesNo(
-        left == 1 ? "Stop here? 1 more station is still to go."
-                  : "Stop here? " + std::to_string(left) + " more stations are still to go.",
-        MessageAnswer::kYes);
+    return view.messages().AskYesNo(left == 1
+                                        ? "Stop here? 1 more station is still to go."
+                                        : "Stop here? " + std::to_string(left) + " more stations are still to go.",
+                                    MessageAnswer::kYes);
 }
 
 // Opens each station in turn, connected by its own way, runs step and signs off; every box
@@ -63,7 +63,8 @@ void ForEachConnected(COrvoConfigureView& view, const char* verb, const QStringL
         }
         view.SetWorkContext({});
         if (!goOn) {
-            view.Frame().AppendMessage(QStringLiteral("Stopped by the user; %1 station(s) left out.\n").arg(count - i - 1));
+            view.Frame().AppendMessage(
+                QStringLiteral("Stopped by the user; %1 station(s) left out.\n").arg(count - i - 1));
             break;
         }
     }
@@ -128,7 +129,8 @@ StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent)
             const auto confirm = [&](const ChangeSet& changes) {
                 asked = true;
                 const bool send = ConfirmChanges(
-                    changes.differences, [&view](QDialog& dialog) { return view.RunModal(dialog); }, parent, title);
+                    changes.differences, [&view](QDialog& dialog) { return view.RunModal(dialog); }, parent,
+                    title);
                 declined = !send;
                 return send;
             };
