@@ -71,14 +71,17 @@ void ForEachConnected(COrvoConfigureView& view, const char* verb, const QStringL
     view.SetWorkContext({});
 }
 
-// The campaign window over store, started at once; the runner first checks the stations that
-// were running when an earlier run was killed.
-void RunCampaign(COrvoConfigureView& view, std::unique_ptr<campaign::CampaignStore> store, QWidget* parent)
+// The campaign window over store: a new one starts at once (its Start was pressed in the price
+// change), one opened again shows its state and waits for Start. The runner first checks the
+// stations that were running when an earlier run was killed.
+void RunCampaign(COrvoConfigureView& view, std::unique_ptr<campaign::CampaignStore> store, QWidget* parent,
+                 bool start)
 {
     const CampaignSetup setup = LoadCampaignSetup(view.Settings());
     if (!setup.problems.empty()) view.Frame().AppendMessage(QString::fromStdString(setup.problems));
     CCampaignDlg campaign(std::move(store), setup.links, setup.options, parent);
-    campaign.Start();
+    campaign.SetMessages(view.messages());
+    if (start) campaign.Start();
     view.RunModal(campaign);
 }
 
@@ -148,7 +151,7 @@ StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent)
         CPriceChangeDlg prices(paths, LoadCampaignSetup(view.Settings()).limits, view.Settings().defaultDirectory,
                                parent);
         if (view.RunModal(prices) != QDialog::Accepted) return;
-        if (auto store = prices.TakeStore()) RunCampaign(view, std::move(store), parent);
+        if (auto store = prices.TakeStore()) RunCampaign(view, std::move(store), parent, true);
     };
     actions.openPriceChange = [&view, parent] {
         const QString path = view.fileDialogs().OpenFileName(
@@ -163,7 +166,7 @@ StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent)
                                   error.what());
             return;
         }
-        RunCampaign(view, std::move(store), parent);
+        RunCampaign(view, std::move(store), parent, false);
     };
     return actions;
 }

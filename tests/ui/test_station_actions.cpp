@@ -289,7 +289,8 @@ private slots:
         COrvoConfigureView& view = rig.app.Frame()->View();
 
         QStringList seen;
-        QString state, status;
+        QString state, status, stateBeforeStart;
+        bool ranBeforeStart = true;
         std::map<QString, std::function<int(QDialog&)>> steps{
             {"stationsDlg",
              [&](QDialog& list) {
@@ -304,6 +305,11 @@ private slots:
             {"campaignDlg",
              [&](QDialog& dialog) {
                  auto& run = static_cast<CCampaignDlg&>(dialog);
+                 // Opened again, it shows where it stands and dials nothing until Start.
+                 QTest::qWait(100);
+                 stateBeforeStart = run.findChild<QTableWidget*>("campaignTable")->item(0, 1)->text();
+                 ranBeforeStart = run.Running() || rig.console->FramesReceived() > 0;
+                 run.findChild<QPushButton*>("startCampaignButton")->click();
                  [&] { QTRY_VERIFY_WITH_TIMEOUT(run.Finished(), 20000); }();
                  state = run.findChild<QTableWidget*>("campaignTable")->item(0, 1)->text();
                  status = run.findChild<QLabel*>("campaignStatus")->text();
@@ -318,6 +324,8 @@ private slots:
         view.findChild<QPushButton*>("stationsButton")->click();
 
         QCOMPARE(seen.count("campaignDlg"), 1);
+        QVERIFY(!ranBeforeStart);
+        QCOMPARE(stateBeforeStart, QString("interrupted on COM1; checked at Start"));
         QCOMPARE(rig.files.calls.size(), std::size_t(2));
         QCOMPARE(rig.files.calls[0].start, rig.dir.path());
         QVERIFY2(rig.files.calls[0].filter.contains("*.orvocampaign"), qPrintable(rig.files.calls[0].filter));
