@@ -77,7 +77,9 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
     EnsureStandardFolder(m_settings.defaultDirectory);
     const LogPlace logPlace = OpenOperationLog(m_log, m_settings.defaultDirectory);
     m_viewer = std::make_unique<DesktopTextViewer>(m_scope);
-    Messages& messages = m_messagesOverride != nullptr ? *m_messagesOverride : m_qtMessages;
+    m_namedMessages = std::make_unique<ContextMessages>(m_messagesOverride != nullptr ? *m_messagesOverride
+                                                                                      : m_qtMessages);
+    Messages& messages = *m_namedMessages;
     FileDialogs& fileDialogs = m_fileDialogsOverride != nullptr ? *m_fileDialogsOverride : m_qtFileDialogs;
 
     // No dialog or box opens narrower than its title.
@@ -140,7 +142,12 @@ void COrvoConfigureApp::AttachConsoleLink(Messages& messages, FileDialogs& fileD
     m_link->SetConnectionFailureBox([this](const std::string& detail, const LinkRequest& request) {
         ModemList modems;
         if (!request.direct) SettingsModemEnvironment(m_scope).loadModems(modems);
-        ShowConnectionFailure(m_frame.get(), detail, DoctorRequestFor(request, modems));
+        ShowConnectionFailure(m_frame.get(), detail, DoctorRequestFor(request, modems),
+                              m_namedMessages->Context());
+    });
+    view.SetWorkContextHandler([this](const std::string& context) {
+        m_namedMessages->SetContext(context);
+        m_link->SetContext(context);
     });
     QObject::connect(m_link.get(), &LinkController::linkStateChanged, m_frame.get(), &CMainFrame::OnLinkState);
     view.SetConsoleLink(m_link.get());
