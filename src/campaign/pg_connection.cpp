@@ -70,8 +70,14 @@ PgRows PgConnection::Exec(const std::string& sql, const std::vector<std::optiona
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const auto& param : params) values.push_back(param ? param->c_str() : nullptr);
-    pg_result* result = PQexecParams(m_conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                                     nullptr, nullptr, 0);
+    return Checked(PQexecParams(m_conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                nullptr, nullptr, 0));
+}
+
+void PgConnection::ExecScript(const char* sql) { Checked(PQexec(m_conn, sql)); }
+
+PgRows PgConnection::Checked(pg_result* result)
+{
     const ExecStatusType status = result != nullptr ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return PgRows(result);
     std::string message = Trimmed(result != nullptr ? PQresultErrorMessage(result) : PQerrorMessage(m_conn));

@@ -57,9 +57,12 @@ public:
 
     // A parameter that is nullopt goes as SQL NULL.
     PgRows Exec(const std::string& sql, const std::vector<std::optional<std::string>>& params = {});
+    // Several statements of our own, without parameters (the schema's migrations).
+    void ExecScript(const char* sql);
     bool Healthy() const;
 
 private:
+    PgRows Checked(pg_result* result);
     pg_conn* m_conn;
 };
 
