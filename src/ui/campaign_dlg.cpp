@@ -203,7 +203,6 @@ QString CCampaignDlg::StateShown(const StationRecord& station) const
     }
     return QString::fromStdString(station.StateText());
 }
-}
 
 void CCampaignDlg::RunEnded(const campaign::RunSummary& summary)
 {
