@@ -237,9 +237,10 @@ void AddAllCells(sqlite3* db, std::vector<AttemptRecord>& attempts)
     if (!HasTable(db, "attempt_cell")) return;
     std::unordered_map<std::int64_t, AttemptRecord*> byId;
     for (AttemptRecord& a : attempts) byId[a.id] = &a;
-    Statement query(db,
-                    "SELECT attempt_id, product, kind, product_name, file_value, console_value, planned_value FROM "
-                    "attempt_cell ORDER BY attempt_id, product, kind");
+    Statement query(
+        db,
+        "SELECT attempt_id, product, kind, product_name, file_value, console_value, planned_value FROM "
+        "attempt_cell ORDER BY attempt_id, product, kind");
     while (query.Step()) {
         const auto it = byId.find(query.Int(0));
         if (it == byId.end()) continue;

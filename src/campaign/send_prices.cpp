@@ -1,7 +1,7 @@
 #include "campaign/send_prices.h"
 
-#include "model/console_identity.h"
 #include "campaign/shown_text.h"
+#include "model/console_identity.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_commands.h"
 #include "protocol/message_transfer.h"

@@ -76,7 +76,7 @@ private:
     campaign::RunSummary m_summary;
     std::map<std::int64_t, int> m_rowOf;  // station id -> table row
     std::map<std::int64_t, campaign::StationState> m_stateOf;
-    int m_over = 0;  // stations done or failed
+    int m_over = 0;                                              // stations done or failed
     std::map<std::int64_t, campaign::StationRecord> m_recordOf;  // as last shown
     ReportPrinter m_printer;
 
