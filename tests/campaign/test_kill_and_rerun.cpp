@@ -28,6 +28,8 @@ pid_t Start(const std::string& program, const std::vector<std::string>& args, co
     const pid_t child = fork();
     if (child == 0) {
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        // The port lock files go into the test's folder, not the system's lock folder.
+        setenv("ORVO_LOCK_DIR", config.substr(0, config.rfind('/')).c_str(), 1);
         const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         if (outFd >= 0) dup2(outFd, 1);
@@ -85,10 +87,11 @@ int Count(const std::string& log, const std::string& text, const std::string& al
 struct SimProcess {
     pid_t pid = -1;
     std::string out, log, device;
-    SimProcess(const std::string& folder, const std::string& config)
+    SimProcess(const std::string& folder, const std::string& config, std::vector<std::string> options = {})
         : out(folder + "/sim.out"), log(folder + "/sim.log")
     {
-        pid = Start(ORVO_SIM_PATH, {"--pace", "--config", config}, folder, out, log);
+        options.insert(options.end(), {"--pace", "--config", config});
+        pid = Start(ORVO_SIM_PATH, options, folder + "/config", out, log);
         for (int i = 0; i < 500 && device.empty(); ++i) {
             std::this_thread::sleep_for(10ms);
             std::istringstream in(Slurp(out));
@@ -168,6 +171,44 @@ TEST_P(KillAndRerun, LeavesEveryStationDoneExactlyOnce)
     // Running it once more does nothing.
     EXPECT_EQ(WaitExit(Spawn(run, config, log), 30s), 0);
     EXPECT_EQ(console.PriceWrites(), kStations);
+}
+
+// A run killed during a call leaves the simulated modem online: a pseudo-terminal carries no DTR
+// to hang it up. The next run finds it deaf to its initialisation, escapes, hangs up and goes on.
+TEST(KillAndRerunModem, AModemLeftOnlineIsHungUpAndTheStationDone)
+{
+    test::TempFolder folder;
+    const std::string config = folder.path + "/config";
+    const std::string log = folder.path + "/orvoconf.log";
+    COrvoConfigureDoc doc = test::StationDoc("dialled");
+    doc.m_bDirectConnection = 0;
+    const std::string station = test::SaveStation(folder.path, "dialled.ocf", doc);
+    {
+        std::ofstream(folder.path + "/p.csv") << "station,product,self\ndialled,1,2.059\n";
+    }
+    ASSERT_EQ(
+        WaitExit(Spawn({"campaign", "new", folder.path + "/dial", "--prices", folder.path + "/p.csv", station},
+                       config, log),
+                 30s),
+        0)
+        << Slurp(log);
+    SimProcess modem(folder.path, station, {"--modem", "--connect-delay", "100"});
+    ASSERT_FALSE(modem.device.empty()) << Slurp(modem.log);
+
+    const std::vector<std::string> run = {"campaign",   "run", folder.path + "/dial", "--modem", modem.device,
+                                          "--pause-ms", "50"};
+    const pid_t first = Spawn(run, config, log);
+    // Killed as soon as the call is up: the modem is online.
+    const auto connected = [&modem] { return Count(modem.log, "modem > CONNECT", "") > 0; };
+    for (int i = 0; i < 10000 && !connected(); ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(connected()) << Slurp(log) << Slurp(modem.log);
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+
+    EXPECT_EQ(WaitExit(Spawn(run, config, log), 90s), 0) << Slurp(log) << Slurp(modem.log);
+    EXPECT_EQ(modem.PriceWrites(), 1) << Slurp(log);
+    auto store = CampaignStore::Open(folder.path + "/dial.orvocampaign");
+    for (const StationRecord& s : store->Stations()) EXPECT_EQ(s.state, StationState::kDone) << s.systemName;
 }
 
 // Ten frames per station: three to log in (1-3), the console setup read (4), the price read

@@ -30,7 +30,8 @@ TEST(SmallConventions, NetworkPortsSayWhatIsWrongWithThem)
     };
     const std::vector<Case> cases = {
         {{"identify", "--port", "tcp://host"}, kExitFailure, "tcp://host: the port number is missing"},
-        {{"identify", "--port", "tcp://nonexistent.invalid:4001"}, kExitFailure,
+        {{"identify", "--port", "tcp://nonexistent.invalid:4001"},
+         kExitFailure,
          "the name nonexistent.invalid was not found"},
         {{"doctor", "tcp://h:70000"}, kExitUsage, "port number 1..65535"},
         {{"doctor", "--port", "tcp://h:70000"}, kExitUsage, "port number 1..65535"},
