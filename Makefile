@@ -109,7 +109,11 @@ clean:
 # One Debian package of the three programs (build-package/orvo-configure_VERSION_ARCH.deb),
 # built from scratch in Release with Debian's hardening flags and checked: contents, stripped,
 # dependencies, lintian.
-.PHONY: package
+# Reproducible: the resource compiler, cpack and gzip take their times from the last commit, so
+# two builds of one commit give the same bytes (`make reproducible` builds twice and compares).
+.PHONY: package reproducible
+package: export SOURCE_DATE_EPOCH = $(or $(shell git log -1 --format=%ct 2>/dev/null),0)
+package: export QT_RCC_SOURCE_DATE_OVERRIDE = $(SOURCE_DATE_EPOCH)
 package: deps
 	rm -f $(BUILD)-package/*.deb
 	cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release -DORVO_BUILD_TESTS=OFF \
@@ -118,3 +122,6 @@ package: deps
 	cmake --build $(BUILD)-package -j $(JOBS)
 	cd $(BUILD)-package && cpack -G DEB
 	bash scripts/check-package $(BUILD)-package/*.deb
+
+reproducible: deps
+	bash scripts/check-reproducible $(JOBS)
