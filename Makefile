@@ -117,6 +117,7 @@ package: export QT_RCC_SOURCE_DATE_OVERRIDE = $(SOURCE_DATE_EPOCH)
 package: deps
 	rm -f $(BUILD)-package/*.deb
 	cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release -DORVO_BUILD_TESTS=OFF \
+	  -DCMAKE_STRIP=$(CURDIR)/scripts/strip-package \
 	  -DCMAKE_CXX_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) $$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-package -j $(JOBS)
