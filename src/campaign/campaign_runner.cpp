@@ -66,12 +66,9 @@ bool CampaignRunner::Paused() const
     return m_paused;
 }
 
-void CampaignRunner::Changed(std::int64_t stationId)
+StationRecord* CampaignRunner::ChangedRecord(StationRecord& record) const
 {
-    if (!m_options.changed) return;
-    for (const StationRecord& station : m_store.Stations()) {
-        if (station.id == stationId) m_options.changed(station);
-    }
+    return m_options.changed ? &record : nullptr;
 }
 
 RunSummary CampaignRunner::Run()
@@ -138,6 +135,8 @@ void CampaignRunner::Work(const CampaignLink& link)
             const std::int64_t ready = station.state == StationState::kRetry ? station.nextAtMs : 0;
             if (next == nullptr || ready < (next->state == StationState::kRetry ? next->nextAtMs : 0))
                 next = &station;
+            // Nothing is readier than a pending station: the rest of the list need not be seen.
+            if (ready == 0) break;
         }
         if (next == nullptr) {
             // A station running elsewhere may come back for a retry.
@@ -221,8 +220,11 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
     }
 
     const StationRecord before = station;
-    const std::int64_t attempt = m_store.BeginAttempt(station.id, link.name, station.checkFirst, Now());
-    Changed(station.id);
+    // The one row that changed, as the transaction that changed it left it.
+    StationRecord changed;
+    const std::int64_t attempt = m_store.BeginAttempt(station.id, link.name, station.checkFirst, Now(),
+                                                      ChangedRecord(changed));
+    if (m_options.changed) m_options.changed(changed);
 
     AttemptEnd end;
     if (!fileProblem.empty()) {
@@ -232,7 +234,7 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
         if (connected.linkFailed) {
             m_store.WithdrawAttempt(attempt, before);
             station = before;
-            Changed(station.id);
+            if (m_options.changed) m_options.changed(before);
             linkReason = connected.reason;
             return Turn::kLinkLost;
         }
@@ -250,8 +252,8 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
                                                        static_cast<std::time_t>(Now() / 1000));
             if (!kept.ok) beforeTrouble = "no before-send copy: " + kept.message;
         };
-        const PriceSendResult sent = m_options.send(
-            {system, station.planned, *connected.connection, session, keepBefore});
+        const PriceSendResult sent = m_options.send({system, station.planned, *connected.connection, session,
+                                                     keepBefore, StationConsoleGate(station.path)});
         // Cancelled while a silent console was being logged in to: a sign-off would be tried
         // as long again; the call is simply ended.
         const bool cancelledInLogIn = sent.status == SendStatus::kRetry && m_cancelLogIn.Cancelled() &&
@@ -265,7 +267,7 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
         switch (sent.status) {
         case SendStatus::kDone: {
             end.state = StationState::kDone;
-            end.result = sent.differencesSent.empty() ? "done: already held" : "done";
+            end.result = sent.differencesSent.empty() ? std::string("done: ") + kAlreadyHeld : "done";
             // The console holds the prices whatever happens to the file; the receipt says so.
             const std::string fileTrouble = m_options.updateSystemFiles ? UpdateSystemFile(station)
                                                                         : std::string();
@@ -286,19 +288,21 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
             }
             break;
         case SendStatus::kRefused:
+        case SendStatus::kOtherConsole:
         case SendStatus::kNotVerified: end = RetryOrFail(station, sent.reason, false); break;
         }
         if (!beforeTrouble.empty()) end.result += "; " + beforeTrouble;
         end.differencesSent = sent.differencesSent;
         end.verification = sent.verification;
+        end.cells = sent.cells;
     }
-    m_store.EndAttempt(attempt, station.id, end, Now());
+    m_store.EndAttempt(attempt, station.id, end, Now(), ChangedRecord(changed));
     station.state = end.state;
     station.nextAtMs = end.nextAtMs;
     station.reason = end.reason;
     station.attempts += end.counts ? 1 : 0;
     station.checkFirst = false;
-    Changed(station.id);
+    if (m_options.changed) m_options.changed(changed);
     return Turn::kWorked;
 }
 
@@ -309,7 +313,9 @@ std::string CampaignRunner::UpdateSystemFile(const StationRecord& station) const
     COrvoConfigureDoc doc;
     DocResult result = doc.OnOpenDocument(station.path);
     if (result.ok) {
-        for (const PlannedPrice& price : station.planned) SetPricesOf(doc.m_config, price.product, price.after);
+        for (const PlannedPrice& price : station.planned) {
+            SetPricesOf(doc.m_config, price.product, price.Over(PricesOf(doc.m_config, price.product)));
+        }
         result = doc.OnSaveDocument(station.path);
     }
     if (!result.ok) return result.message + (result.detail.empty() ? "" : " (" + result.detail + ")");

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <set>
 #include <string>
@@ -38,7 +39,8 @@ struct RunnerOptions {
     bool updateSystemFiles = true;
     bool keepHistory = true;
     std::function<std::int64_t()> clockMs;  // empty: the system clock
-    // After every state change, from the worker that made it.
+    // After every state change, from the worker that made it: the one station that changed, as
+    // the campaign file holds it then. No lock of the runner or the file is held meanwhile.
     std::function<void(const StationRecord& station)> changed;
     // Once per link taken out of the run (it could not be opened or initialised), from its
     // worker: "modem 1: The modem did not answer ATZ with OK within 5 s."
@@ -82,7 +84,8 @@ private:
     // Empty, or why the system file could not take the new prices.
     std::string UpdateSystemFile(const StationRecord& station) const;
     std::int64_t Now() const;
-    void Changed(std::int64_t stationId);
+    // Where the store puts the changed station for the observer; null without one.
+    StationRecord* ChangedRecord(StationRecord& record) const;
 
     CampaignStore& m_store;
     std::vector<CampaignLink> m_links;
@@ -90,7 +93,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::vector<StationRecord> m_work;  // pending and retrying stations
+    std::list<StationRecord> m_work;  // pending and retrying stations (taken from anywhere)
     std::set<std::int64_t> m_claimed;
     bool m_paused = false;
     bool m_cancelled = false;

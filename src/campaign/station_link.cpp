@@ -33,7 +33,7 @@ ConnectOutcome ConnectStation(const CampaignLink& link, const StationRecord& sta
         if (result != kNoError) {
             const char* text = ConnectionErrorText(result);
             outcome.reason = link.name + ": " + (text != nullptr ? text : "Unable to open connection.");
-            const std::string detail = OpenFailureDetail(connection->lastSystemError());
+            const std::string detail = connection->OpenFailureText();
             if (!detail.empty()) outcome.reason += " " + detail;
             outcome.linkFailed = true;
             return outcome;

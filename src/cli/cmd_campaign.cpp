@@ -3,6 +3,7 @@
 #include "campaign/campaign_runner.h"
 #include "campaign/price_csv.h"
 #include "campaign/receipt.h"
+#include "campaign/shown_text.h"
 #include "campaign/station_list.h"
 #include "campaign/station_set.h"
 #include "cli/campaign_settings.h"
@@ -63,6 +64,9 @@ const OptionTable& RunOptions()
 {
     static const OptionTable table = {
         {"--port", "P", "a serial port to work on (repeatable)", 0, true},
+        {"--ports-from", "FILE",
+         "serial ports to work on, one a line (COM names, devices, tcp://, rfc2217://; # starts a comment)", 0,
+         true},
         {"--modem", "N", "a modem to work on (repeatable)", 0, true},
         {"--attempts", "N", "tries per station (settings \"Campaigns\", default 3)"},
         {"--retry-wait", "SECONDS", "wait before a station is tried again (default 300)"},
@@ -103,6 +107,55 @@ bool SameDevice(const std::string& a, const std::string& b)
         return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
     }
     return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
+}
+
+// The product names of the system files, for the CSV to tell a name like "95" from a number.
+std::vector<std::string> ProductNamesOf(const std::vector<std::string>& files)
+{
+    std::vector<std::string> names;
+    for (const std::string& file : files) {
+        COrvoConfigureDoc doc;
+        if (!doc.OnOpenDocument(file).ok) continue;
+        for (int product = 1; product <= kProducts; ++product) names.push_back(ProductName(doc.m_config, product));
+    }
+    return names;
+}
+
+// A station's attempt as JSON; names and journal texts in UTF-8.
+nlohmann::ordered_json AttemptJson(const AttemptRecord& a)
+{
+    std::vector<std::string> sent;
+    for (const std::string& line : a.differencesSent) sent.push_back(ShownText(line));
+    nlohmann::ordered_json cells = nlohmann::ordered_json::array();
+    for (const CellAttempt& cell : a.cells) {
+        cells.push_back({{"product", cell.product},
+                         {"productName", NameText(cell.productName)},
+                         {"price", kPriceKindNames[static_cast<std::size_t>(cell.kind) % kPriceKinds]},
+                         {"file", FormatPrice(cell.file)},
+                         {"console", FormatPrice(cell.console)},
+                         {"planned", FormatPrice(cell.planned)},
+                         {"sent", cell.Sent()}});
+    }
+    return {{"started", FormatTimeMs(a.startedMs)},
+            {"ended", FormatTimeMs(a.endedMs)},
+            {"link", a.link},
+            {"check", a.check},
+            {"result", ShownText(a.result)},
+            {"differencesSent", sent},
+            {"verification", ShownText(a.verification)},
+            {"cells", cells}};
+}
+
+// "Link COM1: 12 stations done, 1.4 s each on average (15 attempts)"
+std::string LinkLine(const LinkSummary& link)
+{
+    // Tenths of a second, the same in every locale.
+    const std::int64_t tenths = (link.averageMs + 50) / 100;
+    const std::string average = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+    std::string line = "Link " + link.link + ": " + std::to_string(link.stationsDone) +
+                       (link.stationsDone == 1 ? " station" : " stations") + " done";
+    if (link.stationsDone > 0) line += ", " + average + " s each on average";
+    return line + " (" + std::to_string(link.attempts) + (link.attempts == 1 ? " attempt)" : " attempts)");
 }
 
 // 0 every station done, 1 some failed or not finished.
@@ -153,8 +206,8 @@ public:
     std::string Usage() const override
     {
         return "Usage: orvoconf campaign new CAMPAIGN --prices CSV [--force] SYSTEM.ocf|FOLDER...\n"
-               "       orvoconf campaign run CAMPAIGN [--port P]... [--modem N]... [--attempts N]\n"
-               "                                      [--retry-wait SECONDS] [--pause-ms N]\n"
+               "       orvoconf campaign run CAMPAIGN [--port P]... [--ports-from FILE] [--modem N]...\n"
+               "                                      [--attempts N] [--retry-wait SECONDS] [--pause-ms N]\n"
                "       orvoconf campaign status CAMPAIGN [--json]\n"
                "       orvoconf campaign report CAMPAIGN [--output FILE]\n"
                "A campaign is the file CAMPAIGN.orvocampaign. `new` reads the prices (CSV: a header\n"
@@ -163,17 +216,36 @@ public:
                "and stores the plan; prices outside the settings' \"Price Limits\" and products a\n"
                "station has not are flagged and refuse the plan unless --force (flagged products\n"
                "are then left out). A FOLDER stands for every system file in it and below.\n"
-               "`run` works through the stations, one at a time per link (every --port and --modem;\n"
-               "without them the configured serial port and modem); BUSY, NO ANSWER, NO CARRIER and\n"
-               "a silent console are tried again after the wait, up to the attempts (defaults 3 and\n"
-               "300 s, settings \"Campaigns\"); --pause-ms is the pause after each item sent (default\n"
-               "1000, at most 60000). An interrupted run resumes; a finished one does nothing.\n"
+               "`run` works through the stations, one at a time per link (every --port, every port of\n"
+               "--ports-from and every --modem; without them the configured serial port and modem);\n"
+               "BUSY, NO ANSWER, NO CARRIER and a silent console are tried again after the wait, up\n"
+               "to the attempts (defaults 3 and 300 s, settings \"Campaigns\"); --pause-ms is the pause\n"
+               "after each item sent (default 1000, at most 60000). An interrupted run resumes; a\n"
+               "finished one does nothing.\n"
+               "`status` ends with what each link did: stations done and their average time.\n"
                "`report` writes the receipt as text, or as CSV when FILE ends in .csv.\n"
-               "Exit status 0: every station done, 1: some failed (or not finished), 2: trouble.\n"
                "\nnew:\n" +
                OptionsHelp(NewOptions()) + "\nrun:\n" + OptionsHelp(RunOptions()) + "\nstatus:\n" +
                OptionsHelp(StatusOptions()) + "\nreport:\n" + OptionsHelp(ReportOptions());
     }
+    const ExitTable& ExitStatuses() const override
+    {
+        static const ExitTable table = WithInterruptions({
+            {kExitOk, "every station done"},
+            {kExitFailure, "some failed (or not finished)"},
+            {kExitUsage, "trouble: usage, the campaign file, the links"},
+        });
+        return table;
+    }
+
+    std::vector<Word> Words() const override
+    {
+        return {{"new", NewOptions(), {}},
+                {"run", RunOptions(), {}},
+                {"status", StatusOptions(), {}},
+                {"report", ReportOptions(), {}}};
+    }
+    std::string FileKinds() const override { return "orvocampaign|ocf|csv"; }
 
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
@@ -220,16 +292,9 @@ private:
             return kExitUsage;
         }
 
-        std::ifstream csvFile(prices[0], std::ios::binary);
-        if (!csvFile) {
-            io.err << "orvoconf campaign: cannot read " << prices[0] << '\n';
-            return kExitUsage;
-        }
-        std::ostringstream csvText;
-        csvText << csvFile.rdbuf();
-        const PriceImport import = ParsePriceCsv(csvText.str());
-        if (!import.Ok()) {
-            for (const std::string& line : import.errors) io.err << prices[0] << ": " << line << '\n';
+        std::string csvText, csvError;
+        if (!ReadPriceFile(prices[0], csvText, csvError)) {
+            io.err << "orvoconf campaign: " << csvError << '\n';
             return kExitUsage;
         }
 
@@ -248,6 +313,12 @@ private:
             io.out << same.path << ": left out, the same station file as " << same.sameAs << '\n';
         }
         files = distinct.kept;
+        const PriceImport import = ParsePriceCsv(csvText, ProductNamesOf(files));
+        if (!import.Ok()) {
+            for (const std::string& line : import.errors) io.err << prices[0] << ": " << line << '\n';
+            return kExitUsage;
+        }
+        io.out << kPreviewNote << '\n';
         const PriceLimits limits = LoadPriceLimits();
         std::vector<NewStation> stations;
         std::vector<std::pair<std::string, std::string>> names;
@@ -262,7 +333,7 @@ private:
             const std::string stem = StationStem(file);
             names.emplace_back(doc.m_strSystemName, stem);
             const StationPlan plan = PlanStation(doc, stem, import.rows, limits);
-            io.out << doc.m_strSystemName << " (" << file << ")\n";
+            io.out << NameText(doc.m_strSystemName) << " (" << file << ")\n";
             for (const std::string& line : plan.ChangeLines()) io.out << "  " << line << '\n';
             for (const std::string& flag : plan.flags) io.out << "  ! " << flag << '\n';
             flagged += static_cast<int>(plan.flags.size());
@@ -304,12 +375,15 @@ private:
     {
         if (int usage = OneCampaign(io, command); usage != 0) return usage;
         const std::vector<std::string>& args = command.positional;
-        const std::vector<std::string>& ports = command.All("--port");
+        std::vector<std::string> ports = command.All("--port");
+        std::string error;
+        for (const std::string& file : command.All("--ports-from")) {
+            if (!ReadPortList(file, ports, error)) return UsageError(io, Name(), error);
+        }
         const std::vector<std::string>& modems = command.All("--modem");
         const std::vector<std::string>& attempts = command.All("--attempts");
         const std::vector<std::string>& wait = command.All("--retry-wait");
         const std::vector<std::string>& pause = command.All("--pause-ms");
-        std::string error;
         RunnerOptions options;
         options.attempts = LoadCampaignAttempts();
         options.retryWait = LoadCampaignRetryWait();
@@ -388,7 +462,7 @@ private:
         std::mutex outputMutex;
         options.changed = [&](const StationRecord& station) {
             std::lock_guard lock(outputMutex);
-            io.out << station.systemName << ": " << station.StateText() << '\n';
+            io.out << NameText(station.systemName) << ": " << ShownText(station.StateText()) << '\n';
             io.out.flush();
         };
         options.linkLost = [&](const CampaignLink&, const std::string& reason) {
@@ -426,33 +500,39 @@ private:
         const std::vector<StationRecord> stations = store->Stations();
         if (json) {
             nlohmann::ordered_json out;
-            out["campaign"] = store->Name();
+            out["campaign"] = ShownText(store->Name());
             out["stations"] = nlohmann::ordered_json::array();
+            const std::vector<AttemptRecord> attempts = store->AllAttempts();  // in station order
+            auto attempt = attempts.begin();
             for (const StationRecord& s : stations) {
                 nlohmann::ordered_json station;
-                station["name"] = s.systemName;
+                station["name"] = NameText(s.systemName);
                 station["file"] = s.path;
                 station["state"] = StationStateName(s.state);
-                station["text"] = s.StateText();
-                station["reason"] = s.reason;
+                station["text"] = ShownText(s.StateText());
+                station["reason"] = ShownText(s.reason);
                 station["attempts"] = s.attempts;
                 station["link"] = s.link;
                 station["verified"] = FormatTimeMs(s.verifiedAtMs);
                 station["attemptLog"] = nlohmann::ordered_json::array();
-                for (const AttemptRecord& a : store->Attempts(s.id)) {
-                    station["attemptLog"].push_back({{"started", FormatTimeMs(a.startedMs)},
-                                                     {"ended", FormatTimeMs(a.endedMs)},
-                                                     {"link", a.link},
-                                                     {"check", a.check},
-                                                     {"result", a.result},
-                                                     {"differencesSent", a.differencesSent},
-                                                     {"verification", a.verification}});
-                }
+                while (attempt != attempts.end() && attempt->stationId < s.id) ++attempt;
+                for (; attempt != attempts.end() && attempt->stationId == s.id; ++attempt)
+                    station["attemptLog"].push_back(AttemptJson(*attempt));
                 out["stations"].push_back(station);
             }
-            io.out << out.dump(2) << '\n';
+            out["links"] = nlohmann::ordered_json::array();
+            for (const LinkSummary& link : store->Links()) {
+                out["links"].push_back({{"link", link.link},
+                                        {"stationsDone", link.stationsDone},
+                                        {"attempts", link.attempts},
+                                        {"averageSeconds", static_cast<double>(link.averageMs) / 1000.0}});
+            }
+            // A file name need not be UTF-8: it is shown with replacement characters, never aborts.
+            io.out << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
         } else {
-            for (const StationRecord& s : stations) io.out << s.systemName << ": " << s.StateText() << '\n';
+            for (const StationRecord& s : stations)
+                io.out << NameText(s.systemName) << ": " << ShownText(s.StateText()) << '\n';
+            for (const LinkSummary& link : store->Links()) io.out << LinkLine(link) << '\n';
         }
         return StatusCode(stations);
     }

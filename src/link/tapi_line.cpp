@@ -162,7 +162,8 @@ TapiResult TapiLine::OpenLine(bool initialise)
                                                                     : MakeTermiosDevice();
     if (!device) return kTapiNoMemory;
     if (const int error = device->Open(entry->device); error != 0) {
-        SetFailure(entry->device + ": " + OpenFailureDetail(error), error);
+        const std::string why = device->OpenDetail();
+        SetFailure(entry->device + ": " + (why.empty() ? OpenFailureDetail(error) : why), error);
         return kTapiResourceUnavailable;
     }
     DeviceState original;

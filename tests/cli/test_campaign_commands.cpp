@@ -16,6 +16,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -150,6 +152,154 @@ TEST_F(CampaignCli, RunsToTheReceiptAndThenHasNothingToDo)
     const Outcome text = test::RunOrvoconf({"campaign", "report", campaign});
     EXPECT_NE(text.out.find("Price change spring\n"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("    sent product 1 (Regular) Full: 2.199 -> 2.249\n"), std::string::npos) << text.out;
+}
+
+TEST_F(CampaignCli, AccentedNamesAreUtf8InEveryOutput)
+{
+    // Names as system files hold them: Windows-1252.
+    COrvoConfigureDoc cafe = Station("Caf\xE9 Nord");
+    cafe.m_config.SetProduct(1, "DSL",
+                             "Diesel Sp\xE9"
+                             "ciale");
+    ASSERT_TRUE(cafe.OnSaveDocument(work + "/cafe.ocf").ok);
+    // A UTF-8 spreadsheet names them, in another case.
+    Write("accented.csv", "\xEF\xBB\xBFstation;product;self\r\nCAFÉ NORD;diesel spéciale;1,949\r\n");
+    sim::ConsoleOptions options;
+    options.config = cafe.m_config;
+    sim::SimulatedConsole console(options);
+    ASSERT_EQ(console.Start(), 0);
+
+    const std::string campaign = work + "/accents.orvocampaign";
+    const Outcome made = test::RunOrvoconf(
+        {"campaign", "new", campaign, "--prices", work + "/accented.csv", work + "/cafe.ocf"});
+    ASSERT_EQ(made.code, kExitOk) << made.err << made.out;
+    EXPECT_NE(made.out.find("The preview shows the prices of the station files."), std::string::npos) << made.out;
+    EXPECT_NE(
+        made.out.find("Café Nord (" + work + "/cafe.ocf)\n  product 2 (Diesel Spéciale) Self: 1.899 -> 1.949\n"),
+        std::string::npos)
+        << made.out;
+
+    const auto statusJson = [&] {
+        const Outcome status = test::RunOrvoconf({"campaign", "status", campaign, "--json"});
+        EXPECT_NE(status.out.find("Café Nord"), std::string::npos) << status.out;
+        return nlohmann::json::parse(status.out);
+    };
+    EXPECT_EQ(statusJson()["stations"][0]["name"], "Café Nord");
+    EXPECT_EQ(test::RunOrvoconf({"campaign", "status", campaign}).out, "Café Nord: pending\n");
+
+    const Outcome run = test::RunOrvoconf({"campaign", "run", campaign, "--port", console.DevicePath()});
+    EXPECT_EQ(run.code, kExitOk) << run.err << run.out;
+    EXPECT_NE(run.out.find("Café Nord: done\n"), std::string::npos) << run.out;
+    const auto json = statusJson();
+    EXPECT_EQ(json["stations"][0]["attemptLog"][0]["differencesSent"][0],
+              "product 2 (Diesel Spéciale) Self: 1.899 -> 1.949");
+    EXPECT_EQ(json["stations"][0]["attemptLog"][0]["cells"][0]["productName"], "Diesel Spéciale");
+
+    const Outcome report = test::RunOrvoconf({"campaign", "report", campaign});
+    EXPECT_NE(report.out.find("\nCafé Nord ("), std::string::npos) << report.out;
+    EXPECT_NE(report.out.find("    sent product 2 (Diesel Spéciale) Self: 1.899 -> 1.949\n"), std::string::npos)
+        << report.out;
+    ASSERT_EQ(test::RunOrvoconf({"campaign", "report", campaign, "--output", work + "/r.csv"}).code, kExitOk);
+    EXPECT_NE(
+        Slurp(work + "/r.csv").find("Café Nord," + work + "/cafe.ocf,2,Diesel Spéciale,Self,1.899,1.949,done,"),
+        std::string::npos)
+        << Slurp(work + "/r.csv");
+}
+
+TEST_F(CampaignCli, NewRefusesPlansItCannotCheckOrRead)
+{
+    // Limits that cannot be read are no limits: the plan is refused, naming the setting.
+    for (const char* limit : {"1.000-2.000", "1,500;2,500"}) {
+        SettingsScope().Open()->setValue("Price Limits/Regular", limit);
+        const Outcome outcome = New("prices.csv");
+        EXPECT_EQ(outcome.code, kExitFailure) << limit << outcome.err;
+        EXPECT_NE(outcome.out.find("! the setting \"Price Limits/Regular\" (\"" + std::string(limit) +
+                                   "\") cannot be read"),
+                  std::string::npos)
+            << outcome.out;
+        EXPECT_FALSE(fs::exists(work + "/spring.orvocampaign"));
+    }
+    SettingsScope().Open()->remove("Price Limits");
+
+    // "95" is a product's name as often as a number.
+    COrvoConfigureDoc octane = Station("north");
+    octane.m_config.SetProduct(2, "S95", "95");
+    octane.m_config.SetTank(2, 3, 10000000);
+    ASSERT_TRUE(octane.OnSaveDocument(work + "/north.ocf").ok);
+    Write("octane.csv", "product,self\n95,2.000\n");
+    Outcome outcome = New("octane.csv");
+    EXPECT_EQ(outcome.code, kExitUsage);
+    EXPECT_NE(outcome.err.find("octane.csv: line 2: the product \"95\" is ambiguous"), std::string::npos)
+        << outcome.err;
+
+    std::string huge = "product,self\n";
+    while (huge.size() <= 1024 * 1024) huge += "1,2.000\n";
+    Write("huge.csv", huge);
+    outcome = New("huge.csv");
+    EXPECT_EQ(outcome.code, kExitUsage);
+    EXPECT_NE(outcome.err.find("huge.csv is larger than 1 MiB"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(fs::exists(work + "/spring.orvocampaign"));
+}
+
+TEST_F(CampaignCli, RunsOverThePortsOfAListAndStatusSaysWhatEachLinkDid)
+{
+    std::vector<std::unique_ptr<sim::SimulatedConsole>> consoles;
+    std::string list = "# the rack\n\n";
+    for (int i = 0; i < 2; ++i) {
+        sim::ConsoleOptions options;
+        options.config = Station("console").m_config;
+        consoles.push_back(std::make_unique<sim::SimulatedConsole>(options));
+        ASSERT_EQ(consoles.back()->Start(), 0);
+        list += "  " + consoles.back()->DevicePath() + " \r\n";
+    }
+    Write("rack.txt", list);
+    ASSERT_EQ(New("prices.csv").code, kExitOk);
+    const std::string campaign = work + "/spring.orvocampaign";
+    const Outcome run = test::RunOrvoconf({"campaign", "run", campaign, "--ports-from", work + "/rack.txt"});
+    EXPECT_EQ(run.code, kExitOk) << run.err << run.out;
+
+    // One line per link that worked, after the stations; together they did both stations.
+    const Outcome status = test::RunOrvoconf({"campaign", "status", campaign});
+    EXPECT_EQ(status.code, kExitOk) << status.err;
+    EXPECT_EQ(status.out.rfind("north: done\nsouth: done\n", 0), 0u) << status.out;
+    const std::regex line(R"(Link (\S+): (\d) stations? done(, \d+\.\d s each on average)? \((\d) attempts?\))");
+    int done = 0;
+    std::istringstream lines(status.out.substr(std::string("north: done\nsouth: done\n").size()));
+    for (std::string text; std::getline(lines, text);) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(text, match, line)) << text;
+        EXPECT_TRUE(match[1] == consoles[0]->DevicePath() || match[1] == consoles[1]->DevicePath()) << text;
+        EXPECT_EQ(match[3].matched, match[2] != "0") << text;
+        done += std::stoi(match[2]);
+    }
+    EXPECT_EQ(done, 2) << status.out;
+    const auto json = nlohmann::json::parse(test::RunOrvoconf({"campaign", "status", campaign, "--json"}).out);
+    int jsonDone = 0;
+    for (const auto& link : json["links"]) jsonDone += link["stationsDone"].get<int>();
+    EXPECT_EQ(jsonDone, 2);
+}
+
+TEST_F(CampaignCli, RefusesAPortListItCannotUse)
+{
+    ASSERT_EQ(New("prices.csv").code, kExitOk);
+    const std::string campaign = work + "/spring.orvocampaign";
+    Write("empty.txt", "# nothing yet\n\n");
+    Write("twice.txt", "tcp://127.0.0.1:4001\ntcp://127.0.0.1:4002\ntcp://127.0.0.1:4001\n");
+    const struct {
+        std::string file;
+        std::string error;
+    } cases[] = {
+        {work + "/missing.txt", "cannot read the port list " + work + "/missing.txt"},
+        {work + "/empty.txt", "the port list " + work + "/empty.txt names no port"},
+        {work + "/twice.txt", work + "/twice.txt:3: the port tcp://127.0.0.1:4001 is given twice"},
+    };
+    for (const auto& c : cases) {
+        const Outcome refused = test::RunOrvoconf({"campaign", "run", campaign, "--ports-from", c.file});
+        EXPECT_EQ(refused.code, kExitUsage) << c.file;
+        EXPECT_NE(refused.err.find(c.error), std::string::npos) << refused.err;
+    }
+    // Nothing was tried.
+    EXPECT_EQ(test::RunOrvoconf({"campaign", "status", campaign}).out, "north: pending\nsouth: pending\n");
 }
 
 TEST_F(CampaignCli, RefusesWhatItCannotUse)
