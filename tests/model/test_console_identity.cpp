@@ -38,9 +38,9 @@ TEST(ConsoleIdentity, AnyConsoleBytesAreRecordedAndReadBack)
 {
     TempDir dir;
     const std::string station = dir.File("st.ocf");
-    for (const ConsoleIdentity& identity : {ConsoleIdentity{"SN-0000042", "ORV 4.12"},
-                                            ConsoleIdentity{"A\\B=C\r\n\x7f\xe9", "x\x01y"},
-                                            ConsoleIdentity{"", ""}}) {
+    for (const ConsoleIdentity& identity :
+         {ConsoleIdentity{"SN-0000042", "ORV 4.12"}, ConsoleIdentity{"A\\B=C\r\n\x7f\xe9", "x\x01y"},
+          ConsoleIdentity{"", ""}}) {
         ASSERT_EQ(RecordConsole(station, identity), "");
         const std::optional<ConsoleIdentity> read = RecordedConsole(station);
         ASSERT_TRUE(read.has_value());
