@@ -423,8 +423,8 @@ private slots:
         QVERIFY(Frame().Commands().OpenDocument(kept));
         QVERIFY(!Frame().Commands().OpenDocument(journal));
         QCOMPARE(m_messages.Shown().size(), std::size_t(1));
-        QCOMPARE(m_messages.Shown()[0].text, QFileInfo(journal).absoluteFilePath().toStdString() +
-                                                 " is not a system file.");
+        QCOMPARE(m_messages.Shown()[0].text,
+                 QFileInfo(journal).absoluteFilePath().toStdString() + " is not a system file.");
         QCOMPARE(m_app->Doc().m_strSystemName, std::string("Kept"));
         QCOMPARE(MenuTexts(orvo::test::Child<QMenu>(Frame(), "fileMenu")), (QStringList{"&1 Kept.ocf", "E&xit"}));
     }
