@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # An edit made to a station file while a send runs is never undone: orvoconf apply during a
 # paced send (the full one and the one of changes) succeeds, and the send then saves nothing,
-# says so and keeps what it sent as the recovery copy.
+# says so and keeps what it sent as the recovery copy. The same for a retrieve into the file
+# from a console paced at 9600 baud.
 set -euo pipefail
 sim="$1"
 orvoconf="$2"
@@ -52,6 +53,31 @@ for mode in full changes; do
   grep -q '"needsSync": 0' <<<"$sent" || fail "$mode: the copy does not record the send"
   if grep -q '"location": "Edited during '"$mode"'"' <<<"$sent"; then fail "$mode: the copy is not what was sent"; fi
 done
+sim_stop
+no_violations
+
+rm -f "$work"/docs/*
+sim_start --quiet --pace --config "$work/seed.ocf"
+: >"$work/retrieve.trace"
+"$orvoconf" retrieve "$work/st.ocf" --port "$device" --trace "$work/retrieve.trace" \
+  >"$work/retrieve.out" 2>"$work/retrieve.err" </dev/null &
+SENDER=$!
+for _ in $(seq 1 100); do
+  grep -q '> .*: 02 11 ' "$work/retrieve.trace" 2>/dev/null && break
+  sleep 0.02
+done
+"$orvoconf" apply "$work/st.ocf" - <<<'{"location": "Edited during the retrieve"}' 2>>"$work/log" \
+  || fail "retrieve: the apply during the retrieve failed"
+status=0
+wait "$SENDER" || status=$?
+SENDER=
+[ "$status" -eq 1 ] || fail "retrieve: ended with $status, not 1: $(cat "$work/retrieve.err")"
+grep -qF "$work/st.ocf was changed while the console was being updated; it was not saved." "$work/retrieve.err" \
+  || fail "retrieve: not said: $(cat "$work/retrieve.err")"
+grep -q '"location": "Edited during the retrieve"' <<<"$("$orvoconf" dump "$work/st.ocf")" \
+  || fail "retrieve: the edit was undone"
+grep -qF "the retrieved system was saved to $work/docs/st (recovered " "$work/retrieve.err" \
+  || fail "retrieve: no recovery copy named: $(cat "$work/retrieve.err")"
 sim_stop
 no_violations
 echo "send while edited end-to-end: ok"
