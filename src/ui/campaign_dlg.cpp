@@ -1,6 +1,7 @@
 #include "ui/campaign_dlg.h"
 
 #include "campaign/receipt.h"
+#include "campaign/shown_text.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -79,7 +80,8 @@ CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignStore> store,
     for (const StationRecord& station : stations) {
         const int row = static_cast<int>(m_rowOf.size());
         m_rowOf[station.id] = row;
-        m_table->setItem(row, kName, new QTableWidgetItem(QString::fromStdString(station.systemName)));
+        m_table->setItem(row, kName,
+                         new QTableWidgetItem(QString::fromStdString(campaign::NameText(station.systemName))));
         m_table->setItem(row, kFile, new QTableWidgetItem(QString::fromStdString(station.path)));
         m_table->setItem(row, kState, new QTableWidgetItem);
         ShowStation(station);
@@ -151,7 +153,7 @@ void CCampaignDlg::ShowStation(const StationRecord& station)
 {
     const auto row = m_rowOf.find(station.id);
     if (row == m_rowOf.end()) return;
-    m_table->item(row->second, kState)->setText(QString::fromStdString(station.StateText()));
+    m_table->item(row->second, kState)->setText(QString::fromStdString(campaign::ShownText(station.StateText())));
     m_stateOf[station.id] = station.state;
     UpdateProgress();
 }
