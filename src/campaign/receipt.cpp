@@ -61,6 +61,9 @@ std::string SpreadsheetCell(const std::string& text)
 std::string ReceiptText(const CampaignStore& store)
 {
     const std::vector<StationRecord> stations = store.Stations();
+    // Grouped by station in station order, like the stations: taken in one pass alongside.
+    const std::vector<AttemptRecord> attempts = store.AllAttempts();
+    auto attempt = attempts.begin();
     int done = 0;
     int failed = 0;
     for (const StationRecord& s : stations) {
@@ -81,7 +84,9 @@ std::string ReceiptText(const CampaignStore& store)
                 if (price.Planned(kind)) text += "  " + PlannedLine(price, kind) + "\n";
             }
         }
-        for (const AttemptRecord& a : store.Attempts(s.id)) {
+        while (attempt != attempts.end() && attempt->stationId < s.id) ++attempt;
+        for (; attempt != attempts.end() && attempt->stationId == s.id; ++attempt) {
+            const AttemptRecord& a = *attempt;
             text += "  Attempt " + FormatTimeMs(a.startedMs) + " on " + a.link + (a.check ? " (check)" : "") +
                     ": " + AttemptOutcome(a) + "\n";
             if (a.cells.empty()) {

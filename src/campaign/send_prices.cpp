@@ -1,11 +1,15 @@
 #include "campaign/send_prices.h"
 
 #include "campaign/shown_text.h"
+#include "model/console_identity.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_commands.h"
 #include "protocol/message_transfer.h"
 #include "protocol/messages.h"
 #include "protocol/send_changes.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace orvo::campaign {
 
@@ -70,11 +74,26 @@ PriceSendResult Failure(int result, std::vector<std::string> sent = {}, const ch
 
 }  // namespace
 
+ConsoleGate StationConsoleGate(const std::string& stationPath)
+{
+    return [stationPath](const ConsoleConfig& answered) {
+        std::error_code ec;
+        // A file that is gone gets no history folder of its own.
+        const bool exists = std::filesystem::exists(stationPath, ec);
+        const ConsoleAdmission admission = AdmitConsole(exists ? stationPath : std::string(), answered, false);
+        return admission.refusal;
+    };
+}
+
 PriceSendResult SendPlannedPrices(const PriceSendRequest& request)
 {
     COrvoConfigureDoc session = request.system;
     if (LogIn(session, request.connection, request.session) != 0)
         return Outcome(SendStatus::kRetry, kNoAnswerReason);
+    if (request.admitConsole) {
+        if (std::string refusal = request.admitConsole(session.m_config); !refusal.empty())
+            return Outcome(SendStatus::kOtherConsole, std::move(refusal));
+    }
 
     Unattended messages;
     SendChangesOptions options;

@@ -15,17 +15,25 @@
 
 namespace orvo {
 class COrvoConfigureDoc;
+class ConsoleConfig;
 class Connection;
 }  // namespace orvo
 
 namespace orvo::campaign {
 
 enum class SendStatus {
-    kDone,         // the console holds the planned prices (sent now, or already)
-    kRetry,        // the console did not answer; nothing is known to have changed
-    kRefused,      // the console refused the write
-    kNotVerified,  // read back, the console holds other prices
+    kDone,          // the console holds the planned prices (sent now, or already)
+    kRetry,         // the console did not answer; nothing is known to have changed
+    kRefused,       // the console refused the write
+    kNotVerified,   // read back, the console holds other prices
+    kOtherConsole,  // another console than the station's answered; nothing was sent
 };
+
+// Whether the console that answered (its identification as read at log-in) is the station's:
+// empty to go on, or why nothing may be sent.
+using ConsoleGate = std::function<std::string(const ConsoleConfig& answered)>;
+// The station's recorded console decides; a station with none recorded takes the first one.
+ConsoleGate StationConsoleGate(const std::string& stationPath);
 
 struct PriceSendRequest {
     // The station's system; its record is what the file holds.
@@ -35,6 +43,8 @@ struct PriceSendRequest {
     SessionOptions session;
     // Before the first frame goes out: the system as the console held it.
     std::function<void(const COrvoConfigureDoc& before)> beforeSend;
+    // Right after the log-in; empty: any console.
+    ConsoleGate admitConsole;
 };
 
 struct PriceSendResult {

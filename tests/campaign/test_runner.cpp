@@ -4,6 +4,7 @@
 #include "campaign/receipt.h"
 #include "campaign_fixture.h"
 #include "link/connection.h"
+#include "model/console_identity.h"
 #include "model/system_history.h"
 #include "protocol/console_commands.h"
 #include "protocol/frame.h"
@@ -11,6 +12,7 @@
 #include "sim/simulated_console.h"
 
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -165,6 +167,30 @@ TEST_F(Fleet, RefusedAndUnverifiedSendsFailWithoutRetry)
     EXPECT_EQ(PricesOf(kept.m_config, 1)[0], 1999);
 }
 
+TEST_F(Fleet, AnotherConsoleThanTheStationsIsSentNothing)
+{
+    const COrvoConfigureDoc file = StationDoc("x");
+    const std::vector<PlannedPrice> plan = {Plan(file, 1, {2049, 2149, 2249})};
+    AddStation("swapped", file, plan);
+    AddStation("fresh", file, plan);
+    ASSERT_EQ(RecordConsole(stations[0].path, {"SIM-0000099", "ORV 4.12"}), "");
+    CreateStore();
+    CampaignRunner runner(*store, Ports(1), Options());
+    const RunSummary summary = runner.Run();
+    EXPECT_EQ(summary.failed, 1);
+    EXPECT_EQ(summary.done, 1);
+    EXPECT_EQ(Station(0).StateText(),
+              "failed: another console answered (serial SIM-0000001, this station's console is SIM-0000099)");
+    EXPECT_EQ(store->Attempts(Station(0).id).size(), 1u) << "not tried again";
+    EXPECT_EQ(consoleOf.at(Station(0).path)->Engine().WritesStored(kPriceCode), 0);
+    EXPECT_EQ(consoleOf.at(Station(0).path)->Engine().WritesStored(item_code::kConfigVersion), 0);
+    EXPECT_EQ(RecordedConsole(Station(0).path)->serialNumber, "SIM-0000099");
+    // A station with none recorded takes the first console it meets.
+    EXPECT_EQ(consoleOf.at(Station(1).path)->Engine().WritesStored(kPriceCode), 1);
+    ASSERT_TRUE(RecordedConsole(Station(1).path).has_value());
+    EXPECT_EQ(RecordedConsole(Station(1).path)->serialNumber, "SIM-0000001");
+}
+
 TEST_F(Fleet, TheReceiptNamesEachPlannedCellAsTheConsoleHeldIt)
 {
     const COrvoConfigureDoc file = StationDoc("x", 1999, 2199, 2399);
@@ -234,25 +260,39 @@ TEST_F(Fleet, AStationThatWasRunningIsComparedBeforeAnythingIsSentAgain)
     EXPECT_EQ(store->Attempts(Station(1).id)[1].result, "done");
 }
 
-TEST_F(Fleet, ASystemFileGoneMeanwhileIsNamedInTheResult)
+TEST_F(Fleet, AStationWhoseFileIsGoneOrNoLongerASystemFileFailsAndNothingIsSent)
 {
     const COrvoConfigureDoc file = StationDoc("x");
     AddStation("moved", file, {Plan(file, 1, {2049, 2149, 2249})});
+    AddStation("notes", file, {Plan(file, 1, {2049, 2149, 2249})});
     CreateStore();
     std::filesystem::remove(Station(0).path);
+    const std::string notes = "Call the owner before the price change.\n";
+    std::ofstream(Station(1).path, std::ios::trunc) << notes;
     CampaignRunner runner(*store, Ports(1), Options());
-    EXPECT_EQ(runner.Run().done, 1);
-    const std::string result = store->Attempts(Station(0).id).at(0).result;
-    EXPECT_EQ(result.rfind("done; the system file was not updated: ", 0), 0u) << result;
-    EXPECT_EQ(consoleOf.at(Station(0).path)->Engine().WritesStored(kPriceCode), 1);
+    EXPECT_EQ(runner.Run().failed, 2);
+    EXPECT_EQ(Station(0).StateText(), "failed: the system file " + Station(0).path + " is gone");
+    EXPECT_EQ(Station(1).StateText(), "failed: " + Station(1).path + " is not a system file.");
+    for (std::size_t i = 0; i < 2; ++i) {
+        const sim::SimulatedConsole& console = *consoleOf.at(Station(i).path);
+        EXPECT_EQ(console.Engine().WritesStored(kPriceCode), 0);
+        EXPECT_EQ(console.Engine().FramesReceived(), 0) << "nothing was sent to " << Station(i).path;
+    }
+    // The user's text is never overwritten with a system file.
+    std::ifstream in(Station(1).path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), notes);
 }
 
 TEST(CampaignRunner, RetriesLineFailuresUpToTheLimitAndNamesTheCode)
 {
     TempFolder folder;
     PlannedPrice price{1, "Regular", {1999, 2099, 2199}, {2049, 2099, 2199}};
-    auto store = CampaignStore::Create(folder.path + "/c.orvocampaign", "c",
-                                       {{folder.path + "/a.ocf", "A", "555", false, {price}}}, 1);
+    COrvoConfigureDoc file = StationDoc("A");
+    file.m_bDirectConnection = 0;
+    file.m_strTelephone = "555";
+    auto store = CampaignStore::Create(
+        folder.path + "/c.orvocampaign", "c",
+        {{test::SaveStation(folder.path, "a.ocf", file), "A", "555", false, {price}}}, 1);
     RunnerOptions options;
     options.retryWait = 5ms;
     std::atomic<int> calls{0};
@@ -289,8 +329,10 @@ TEST(CampaignRunner, PauseHoldsNewStationsAndCancelLetsTheRunningOneFinish)
     TempFolder folder;
     PlannedPrice price{1, "Regular", {1999, 2099, 2199}, {2049, 2099, 2199}};
     std::vector<NewStation> stations;
-    for (int i = 0; i < 3; ++i)
-        stations.push_back({folder.path + "/" + std::to_string(i) + ".ocf", "S", "", true, {price}});
+    for (int i = 0; i < 3; ++i) {
+        const std::string file = test::SaveStation(folder.path, std::to_string(i) + ".ocf", StationDoc("S"));
+        stations.push_back({file, "S", "555-0100", true, {price}});
+    }
     auto store = CampaignStore::Create(folder.path + "/c.orvocampaign", "c", stations, 1);
 
     // A fake link and console: the connection is never used by the fake send.
@@ -333,7 +375,9 @@ TEST(CampaignRunner, PauseHoldsNewStationsAndCancelLetsTheRunningOneFinish)
 TEST_F(Fleet, ABusyStationIsRetriedThenDone)
 {
     TempFolder files;
-    const COrvoConfigureDoc file = StationDoc("Busy");
+    COrvoConfigureDoc file = StationDoc("Busy");
+    file.m_bDirectConnection = 0;
+    file.m_strTelephone = "555-0142";
     const std::string path = test::SaveStation(files.path, "busy.ocf", file);
     sim::SimModemConsoleOptions simOptions;
     simOptions.console.config = file.m_config;
