@@ -1,6 +1,7 @@
 #include "ui/campaign_dlg.h"
 
 #include "campaign/receipt.h"
+#include "campaign/shown_text.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -88,7 +89,8 @@ CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignStore> store,
     for (const StationRecord& station : stations) {
         const int row = static_cast<int>(m_rowOf.size());
         m_rowOf[station.id] = row;
-        m_table->setItem(row, kName, new QTableWidgetItem(QString::fromStdString(station.systemName)));
+        m_table->setItem(row, kName,
+                         new QTableWidgetItem(QString::fromStdString(campaign::NameText(station.systemName))));
         m_table->setItem(row, kFile, new QTableWidgetItem(QString::fromStdString(station.path)));
         m_table->setItem(row, kState, new QTableWidgetItem);
         ShowStation(station);
@@ -194,14 +196,15 @@ QString CCampaignDlg::StateShown(const StationRecord& station) const
         const QString when =
             QDateTime::fromMSecsSinceEpoch(station.nextAtMs).time().toString(QStringLiteral("HH:mm:ss"));
         QString text = QStringLiteral("waiting for Start, not before %1").arg(when);
-        if (!station.reason.empty()) text += QStringLiteral(" (%1)").arg(QString::fromStdString(station.reason));
+        if (!station.reason.empty())
+            text += QStringLiteral(" (%1)").arg(QString::fromStdString(campaign::ShownText(station.reason)));
         return text;
     }
     if (!running && station.state == StationState::kRunning) {
         // A run that ended without signing it off (the program was killed): Start checks it.
         return QStringLiteral("interrupted on %1; checked at Start").arg(QString::fromStdString(station.link));
     }
-    return QString::fromStdString(station.StateText());
+    return QString::fromStdString(campaign::ShownText(station.StateText()));
 }
 
 void CCampaignDlg::RunEnded(const campaign::RunSummary& summary)
