@@ -291,12 +291,14 @@ TEST_P(NetworkFlood, IdentifyEndsWithAFailureAndFlatMemory)
     EXPECT_LT(ended.seconds, 20.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Peers, NetworkFlood,
-    ::testing::Values(FloodCase{"RawLetters", "tcp://", {'A'}}, FloodCase{"TelnetDoubledIac", "rfc2217://", {0xFF}},
-                      FloodCase{"TelnetHugeFrames", "rfc2217://", {0x02, 0x99, 0xFF, 0x00}},
-                      FloodCase{"RawHugeFrames", "tcp://", {0x02, 0x99, 0xFF, 0xFF}}),
-    [](const ::testing::TestParamInfo<FloodCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Peers, NetworkFlood,
+                         ::testing::Values(FloodCase{"RawLetters", "tcp://", {'A'}},
+                                           FloodCase{"TelnetDoubledIac", "rfc2217://", {0xFF}},
+                                           FloodCase{"TelnetHugeFrames", "rfc2217://", {0x02, 0x99, 0xFF, 0x00}},
+                                           FloodCase{"RawHugeFrames", "tcp://", {0x02, 0x99, 0xFF, 0xFF}}),
+                         [](const ::testing::TestParamInfo<FloodCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(Flood, SigtermEndsIdentifyAgainstAFloodingTelnetServer)
 {
