@@ -2,10 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <sstream>
+#include <unordered_map>
+
+#include <unistd.h>
 
 namespace orvo::campaign {
 
@@ -31,6 +35,14 @@ CREATE TABLE attempt (
   differences_sent TEXT NOT NULL DEFAULT '', verification TEXT NOT NULL DEFAULT '');
 )";
 
+// Added to files of the first schema when an attempt first records its cells.
+constexpr const char* kCellSchema = R"(
+CREATE TABLE IF NOT EXISTS attempt_cell (
+  attempt_id INTEGER NOT NULL REFERENCES attempt(id), product INTEGER NOT NULL,
+  kind INTEGER NOT NULL, product_name TEXT NOT NULL, file_value INTEGER NOT NULL,
+  console_value INTEGER NOT NULL, planned_value INTEGER NOT NULL,
+  PRIMARY KEY (attempt_id, product, kind));
+)";
 // A station's attempts are looked up by station; files made before the index get it on open.
 constexpr const char* kAttemptIndex = "CREATE INDEX IF NOT EXISTS attempt_station ON attempt (station_id)";
 
@@ -174,6 +186,87 @@ sqlite3* OpenDatabase(const std::string& path, int flags)
     return db;
 }
 
+// A read of a WAL database failed because its shared-memory file cannot be made, and there is
+// no journal that an immutable reading would miss.
+bool CannotShareWal(sqlite3* db, const std::string& path)
+{
+    const int code = sqlite3_extended_errcode(db);
+    // SQLITE_READONLY_CANTINIT, SQLITE_READONLY_DIRECTORY and the like, or no file at all.
+    if ((code & 0xff) != SQLITE_CANTOPEN && (code & 0xff) != SQLITE_READONLY) return false;
+    std::error_code error;
+    const auto walSize = std::filesystem::file_size(path + "-wal", error);
+    return error || walSize == 0;
+}
+
+std::string ImmutableUri(const std::string& path)
+{
+    std::string uri = "file:";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : std::filesystem::absolute(path).string()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 0xf];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+bool HasTable(sqlite3* db, const char* name)
+{
+    Statement query(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    query.Bind(1, std::string(name));
+    return query.Step();
+}
+
+void WriteCells(sqlite3* db, std::int64_t attemptId, const std::vector<CellAttempt>& cells)
+{
+    for (const CellAttempt& cell : cells) {
+        Statement add(db, "INSERT OR REPLACE INTO attempt_cell VALUES (?, ?, ?, ?, ?, ?, ?)");
+        add.Bind(1, attemptId).Bind(2, cell.product).Bind(3, cell.kind).Bind(4, cell.productName);
+        add.Bind(5, cell.file).Bind(6, cell.console).Bind(7, cell.planned).Step();
+    }
+}
+
+// Every attempt's cells in one pass (attempts in any order).
+void AddAllCells(sqlite3* db, std::vector<AttemptRecord>& attempts)
+{
+    if (!HasTable(db, "attempt_cell")) return;
+    std::unordered_map<std::int64_t, AttemptRecord*> byId;
+    for (AttemptRecord& a : attempts) byId[a.id] = &a;
+    Statement query(
+        db,
+        "SELECT attempt_id, product, kind, product_name, file_value, console_value, planned_value FROM "
+        "attempt_cell ORDER BY attempt_id, product, kind");
+    while (query.Step()) {
+        const auto it = byId.find(query.Int(0));
+        if (it == byId.end()) continue;
+        it->second->cells.push_back({static_cast<int>(query.Int(1)), query.Text(3), static_cast<int>(query.Int(2)),
+                                     static_cast<std::uint16_t>(query.Int(4)),
+                                     static_cast<std::uint16_t>(query.Int(5)),
+                                     static_cast<std::uint16_t>(query.Int(6))});
+    }
+}
+
+std::vector<CellAttempt> ReadCells(sqlite3* db, std::int64_t attemptId)
+{
+    std::vector<CellAttempt> cells;
+    if (!HasTable(db, "attempt_cell")) return cells;
+    Statement query(db,
+                    "SELECT product, kind, product_name, file_value, console_value, planned_value FROM "
+                    "attempt_cell WHERE attempt_id = ? ORDER BY product, kind");
+    query.Bind(1, attemptId);
+    while (query.Step()) {
+        cells.push_back({static_cast<int>(query.Int(0)), query.Text(2), static_cast<int>(query.Int(1)),
+                         static_cast<std::uint16_t>(query.Int(3)), static_cast<std::uint16_t>(query.Int(4)),
+                         static_cast<std::uint16_t>(query.Int(5))});
+    }
+    return cells;
+}
+
 }  // namespace
 
 const char* StationStateName(StationState state) { return kStateNames[static_cast<int>(state)]; }
@@ -196,11 +289,13 @@ std::string StationRecord::StateText() const
     return "?";
 }
 
-CampaignStore::CampaignStore(sqlite3* db) : m_db(db)
+CampaignStore::CampaignStore(sqlite3* db, bool readOnly) : m_db(db)
 {
     try {
-        Exec("PRAGMA journal_mode=WAL");
-        Exec("PRAGMA synchronous=FULL");
+        if (!readOnly) {
+            Exec("PRAGMA journal_mode=WAL");
+            Exec("PRAGMA synchronous=FULL");
+        }
         Exec("PRAGMA foreign_keys=ON");
     } catch (...) {
         // Not a database: the destructor does not run for a constructor that throws.
@@ -243,6 +338,7 @@ std::unique_ptr<CampaignStore> CampaignStore::Create(const std::string& path, co
     std::lock_guard lock(store->m_mutex);
     store->Transaction([&] {
         store->Exec(kSchema);
+        store->Exec(kCellSchema);
         store->Exec(kAttemptIndex);
         sqlite3* db = store->m_db;
         const auto setting = [db](const std::string& key, const std::string& value) {
@@ -275,24 +371,65 @@ std::unique_ptr<CampaignStore> CampaignStore::Create(const std::string& path, co
     return store;
 }
 
-std::unique_ptr<CampaignStore> CampaignStore::Open(const std::string& path)
+std::unique_ptr<CampaignStore> CampaignStore::Open(const std::string& path) { return OpenChecked(path, false); }
+
+std::unique_ptr<CampaignStore> CampaignStore::OpenReadOnly(const std::string& path)
+{
+    return OpenChecked(path, true);
+}
+
+std::unique_ptr<CampaignStore> CampaignStore::OpenChecked(const std::string& path, bool readOnly)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) throw CampaignStoreError(path + " does not exist");
-    std::unique_ptr<CampaignStore> store(new CampaignStore(OpenDatabase(path, SQLITE_OPEN_READWRITE)));
-    std::lock_guard lock(store->m_mutex);
-    {
-        Statement schema(store->m_db, "SELECT value FROM campaign WHERE key = 'schema'");
-        if (!schema.Step() || schema.Text(0) != std::to_string(kSchemaVersion)) {
-            throw CampaignStoreError(path + " is not a campaign file of this version");
+    // An empty file would become a database at the first write; it is not a campaign.
+    if (std::filesystem::file_size(path, error) == 0 && !error)
+        throw CampaignStoreError(path + " is not a campaign");
+    if (!readOnly) {
+        const std::string folder = std::filesystem::absolute(path).parent_path().string();
+        // SQLite opens a write-protected file read-only without a word; the run would then fail
+        // at its first step, after printing what it was about to do.
+        if (::access(path.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK) != 0) {
+            throw CampaignStoreError(path +
+                                     " is read-only here; it cannot be run (status and report can read it)");
         }
     }
-    // Only speed depends on it: a file that cannot take it now is still read.
-    try {
-        store->Exec(kAttemptIndex);
-    } catch (const CampaignStoreError&) {
+    std::unique_ptr<CampaignStore> store(
+        new CampaignStore(OpenDatabase(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE), readOnly));
+    std::string schemaVersion;
+    if (!store->SchemaVersion(schemaVersion) && readOnly && CannotShareWal(store->m_db, path)) {
+        // A reader who may not create the shared-memory file beside a campaign that no run has
+        // open (no journal left over) reads the file as it stands.
+        store.reset(
+            new CampaignStore(OpenDatabase(ImmutableUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI), true));
+        if (!store->SchemaVersion(schemaVersion)) throw CampaignStoreError(path + " is not a campaign");
+    } else if (schemaVersion.empty()) {
+        throw CampaignStoreError(path + " is not a campaign");
+    }
+    if (schemaVersion != std::to_string(kSchemaVersion)) {
+        throw CampaignStoreError(path + " is not a campaign file of this version");
+    }
+    // Only speed depends on the index: a file that cannot take it now is still read.
+    if (!readOnly) {
+        try {
+            store->Exec(kAttemptIndex);
+        } catch (const CampaignStoreError&) {
+        }
     }
     return store;
+}
+
+bool CampaignStore::SchemaVersion(std::string& version) const
+{
+    std::lock_guard lock(m_mutex);
+    try {
+        Statement schema(m_db, "SELECT value FROM campaign WHERE key = 'schema'");
+        version = schema.Step() ? schema.Text(0) : std::string();
+        if (version != std::to_string(kSchemaVersion)) version = "?";
+        return true;
+    } catch (const CampaignStoreError&) {
+        return false;  // not a database, or one without our tables
+    }
 }
 
 std::string CampaignStore::Name() const
@@ -300,6 +437,13 @@ std::string CampaignStore::Name() const
     std::lock_guard lock(m_mutex);
     Statement query(m_db, "SELECT value FROM campaign WHERE key = 'name'");
     return query.Step() ? query.Text(0) : std::string();
+}
+
+std::string CampaignStore::Path() const
+{
+    std::lock_guard lock(m_mutex);
+    const char* path = sqlite3_db_filename(m_db, "main");
+    return path != nullptr ? path : std::string();
 }
 
 std::int64_t CampaignStore::CreatedMs() const
@@ -352,6 +496,7 @@ std::vector<AttemptRecord> CampaignStore::Attempts(std::int64_t stationId) const
     Statement query(m_db, (std::string(kAttemptColumns) + " WHERE station_id = ? ORDER BY id").c_str());
     query.Bind(1, stationId);
     while (query.Step()) attempts.push_back(AttemptFrom(query));
+    for (AttemptRecord& a : attempts) a.cells = ReadCells(m_db, a.id);
     return attempts;
 }
 
@@ -361,6 +506,7 @@ std::vector<AttemptRecord> CampaignStore::AllAttempts() const
     std::vector<AttemptRecord> attempts;
     Statement query(m_db, (std::string(kAttemptColumns) + " ORDER BY station_id, id").c_str());
     while (query.Step()) attempts.push_back(AttemptFrom(query));
+    AddAllCells(m_db, attempts);
     return attempts;
 }
 
@@ -419,6 +565,10 @@ void CampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId, c
             m_db, "UPDATE attempt SET ended = ?, result = ?, differences_sent = ?, verification = ? WHERE id = ?");
         attempt.Bind(1, nowMs).Bind(2, end.result).Bind(3, Join(end.differencesSent)).Bind(4, end.verification);
         attempt.Bind(5, attemptId).Step();
+        if (!end.cells.empty()) {
+            Exec(kCellSchema);
+            WriteCells(m_db, attemptId, end.cells);
+        }
         Statement station(
             m_db,
             "UPDATE station SET state = ?, reason = ?, attempts = attempts + ?, next_at = ?, "
@@ -430,6 +580,29 @@ void CampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId, c
             .Bind(7, stationId)
             .Step();
         if (after != nullptr) *after = ReadStation(stationId).value_or(StationRecord{});
+    });
+}
+
+void CampaignStore::WithdrawAttempt(std::int64_t attemptId, const StationRecord& before)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction([&] {
+        Statement(m_db, "DELETE FROM attempt WHERE id = ?").Bind(1, attemptId).Step();
+        Statement station(m_db, "UPDATE station SET state = ?, link = ? WHERE id = ?");
+        station.Bind(1, std::string(StationStateName(before.state)))
+            .Bind(2, before.link)
+            .Bind(3, before.id)
+            .Step();
+    });
+}
+
+void CampaignStore::SetIdentity(std::int64_t stationId, const std::string& systemName,
+                                const std::string& telephone, bool direct)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction([&] {
+        Statement station(m_db, "UPDATE station SET system_name = ?, telephone = ?, direct = ? WHERE id = ?");
+        station.Bind(1, systemName).Bind(2, telephone).Bind(3, direct ? 1 : 0).Bind(4, stationId).Step();
     });
 }
 

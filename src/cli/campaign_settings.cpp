@@ -16,30 +16,18 @@
 
 namespace orvo::cli {
 
-namespace {
-
-std::optional<std::uint16_t> Limit(const QString& text)
-{
-    if (text.trimmed().isEmpty()) return std::nullopt;
-    return campaign::ParsePrice(text.toStdString());
-}
-
-}  // namespace
-
 campaign::PriceLimits LoadPriceLimits()
 {
     campaign::PriceLimits limits;
     auto settings = SettingsScope().Open();
     settings->beginGroup(kPriceLimitsGroup);
     for (const QString& key : settings->childKeys()) {
-        // QSettings reads "1.500,2.999" as a list of two.
+        // QSettings reads "1.500,2.999" as a list of two; a value it cannot read as MIN,MAX
+        // stays unreadable, so the plan is refused rather than left unchecked.
         const QVariant value = settings->value(key);
-        const QStringList parts = value.typeId() == QMetaType::QStringList ? value.toStringList()
-                                                                           : value.toString().split(',');
-        campaign::PriceLimit limit;
-        if (!parts.isEmpty()) limit.min = Limit(parts.value(0));
-        if (parts.size() > 1) limit.max = Limit(parts.value(1));
-        limits[key.toStdString()] = limit;
+        const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(',')
+                                                                      : value.toString();
+        limits[key.toStdString()] = campaign::ReadPriceLimit(text.toStdString());
     }
     settings->endGroup();
     return limits;

@@ -217,8 +217,14 @@ void Connection::LeaveCall()
 
 int Connection::ReleaseHandle(SerialDevice& device) { return device.Close(); }
 
+std::string Connection::OpenFailureText() const
+{
+    return m_openDetail.empty() ? OpenFailureDetail(lastSystemError()) : m_openDetail;
+}
+
 ConnectionError Connection::Acquire(std::shared_ptr<SerialDevice>& device)
 {
+    m_openDetail.clear();
     int error = AcquireHandle(device);
     if (error == 0 && device) return ConnectionError::kNoError;
     SetLastSystemError(error != 0 ? error : ENODEV);
@@ -602,7 +608,10 @@ int DirectConnection::AcquireHandle(std::shared_ptr<SerialDevice>& device)
     }
     if (!dev) return ENOMEM;
     int error = dev->Open(path);
-    if (error != 0) return error;
+    if (error != 0) {
+        SetOpenDetail(dev->OpenDetail());
+        return error;
+    }
     device = std::move(dev);
     return 0;
 }

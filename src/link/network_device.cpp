@@ -546,6 +546,7 @@ public:
     }
     int Close() override { return Inner() ? Inner()->Close() : 0; }
     bool IsOpen() const override { return Inner() && Inner()->IsOpen(); }
+    std::string OpenDetail() const override { return Inner() ? Inner()->OpenDetail() : std::string(); }
     int ReadCapabilities(SerialCapabilities& c) override { return Inner() ? Inner()->ReadCapabilities(c) : EBADF; }
     int ReadSettings(SerialSettings& s) override { return Inner() ? Inner()->ReadSettings(s) : EBADF; }
     int SaveState(DeviceState& s) override { return Inner() ? Inner()->SaveState(s) : EBADF; }

@@ -3,6 +3,7 @@
 // runner handing its observer the one station that changed.
 #include "campaign/campaign_runner.h"
 #include "campaign_fixture.h"
+#include "model/orvo_configure_doc.h"
 
 #include <sqlite3.h>
 
@@ -138,7 +139,16 @@ TEST(CampaignRunner, TheObserverGetsTheOneStationThatChangedAsTheFileHoldsIt)
 {
     TempFolder folder;
     std::vector<NewStation> stations = MixedStations();
-    for (NewStation& s : stations) s.direct = true;
+    for (NewStation& s : stations) {
+        // The runner reads each station's identity from its file.
+        s.direct = true;
+        s.path = folder.path + "/" + s.systemName + ".ocf";
+        COrvoConfigureDoc file;
+        file.m_strSystemName = s.systemName;
+        file.m_strTelephone = s.telephone;
+        file.m_bDirectConnection = 1;
+        ASSERT_TRUE(file.OnSaveDocument(s.path).ok);
+    }
     auto store = CampaignStore::Create(folder.path + "/j.orvocampaign", "j", stations, 1);
     RunnerOptions options;
     options.retryWait = std::chrono::milliseconds(1);
