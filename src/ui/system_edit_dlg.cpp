@@ -486,7 +486,8 @@ std::function<void()> MakeSystemEditor(COrvoConfigureView& view, ConsoleLink& li
                                           link,
                                           viewer,
                                           [&view] { view.PostNewDocument(); },
-                                          [&view](QDialog& dialog) { return view.RunModal(dialog); }};
+                                          [&view](QDialog& dialog) { return view.RunModal(dialog); },
+                                          view.Scope()};
         CSystemEditDlg dialog(services, view.window());
         view.RunModal(dialog);
     };
