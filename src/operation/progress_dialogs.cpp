@@ -90,6 +90,18 @@ void CProgressDlg::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
+int CProgressDlg::exec()
+{
+    QWidget* home = parentWidget();
+    QWidget* work = QApplication::activeModalWidget();
+    if (work != nullptr && work != this && work != home) setParent(work, windowFlags());
+    setWindowModality(Qt::WindowModal);
+    const int result = QDialog::exec();
+    // Back with its owner, so it never goes with the dialog it passed through.
+    if (parentWidget() != home) setParent(home, windowFlags());
+    return result;
+}
+
 void CProgressDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

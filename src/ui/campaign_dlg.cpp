@@ -35,6 +35,8 @@ CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignStore> store,
       m_options(std::move(options))
 {
     setObjectName(QStringLiteral("campaignDlg"));
+    // Modal to the windows it came from only: the protocol trace stays usable beside it.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Price Change %1").arg(QString::fromStdString(m_store->Name())));
 
     m_table = new QTableWidget(0, kColumns);

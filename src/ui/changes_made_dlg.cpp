@@ -20,6 +20,8 @@ namespace orvo::ui {
 CChangesMadeDlg::CChangesMadeDlg(const SystemEditServices& services, QWidget* parent)
     : QDialog(parent), m_services(services)
 {
+    // Modal to the windows it came from only: the protocol trace stays usable beside it.
+    setWindowModality(Qt::WindowModal);
     setObjectName(QStringLiteral("changesMadeDialog"));
     setWindowTitle(QString());
 

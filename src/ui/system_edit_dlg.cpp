@@ -135,6 +135,8 @@ const CSystemEditDlg::Command CSystemEditDlg::kCommands[] = {
 CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* parent)
     : QDialog(parent), m_services(services)
 {
+    // Modal to the windows it came from only: the protocol trace stays usable beside it.
+    setWindowModality(Qt::WindowModal);
     setObjectName(QStringLiteral("systemEditDialog"));
     BuildControls();
     LayOut();

@@ -11,12 +11,18 @@
 #include "protocol/sequences.h"
 #include "sim/sim_modem_console.h"
 #include "sim/simulated_console.h"
+#include "support/fake_console_link.h"
 #include "support/widget_lookup.h"
+#include "support_ui.h"
 #include "ui/dialogs/date_time_dlg.h"
 #include "ui/dialogs/passwords_dlg.h"
 #include "ui/protocol_trace_window.h"
+#include "ui/system_edit_dlg.h"
+#include "ui/system_edit_link.h"
 #include "ui/test_connection_dlg.h"
+#include "ui/text_viewer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
@@ -27,6 +33,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -68,6 +75,7 @@ class TestTraceAndTestConnection : public QObject {
 private slots:
     void traceWindowShowsARetrieveLive();
     void passwordFramesAreMaskedInTheWindow();
+    void traceWindowStaysUsableBesideTheSystemEditDialog();
     void passwordsAndDateDialogsAreTraced();
     void testConnectionListsAProblemWithItsRemedy();
     void testConnectionShowsTheConsolesIdentification();
@@ -118,10 +126,95 @@ void TestTraceAndTestConnection::traceWindowShowsARetrieveLive()
     orvo::test::Child<QPushButton>(window, "saveTraceButton")->click();
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(saved.readAll()), text + QLatin1Char('\n'));
+    // The header line a --trace file has, naming this program and the link.
+    const QString header = QStringLiteral("# ") +
+                           QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC  ") +
+                           QStringLiteral("orvo-configure  link ") +
+                           QRegularExpression::escape(QString::fromStdString(console.DevicePath())) +
+                           QStringLiteral("\n");
+    const QString written = QString::fromUtf8(saved.readAll());
+    QVERIFY2(QRegularExpression(QStringLiteral("^") + header).match(written).hasMatch(),
+             qPrintable(written.left(120)));
+    QCOMPARE(written.section(QLatin1Char('\n'), 1), text + QLatin1Char('\n'));
     saved.remove();
     link->Close();
     console.Stop();
+}
+
+namespace {
+
+class NoViewer : public TextViewer {
+public:
+    bool Show(const QString&) override { return true; }
+};
+
+// A click as the window system delivers it, so a window a modal dialog blocks never gets it.
+void SystemClick(QWidget& button)
+{
+    QWidget* top = button.window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, button.mapTo(top, button.rect().center()));
+}
+
+}  // namespace
+
+// With the trace open, the system edit dialog (which owns the link) leaves it usable: Save
+// Trace... and Close work, its own "Protocol Trace..." shows the same window of its own,
+// a screen reader meets a window, and the newest line shows from its time column.
+void TestTraceAndTestConnection::traceWindowStaysUsableBesideTheSystemEditDialog()
+{
+    QWidget main;
+    main.resize(640, 480);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    ProtocolTraceWindow::ShowShared(&main);
+    ProtocolTraceWindow& trace = ProtocolTraceWindow::Shared(&main);
+    QVERIFY(QTest::qWaitForWindowExposed(&trace));
+    ProtocolTraceHub::Instance().StartConnection("COM1");
+    TraceEvent wide;
+    wide.kind = TraceKind::kNote;
+    wide.text = std::string(400, 'x');
+    trace.Append(wide);
+    int saves = 0;
+    const QString path = QDir::tempPath() + QStringLiteral("/orvo-trace-beside-test.txt");
+    trace.SetSavePathProvider([&saves, path] {
+        ++saves;
+        return path;
+    });
+
+    COrvoConfigureDoc doc;
+    doc.OnNewDocument();
+    test::ScriptedMessages messages;
+    test::ScriptedFileDialogs files;
+    test::FakeConsoleLink link;
+    NoViewer viewer;
+    CSystemEditDlg dialog(SystemEditServices{doc, messages, files, link, viewer, [] {}, {}}, &main);
+    bool checked = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        checked = true;
+        [&] {
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            orvo::test::Child<QPushButton>(dialog, "protocolTraceButton")->click();
+            QVERIFY(trace.isVisible());
+            QCOMPARE(trace.parentWidget(), nullptr);
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&trace);
+            QVERIFY(accessible != nullptr);
+            QCOMPARE(accessible->role(), QAccessible::Window);
+            auto* text = orvo::test::Child<QPlainTextEdit>(trace, "traceText");
+            QCOMPARE(text->horizontalScrollBar()->value(), text->horizontalScrollBar()->minimum());
+
+            SystemClick(*orvo::test::Child<QPushButton>(trace, "saveTraceButton"));
+            QTRY_COMPARE(saves, 1);
+            QFile saved(path);
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QVERIFY(saved.readLine().endsWith("orvo-configure  link COM1\n"));
+            saved.remove();
+            SystemClick(*orvo::test::Child<QPushButton>(trace, "closeTraceButton"));
+            QTRY_VERIFY(!trace.isVisible());
+        }();
+        dialog.reject();
+    });
+    dialog.exec();
+    QVERIFY(checked);
 }
 
 void TestTraceAndTestConnection::passwordFramesAreMaskedInTheWindow()
