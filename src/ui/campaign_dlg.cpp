@@ -238,7 +238,8 @@ bool CCampaignDlg::PrintReceipt()
 {
     const std::string text = ReceiptText();
     // The receipt carries the system names as the records hold them, like the report.
-    return m_printer.Print(this, text, QStringLiteral("Receipt %1").arg(QString::fromStdString(m_store->Name())));
+    return m_printer.Print(this, text, QStringLiteral("Receipt %1").arg(QString::fromStdString(m_store->Name())),
+                           QStringLiteral("Print Receipt"));
 }
 
 void CCampaignDlg::reject()

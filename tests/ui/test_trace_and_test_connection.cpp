@@ -4,6 +4,7 @@
 #include "support/temp_folder.h"
 
 #include "link/connection.h"
+#include "link/port_map.h"
 #include "model/orvo_configure_doc.h"
 #include "operation/link_controller.h"
 #include "operation/protocol_trace_hub.h"
@@ -80,6 +81,7 @@ private slots:
     void testConnectionListsAProblemWithItsRemedy();
     void testConnectionShowsTheConsolesIdentification();
     void unableToConnectOffersDetails();
+    void unableToConnectNamesThePortAndEscapeClosesIt();
     void detailsOfAModemLinkCheckTheModem();
 };
 
@@ -341,7 +343,7 @@ void TestTraceAndTestConnection::unableToConnectOffersDetails()
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         QVERIFY(box != nullptr);
         QCOMPARE(box->text(), QStringLiteral("Unable to establish a connection."));
-        QCOMPARE(box->informativeText(), QStringLiteral("No such device."));
+        QCOMPARE(box->informativeText(), QStringLiteral("/dev/ttyUSB-orvo-gone: No such device."));
         QTimer::singleShot(0, [&, box] {
             auto* checks = qobject_cast<CTestConnectionDlg*>(QApplication::activeModalWidget());
             QVERIFY(checks != nullptr);
@@ -359,6 +361,70 @@ void TestTraceAndTestConnection::unableToConnectOffersDetails()
     ShowConnectionFailure(nullptr, "No such device.", "/dev/ttyUSB-orvo-gone");
     QVERIFY(sawChecks);
     QVERIFY(boxStillOpen);
+}
+
+namespace {
+
+class MemoryPortMap : public PortMapStore {
+public:
+    explicit MemoryPortMap(std::vector<PortBinding> bindings) : m_bindings(std::move(bindings)) {}
+    bool Load(std::vector<PortBinding>& bindings) override
+    {
+        bindings = m_bindings;
+        return true;
+    }
+    bool Save(const std::vector<PortBinding>& bindings) override
+    {
+        m_bindings = bindings;
+        return true;
+    }
+
+private:
+    std::vector<PortBinding> m_bindings;
+};
+
+}  // namespace
+
+// The box names the port and its device beside the reason, Escape closes it, and Details
+// lists the serial devices that exist (a bound /dev/ttyS0 among them) and says which check
+// failed.
+void TestTraceAndTestConnection::unableToConnectNamesThePortAndEscapeClosesIt()
+{
+    orvo::test::TempFolder dir;
+    const std::string present = dir.filePath(QStringLiteral("ttyS0")).toStdString();
+    QVERIFY(QFile(QString::fromStdString(present)).open(QIODevice::WriteOnly));
+    const std::string gone = dir.filePath(QStringLiteral("ttyUSB1")).toStdString();
+    const std::shared_ptr<PortMapStore> before = CurrentPortMapStore();
+    SetPortMapStore(std::make_shared<MemoryPortMap>(std::vector<PortBinding>{{"COM1", present}, {"COM2", gone}}));
+    LinkRequest request;
+    request.serialPort = "COM2";
+    const DoctorRequest doctor = DoctorRequestFor(request, ModemList());
+    QCOMPARE(doctor.path, gone);
+    QCOMPARE(doctor.knownDevices, std::vector<std::string>{"COM1 (" + present + ")"});
+
+    QString informative;
+    QStringList checks;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box != nullptr);
+        informative = box->informativeText();
+        QTimer::singleShot(0, [&, box] {
+            auto* details = qobject_cast<CTestConnectionDlg*>(QApplication::activeModalWidget());
+            QVERIFY(details != nullptr);
+            QTRY_VERIFY(details->Finished());
+            for (int i = 0; i < details->List()->count(); ++i) checks << details->List()->item(i)->text();
+            details->accept();
+            QTimer::singleShot(0, [box] { QTest::keyClick(box, Qt::Key_Escape); });
+        });
+        orvo::test::Child<QPushButton>(*box, "detailsButton")->click();
+    });
+    ShowConnectionFailure(nullptr, "No such device.", doctor);
+    SetPortMapStore(before);
+    QCOMPARE(informative, QString::fromStdString("COM2 (" + gone + "): No such device."));
+    QVERIFY2(checks.join('\n').contains(QString::fromStdString("serial devices here: COM1 (" + present + ")")),
+             qPrintable(checks.join('\n')));
+    QVERIFY2(checks.join('\n').contains("not tried: the device check found a problem"),
+             qPrintable(checks.join('\n')));
 }
 
 void TestTraceAndTestConnection::detailsOfAModemLinkCheckTheModem()
