@@ -133,11 +133,25 @@ CCancellableProgressDlg::CCancellableProgressDlg(const char* caption, const char
     buttons->addStretch();
     buttons->addWidget(cancel);
     buttons->addStretch();
+    m_step = new QLabel(this);
+    m_step->setObjectName(QStringLiteral("stepLabel"));
+    m_step->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ContextLabel());
     layout->addWidget(label);
+    layout->addWidget(m_step);
     layout->addLayout(buttons);
 }
+
+void CCancellableProgressDlg::ShowStep(const std::string& text)
+{
+    m_gui.Post([this, text] {
+        m_step->setText(QString::fromStdString(text));
+        m_step->setVisible(!text.empty());
+    });
+}
+
+QString CCancellableProgressDlg::StepText() const { return m_step->text(); }
 
 void CCancellableProgressDlg::reject() { done(kDialogCancelled); }
 

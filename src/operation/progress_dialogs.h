@@ -83,6 +83,12 @@ class CCancellableProgressDlg : public CProgressDlg {
 public:
     CCancellableProgressDlg(const char* caption, const char* text, const char* objectName, QWidget* parent);
     void reject() override;  // Escape, the close box and Cancel all mean Cancel
+    // Any thread: a line under the text ("Attempt 2 of 3..."); empty hides it.
+    void ShowStep(const std::string& text);
+    QString StepText() const;
+
+private:
+    QLabel* m_step = nullptr;
 };
 
 class CConnectingDlg : public CCancellableProgressDlg {

@@ -38,6 +38,7 @@ int LogIn(COrvoConfigureDoc& doc, Connection& connection, const SessionOptions& 
     onScratch.hooks() = options.hooks;
 
     for (int attempt = 0; attempt < kLogInAttempts; ++attempt) {
+        if (options.attempt) options.attempt(attempt + 1, kLogInAttempts);
         (void)connection.CheckLineErrors();
         (void)connection.AbortReceive();
         (void)connection.AbortTransmit();

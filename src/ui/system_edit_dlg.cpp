@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -142,6 +143,9 @@ CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* pare
     LayOut();
     Wire();
     Load();
+    // Ctrl+P prints the report here as it does from the main window, which this dialog blocks.
+    auto* print = new QShortcut(QKeySequence::Print, this);
+    connect(print, &QShortcut::activated, this, &CSystemEditDlg::OnPrintReport);
 }
 
 void CSystemEditDlg::BuildControls()
