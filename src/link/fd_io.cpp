@@ -24,7 +24,9 @@ Deadline DeadlineIn(int ms)
 
 int MsUntil(Clock::time_point t)
 {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
+    // Rounded up: poll() counts whole milliseconds, and a wait cut short by a fraction of one
+    // is a guard time that a modem does not see as silence.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count();
     if (left <= 0) return 0;
     return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }

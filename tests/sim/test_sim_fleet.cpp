@@ -202,7 +202,8 @@ TEST_F(FleetCall, EachNumberReachesItsOwnConsoleWithItsOwnState)
     };
     for (const Case& c : cases) {
         auto connection = Dial(c.number);
-        ASSERT_EQ(connection->Open(), ConnectionError::kNoError) << c.number << ": " << connection->FailureDetail();
+        ASSERT_EQ(connection->Open(), ConnectionError::kNoError)
+            << c.number << ": " << connection->FailureDetail();
         COrvoConfigureDoc doc;
         ASSERT_EQ(LogIn(doc, *connection, Session()), 0) << c.number;
         EXPECT_STREQ(doc.m_config.firmwareVersion.data(), c.firmware);
