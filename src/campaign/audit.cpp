@@ -148,7 +148,8 @@ AuditReport AuditRunner::Run()
                 station.direct = doc.m_bDirectConnection != 0;
             } else {
                 station.status = AuditStatus::kUnreadable;
-                station.reason = opened.detail.empty() ? opened.message : opened.message + " (" + opened.detail + ")";
+                station.reason = opened.detail.empty() ? opened.message
+                                                       : opened.message + " (" + opened.detail + ")";
                 m_taken[i] = true;
             }
             m_stations.push_back(std::move(station));
@@ -248,14 +249,16 @@ void AuditRunner::Audit(AuditStationResult& station, const CampaignLink& link) c
     const ConfigItems items = m_options.items == AuditItems::kAll ? kAllConfigItems : kItemPriceAssignment;
     const int read = m_options.items == AuditItems::kAll
                          ? ReadConsoleConfig(system, connected.connection.get(), messages, sequence, console)
-                         : ReadConsoleItems(system, connected.connection.get(), messages, sequence, items, console);
+                         : ReadConsoleItems(system, connected.connection.get(), messages, sequence, items,
+                                            console);
     if (read == 0) {
         ConsoleConfig clock = system.m_config;
         ConsoleCommands commands(clock);
         if (commands.ReadDate(*connected.connection) == 0 && commands.ReadTime(*connected.connection) == 0) {
             const std::time_t machine = Now();
             if (const auto moment = ConsoleMoment(clock)) {
-                station.clockOffsetSeconds = static_cast<std::int64_t>(*moment) - static_cast<std::int64_t>(machine);
+                station.clockOffsetSeconds = static_cast<std::int64_t>(*moment) -
+                                             static_cast<std::int64_t>(machine);
             }
         }
     }
@@ -276,7 +279,8 @@ void AuditRunner::Audit(AuditStationResult& station, const CampaignLink& link) c
     // The console as read, kept as a retrieve keeps it; the station file itself is not touched.
     COrvoConfigureDoc held = system;
     held.m_config = console;
-    const HistoryResult kept = KeepHistoryCopy(held, station.path, HistoryKind::kRetrieved, m_options.keepHistory, Now());
+    const HistoryResult kept = KeepHistoryCopy(held, station.path, HistoryKind::kRetrieved, m_options.keepHistory,
+                                               Now());
     if (kept.ok) {
         station.historyCopy = kept.path;
     } else {

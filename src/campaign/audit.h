@@ -39,8 +39,8 @@ std::optional<AuditStatus> ParseAuditStatus(const std::string& name);
 
 // One field in which the console differs from the file; values as the dialogs show them.
 struct AuditDifference {
-    std::string path;  // "prices[2].self", as dump names it
-    std::string item;  // "Prices, product 3"
+    std::string path;   // "prices[2].self", as dump names it
+    std::string item;   // "Prices, product 3"
     std::string field;  // "Self"
     std::string file;
     std::string console;

@@ -51,8 +51,11 @@ std::string AuditJson(const AuditReport& report)
         station["clockOffsetSeconds"] = s.clockOffsetSeconds ? Json(*s.clockOffsetSeconds) : Json(nullptr);
         station["differences"] = Json::array();
         for (const AuditDifference& d : s.differences) {
-            station["differences"].push_back(
-                {{"path", d.path}, {"item", d.item}, {"field", d.field}, {"file", d.file}, {"console", d.console}});
+            station["differences"].push_back({{"path", d.path},
+                                              {"item", d.item},
+                                              {"field", d.field},
+                                              {"file", d.file},
+                                              {"console", d.console}});
         }
         station["historyCopy"] = Utf8(s.historyCopy);
         out["stations"].push_back(std::move(station));

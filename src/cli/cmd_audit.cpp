@@ -35,7 +35,8 @@ const OptionTable& AuditOptionTable()
         {"--port", "P", "a serial port to read direct stations over (repeatable)", 0, true},
         {"--modem", "N", "a modem to dial modem stations with (repeatable)", 0, true},
         {"--items", "prices|all", "what is read and compared: the prices (default) or the whole\nconfiguration"},
-        {"--output", "FILE", "write the report to FILE: .csv, .json or .txt (default: the text on\nstandard output)"},
+        {"--output", "FILE",
+         "write the report to FILE: .csv, .json or .txt (default: the text on\nstandard output)"},
     };
     return table;
 }
@@ -43,7 +44,8 @@ const OptionTable& AuditOptionTable()
 std::string StationLine(const AuditStationResult& s)
 {
     std::string line = Cp1252ToUtf8(s.systemName) + ": " + AuditStatusName(s.status);
-    if (s.status == AuditStatus::kDifferent) line += " (" + std::to_string(s.differences.size()) + " difference(s))";
+    if (s.status == AuditStatus::kDifferent)
+        line += " (" + std::to_string(s.differences.size()) + " difference(s))";
     if (!s.reason.empty()) line += ": " + Cp1252ToUtf8(s.reason);
     return line;
 }
@@ -51,7 +53,10 @@ std::string StationLine(const AuditStationResult& s)
 class AuditCommand : public Command {
 public:
     std::string Name() const override { return "audit"; }
-    std::string Summary() const override { return "compare what the consoles of many stations hold with their files"; }
+    std::string Summary() const override
+    {
+        return "compare what the consoles of many stations hold with their files";
+    }
     std::string Usage() const override
     {
         return "Usage: orvoconf audit SYSTEM.ocf|FOLDER... [--port P]... [--modem N]... [--items prices|all]\n"

@@ -3,6 +3,8 @@
 #include "campaign/price_csv.h"
 #include "campaign/receipt.h"
 #include "campaign/station_list.h"
+#include "cli/audit_json.h"
+#include "cli/audit_plan.h"
 #include "cli/campaign_settings.h"
 #include "cli/command.h"
 #include "cli/console_session.h"
@@ -50,6 +52,9 @@ const OptionTable& NewOptions()
 {
     static const OptionTable table = {
         {"--prices", "CSV", "the new prices"},
+        {"--from-audit", "AUDIT.json",
+         "instead of --prices: the files' prices back on the consoles that\n"
+         "orvoconf audit found holding others (no system files are given)"},
         {"--force", "", "store the plan despite flags; flagged products are left out"},
     };
     return table;
@@ -129,6 +134,7 @@ public:
     std::string Usage() const override
     {
         return "Usage: orvoconf campaign new CAMPAIGN --prices CSV [--force] SYSTEM.ocf|FOLDER...\n"
+               "       orvoconf campaign new CAMPAIGN --from-audit AUDIT.json [--force]\n"
                "       orvoconf campaign run CAMPAIGN [--port P]... [--modem N]... [--attempts N]\n"
                "                                      [--retry-wait SECONDS] [--pause-ms N]\n"
                "       orvoconf campaign status CAMPAIGN [--json]\n"
@@ -186,8 +192,13 @@ private:
         const std::vector<std::string>& args = command.positional;
         const bool force = command.Has("--force");
         const std::vector<std::string>& prices = command.All("--prices");
-        if (prices.size() != 1) return UsageError(io, Name(), "give --prices CSV once");
-        if (args.size() < 2) return UsageError(io, Name(), "give the campaign and at least one system file");
+        const std::vector<std::string>& audits = command.All("--from-audit");
+        if (prices.size() + audits.size() != 1)
+            return UsageError(io, Name(), "give --prices CSV or --from-audit AUDIT.json once");
+        if (!audits.empty() && args.size() != 1)
+            return UsageError(io, Name(), "give the campaign only; the audit names the stations");
+        if (args.empty() || (audits.empty() && args.size() < 2))
+            return UsageError(io, Name(), "give the campaign and at least one system file");
         const std::string path = CampaignPath(args[0]);
         std::error_code exists;
         if (std::filesystem::exists(path, exists)) {
@@ -196,20 +207,31 @@ private:
             return kExitUsage;
         }
 
-        std::ifstream csvFile(prices[0], std::ios::binary);
-        if (!csvFile) {
-            io.err << "orvoconf campaign: cannot read " << prices[0] << '\n';
+        const std::string& source = audits.empty() ? prices[0] : audits[0];
+        std::ifstream sourceFile(source, std::ios::binary);
+        if (!sourceFile) {
+            io.err << "orvoconf campaign: cannot read " << source << '\n';
             return kExitUsage;
         }
-        std::ostringstream csvText;
-        csvText << csvFile.rdbuf();
-        const PriceImport import = ParsePriceCsv(csvText.str());
+        std::ostringstream sourceText;
+        sourceText << sourceFile.rdbuf();
+        PriceImport import;
+        std::vector<AuditRestore> restores;
+        if (audits.empty()) {
+            import = ParsePriceCsv(sourceText.str());
+        } else {
+            AuditReport audit;
+            std::string error;
+            if (!ReadAuditJson(sourceText.str(), audit, error) || !RestoresFromAudit(audit, restores, error))
+                import.errors.push_back(error);
+        }
         if (!import.Ok()) {
-            for (const std::string& line : import.errors) io.err << prices[0] << ": " << line << '\n';
+            for (const std::string& line : import.errors) io.err << source << ": " << line << '\n';
             return kExitUsage;
         }
 
         std::vector<std::string> files;
+        for (const AuditRestore& restore : restores) files.push_back(restore.file);
         for (std::size_t i = 1; i < args.size(); ++i) {
             std::error_code fsError;
             if (std::filesystem::is_directory(args[i], fsError)) {
@@ -222,7 +244,9 @@ private:
         std::vector<NewStation> stations;
         std::vector<std::pair<std::string, std::string>> names;
         int flagged = 0;
-        for (const std::string& file : files) {
+        if (!restores.empty()) io.out << "From the audit " << source << ": console -> file\n";
+        for (std::size_t index = 0; index < files.size(); ++index) {
+            const std::string& file = files[index];
             COrvoConfigureDoc doc;
             const DocResult opened = doc.OnOpenDocument(file);
             if (!opened.ok) {
@@ -231,8 +255,15 @@ private:
             }
             const std::string stem = StationStem(file);
             names.emplace_back(doc.m_strSystemName, stem);
-            const StationPlan plan = PlanStation(doc, stem, import.rows, limits);
+            // From an audit the preview starts from what the console held, and plans the file's
+            // prices for the cells that differed.
+            const std::vector<PriceRow> rows = restores.empty() ? import.rows : RestoreRows(restores[index], doc);
+            const StationPlan plan = PlanStation(doc, stem, rows, limits);
             io.out << doc.m_strSystemName << " (" << file << ")\n";
+            if (!restores.empty() && restores[index].otherDifferences > 0) {
+                io.out << "  " << restores[index].otherDifferences
+                       << " difference(s) outside the prices are left as they are\n";
+            }
             for (const std::string& line : plan.ChangeLines()) io.out << "  " << line << '\n';
             for (const std::string& flag : plan.flags) io.out << "  ! " << flag << '\n';
             flagged += static_cast<int>(plan.flags.size());

@@ -77,7 +77,8 @@ TEST(Audit, TwoModemsAtOnceFindExactlyTheDifferencesAndTheStationNobodyAnswers)
 {
     TempFolder folder;
     std::vector<std::string> files;
-    for (int n = 1; n <= 6; ++n) files.push_back(SaveStation(folder.path, "s" + std::to_string(n) + ".ocf", ModemStation(n)));
+    for (int n = 1; n <= 6; ++n)
+        files.push_back(SaveStation(folder.path, "s" + std::to_string(n) + ".ocf", ModemStation(n)));
     auto first = FleetModem();
     auto second = FleetModem();
 

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
 
 namespace orvo::cli::test {
 namespace {
@@ -119,6 +120,48 @@ TEST_F(AuditCli, ReportsIdentityDifferencesAndClockInEveryFormat)
     EXPECT_EQ(station["differences"][0]["path"], "prices[0].self");
     EXPECT_EQ(station["differences"][0]["file"], "1.999");
     EXPECT_EQ(station["differences"][0]["console"], "2.049");
+}
+
+// From the audit to the campaign: the console that differs gets the file's prices back, and
+// only in the cells that differed, with the preview and the flags of a CSV.
+TEST_F(AuditCli, ACampaignFromTheAuditPutsTheFilesPricesBack)
+{
+    StartWith(2049);
+    console->SetConfig([&] {
+        ConsoleConfig held = console->Config();
+        held.priceAssignment[1].fullPrice = 2149;  // product 2 is on no tank: flagged
+        return held;
+    }());
+    const std::string audit = (work / "audit.json").string();
+    ASSERT_EQ(Run({"audit", file, "--port", port, "--output", audit}).code, kExitFailure);
+
+    const std::string campaign = (work / "restore").string();
+    Outcome outcome = Run({"campaign", "new", campaign, "--from-audit", audit});
+    EXPECT_EQ(outcome.code, kExitFailure) << outcome.err << outcome.out;  // the flag refuses it
+    EXPECT_NE(outcome.out.find("  product 1 (Regular) Self: 2.049 -> 1.999\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("  ! line 2: this station has no product 2\n"), std::string::npos) << outcome.out;
+    outcome = Run({"campaign", "new", campaign, "--from-audit", audit, "--force"});
+    ASSERT_EQ(outcome.code, kExitOk) << outcome.err << outcome.out;
+
+    outcome = Run({"campaign", "run", campaign, "--port", port, "--pause-ms", "0"});
+    EXPECT_EQ(outcome.code, kExitOk) << outcome.err << outcome.out;
+    EXPECT_EQ(console->Config().priceAssignment[0].selfPrice, 1999);
+    EXPECT_EQ(console->Config().priceAssignment[1].fullPrice, 2149);  // left out, as forced
+    outcome = Run({"audit", file, "--port", port});
+    EXPECT_EQ(outcome.code, kExitFailure) << outcome.out;  // product 2's Full still differs
+    EXPECT_EQ(outcome.out.find("product 1"), std::string::npos) << outcome.out;
+
+    // Usage: one source of prices, and no files beside an audit.
+    EXPECT_EQ(Run({"campaign", "new", campaign + "2", "--from-audit", audit, file}).code, kExitUsage);
+    EXPECT_EQ(Run({"campaign", "new", campaign + "3", "--from-audit", audit, "--prices", audit}).code, kExitUsage);
+    const std::string bad = (work / "bad.json").string();
+    std::ofstream(bad)
+        << "{\"format\": \"orvo-audit\", \"items\": \"prices\", \"stations\": [{\"file\": \"x.ocf\", "
+           "\"status\": \"different\", \"differences\": [{\"path\": \"prices[0].self\", "
+           "\"console\": \"cheap\"}]}]}";
+    outcome = Run({"campaign", "new", campaign + "4", "--from-audit", bad});
+    EXPECT_EQ(outcome.code, kExitUsage);
+    EXPECT_NE(outcome.err.find("is not a price"), std::string::npos) << outcome.err;
 }
 
 TEST_F(AuditCli, RefusesWhatItCannotUse)
