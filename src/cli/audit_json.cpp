@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+
 namespace orvo::cli {
 
 using namespace orvo::campaign;
@@ -118,6 +120,27 @@ bool ReadAuditJson(const std::string& text, AuditReport& report, std::string& er
     }
     report = std::move(read);
     return true;
+}
+
+bool ReadAuditFile(const std::string& path, AuditReport& report, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot be read";
+        return false;
+    }
+    std::string text(kMaxAuditBytes + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file.bad()) {
+        error = "cannot be read";
+        return false;
+    }
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    if (text.size() > kMaxAuditBytes) {
+        error = "is larger than 64 MiB; it is not an audit report";
+        return false;
+    }
+    return ReadAuditJson(text, report, error);
 }
 
 }  // namespace orvo::cli

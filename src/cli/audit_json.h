@@ -5,6 +5,7 @@
 
 #include "campaign/audit.h"
 
+#include <cstddef>
 #include <string>
 
 namespace orvo::cli {
@@ -13,5 +14,8 @@ std::string AuditJson(const campaign::AuditReport& report);
 
 // The report of AuditJson; false with the reason when the text is not such a report.
 bool ReadAuditJson(const std::string& text, campaign::AuditReport& report, std::string& error);
+// The same from a file of at most kMaxAuditBytes.
+inline constexpr std::size_t kMaxAuditBytes = 64u * 1024 * 1024;
+bool ReadAuditFile(const std::string& path, campaign::AuditReport& report, std::string& error);
 
 }  // namespace orvo::cli

@@ -51,8 +51,8 @@ bool RestoresFromAudit(const AuditReport& report, std::vector<AuditRestore>& res
             }
             const auto price = ParsePrice(difference.console);
             if (!price) {
-                error = station.path + ": the console's price \"" + difference.console + "\" of " + difference.path +
-                        " is not a price";
+                error = station.path + ": the console's price \"" + difference.console + "\" of " +
+                        difference.path + " is not a price";
                 return false;
             }
             held.console = *price;
@@ -61,6 +61,14 @@ bool RestoresFromAudit(const AuditReport& report, std::vector<AuditRestore>& res
         restores.push_back(std::move(restore));
     }
     return true;
+}
+
+const AuditRestore* RestoreFor(const std::vector<AuditRestore>& restores, const std::string& path)
+{
+    for (const AuditRestore& restore : restores) {
+        if (restore.file == path) return &restore;
+    }
+    return nullptr;
 }
 
 std::vector<PriceRow> RestoreRows(const AuditRestore& restore, COrvoConfigureDoc& doc)

@@ -18,7 +18,7 @@ class COrvoConfigureDoc;
 namespace orvo::cli {
 
 struct AuditHeldPrice {
-    int product = 0;  // 1..8
+    int product = 0;       // 1..8
     std::size_t kind = 0;  // Self, Mini, Full
     std::uint16_t console = 0;
 };
@@ -31,7 +31,11 @@ struct AuditRestore {
 
 // The stations the audit found different, with their differing price cells. False with the
 // reason when a price difference cannot be read.
-bool RestoresFromAudit(const campaign::AuditReport& report, std::vector<AuditRestore>& restores, std::string& error);
+bool RestoresFromAudit(const campaign::AuditReport& report, std::vector<AuditRestore>& restores,
+                       std::string& error);
+
+// The restore of the station file at path (as the audit names it); null when there is none.
+const AuditRestore* RestoreFor(const std::vector<AuditRestore>& restores, const std::string& path);
 
 // Puts the console's prices, as audited, into doc's differing cells and returns rows that plan
 // the file's prices (doc's own before the change) for them.

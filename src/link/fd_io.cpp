@@ -24,8 +24,8 @@ Deadline DeadlineIn(int ms)
 
 int MsUntil(Clock::time_point t)
 {
-    // Rounded up: poll() counts whole milliseconds, and a wait cut short by a fraction of one
-    // is a guard time that a modem does not see as silence.
+    // Rounded up: a wait rounded down ends before its deadline, and a guard time measured by
+    // it is short (a modem escape sent 0.9995 s after the last byte is data, not an escape).
     auto left = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count();
     if (left <= 0) return 0;
     return left > INT_MAX ? INT_MAX : static_cast<int>(left);
@@ -89,6 +89,7 @@ Readiness WaitReady(int fd, Want want, int cancelEvent, const Deadline& deadline
         if (fds[1].revents != 0) {
             r.status = IoStatus::kCancelled;
         } else if (ready == 0) {
+            if (deadline && Clock::now() < *deadline) continue;  // woke early: not yet the time
             r.status = IoStatus::kTimedOut;
         } else if (fds[0].revents & POLLNVAL) {
             r.status = IoStatus::kCancelled;

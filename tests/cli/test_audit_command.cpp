@@ -139,7 +139,9 @@ TEST_F(AuditCli, ACampaignFromTheAuditPutsTheFilesPricesBack)
     Outcome outcome = Run({"campaign", "new", campaign, "--from-audit", audit});
     EXPECT_EQ(outcome.code, kExitFailure) << outcome.err << outcome.out;  // the flag refuses it
     EXPECT_NE(outcome.out.find("  product 1 (Regular) Self: 2.049 -> 1.999\n"), std::string::npos) << outcome.out;
-    EXPECT_NE(outcome.out.find("  ! line 2: this station has no product 2\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("  ! line 2: product 2 (Fuel Product 02) is on no tank or hose of this station\n"),
+              std::string::npos)
+        << outcome.out;
     outcome = Run({"campaign", "new", campaign, "--from-audit", audit, "--force"});
     ASSERT_EQ(outcome.code, kExitOk) << outcome.err << outcome.out;
 
