@@ -68,11 +68,20 @@ public:
                "serial number, every field in which the console differs from the file (item, field,\n"
                "file, console) and how far the console's clock is from this machine's. A FOLDER\n"
                "stands for every system file in it and below. Nothing is written to a console or a\n"
-               "system file; each console read is kept as a \"retrieved\" history copy.\n"
-               "Exit status 0: every console holds its file, 1: some console differs, 2: none\n"
-               "differs but some station could not be audited, or trouble.\n\n" +
+               "system file; each console read is kept as a \"retrieved\" history copy.\n\n" +
                OptionsHelp(AuditOptionTable());
     }
+    const ExitTable& ExitStatuses() const override
+    {
+        static const ExitTable table = {
+            {kExitOk, "every console holds what its file says"},
+            {kExitFailure, "some console differs (whatever became of the others)"},
+            {kExitUsage, "none differs, but some station could not be audited (or Ctrl+C); usage"},
+        };
+        return table;
+    }
+    OptionTable Options() const override { return AuditOptionTable(); }
+    std::string FileKinds() const override { return "ocf"; }
 
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
