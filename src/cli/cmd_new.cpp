@@ -94,7 +94,7 @@ public:
         doc.m_bDirectConnection = direct ? 1 : 0;
         doc.SetModifiedFlag();
         doc.SetPathName(file, false);
-        doc.m_bNeedsSync = 1;
+        doc.MarkNeedsSync();
         if (!SaveSystem(Name(), file, doc, io.err,
                         "Unable to save the new configuration to disk. Disk may be full or write protected.")) {
             return kExitFailure;

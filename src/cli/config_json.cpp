@@ -45,7 +45,11 @@ public:
                 {"lastSync", [this](const json& v, const std::string& p) { m_doc.m_strLastSync = OneLine(v, p); }},
                 {"needsSync",
                  [this](const json& v, const std::string& p) {
-                     m_doc.m_bNeedsSync = Int(v, p, 0, 1);
+                     if (Int(v, p, 0, 1) != 0) {
+                         m_doc.MarkNeedsSync();
+                     } else {
+                         m_doc.MarkInSync();
+                     }
                      m_needsSyncGiven = true;
                  }},
                 {"consoleSetup",
@@ -101,7 +105,7 @@ public:
             }
         }
         if (m_configChanged && !m_needsSyncGiven) {
-            m_doc.m_bNeedsSync = 1;
+            m_doc.MarkNeedsSync();
         }
     }
 

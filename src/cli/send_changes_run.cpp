@@ -52,7 +52,7 @@ void MarkSystemOfEntry(const std::string& system, const COrvoConfigureDoc& entry
     COrvoConfigureDoc doc;
     if (!doc.OnOpenDocument(system).ok) return;  // an entry of a system that is gone
     if (doc.m_bNeedsSync == 1 || (!partly && DiffConfigs(doc.m_config, entry.m_config).empty())) return;
-    doc.m_bNeedsSync = 1;
+    doc.MarkNeedsSync();
     const DocResult saved = doc.OnSaveDocument(system);
     if (!saved.ok) {
         PrintFileError("send", saved, io.err, "could not mark the system as needing synchronisation:");

@@ -69,108 +69,48 @@ private:
     std::vector<FieldDifference> m_out;
 };
 
-std::string Indexed(const char* name, std::size_t index)
+std::string Indexed(const std::string& name, std::size_t index)
 {
-    return std::string(name) + "[" + std::to_string(index) + "]";
+    return name + "[" + std::to_string(index) + "]";
 }
 
-void DiffConsole(Differ& d, const ConsoleConfig& a, const ConsoleConfig& b)
+// The fields of one entry of group; index as the fields take it, position the entry's place
+// in its array.
+void DiffEntry(Differ& d, const RecordGroup& group, const std::string& path, std::size_t index,
+               std::size_t position, const ConsoleConfig& a, const ConsoleConfig& b)
 {
-    const std::string item = "Console setup";
-    struct Field {
-        const char* key;
-        const char* label;
-        long long (*get)(const ConsoleConfig&);
-    };
-    static const Field kFields[] = {
-        {"consoleType", "Console type", [](const ConsoleConfig& c) -> long long { return c.consoleType; }},
-        {"pumpMaker", "Pump manufacturer", [](const ConsoleConfig& c) -> long long { return c.pumpMaker; }},
-        {"audioCollect", "Audio collect", [](const ConsoleConfig& c) -> long long { return c.audioCollect; }},
-        {"audioCall", "Audio call", [](const ConsoleConfig& c) -> long long { return c.audioCall; }},
-        {"autoPrint", "Auto print", [](const ConsoleConfig& c) -> long long { return c.autoPrint; }},
-        {"prepayOnly", "Prepay only", [](const ConsoleConfig& c) -> long long { return c.prepayOnly; }},
-        {"stackedSales", "Stacked sales", [](const ConsoleConfig& c) -> long long { return c.stackedSales; }},
-        {"discount", "Discount", [](const ConsoleConfig& c) -> long long { return c.discount; }},
-        {"forcePaymentSelection", "Force payment selection",
-         [](const ConsoleConfig& c) -> long long { return c.forcePaymentSelection; }},
-        {"autoAuthorize", "Auto authorize", [](const ConsoleConfig& c) -> long long { return c.autoAuthorize; }},
-        {"debitSales", "Debit sales", [](const ConsoleConfig& c) -> long long { return c.debitSales; }},
-        {"useKestrelPrinter", "Use Kestrel printer",
-         [](const ConsoleConfig& c) -> long long { return c.useKestrelPrinter; }},
-        {"maxPreset", "Maximum preset", [](const ConsoleConfig& c) -> long long { return c.maxPreset; }},
-        {"cardReaderBaud", "Card reader baud rate",
-         [](const ConsoleConfig& c) -> long long { return c.cardReaderBaud; }},
-    };
-    for (const Field& field : kFields) {
-        d.Number(std::string("consoleSetup.") + field.key, item, field.label, field.get(a), field.get(b));
-    }
-}
-
-void DiffPumps(Differ& d, const ConsoleConfig& a, const ConsoleConfig& b)
-{
-    for (std::size_t p = 0; p < static_cast<std::size_t>(kPumpCount); ++p) {
-        const PumpSetup& x = a.pumpSetup[p];
-        const PumpSetup& y = b.pumpSetup[p];
-        if (x == y) {
+    for (const RecordField& field : group.fields) {
+        const bool text = field.IsText();
+        if (text ? field.getText(a, index) == field.getText(b, index)
+                 : field.get(a, index) == field.get(b, index)) {
             continue;
         }
-        const std::string path = Indexed("pumps", p);
-        const std::string item = "Pump " + std::to_string(p + 1);
-        d.Number(path + ".serviceType", item, "Service type", x.serviceType, y.serviceType);
-        d.Number(path + ".selectType", item, "Select type", x.selectType, y.selectType);
-        d.Number(path + ".tokheimPumpType", item, "Tokheim pump type", x.tokheimPumpType, y.tokheimPumpType);
-        d.Number(path + ".hasCardReader", item, "Card reader", x.hasCardReader, y.hasCardReader);
-        for (std::size_t h = 0; h < static_cast<std::size_t>(kHoseCount); ++h) {
-            const HoseSetup& u = x.hoses[h];
-            const HoseSetup& v = y.hoses[h];
-            if (u == v) {
-                continue;
-            }
-            const std::string hosePath = path + "." + Indexed("hoses", h);
-            const std::string hoseItem = item + ", hose " + static_cast<char>('A' + h);
-            d.Number(hosePath + ".product", hoseItem, "Product", u.product, v.product);
-            d.Number(hosePath + ".firstTank", hoseItem, "First tank", u.firstTank, v.firstTank);
-            d.Number(hosePath + ".secondTank", hoseItem, "Second tank", u.secondTank, v.secondTank);
-            d.Number(hosePath + ".percent", hoseItem, "Percent", u.percent, v.percent);
+        const std::string fieldPath = *field.key == '\0' ? path : path + "." + field.key;
+        const std::string item = group.item(index);
+        const std::string label = group.label != nullptr ? group.label(position) : std::string(field.label);
+        if (text) {
+            d.Text(fieldPath, item, label.c_str(), field.getText(a, index), field.getText(b, index));
+        } else {
+            d.Number(fieldPath, item, label.c_str(), field.get(a, index), field.get(b, index));
         }
     }
 }
 
-void DiffItems(Differ& d, const ConsoleConfig& a, const ConsoleConfig& b)
+void DiffGroup(Differ& d, const RecordGroup& group, const ConsoleConfig& a, const ConsoleConfig& b)
 {
-    for (std::size_t i = 0; i < static_cast<std::size_t>(kReceiptLineCount); ++i) {
-        d.Text(Indexed("receiptHeader", i), "Receipt header", ("Line " + std::to_string(i + 1)).c_str(),
-               FieldText(a.receiptLine[i]), FieldText(b.receiptLine[i]));
+    if (group.count == 0) {
+        DiffEntry(d, group, group.key, 0, 0, a, b);
+        return;
     }
-    for (std::size_t i = 0; i < static_cast<std::size_t>(kProductCount); ++i) {
-        const std::string item = "Products, product " + std::to_string(i + 1);
-        d.Text(Indexed("products", i) + ".code", item, "Code", FieldText(a.productCode[i]),
-               FieldText(b.productCode[i]));
-        d.Text(Indexed("products", i) + ".name", item, "Name", FieldText(a.productName[i]),
-               FieldText(b.productName[i]));
-    }
-    for (std::size_t i = 0; i < static_cast<std::size_t>(kTankCount); ++i) {
-        const std::string item = "Tanks, tank " + std::to_string(i + 1);
-        d.Number(Indexed("tanks", i) + ".product", item, "Product", a.tankAssignment[i].product,
-                 b.tankAssignment[i].product);
-        d.Number(Indexed("tanks", i) + ".volume", item, "Volume", a.tankAssignment[i].volume,
-                 b.tankAssignment[i].volume);
-    }
-    for (std::size_t i = 0; i < static_cast<std::size_t>(kProductCount); ++i) {
-        const std::string item = "Prices, product " + std::to_string(i + 1);
-        const PriceAssignment& x = a.priceAssignment[i];
-        const PriceAssignment& y = b.priceAssignment[i];
-        d.Number(Indexed("prices", i) + ".self", item, "Self", x.selfPrice, y.selfPrice);
-        d.Number(Indexed("prices", i) + ".mini", item, "Mini", x.miniPrice, y.miniPrice);
-        d.Number(Indexed("prices", i) + ".full", item, "Full", x.fullPrice, y.fullPrice);
-    }
-    for (std::size_t i = 0; i < static_cast<std::size_t>(kKeyCodeCount); ++i) {
-        d.Number(Indexed("keyCodes", i), "Keypad setup", KeypadKeyLabel(static_cast<int>(i)), a.keyCodes[i],
-                 b.keyCodes[i]);
-    }
-    for (std::size_t i = 0; i < static_cast<std::size_t>(kProductCount); ++i) {
-        d.Number(Indexed("blendRatios", i), "Blend ratios", ("Product " + std::to_string(i + 1)).c_str(),
-                 a.blendRatio[i], b.blendRatio[i]);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(group.count); ++i) {
+        const std::string path = Indexed(group.key, i);
+        DiffEntry(d, group, path, i, i, a, b);
+        if (const RecordGroup* nested = group.nested) {
+            for (std::size_t n = 0; n < static_cast<std::size_t>(nested->count); ++n) {
+                const std::size_t index = i * static_cast<std::size_t>(nested->count) + n;
+                DiffEntry(d, *nested, path + "." + Indexed(nested->key, n), index, n, a, b);
+            }
+        }
     }
 }
 
@@ -179,9 +119,9 @@ void DiffItems(Differ& d, const ConsoleConfig& a, const ConsoleConfig& b)
 std::vector<FieldDifference> DiffConfigs(const ConsoleConfig& a, const ConsoleConfig& b)
 {
     Differ d;
-    DiffConsole(d, a, b);
-    DiffPumps(d, a, b);
-    DiffItems(d, a, b);
+    for (const RecordGroup& group : RecordGroups()) {
+        DiffGroup(d, group, a, b);
+    }
     return d.Take();
 }
 
@@ -209,13 +149,6 @@ std::string FormatDifference(const FieldDifference& difference)
 
 namespace {
 
-bool EndsWith(std::string_view text, std::string_view tail)
-{
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
-bool StartsWith(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
-
 std::string Thousandths(long long value)
 {
     const bool negative = value < 0;
@@ -230,21 +163,8 @@ std::string Thousandths(long long value)
 
 ConfigItems ItemOfPath(std::string_view path)
 {
-    if (StartsWith(path, "consoleSetup.")) return kItemConsoleSetup;
-    if (StartsWith(path, "products[")) return kItemProductList;
-    if (StartsWith(path, "tanks[")) return kItemTankAssignment;
-    if (StartsWith(path, "prices[")) return kItemPriceAssignment;
-    if (StartsWith(path, "receiptHeader[")) return kItemReceiptHeader;
-    if (StartsWith(path, "keyCodes[")) return kItemKeypadSetup;
-    if (StartsWith(path, "blendRatios[")) return kItemBlendRatios;
-    if (StartsWith(path, "pumps[")) {
-        if (path.find(".hoses[") != std::string_view::npos) return kItemHoseSetup;
-        if (EndsWith(path, ".serviceType")) return kItemServiceTypes;
-        if (EndsWith(path, ".selectType")) return kItemSelectTypes;
-        if (EndsWith(path, ".hasCardReader")) return kItemCardReaders;
-        if (EndsWith(path, ".tokheimPumpType")) return kItemTokheimPumpTypes;
-    }
-    return 0;
+    const RecordField* field = FieldOfPath(path);
+    return field != nullptr ? field->item : 0;
 }
 
 std::vector<FieldDifference> DiffConfigs(const ConsoleConfig& a, const ConsoleConfig& b, ConfigItems items)
@@ -266,23 +186,20 @@ std::string DisplayValue(const FieldDifference& difference, const std::string& v
     if (ec != std::errc() || end != value.data() + value.size()) {
         return value;  // a quoted text
     }
-    const std::string_view path = difference.path;
     const int small = number >= -100000 && number <= 100000 ? static_cast<int>(number) : -1;
-    const auto named = [&](std::span<const DomainEntry> table) {
-        const char* text = DomainText(table, small);
+    const RecordField* field = FieldOfPath(difference.path);
+    if (field == nullptr) return value;
+    switch (field->show) {
+    case FieldShow::kThousandths: return Thousandths(number);
+    case FieldShow::kDomain: {
+        const char* text = DomainText(field->domain(), small);
         return *text != '\0' ? std::string(text) : value;
-    };
-    if (StartsWith(path, "prices[") || EndsWith(path, ".volume")) return Thousandths(number);
-    if (path == "consoleSetup.pumpMaker") return named(PumpMakerTable());
-    if (path == "consoleSetup.audioCollect" || path == "consoleSetup.audioCall") return named(AudioModeTable());
-    if (path == "consoleSetup.cardReaderBaud") return named(CardReaderBaudTable());
-    if (EndsWith(path, ".serviceType")) return named(ServiceTypeTable());
-    if (EndsWith(path, ".selectType")) return named(SelectTypeTable());
-    if (EndsWith(path, ".tokheimPumpType")) return named(TokheimPumpTypeTable());
-    const bool reference = (StartsWith(path, "pumps[") &&
-                            (EndsWith(path, ".product") || EndsWith(path, "Tank"))) ||
-                           (StartsWith(path, "tanks[") && EndsWith(path, ".product"));
-    if (reference && number == 0) return "Unassigned";
+    }
+    case FieldShow::kReference: return number == 0 ? "Unassigned" : value;
+    case FieldShow::kPlain:
+    case FieldShow::kFlag:
+    case FieldShow::kText: return value;
+    }
     return value;
 }
 

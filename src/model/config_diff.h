@@ -2,6 +2,8 @@
 // The one comparison of two systems, field by field, in the order and with the paths of the
 // dump schema of orvoconf (0-based indexes). Used by diff, compare, verify and history.
 
+#include "model/record_fields.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,25 +29,6 @@ std::vector<FieldDifference> DiffSystems(const COrvoConfigureDoc& a, const COrvo
 // setup, pumps and hoses, receipt header, products, tanks, prices, key codes, blend ratios).
 // Passwords, date, time and identification are not compared.
 std::vector<FieldDifference> DiffConfigs(const ConsoleConfig& a, const ConsoleConfig& b);
-
-// The configuration items as the console exchanges them, to narrow a comparison to the items
-// one exchange carried.
-enum ConfigItem : unsigned {
-    kItemConsoleSetup = 1u << 0,
-    kItemProductList = 1u << 1,
-    kItemTankAssignment = 1u << 2,
-    kItemHoseSetup = 1u << 3,
-    kItemReceiptHeader = 1u << 4,
-    kItemServiceTypes = 1u << 5,
-    kItemSelectTypes = 1u << 6,
-    kItemCardReaders = 1u << 7,
-    kItemPriceAssignment = 1u << 8,
-    kItemKeypadSetup = 1u << 9,
-    kItemBlendRatios = 1u << 10,
-    kItemTokheimPumpTypes = 1u << 11,
-};
-using ConfigItems = unsigned;
-inline constexpr ConfigItems kAllConfigItems = (1u << 12) - 1;
 
 // The item a configuration path belongs to; 0 for identity paths.
 ConfigItems ItemOfPath(std::string_view path);

@@ -80,8 +80,20 @@ void COrvoConfigureDoc::DeleteContents()
     m_bDirectConnection = 0;
     m_bKeypadSetup = 0;
     m_strLastSync = kNeverSynchronized;
-    m_bNeedsSync = 0;
+    MarkInSync();
     m_config.ResetAll();
+}
+
+void COrvoConfigureDoc::MarkSent(std::time_t when)
+{
+    m_strLastSync = FormatLastSync(when);
+    MarkInSync();
+}
+
+void COrvoConfigureDoc::TakeSyncState(const COrvoConfigureDoc& other)
+{
+    m_strLastSync = other.m_strLastSync;
+    m_bNeedsSync = other.m_bNeedsSync;
 }
 
 bool COrvoConfigureDoc::OnNewDocument()

@@ -37,7 +37,17 @@ public:
     int m_bKeypadSetup = 0;
     std::string m_strLastSync = kNeverSynchronized;
     ConsoleConfig m_config;
-    int m_bNeedsSync = 0;
+    int m_bNeedsSync = 0;  // 1 while the console may hold other values; changed only below
+
+    // The sync state. The console took everything at `when`: last sync is that time.
+    void MarkSent(std::time_t when);
+    // The configuration may differ from the console's.
+    void MarkNeedsSync() { m_bNeedsSync = 1; }
+    // The configuration is what the console holds; last sync stays.
+    void MarkInSync() { m_bNeedsSync = 0; }
+    bool NeedsSync() const { return m_bNeedsSync != 0; }
+    // Last sync and needs sync as other has them (a history copy and its restore).
+    void TakeSyncState(const COrvoConfigureDoc& other);
 
     // Identity empty, flags 0, last sync "Never", configuration at its defaults.
     void DeleteContents();

@@ -229,9 +229,8 @@ HistoryResult AddHistoryEntry(const COrvoConfigureDoc& doc, const std::string& s
     copy.m_strTelephone = doc.m_strTelephone;
     copy.m_bDirectConnection = doc.m_bDirectConnection;
     copy.m_bKeypadSetup = doc.m_bKeypadSetup;
-    copy.m_strLastSync = doc.m_strLastSync;
     copy.m_config = doc.m_config;
-    copy.m_bNeedsSync = doc.m_bNeedsSync;
+    copy.TakeSyncState(doc);
     const DocResult saved = copy.OnSaveDocument(path);
     if (!saved.ok) {
         fs::remove(path, ec);
@@ -267,9 +266,8 @@ DocResult LoadHistoryEntry(const std::string& entryPath, COrvoConfigureDoc& doc)
     doc.m_strTelephone = entry.m_strTelephone;
     doc.m_bDirectConnection = entry.m_bDirectConnection;
     doc.m_bKeypadSetup = entry.m_bKeypadSetup;
-    doc.m_strLastSync = entry.m_strLastSync;
     doc.m_config = entry.m_config;
-    doc.m_bNeedsSync = entry.m_bNeedsSync;
+    doc.TakeSyncState(entry);
     return opened;
 }
 

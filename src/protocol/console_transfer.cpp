@@ -20,7 +20,7 @@ SendOutcome SendToConsole(COrvoConfigureDoc& doc, Connection* connection, Messag
     ReportVerification(outcome.verification, messages);
     if (!outcome.verified) {
         doc.m_strLastSync = lastSync;
-        doc.m_bNeedsSync = 1;
+        doc.MarkNeedsSync();
     }
     return outcome;
 }

@@ -125,8 +125,7 @@ const PlannedStep* FindStep(const ChangePlan& plan, UpdateStep step)
 void RecordSync(COrvoConfigureDoc& doc, const SequenceOptions& options)
 {
     const std::time_t now = options.clock ? options.clock() : std::time(nullptr);
-    doc.m_strLastSync = COrvoConfigureDoc::FormatLastSync(now);
-    doc.m_bNeedsSync = 0;
+    doc.MarkSent(now);
 }
 
 std::string MakerName(int maker)
@@ -364,7 +363,7 @@ COrvoConfigureDoc ConsoleCopy(const COrvoConfigureDoc& doc, const ChangeSet& cha
 {
     COrvoConfigureDoc copy = doc;
     copy.m_config = changes.console;
-    copy.m_bNeedsSync = 0;  // it is what the console held
+    copy.MarkInSync();  // it is what the console held
     return copy;
 }
 
@@ -422,7 +421,7 @@ SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes
     }
     if (outcome.result != 0) {
         messages.Error("Error! Some or all configuration items failed to update.");
-        doc.m_bNeedsSync = 1;
+        doc.MarkNeedsSync();
         outcome.status = SendChangesStatus::kSendFailed;
         return outcome;
     }
@@ -431,7 +430,7 @@ SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes
     outcome.verification = ReadBack(doc, set.plan, outcome.readBack, *connection, sequence);
     if (!outcome.verification.Same()) {
         ReportVerification(outcome.verification, messages);
-        doc.m_bNeedsSync = 1;
+        doc.MarkNeedsSync();
         outcome.status = SendChangesStatus::kNotVerified;
         return outcome;
     }

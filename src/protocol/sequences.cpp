@@ -253,8 +253,7 @@ UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages&
         return {first, UpdateOutcome::kSomeFailed};
     }
     const std::time_t now = options.clock ? options.clock() : std::time(nullptr);
-    doc.m_strLastSync = COrvoConfigureDoc::FormatLastSync(now);
-    doc.m_bNeedsSync = 0;
+    doc.MarkSent(now);
     messages.Information("Orvo configuration updated successfully!");
     return {0, UpdateOutcome::kEverySent};
 }

@@ -121,7 +121,7 @@ void CCreateSystemDlg::OnContinue()
     m_doc.m_bDirectConnection = m_direct->isChecked() ? 1 : 0;
     m_doc.SetModifiedFlag(true);
     m_doc.SetPathName(path.toStdString(), true);
-    m_doc.m_bNeedsSync = 1;
+    m_doc.MarkNeedsSync();
 
     const DocResult saved = m_doc.OnSaveDocument(path.toStdString());
     if (!saved.ok) {

@@ -368,7 +368,7 @@ void CSystemEditDlg::OnSaveAs()
     if (path.isEmpty()) return;
 
     doc.SetPathName(path.toStdString(), true);
-    doc.m_bNeedsSync = 1;
+    doc.MarkNeedsSync();
     const DocResult saved = doc.OnSaveDocument(doc.GetPathName());
     if (!saved.ok) {
         m_services.messages.Warning(saved.message, saved.detail);
@@ -432,7 +432,7 @@ void CSystemEditDlg::OnHistory()
         // The configuration only: the identity stays as it stands in this dialog.
         doc.m_config = dialog.Loaded()->m_config;
         doc.SetModifiedFlag(true);
-        doc.m_bNeedsSync = 1;
+        doc.MarkNeedsSync();
         ShowNeedsSync();
     }
     // Send This Version...: the console gets what differs from the entry.

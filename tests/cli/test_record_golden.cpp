@@ -60,7 +60,9 @@ COrvoConfigureDoc AccentedStation()
     COrvoConfigureDoc doc = orvo::test::MakeFullSystem(4);
     ConsoleConfig& c = doc.m_config;
     doc.m_strSystemName = "Caf\xE9 M\xFCller \x80";
-    doc.m_strLocation = "Stra\xDF" "e 5\r\n\xC5rhus\r\n\"quoted\" \\ back\tslash";
+    doc.m_strLocation =
+        "Stra\xDF"
+        "e 5\r\n\xC5rhus\r\n\"quoted\" \\ back\tslash";
     doc.m_strTelephone = "+45 \xA0 12";
     doc.m_strLastSync = "Never";
     doc.m_bNeedsSync = 0;
@@ -178,7 +180,10 @@ protected:
         EXPECT_EQ(test::Slurp(expected.string()), actual) << "differs from " << expected;
     }
 
-    std::string Path(const std::string& name) const { return m_dir.filePath(QString::fromStdString(name)).toStdString(); }
+    std::string Path(const std::string& name) const
+    {
+        return m_dir.filePath(QString::fromStdString(name)).toStdString();
+    }
 
     orvo::test::TempFolder m_dir;
 };

@@ -64,7 +64,7 @@ public:
         if (!connected) return 1;
         if (duringSend) duringSend();
         if (sendResult == 0 && doc != nullptr) {
-            doc->m_bNeedsSync = 0;
+            doc->MarkInSync();
             doc->m_strLastSync = "12/20/26 11:59 PM";
         }
         return sendResult;

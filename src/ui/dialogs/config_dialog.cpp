@@ -14,7 +14,7 @@ CConfigDialog::CConfigDialog(COrvoConfigureDoc& doc, Messages& messages, QWidget
 void CConfigDialog::Commit()
 {
     m_doc.SetModifiedFlag(true);
-    m_doc.m_bNeedsSync = 1;
+    m_doc.MarkNeedsSync();
     emit configurationCommitted();
     accept();
 }

@@ -1,0 +1,257 @@
+#include "model/record_fields.h"
+
+#include <array>
+
+namespace orvo {
+
+namespace {
+
+using std::size_t;
+
+constexpr long long kNone = -1;
+
+std::string Numbered(const char* head, size_t index) { return head + std::to_string(index + 1); }
+
+std::uint16_t At(size_t index) { return static_cast<std::uint16_t>(index); }
+std::uint8_t Byte(long long value) { return static_cast<std::uint8_t>(value); }
+
+const PumpSetup& Pump(const ConsoleConfig& c, size_t pump) { return c.pumpSetup[pump]; }
+const HoseSetup& Hose(const ConsoleConfig& c, size_t index)
+{
+    return c.pumpSetup[index / kHoseCount].hoses[index % kHoseCount];
+}
+// A hose with one value changed, stored through the validating setter.
+int StoreHose(ConsoleConfig& c, size_t index, HoseSetup hose)
+{
+    return c.SetHose(At(index / kHoseCount), At(index % kHoseCount), hose.product, hose.firstTank, hose.secondTank,
+                     hose.percent);
+}
+
+// clang-format off
+#define ORVO_NUMBER(get_, set_) \
+    [](const ConsoleConfig& c, size_t i) -> long long { (void)i; return get_; }, \
+    [](ConsoleConfig& c, size_t i, long long v) -> int { (void)i; set_; }, nullptr, nullptr
+#define ORVO_TEXT(get_, set_) \
+    nullptr, nullptr, \
+    [](const ConsoleConfig& c, size_t i) -> std::string_view { return get_; }, \
+    [](ConsoleConfig& c, size_t i, const std::string& v) { set_; }
+
+const RecordField kConsoleSetup[] = {
+    {"consoleType", "consoleType", "Console type", "Console Type", 1, FieldShow::kPlain, &ConsoleTypeTable,
+     8, 16, kNone, "8 or 16", kItemConsoleSetup, 0, 0,
+     ORVO_NUMBER(c.consoleType, c.consoleType = static_cast<std::int32_t>(v); return 0)},
+    {"pumpMaker", "pumpMaker", "Pump manufacturer", "Pump Manufacturer", 1, FieldShow::kDomain, &PumpMakerTable,
+     0, 5, kNone, nullptr, kItemConsoleSetup, 1, 1,
+     ORVO_NUMBER(c.pumpMaker, c.pumpMaker = static_cast<std::int32_t>(v); return 0)},
+    {"audioCollect", "audioCollect", "Audio collect", "Audio Collect", 1, FieldShow::kDomain, &AudioModeTable,
+     0, 2, kNone, nullptr, kItemConsoleSetup, 3, 2,
+     ORVO_NUMBER(c.audioCollect, c.audioCollect = static_cast<std::int32_t>(v); return 0)},
+    {"audioCall", "audioCall", "Audio call", "Audio Call", 1, FieldShow::kDomain, &AudioModeTable,
+     0, 2, kNone, nullptr, kItemConsoleSetup, 4, 3,
+     ORVO_NUMBER(c.audioCall, c.audioCall = static_cast<std::int32_t>(v); return 0)},
+    {"autoPrint", "autoPrint", "Auto print", "Auto Print", 1, FieldShow::kFlag, nullptr,
+     0, 1, kNone, nullptr, kItemConsoleSetup, 6, 4,
+     ORVO_NUMBER(c.autoPrint, c.autoPrint = Byte(v); return 0)},
+    {"prepayOnly", "prepayOnly", "Prepay only", "Prepay Only", 1, FieldShow::kFlag, nullptr,
+     0, 1, kNone, nullptr, kItemConsoleSetup, 7, 5,
+     ORVO_NUMBER(c.prepayOnly, c.prepayOnly = Byte(v); return 0)},
+    {"stackedSales", "stackedSales", "Stacked sales", "Stacked Sales", 1, FieldShow::kFlag, nullptr,
+     0, 1, kNone, nullptr, kItemConsoleSetup, 10, 6,
+     ORVO_NUMBER(c.stackedSales, c.stackedSales = Byte(v); return 0)},
+    {"discount", "discount", "Discount", "Discount", 1, FieldShow::kFlag, nullptr,
+     0, 1, kNone, nullptr, kItemConsoleSetup, 11, 7,
+     ORVO_NUMBER(c.discount, c.discount = Byte(v); return 0)},
+    {"forcePaymentSelection", "forcePaymentSelection", "Force payment selection", "Force Payment Selection", 1,
+     FieldShow::kFlag, nullptr, 0, 1, kNone, nullptr, kItemConsoleSetup, 8, 9,
+     ORVO_NUMBER(c.forcePaymentSelection, return c.SetForcePaymentSelection(Byte(v)))},
+    {"autoAuthorize", "autoAuthorize", "Auto authorize", "Auto Authorize", 1, FieldShow::kFlag, nullptr,
+     0, 1, kNone, nullptr, kItemConsoleSetup, 12, 8,
+     ORVO_NUMBER(c.autoAuthorize, return c.SetAutoAuthorize(Byte(v)))},
+    {"debitSales", "debitSales", "Debit sales", "Debit Sales", 1, FieldShow::kFlag, nullptr,
+     0, 1, kNone, nullptr, kItemConsoleSetup, 9, 10,
+     ORVO_NUMBER(c.debitSales, c.debitSales = Byte(v); return 0)},
+    {"useKestrelPrinter", "useKestrelPrinter", "Use Kestrel printer", "Use Kestrel Printer", 1, FieldShow::kFlag,
+     nullptr, 0, 1, kNone, nullptr, kItemConsoleSetup, 13, 11,
+     ORVO_NUMBER(c.useKestrelPrinter, c.useKestrelPrinter = Byte(v); return 0)},
+    {"maxPreset", "maxPreset", "Maximum preset", "Maximum Preset", 4, FieldShow::kPlain, nullptr,
+     1, 65535, kNone, nullptr, kItemConsoleSetup, 2, 12,
+     ORVO_NUMBER(c.maxPreset, return c.SetMaxPreset(v))},
+    {"cardReaderBaud", "cardReaderBaud", "Card reader baud rate", "Card Reader Baud Rate", 1, FieldShow::kDomain,
+     &CardReaderBaudTable, 0, 3, kNone, nullptr, kItemConsoleSetup, 5, 13,
+     ORVO_NUMBER(c.cardReaderBaud, c.cardReaderBaud = static_cast<std::int32_t>(v); return 0)},
+};
+
+const RecordField kPumpFields[] = {
+    {"serviceType", "serviceType", "Service type", "Service Type", 1, FieldShow::kDomain, &ServiceTypeTable,
+     0, 2, kNone, nullptr, kItemServiceTypes, 0, 0,
+     ORVO_NUMBER(Pump(c, i).serviceType, return c.SetServiceType(At(i), Byte(v)))},
+    {"selectType", "selectType", "Select type", "Select Type", 1, FieldShow::kDomain, &SelectTypeTable,
+     0, 2, kNone, nullptr, kItemSelectTypes, 1, 0,
+     ORVO_NUMBER(Pump(c, i).selectType, return c.SetSelectType(At(i), Byte(v)))},
+    {"tokheimPumpType", "tokheimPumpType", "Tokheim pump type", "Tokheim Pump Type", 1, FieldShow::kDomain,
+     &TokheimPumpTypeTable, 0, 2, kNone, nullptr, kItemTokheimPumpTypes, 3, 0,
+     ORVO_NUMBER(Pump(c, i).tokheimPumpType, return c.SetTokheimPumpType(At(i), Byte(v)))},
+    {"hasCardReader", "hasCardReader", "Card reader", "Has credit card reader", 1, FieldShow::kFlag, nullptr,
+     0, 1, kNone, nullptr, kItemCardReaders, 2, 0,
+     ORVO_NUMBER(Pump(c, i).hasCardReader, return c.SetCardReader(At(i), Byte(v)))},
+};
+
+const RecordField kHoseFields[] = {
+    {"product", "product", "Product", "Product Number/Name", 1, FieldShow::kReference, nullptr,
+     0, kProductCount, kNone, nullptr, kItemHoseSetup, 0, 0,
+     ORVO_NUMBER(Hose(c, i).product, HoseSetup h = Hose(c, i); h.product = Byte(v); return StoreHose(c, i, h))},
+    {"firstTank", "firstTank", "First tank", "First Tank", 1, FieldShow::kReference, nullptr,
+     0, kTankCount, kNone, nullptr, kItemHoseSetup, 1, 1,
+     ORVO_NUMBER(Hose(c, i).firstTank, HoseSetup h = Hose(c, i); h.firstTank = Byte(v); return StoreHose(c, i, h))},
+    {"secondTank", "secondTank", "Second tank", "Second Tank", 1, FieldShow::kReference, nullptr,
+     0, kTankCount, kNone, nullptr, kItemHoseSetup, 2, 2,
+     ORVO_NUMBER(Hose(c, i).secondTank, HoseSetup h = Hose(c, i); h.secondTank = Byte(v); return StoreHose(c, i, h))},
+    {"percent", "percent", "Percent", "", 1, FieldShow::kPlain, nullptr,
+     0, 100, kNone, nullptr, kItemHoseSetup, 3, 3,
+     ORVO_NUMBER(Hose(c, i).percent, HoseSetup h = Hose(c, i); h.percent = Byte(v); return StoreHose(c, i, h))},
+};
+
+const RecordField kReceiptFields[] = {
+    {"receiptLine", "", "", "Line", kReceiptLineWidth, FieldShow::kText, nullptr,
+     0, 0, kNone, nullptr, kItemReceiptHeader, 0, 0,
+     ORVO_TEXT(FieldText(c.receiptLine[i]), c.SetReceiptLine(At(i), v.c_str()))},
+};
+
+const RecordField kProductFields[] = {
+    {"productCode", "code", "Code", "", kProductCodeWidth, FieldShow::kText, nullptr,
+     0, 0, kNone, nullptr, kItemProductList, 0, 0,
+     ORVO_TEXT(FieldText(c.productCode[i]),
+               c.SetProduct(At(i), v.c_str(), std::string(FieldText(c.productName[i])).c_str()))},
+    {"productName", "name", "Name", "Product", kProductNameWidth, FieldShow::kText, nullptr,
+     0, 0, kNone, nullptr, kItemProductList, 1, 1,
+     ORVO_TEXT(FieldText(c.productName[i]),
+               c.SetProduct(At(i), std::string(FieldText(c.productCode[i])).c_str(), v.c_str()))},
+};
+
+const RecordField kTankFields[] = {
+    {"tankProduct", "product", "Product", "Grade", 1, FieldShow::kReference, nullptr,
+     0, kProductCount, kNone, nullptr, kItemTankAssignment, 0, 0,
+     ORVO_NUMBER(c.tankAssignment[i].product, return c.SetTank(At(i), Byte(v), c.tankAssignment[i].volume))},
+    {"tankVolume", "volume", "Volume", "Volume", 4, FieldShow::kThousandths, nullptr,
+     0, 4294967295LL, kNone, nullptr, kItemTankAssignment, 1, 1,
+     ORVO_NUMBER(c.tankAssignment[i].volume,
+                 return c.SetTank(At(i), c.tankAssignment[i].product, static_cast<std::uint32_t>(v)))},
+};
+
+#define ORVO_PRICE(member, key, label)                                                                \
+    {#member, key, label, label, 2, FieldShow::kThousandths, nullptr, 0, 65535, kNone, nullptr,        \
+     kItemPriceAssignment, 0, 0,                                                                       \
+     ORVO_NUMBER(c.priceAssignment[i].member, PriceAssignment p = c.priceAssignment[i];                \
+                 p.member = static_cast<std::uint16_t>(v);                                             \
+                 return c.SetPrices(At(i), p.selfPrice, p.miniPrice, p.fullPrice))}
+
+const RecordField kPriceFields[] = {
+    ORVO_PRICE(selfPrice, "self", "Self"),
+    ORVO_PRICE(miniPrice, "mini", "Mini"),
+    ORVO_PRICE(fullPrice, "full", "Full"),
+};
+
+const RecordField kKeyCodeFields[] = {
+    {"keyCodes", "", "", "", 1, FieldShow::kPlain, nullptr, 0, 255, kNone, nullptr, kItemKeypadSetup, 0, 0,
+     ORVO_NUMBER(c.keyCodes[i], return c.SetKeyCode(At(i), Byte(v)))},
+};
+
+const RecordField kBlendRatioFields[] = {
+    {"blendRatio", "", "", "Blend Ratio", 1, FieldShow::kPlain, nullptr, 0, 100, kBlendRatioNotUsed,
+     "within 0..100 or 255 (not used)", kItemBlendRatios, 0, 0,
+     ORVO_NUMBER(c.blendRatio[i], return c.SetBlendRatio(At(i), Byte(v)))},
+};
+// clang-format on
+#undef ORVO_PRICE
+#undef ORVO_TEXT
+#undef ORVO_NUMBER
+
+const RecordGroup kHoses{"hoses", kHoseCount, kHoseFields, nullptr,
+                         [](size_t i) {
+                             return Numbered("Pump ", i / kHoseCount) + ", hose " +
+                                    static_cast<char>('A' + i % kHoseCount);
+                         },
+                         nullptr};
+
+const std::array<RecordGroup, 8> kGroups{{
+    {"consoleSetup", 0, kConsoleSetup, nullptr, [](size_t) { return std::string("Console setup"); }, nullptr},
+    {"pumps", kPumpCount, kPumpFields, &kHoses, [](size_t i) { return Numbered("Pump ", i); }, nullptr},
+    {"receiptHeader", kReceiptLineCount, kReceiptFields, nullptr,
+     [](size_t) { return std::string("Receipt header"); }, [](size_t i) { return Numbered("Line ", i); }},
+    {"products", kProductCount, kProductFields, nullptr, [](size_t i) { return Numbered("Products, product ", i); },
+     nullptr},
+    {"tanks", kTankCount, kTankFields, nullptr, [](size_t i) { return Numbered("Tanks, tank ", i); }, nullptr},
+    {"prices", kProductCount, kPriceFields, nullptr, [](size_t i) { return Numbered("Prices, product ", i); },
+     nullptr},
+    {"keyCodes", kKeyCodeCount, kKeyCodeFields, nullptr, [](size_t) { return std::string("Keypad setup"); },
+     [](size_t i) { return std::string(KeypadKeyLabel(static_cast<int>(i))); }},
+    {"blendRatios", kProductCount, kBlendRatioFields, nullptr, [](size_t) { return std::string("Blend ratios"); },
+     [](size_t i) { return Numbered("Product ", i); }},
+}};
+
+bool StartsWith(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
+
+// The field of `fields` named by the rest of a path after an entry: "" for a list, ".key".
+const RecordField* FieldNamed(std::span<const RecordField> fields, std::string_view rest)
+{
+    for (const RecordField& field : fields) {
+        if (*field.key == '\0' ? rest.empty() : rest.size() > 1 && rest[0] == '.' && rest.substr(1) == field.key) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+// Skips "[digits]" at the start of rest; false when it is not there.
+bool SkipIndex(std::string_view& rest)
+{
+    if (rest.empty() || rest[0] != '[') return false;
+    const size_t close = rest.find(']');
+    if (close == std::string_view::npos || close == 1) return false;
+    for (size_t i = 1; i < close; ++i) {
+        if (rest[i] < '0' || rest[i] > '9') return false;
+    }
+    rest.remove_prefix(close + 1);
+    return true;
+}
+
+}  // namespace
+
+bool RecordField::Accepts(long long value) const
+{
+    if (also != kNone && value == also) return true;
+    if (value < low || value > high) return false;
+    return domain == nullptr || InDomain(domain(), static_cast<int>(value));
+}
+
+std::string RecordField::Refusal(long long value) const
+{
+    const std::string what =
+        refusal != nullptr ? std::string(refusal) : "within " + std::to_string(low) + ".." + std::to_string(high);
+    return std::to_string(value) + " is not " + what;
+}
+
+std::span<const RecordGroup> RecordGroups() { return kGroups; }
+const RecordGroup& ConsoleSetupGroup() { return kGroups[0]; }
+const RecordGroup& PumpGroup() { return kGroups[1]; }
+const RecordGroup& HoseGroup() { return kHoses; }
+
+const RecordField* FieldOfPath(std::string_view path)
+{
+    for (const RecordGroup& group : kGroups) {
+        if (!StartsWith(path, group.key)) continue;
+        std::string_view rest = path.substr(std::string_view(group.key).size());
+        if (group.count != 0 && !SkipIndex(rest)) continue;
+        if (group.nested != nullptr) {
+            const std::string head = std::string(".") + group.nested->key;
+            if (StartsWith(rest, head)) {
+                rest.remove_prefix(head.size());
+                return SkipIndex(rest) ? FieldNamed(group.nested->fields, rest) : nullptr;
+            }
+        }
+        if (const RecordField* field = FieldNamed(group.fields, rest)) return field;
+    }
+    return nullptr;
+}
+
+}  // namespace orvo
