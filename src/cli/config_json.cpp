@@ -6,10 +6,12 @@
 
 #include "model/cp1252.h"
 #include "model/identity_checks.h"
+#include "model/record_fields.h"
 
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <span>
 
 namespace orvo::cli {
 
@@ -19,6 +21,42 @@ using nlohmann::ordered_json;
 namespace {
 
 std::string Text(std::string_view bytes) { return Cp1252ToUtf8(bytes); }
+
+ordered_json FieldJson(const RecordField& field, const ConsoleConfig& c, std::size_t index)
+{
+    return field.IsText() ? ordered_json(Text(field.getText(c, index))) : ordered_json(field.get(c, index));
+}
+
+ordered_json EntryJson(const RecordGroup& group, const ConsoleConfig& c, std::size_t index)
+{
+    if (group.IsList()) {
+        return FieldJson(group.fields[0], c, index);
+    }
+    ordered_json entry = ordered_json::object();
+    for (const RecordField& field : group.fields) {
+        entry[field.key] = FieldJson(field, c, index);
+    }
+    if (const RecordGroup* nested = group.nested) {
+        ordered_json entries = ordered_json::array();
+        for (std::size_t n = 0; n < static_cast<std::size_t>(nested->count); ++n) {
+            entries.push_back(EntryJson(*nested, c, index * static_cast<std::size_t>(nested->count) + n));
+        }
+        entry[nested->key] = entries;
+    }
+    return entry;
+}
+
+ordered_json GroupJson(const RecordGroup& group, const ConsoleConfig& c)
+{
+    if (group.count == 0) {
+        return EntryJson(group, c, 0);
+    }
+    ordered_json entries = ordered_json::array();
+    for (std::size_t i = 0; i < static_cast<std::size_t>(group.count); ++i) {
+        entries.push_back(EntryJson(group, c, i));
+    }
+    return entries;
+}
 
 // ------------------------------------------------------------------ applying
 
@@ -32,67 +70,32 @@ public:
 
     void Apply(const json& changes)
     {
-        Object(
-            changes, "",
-            {
-                {"systemName", [this](const json& v, const std::string& p) { SystemName(v, p); }},
-                {"location", [this](const json& v, const std::string& p) { Location(v, p); }},
-                {"telephone", [this](const json& v, const std::string& p) { Telephone(v, p); }},
-                {"directConnection",
-                 [this](const json& v, const std::string& p) { m_doc.m_bDirectConnection = Int(v, p, 0, 1); }},
-                {"keypadSetup",
-                 [this](const json& v, const std::string& p) { m_doc.m_bKeypadSetup = Int(v, p, 0, 1); }},
-                {"lastSync", [this](const json& v, const std::string& p) { m_doc.m_strLastSync = OneLine(v, p); }},
-                {"needsSync",
-                 [this](const json& v, const std::string& p) {
-                     if (Int(v, p, 0, 1) != 0) {
-                         m_doc.MarkNeedsSync();
-                     } else {
-                         m_doc.MarkInSync();
-                     }
-                     m_needsSyncGiven = true;
-                 }},
-                {"consoleSetup",
-                 [this](const json& v, const std::string& p) {
-                     Config();
-                     ConsoleSetup(v, p);
-                 }},
-                {"pumps",
-                 [this](const json& v, const std::string& p) {
-                     Config();
-                     Pumps(v, p);
-                 }},
-                {"receiptHeader",
-                 [this](const json& v, const std::string& p) {
-                     Config();
-                     Receipt(v, p);
-                 }},
-                {"products",
-                 [this](const json& v, const std::string& p) {
-                     Config();
-                     Products(v, p);
-                 }},
-                {"tanks",
-                 [this](const json& v, const std::string& p) {
-                     Config();
-                     Tanks(v, p);
-                 }},
-                {"prices",
-                 [this](const json& v, const std::string& p) {
-                     Config();
-                     Prices(v, p);
-                 }},
-                {"keyCodes",
-                 [this](const json& v, const std::string& p) {
-                     Config();
-                     KeyCodes(v, p);
-                 }},
-                {"blendRatios",
-                 [this](const json& v, const std::string& p) {
-                     Config();
-                     BlendRatios(v, p);
-                 }},
+        std::vector<std::pair<const char*, Handler>> keys = {
+            {"systemName", [this](const json& v, const std::string& p) { SystemName(v, p); }},
+            {"location", [this](const json& v, const std::string& p) { Location(v, p); }},
+            {"telephone", [this](const json& v, const std::string& p) { Telephone(v, p); }},
+            {"directConnection",
+             [this](const json& v, const std::string& p) { m_doc.m_bDirectConnection = Int(v, p, 0, 1); }},
+            {"keypadSetup",
+             [this](const json& v, const std::string& p) { m_doc.m_bKeypadSetup = Int(v, p, 0, 1); }},
+            {"lastSync", [this](const json& v, const std::string& p) { m_doc.m_strLastSync = OneLine(v, p); }},
+            {"needsSync",
+             [this](const json& v, const std::string& p) {
+                 if (Int(v, p, 0, 1) != 0) {
+                     m_doc.MarkNeedsSync();
+                 } else {
+                     m_doc.MarkInSync();
+                 }
+                 m_needsSyncGiven = true;
+             }},
+        };
+        for (const RecordGroup& group : RecordGroups()) {
+            keys.emplace_back(group.key, [this, &group](const json& v, const std::string& p) {
+                m_configChanged = true;
+                Group(group, v, p);
             });
+        }
+        Object(changes, "", keys);
         // A system file of a seven-hose maker has no hose H: what would be dropped on saving
         // is refused instead (the maker may have changed in the same changes).
         const auto fileHoses = static_cast<std::size_t>(FileHoseCount(m_c.pumpMaker));
@@ -122,9 +125,7 @@ private:
         return path.empty() ? key : path + "." + key;
     }
 
-    void Config() { m_configChanged = true; }
-
-    using Keys = std::initializer_list<std::pair<const char*, Handler>>;
+    using Keys = std::span<const std::pair<const char*, Handler>>;
 
     // Keys are applied in the order of the schema, so the first refusal does not depend on
     // how the changes are written.
@@ -186,11 +187,6 @@ private:
         return static_cast<int>(n);
     }
 
-    static std::uint8_t Byte(const json& v, const std::string& p, long long high)
-    {
-        return static_cast<std::uint8_t>(Int(v, p, 0, high));
-    }
-
     // A text converted to the file's character set.
     static std::string Bytes(const json& value, const std::string& path)
     {
@@ -244,178 +240,51 @@ private:
         m_doc.m_strTelephone = Checked(telephone, p, TelephoneProblem(telephone));
     }
 
-    void ConsoleSetup(const json& value, const std::string& path)
+    // A group's value: its object, or its array of entries (plain values for a list).
+    void Group(const RecordGroup& group, const json& value, const std::string& path)
     {
-        const auto flag = [this](std::uint8_t ConsoleConfig::*field) {
-            return [this, field](const json& v, const std::string& p) { m_c.*field = Byte(v, p, 1); };
-        };
-        Object(value, path,
-               {
-                   {"consoleType",
-                    [this](const json& v, const std::string& p) {
-                        const long long n = Number(v, p);
-                        if (n != 8 && n != 16) {
-                            Refuse(p, std::to_string(n) + " is not 8 or 16");
-                        }
-                        m_c.consoleType = static_cast<std::int32_t>(n);
-                    }},
-                   {"pumpMaker", [this](const json& v, const std::string& p) { m_c.pumpMaker = Int(v, p, 0, 5); }},
-                   {"audioCollect",
-                    [this](const json& v, const std::string& p) { m_c.audioCollect = Int(v, p, 0, 2); }},
-                   {"audioCall", [this](const json& v, const std::string& p) { m_c.audioCall = Int(v, p, 0, 2); }},
-                   {"autoPrint", flag(&ConsoleConfig::autoPrint)},
-                   {"prepayOnly", flag(&ConsoleConfig::prepayOnly)},
-                   {"stackedSales", flag(&ConsoleConfig::stackedSales)},
-                   {"discount", flag(&ConsoleConfig::discount)},
-                   {"forcePaymentSelection",
-                    [this](const json& v, const std::string& p) { m_c.SetForcePaymentSelection(Byte(v, p, 1)); }},
-                   {"autoAuthorize",
-                    [this](const json& v, const std::string& p) { m_c.SetAutoAuthorize(Byte(v, p, 1)); }},
-                   {"debitSales", flag(&ConsoleConfig::debitSales)},
-                   {"useKestrelPrinter", flag(&ConsoleConfig::useKestrelPrinter)},
-                   {"maxPreset",
-                    [this](const json& v, const std::string& p) {
-                        const long long n = Number(v, p);
-                        if (n < 1 || n > 65535 || m_c.SetMaxPreset(n) != 0) {
-                            Refuse(p, std::to_string(n) + " is not within 1..65535");
-                        }
-                    }},
-                   {"cardReaderBaud",
-                    [this](const json& v, const std::string& p) { m_c.cardReaderBaud = Int(v, p, 0, 3); }},
-               });
-    }
-
-    void Pumps(const json& value, const std::string& path)
-    {
-        const json& pumps = Array(value, path, kPumpCount);
-        for (std::size_t i = 0; i < pumps.size(); ++i) {
-            const auto pump = static_cast<std::uint16_t>(i);
-            Object(
-                pumps[i], At(path, i),
-                {
-                    {"serviceType",
-                     [this, pump](const json& v, const std::string& p) {
-                         m_c.SetServiceType(pump, Byte(v, p, 2));
-                     }},
-                    {"selectType", [this, pump](const json& v,
-                                                const std::string& p) { m_c.SetSelectType(pump, Byte(v, p, 2)); }},
-                    {"tokheimPumpType",
-                     [this, pump](const json& v, const std::string& p) {
-                         m_c.SetTokheimPumpType(pump, Byte(v, p, 2));
-                     }},
-                    {"hasCardReader",
-                     [this, pump](const json& v, const std::string& p) {
-                         m_c.SetCardReader(pump, Byte(v, p, 1));
-                     }},
-                    {"hoses", [this, pump](const json& v, const std::string& p) { Hoses(v, p, pump); }},
-                });
+        if (group.count == 0) {
+            Entry(group, value, path, 0);
+            return;
         }
-    }
-
-    void Hoses(const json& value, const std::string& path, std::uint16_t pump)
-    {
-        const json& hoses = Array(value, path, kHoseCount);
-        for (std::size_t h = 0; h < hoses.size(); ++h) {
-            HoseSetup hose = m_c.pumpSetup[pump].hoses[h];
-            int percent = hose.percent;
-            Object(
-                hoses[h], At(path, h),
-                {
-                    {"product", [&hose](const json& v, const std::string& p) { hose.product = Byte(v, p, 8); }},
-                    {"firstTank",
-                     [&hose](const json& v, const std::string& p) { hose.firstTank = Byte(v, p, 8); }},
-                    {"secondTank",
-                     [&hose](const json& v, const std::string& p) { hose.secondTank = Byte(v, p, 8); }},
-                    {"percent", [&percent](const json& v, const std::string& p) { percent = Int(v, p, 0, 100); }},
-                });
-            m_c.SetHose(pump, static_cast<std::uint16_t>(h), hose.product, hose.firstTank, hose.secondTank,
-                        static_cast<std::uint8_t>(percent));
-        }
-    }
-
-    void Receipt(const json& value, const std::string& path)
-    {
-        const json& lines = Array(value, path, kReceiptLineCount);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string text = OneLine(lines[i], At(path, i));
-            m_c.SetReceiptLine(static_cast<std::uint16_t>(i), text.c_str());
-        }
-    }
-
-    void Products(const json& value, const std::string& path)
-    {
-        const json& products = Array(value, path, kProductCount);
-        for (std::size_t i = 0; i < products.size(); ++i) {
-            std::string code(FieldText(m_c.productCode[i]));
-            std::string name(FieldText(m_c.productName[i]));
-            Object(products[i], At(path, i),
-                   {
-                       {"code", [&code](const json& v, const std::string& p) { code = OneLine(v, p); }},
-                       {"name", [&name](const json& v, const std::string& p) { name = OneLine(v, p); }},
-                   });
-            m_c.SetProduct(static_cast<std::uint16_t>(i), code.c_str(), name.c_str());
-        }
-    }
-
-    void Tanks(const json& value, const std::string& path)
-    {
-        const json& tanks = Array(value, path, kTankCount);
-        for (std::size_t i = 0; i < tanks.size(); ++i) {
-            TankAssignment tank = m_c.tankAssignment[i];
-            Object(tanks[i], At(path, i),
-                   {
-                       {"product", [&tank](const json& v, const std::string& p) { tank.product = Byte(v, p, 8); }},
-                       {"volume",
-                        [&tank](const json& v, const std::string& p) {
-                            const long long n = Number(v, p);
-                            if (n < 0 || n > 4294967295LL) {
-                                Refuse(p, std::to_string(n) + " is not within 0..4294967295");
-                            }
-                            tank.volume = static_cast<std::uint32_t>(n);
-                        }},
-                   });
-            m_c.SetTank(static_cast<std::uint16_t>(i), tank.product, tank.volume);
-        }
-    }
-
-    void Prices(const json& value, const std::string& path)
-    {
-        const json& prices = Array(value, path, kProductCount);
-        for (std::size_t i = 0; i < prices.size(); ++i) {
-            PriceAssignment entry = m_c.priceAssignment[i];
-            const auto price = [](std::uint16_t& field) {
-                return [&field](const json& v, const std::string& p) {
-                    field = static_cast<std::uint16_t>(Int(v, p, 0, 65535));
-                };
-            };
-            Object(prices[i], At(path, i),
-                   {
-                       {"self", price(entry.selfPrice)},
-                       {"mini", price(entry.miniPrice)},
-                       {"full", price(entry.fullPrice)},
-                   });
-            m_c.SetPrices(static_cast<std::uint16_t>(i), entry.selfPrice, entry.miniPrice, entry.fullPrice);
-        }
-    }
-
-    void KeyCodes(const json& value, const std::string& path)
-    {
-        const json& codes = Array(value, path, kKeyCodeCount);
-        for (std::size_t i = 0; i < codes.size(); ++i) {
-            m_c.SetKeyCode(static_cast<std::uint16_t>(i), Byte(codes[i], At(path, i), 255));
-        }
-    }
-
-    void BlendRatios(const json& value, const std::string& path)
-    {
-        const json& ratios = Array(value, path, kProductCount);
-        for (std::size_t i = 0; i < ratios.size(); ++i) {
-            const std::string p = At(path, i);
-            const long long n = Number(ratios[i], p);
-            if (n < 0 || n > 255 ||
-                m_c.SetBlendRatio(static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(n)) != 0) {
-                Refuse(p, std::to_string(n) + " is not within 0..100 or 255 (not used)");
+        const json& entries = Array(value, path, static_cast<std::size_t>(group.count));
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (group.IsList()) {
+                Field(group.fields[0], entries[i], At(path, i), i);
+            } else {
+                Entry(group, entries[i], At(path, i), i);
             }
+        }
+    }
+
+    void Entry(const RecordGroup& group, const json& value, const std::string& path, std::size_t index)
+    {
+        std::vector<std::pair<const char*, Handler>> keys;
+        for (const RecordField& field : group.fields) {
+            keys.emplace_back(field.key, [this, &field, index](const json& v, const std::string& p) {
+                Field(field, v, p, index);
+            });
+        }
+        if (const RecordGroup* nested = group.nested) {
+            keys.emplace_back(nested->key, [this, nested, index](const json& v, const std::string& p) {
+                const json& entries = Array(v, p, static_cast<std::size_t>(nested->count));
+                for (std::size_t n = 0; n < entries.size(); ++n) {
+                    Entry(*nested, entries[n], At(p, n), index * static_cast<std::size_t>(nested->count) + n);
+                }
+            });
+        }
+        Object(value, path, keys);
+    }
+
+    void Field(const RecordField& field, const json& value, const std::string& path, std::size_t index)
+    {
+        if (field.IsText()) {
+            field.setText(m_c, index, OneLine(value, path));
+            return;
+        }
+        const long long n = Number(value, path);
+        if (!field.Accepts(n) || field.set(m_c, index, n) != 0) {
+            Refuse(path, field.Refusal(n));
         }
     }
 
@@ -456,89 +325,9 @@ ordered_json SystemToJson(const COrvoConfigureDoc& doc)
     out["lastSync"] = Text(doc.m_strLastSync);
     out["needsSync"] = doc.m_bNeedsSync;
 
-    ordered_json setup;
-    setup["consoleType"] = c.consoleType;
-    setup["pumpMaker"] = c.pumpMaker;
-    setup["audioCollect"] = c.audioCollect;
-    setup["audioCall"] = c.audioCall;
-    setup["autoPrint"] = c.autoPrint;
-    setup["prepayOnly"] = c.prepayOnly;
-    setup["stackedSales"] = c.stackedSales;
-    setup["discount"] = c.discount;
-    setup["forcePaymentSelection"] = c.forcePaymentSelection;
-    setup["autoAuthorize"] = c.autoAuthorize;
-    setup["debitSales"] = c.debitSales;
-    setup["useKestrelPrinter"] = c.useKestrelPrinter;
-    setup["maxPreset"] = c.maxPreset;
-    setup["cardReaderBaud"] = c.cardReaderBaud;
-    out["consoleSetup"] = setup;
-
-    ordered_json pumps = ordered_json::array();
-    for (const PumpSetup& pump : c.pumpSetup) {
-        ordered_json entry;
-        entry["serviceType"] = pump.serviceType;
-        entry["selectType"] = pump.selectType;
-        entry["tokheimPumpType"] = pump.tokheimPumpType;
-        entry["hasCardReader"] = pump.hasCardReader;
-        ordered_json hoses = ordered_json::array();
-        for (const HoseSetup& hose : pump.hoses) {
-            ordered_json h;
-            h["product"] = hose.product;
-            h["firstTank"] = hose.firstTank;
-            h["secondTank"] = hose.secondTank;
-            h["percent"] = hose.percent;
-            hoses.push_back(h);
-        }
-        entry["hoses"] = hoses;
-        pumps.push_back(entry);
+    for (const RecordGroup& group : RecordGroups()) {
+        out[group.key] = GroupJson(group, c);
     }
-    out["pumps"] = pumps;
-
-    ordered_json receipt = ordered_json::array();
-    for (const auto& line : c.receiptLine) {
-        receipt.push_back(Text(FieldText(line)));
-    }
-    out["receiptHeader"] = receipt;
-
-    ordered_json products = ordered_json::array();
-    for (std::size_t i = 0; i < static_cast<std::size_t>(kProductCount); ++i) {
-        ordered_json p;
-        p["code"] = Text(FieldText(c.productCode[i]));
-        p["name"] = Text(FieldText(c.productName[i]));
-        products.push_back(p);
-    }
-    out["products"] = products;
-
-    ordered_json tanks = ordered_json::array();
-    for (const TankAssignment& tank : c.tankAssignment) {
-        ordered_json t;
-        t["product"] = tank.product;
-        t["volume"] = tank.volume;
-        tanks.push_back(t);
-    }
-    out["tanks"] = tanks;
-
-    ordered_json prices = ordered_json::array();
-    for (const PriceAssignment& price : c.priceAssignment) {
-        ordered_json p;
-        p["self"] = price.selfPrice;
-        p["mini"] = price.miniPrice;
-        p["full"] = price.fullPrice;
-        prices.push_back(p);
-    }
-    out["prices"] = prices;
-
-    ordered_json keys = ordered_json::array();
-    for (std::uint8_t code : c.keyCodes) {
-        keys.push_back(code);
-    }
-    out["keyCodes"] = keys;
-
-    ordered_json ratios = ordered_json::array();
-    for (std::uint8_t ratio : c.blendRatio) {
-        ratios.push_back(ratio);
-    }
-    out["blendRatios"] = ratios;
     return out;
 }
 

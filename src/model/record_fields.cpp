@@ -166,7 +166,10 @@ const RecordField kBlendRatioFields[] = {
 #undef ORVO_TEXT
 #undef ORVO_NUMBER
 
-const RecordGroup kHoses{"hoses", kHoseCount, kHoseFields, nullptr,
+const RecordGroup kHoses{"hoses",
+                         kHoseCount,
+                         kHoseFields,
+                         nullptr,
                          [](size_t i) {
                              return Numbered("Pump ", i / kHoseCount) + ", hose " +
                                     static_cast<char>('A' + i % kHoseCount);
@@ -178,8 +181,8 @@ const std::array<RecordGroup, 8> kGroups{{
     {"pumps", kPumpCount, kPumpFields, &kHoses, [](size_t i) { return Numbered("Pump ", i); }, nullptr},
     {"receiptHeader", kReceiptLineCount, kReceiptFields, nullptr,
      [](size_t) { return std::string("Receipt header"); }, [](size_t i) { return Numbered("Line ", i); }},
-    {"products", kProductCount, kProductFields, nullptr, [](size_t i) { return Numbered("Products, product ", i); },
-     nullptr},
+    {"products", kProductCount, kProductFields, nullptr,
+     [](size_t i) { return Numbered("Products, product ", i); }, nullptr},
     {"tanks", kTankCount, kTankFields, nullptr, [](size_t i) { return Numbered("Tanks, tank ", i); }, nullptr},
     {"prices", kProductCount, kPriceFields, nullptr, [](size_t i) { return Numbered("Prices, product ", i); },
      nullptr},
@@ -226,8 +229,8 @@ bool RecordField::Accepts(long long value) const
 
 std::string RecordField::Refusal(long long value) const
 {
-    const std::string what =
-        refusal != nullptr ? std::string(refusal) : "within " + std::to_string(low) + ".." + std::to_string(high);
+    const std::string what = refusal != nullptr ? std::string(refusal)
+                                                : "within " + std::to_string(low) + ".." + std::to_string(high);
     return std::to_string(value) + " is not " + what;
 }
 

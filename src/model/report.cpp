@@ -2,10 +2,12 @@
 
 #include "model/c_locale.h"
 #include "model/orvo_configure_doc.h"
+#include "model/record_fields.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 namespace orvo {
 
@@ -56,6 +58,27 @@ const char* EnabledText(int flag) { return flag != 0 ? "Enabled" : "Disabled"; }
 std::string Domain(std::span<const DomainEntry> table, int value)
 {
     return InDomain(table, value) ? std::string(DomainText(table, value)) : std::to_string(value);
+}
+
+// A field's value as its report line shows it; flags as the given words.
+std::string Shown(const RecordField& field, long long value, const char* on, const char* off)
+{
+    switch (field.show) {
+    case FieldShow::kFlag: return value != 0 ? on : off;
+    case FieldShow::kDomain: return Domain(field.domain(), static_cast<int>(value));
+    default: return std::to_string(value);
+    }
+}
+
+std::vector<const RecordField*> InReportOrder(std::span<const RecordField> fields)
+{
+    std::vector<const RecordField*> out;
+    for (const RecordField& field : fields) {
+        out.push_back(&field);
+    }
+    std::sort(out.begin(), out.end(),
+              [](const RecordField* a, const RecordField* b) { return a->reportRank < b->reportRank; });
+    return out;
 }
 
 std::string ProductNameOrNone(const ConsoleConfig& c, std::size_t index)
@@ -143,11 +166,10 @@ std::string ReportText(const COrvoConfigureDoc& doc)
     for (int p = 0; p < kPumpCount; ++p) {
         const PumpSetup& pump = c.pumpSetup[static_cast<std::size_t>(p)];
         r.Add("\tPump %d:\n", p + 1);
-        r.Add("\t\tService Type: %s\n", Domain(ServiceTypeTable(), pump.serviceType).c_str());
-        r.Add("\t\tSelect Type: %s\n", Domain(SelectTypeTable(), pump.selectType).c_str());
-        r.Add("\t\tHas credit card reader: %s\n", pump.hasCardReader != 0 ? "Yes" : "No");
-        if (facts.reportTokheimAndHoseH) {
-            r.Add("\t\tTokheim Pump Type: %s\n", Domain(TokheimPumpTypeTable(), pump.tokheimPumpType).c_str());
+        for (const RecordField* field : InReportOrder(PumpGroup().fields)) {
+            if (field->item == kItemTokheimPumpTypes && !facts.reportTokheimAndHoseH) continue;
+            r.Add("\t\t%s: %s\n", field->reportLabel,
+                  Shown(*field, field->get(c, static_cast<std::size_t>(p)), "Yes", "No").c_str());
         }
         for (int h = 0; h < hoses; ++h) {
             const HoseSetup& hose = pump.hoses[static_cast<std::size_t>(h)];
@@ -178,20 +200,9 @@ std::string ReportText(const COrvoConfigureDoc& doc)
     r.Add("\n");
 
     r.Add("Console Setup:\n\n");
-    r.Add("\tConsole Type: %d\n\n", c.consoleType);
-    r.Add("\tPump Manufacturer: %s\n\n", Domain(PumpMakerTable(), c.pumpMaker).c_str());
-    r.Add("\tMaximum Preset: %d\n\n", c.maxPreset);
-    r.Add("\tAudio Collect: %s\n\n", Domain(AudioModeTable(), c.audioCollect).c_str());
-    r.Add("\tAudio Call: %s\n\n", Domain(AudioModeTable(), c.audioCall).c_str());
-    r.Add("\tCard Reader Baud Rate: %s\n\n", Domain(CardReaderBaudTable(), c.cardReaderBaud).c_str());
-    r.Add("\tAuto Print: %s\n\n", EnabledText(c.autoPrint));
-    r.Add("\tPrepay Only: %s\n\n", EnabledText(c.prepayOnly));
-    r.Add("\tForce Payment Selection: %s\n\n", EnabledText(c.forcePaymentSelection));
-    r.Add("\tDebit Sales: %s\n\n", EnabledText(c.debitSales));
-    r.Add("\tStacked Sales: %s\n\n", EnabledText(c.stackedSales));
-    r.Add("\tDiscount: %s\n\n", EnabledText(c.discount));
-    r.Add("\tAuto Authorize: %s\n\n", EnabledText(c.autoAuthorize));
-    r.Add("\tUse Kestrel Printer: %s\n\n", EnabledText(c.useKestrelPrinter));
+    for (const RecordField* field : InReportOrder(ConsoleSetupGroup().fields)) {
+        r.Add("\t%s: %s\n\n", field->reportLabel, Shown(*field, field->get(c, 0), "Enabled", "Disabled").c_str());
+    }
     r.Add("\n");
     return r.Finish();
 }
