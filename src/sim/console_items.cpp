@@ -1,5 +1,6 @@
 #include "sim/console_items.h"
 
+#include "model/record_fields.h"
 #include "protocol/frame.h"
 #include "protocol/wire_constants.h"
 
@@ -13,7 +14,8 @@ using Bytes = std::vector<std::uint8_t>;
 using std::size_t;
 
 std::uint8_t Low(std::int32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
-std::uint8_t Flag(std::uint8_t value) { return value != 0 ? 1 : 0; }
+std::uint8_t Flag(bool value) { return value ? 1 : 0; }
+std::uint8_t Flag(std::uint8_t value) { return Flag(value != 0); }
 
 void PutText(Bytes& out, const char* text, size_t width)
 {
@@ -80,6 +82,68 @@ void ApplyHoses(PumpSetup& pump, std::span<const std::uint8_t> data, bool eightH
     }
 }
 
+// The console setup fields in the order of their frame.
+std::vector<const RecordField*> SetupInWireOrder()
+{
+    std::vector<const RecordField*> out;
+    for (const RecordField& field : ConsoleSetupGroup().fields) out.push_back(&field);
+    std::sort(out.begin(), out.end(),
+              [](const RecordField* a, const RecordField* b) { return a->wireRank < b->wireRank; });
+    return out;
+}
+
+// The four-byte field is the maximum preset, carried in hundredths.
+Bytes EncodeConsoleSetup(const ConsoleConfig& c)
+{
+    Bytes out;
+    for (const RecordField* field : SetupInWireOrder()) {
+        const long long value = field->get(c, 0);
+        if (field->width == 4) {
+            Put32(out, static_cast<std::uint32_t>(value) * 100u);
+        } else {
+            out.push_back(field->show == FieldShow::kFlag ? Flag(value != 0)
+                                                          : Low(static_cast<std::int32_t>(value)));
+        }
+    }
+    return out;
+}
+
+// Stored as it arrives: the console keeps a maximum preset of 0 too.
+void ApplyConsoleSetup(ConsoleConfig& c, std::span<const std::uint8_t> data)
+{
+    size_t at = 0;
+    for (const RecordField* field : SetupInWireOrder()) {
+        if (field->width == 4) {
+            c.maxPreset = static_cast<std::int32_t>(Get32(data, at) / 100u);
+        } else {
+            field->set(c, 0, field->show == FieldShow::kFlag ? Flag(data[at]) : data[at]);
+        }
+        at += static_cast<size_t>(field->width);
+    }
+}
+
+// The pump field an item of one byte per pump carries; nullptr for other items.
+const RecordField* PerPumpField(std::uint8_t code)
+{
+    ConfigItems item = 0;
+    switch (code) {
+    case item_code::kServiceTypes: item = kItemServiceTypes; break;
+    case item_code::kSelectTypes: item = kItemSelectTypes; break;
+    case item_code::kTokheimPumpTypes: item = kItemTokheimPumpTypes; break;
+    case item_code::kCardReaderFlags: item = kItemCardReaders; break;
+    default: return nullptr;
+    }
+    for (const RecordField& field : PumpGroup().fields) {
+        if (field.item == item) return &field;
+    }
+    return nullptr;
+}
+
+std::uint8_t PerPumpByte(const RecordField& field, long long value)
+{
+    return field.show == FieldShow::kFlag ? Flag(value != 0) : static_cast<std::uint8_t>(value);
+}
+
 }  // namespace
 
 std::size_t WriteLength(std::uint8_t code)
@@ -143,27 +207,14 @@ std::optional<std::vector<std::uint8_t>> EncodeItem(const ConsoleConfig& c, std:
         for (const auto& line : c.receiptLine) PutText(out, line.data(), kReceiptLineWidth);
         return out;
     case item_code::kServiceTypes:
-        for (const auto& pump : c.pumpSetup) out.push_back(pump.serviceType);
-        return out;
     case item_code::kSelectTypes:
-        for (const auto& pump : c.pumpSetup) out.push_back(pump.selectType);
-        return out;
     case item_code::kTokheimPumpTypes:
-        for (const auto& pump : c.pumpSetup) out.push_back(pump.tokheimPumpType);
+    case item_code::kCardReaderFlags: {
+        const RecordField& field = *PerPumpField(code);
+        for (size_t p = 0; p < kPumpCount; ++p) out.push_back(PerPumpByte(field, field.get(c, p)));
         return out;
-    case item_code::kCardReaderFlags:
-        for (const auto& pump : c.pumpSetup) out.push_back(Flag(pump.hasCardReader));
-        return out;
-    case item_code::kConsoleSetup:
-        out = {Low(c.consoleType),    Low(c.pumpMaker),
-               Low(c.audioCollect),   Low(c.audioCall),
-               Flag(c.autoPrint),     Flag(c.prepayOnly),
-               Flag(c.stackedSales),  Flag(c.discount),
-               Flag(c.autoAuthorize), Flag(c.forcePaymentSelection),
-               Flag(c.debitSales),    Flag(c.useKestrelPrinter)};
-        Put32(out, static_cast<std::uint32_t>(c.maxPreset) * 100u);
-        out.push_back(Low(c.cardReaderBaud));
-        return out;
+    }
+    case item_code::kConsoleSetup: return EncodeConsoleSetup(c);
     case item_code::kKeypadSetup: out.assign(c.keyCodes.begin(), c.keyCodes.end()); return out;
     case item_code::kBlendRatios: out.assign(c.blendRatio.begin(), c.blendRatio.end()); return out;
     case item_code::kDate:
@@ -222,33 +273,14 @@ bool ApplyItem(ConsoleConfig& c, std::uint8_t code, std::span<const std::uint8_t
         }
         return true;
     case item_code::kServiceTypes:
-        for (size_t p = 0; p < kPumpCount; ++p) c.pumpSetup[p].serviceType = data[p];
-        return true;
     case item_code::kSelectTypes:
-        for (size_t p = 0; p < kPumpCount; ++p) c.pumpSetup[p].selectType = data[p];
-        return true;
     case item_code::kTokheimPumpTypes:
-        for (size_t p = 0; p < kPumpCount; ++p) c.pumpSetup[p].tokheimPumpType = data[p];
+    case item_code::kCardReaderFlags: {
+        const RecordField& field = *PerPumpField(code);
+        for (size_t p = 0; p < kPumpCount; ++p) field.set(c, p, PerPumpByte(field, data[p]));
         return true;
-    case item_code::kCardReaderFlags:
-        for (size_t p = 0; p < kPumpCount; ++p) c.pumpSetup[p].hasCardReader = Flag(data[p]);
-        return true;
-    case item_code::kConsoleSetup:
-        c.consoleType = data[0];
-        c.pumpMaker = data[1];
-        c.audioCollect = data[2];
-        c.audioCall = data[3];
-        c.autoPrint = Flag(data[4]);
-        c.prepayOnly = Flag(data[5]);
-        c.stackedSales = Flag(data[6]);
-        c.discount = Flag(data[7]);
-        c.autoAuthorize = Flag(data[8]);
-        c.forcePaymentSelection = Flag(data[9]);
-        c.debitSales = Flag(data[10]);
-        c.useKestrelPrinter = Flag(data[11]);
-        c.maxPreset = static_cast<std::int32_t>(Get32(data, 12) / 100u);
-        c.cardReaderBaud = data[16];
-        return true;
+    }
+    case item_code::kConsoleSetup: ApplyConsoleSetup(c, data); return true;
     case item_code::kKeypadSetup: std::copy(data.begin(), data.end(), c.keyCodes.begin()); return true;
     case item_code::kBlendRatios: std::copy(data.begin(), data.end(), c.blendRatio.begin()); return true;
     case item_code::kDate:
