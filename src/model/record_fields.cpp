@@ -36,49 +36,39 @@ int StoreHose(ConsoleConfig& c, size_t index, HoseSetup hose)
     [](const ConsoleConfig& c, size_t i) -> std::string_view { return get_; }, \
     [](ConsoleConfig& c, size_t i, const std::string& v) { set_; }
 
+// A flag of the console setup, stored as it is.
+#define ORVO_FLAG(member, label, reportLabel, reportRank, wireRank) \
+    {#member, #member, label, reportLabel, 1, FieldShow::kFlag, nullptr, 0, 1, kNone, nullptr, \
+     kItemConsoleSetup, reportRank, wireRank, ORVO_NUMBER(c.member, c.member = Byte(v); return 0)}
+// A console setting named by its domain 0..high.
+#define ORVO_SETTING(member, label, reportLabel, table, high, reportRank, wireRank) \
+    {#member, #member, label, reportLabel, 1, FieldShow::kDomain, &table, 0, high, kNone, nullptr, \
+     kItemConsoleSetup, reportRank, wireRank, \
+     ORVO_NUMBER(c.member, c.member = static_cast<std::int32_t>(v); return 0)}
+
 const RecordField kConsoleSetup[] = {
     {"consoleType", "consoleType", "Console type", "Console Type", 1, FieldShow::kPlain, &ConsoleTypeTable,
      8, 16, kNone, "8 or 16", kItemConsoleSetup, 0, 0,
      ORVO_NUMBER(c.consoleType, c.consoleType = static_cast<std::int32_t>(v); return 0)},
-    {"pumpMaker", "pumpMaker", "Pump manufacturer", "Pump Manufacturer", 1, FieldShow::kDomain, &PumpMakerTable,
-     0, 5, kNone, nullptr, kItemConsoleSetup, 1, 1,
-     ORVO_NUMBER(c.pumpMaker, c.pumpMaker = static_cast<std::int32_t>(v); return 0)},
-    {"audioCollect", "audioCollect", "Audio collect", "Audio Collect", 1, FieldShow::kDomain, &AudioModeTable,
-     0, 2, kNone, nullptr, kItemConsoleSetup, 3, 2,
-     ORVO_NUMBER(c.audioCollect, c.audioCollect = static_cast<std::int32_t>(v); return 0)},
-    {"audioCall", "audioCall", "Audio call", "Audio Call", 1, FieldShow::kDomain, &AudioModeTable,
-     0, 2, kNone, nullptr, kItemConsoleSetup, 4, 3,
-     ORVO_NUMBER(c.audioCall, c.audioCall = static_cast<std::int32_t>(v); return 0)},
-    {"autoPrint", "autoPrint", "Auto print", "Auto Print", 1, FieldShow::kFlag, nullptr,
-     0, 1, kNone, nullptr, kItemConsoleSetup, 6, 4,
-     ORVO_NUMBER(c.autoPrint, c.autoPrint = Byte(v); return 0)},
-    {"prepayOnly", "prepayOnly", "Prepay only", "Prepay Only", 1, FieldShow::kFlag, nullptr,
-     0, 1, kNone, nullptr, kItemConsoleSetup, 7, 5,
-     ORVO_NUMBER(c.prepayOnly, c.prepayOnly = Byte(v); return 0)},
-    {"stackedSales", "stackedSales", "Stacked sales", "Stacked Sales", 1, FieldShow::kFlag, nullptr,
-     0, 1, kNone, nullptr, kItemConsoleSetup, 10, 6,
-     ORVO_NUMBER(c.stackedSales, c.stackedSales = Byte(v); return 0)},
-    {"discount", "discount", "Discount", "Discount", 1, FieldShow::kFlag, nullptr,
-     0, 1, kNone, nullptr, kItemConsoleSetup, 11, 7,
-     ORVO_NUMBER(c.discount, c.discount = Byte(v); return 0)},
+    ORVO_SETTING(pumpMaker, "Pump manufacturer", "Pump Manufacturer", PumpMakerTable, 5, 1, 1),
+    ORVO_SETTING(audioCollect, "Audio collect", "Audio Collect", AudioModeTable, 2, 3, 2),
+    ORVO_SETTING(audioCall, "Audio call", "Audio Call", AudioModeTable, 2, 4, 3),
+    ORVO_FLAG(autoPrint, "Auto print", "Auto Print", 6, 4),
+    ORVO_FLAG(prepayOnly, "Prepay only", "Prepay Only", 7, 5),
+    ORVO_FLAG(stackedSales, "Stacked sales", "Stacked Sales", 10, 6),
+    ORVO_FLAG(discount, "Discount", "Discount", 11, 7),
     {"forcePaymentSelection", "forcePaymentSelection", "Force payment selection", "Force Payment Selection", 1,
      FieldShow::kFlag, nullptr, 0, 1, kNone, nullptr, kItemConsoleSetup, 8, 9,
      ORVO_NUMBER(c.forcePaymentSelection, return c.SetForcePaymentSelection(Byte(v)))},
     {"autoAuthorize", "autoAuthorize", "Auto authorize", "Auto Authorize", 1, FieldShow::kFlag, nullptr,
      0, 1, kNone, nullptr, kItemConsoleSetup, 12, 8,
      ORVO_NUMBER(c.autoAuthorize, return c.SetAutoAuthorize(Byte(v)))},
-    {"debitSales", "debitSales", "Debit sales", "Debit Sales", 1, FieldShow::kFlag, nullptr,
-     0, 1, kNone, nullptr, kItemConsoleSetup, 9, 10,
-     ORVO_NUMBER(c.debitSales, c.debitSales = Byte(v); return 0)},
-    {"useKestrelPrinter", "useKestrelPrinter", "Use Kestrel printer", "Use Kestrel Printer", 1, FieldShow::kFlag,
-     nullptr, 0, 1, kNone, nullptr, kItemConsoleSetup, 13, 11,
-     ORVO_NUMBER(c.useKestrelPrinter, c.useKestrelPrinter = Byte(v); return 0)},
+    ORVO_FLAG(debitSales, "Debit sales", "Debit Sales", 9, 10),
+    ORVO_FLAG(useKestrelPrinter, "Use Kestrel printer", "Use Kestrel Printer", 13, 11),
     {"maxPreset", "maxPreset", "Maximum preset", "Maximum Preset", 4, FieldShow::kPlain, nullptr,
      1, 65535, kNone, nullptr, kItemConsoleSetup, 2, 12,
      ORVO_NUMBER(c.maxPreset, return c.SetMaxPreset(v))},
-    {"cardReaderBaud", "cardReaderBaud", "Card reader baud rate", "Card Reader Baud Rate", 1, FieldShow::kDomain,
-     &CardReaderBaudTable, 0, 3, kNone, nullptr, kItemConsoleSetup, 5, 13,
-     ORVO_NUMBER(c.cardReaderBaud, c.cardReaderBaud = static_cast<std::int32_t>(v); return 0)},
+    ORVO_SETTING(cardReaderBaud, "Card reader baud rate", "Card Reader Baud Rate", CardReaderBaudTable, 3, 5, 13),
 };
 
 const RecordField kPumpFields[] = {
@@ -163,6 +153,8 @@ const RecordField kBlendRatioFields[] = {
 };
 // clang-format on
 #undef ORVO_PRICE
+#undef ORVO_SETTING
+#undef ORVO_FLAG
 #undef ORVO_TEXT
 #undef ORVO_NUMBER
 
