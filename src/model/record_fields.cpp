@@ -230,6 +230,7 @@ std::span<const RecordGroup> RecordGroups() { return kGroups; }
 const RecordGroup& ConsoleSetupGroup() { return kGroups[0]; }
 const RecordGroup& PumpGroup() { return kGroups[1]; }
 const RecordGroup& HoseGroup() { return kHoses; }
+const RecordGroup& PriceGroup() { return kGroups[5]; }
 
 const RecordField* FieldOfPath(std::string_view path)
 {

@@ -88,6 +88,7 @@ std::span<const RecordGroup> RecordGroups();
 const RecordGroup& ConsoleSetupGroup();
 const RecordGroup& PumpGroup();
 const RecordGroup& HoseGroup();
+const RecordGroup& PriceGroup();
 
 // The field a configuration path names ("pumps[3].hoses[1].percent"); nullptr for identity
 // paths and paths of no field.

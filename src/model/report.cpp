@@ -153,12 +153,14 @@ std::string ReportText(const COrvoConfigureDoc& doc)
     r.Add("Price Assignment:\n\n");
     for (int p = 0; p < kProductCount; ++p) {
         const auto index = static_cast<std::size_t>(p);
-        const PriceAssignment& prices = c.priceAssignment[index];
         r.Add("\t%d: ", p + 1);
         r.AddText(ProductNameOrNone(c, index));
-        r.Add("\n\t\tSelf: %05.3f   Mini: %05.3f   Full: %05.3f\n\n",
-              static_cast<double>(prices.selfPrice) * 0.001, static_cast<double>(prices.miniPrice) * 0.001,
-              static_cast<double>(prices.fullPrice) * 0.001);
+        const char* separator = "\n\t\t";
+        for (const RecordField& field : PriceGroup().fields) {
+            r.Add("%s%s: %05.3f", separator, field.reportLabel, static_cast<double>(field.get(c, index)) * 0.001);
+            separator = "   ";
+        }
+        r.Add("\n\n");
     }
 
     r.Add("Pump Setup:\n\n");
