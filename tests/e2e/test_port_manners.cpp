@@ -60,7 +60,8 @@ struct Folder {
         char pattern[] = "/tmp/orvo-ports-XXXXXX";
         if (::mkdtemp(pattern) != nullptr) path = pattern;
         ::chmod(path.c_str(), 0755);
-        if (Root()) [[maybe_unused]] int ignored = ::chown(path.c_str(), kNobody, kNoGroup);
+        if (Root()) [[maybe_unused]]
+            int ignored = ::chown(path.c_str(), kNobody, kNoGroup);
     }
     ~Folder()
     {
@@ -252,16 +253,17 @@ TEST_F(PortManners, ALiveLockFileKeepsThePortClosedAndAStaleOneDoesNot)
 
     const Ran refused = Orvoconf({"identify", "--port", device});
     EXPECT_EQ(refused.status, 1) << refused.err;
-    EXPECT_TRUE(Has(refused.err, "The port is in use by another program: " + who + " holds " + LockFile().string()))
+    EXPECT_TRUE(
+        Has(refused.err, "The port is in use by another program: " + who + " holds " + LockFile().string()))
         << refused.err;
-    const Ran doctor = Orvoconf({"doctor", "--port", device, "--listen-ms", "20", "--timeout-ms", "1000"});
+    const Ran doctor = Orvoconf({"doctor", device, "--listen-ms", "20", "--timeout-ms", "1000"});
     EXPECT_EQ(doctor.status, 1) << doctor.out;
     EXPECT_TRUE(Has(doctor.out, "problem  holders: " + device + " is locked by " + who)) << doctor.out;
     EXPECT_TRUE(fs::exists(LockFile()));  // another program's lock is never taken away
 
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
-    const Ran stale = Orvoconf({"doctor", "--port", device, "--listen-ms", "20", "--timeout-ms", "1000"});
+    const Ran stale = Orvoconf({"doctor", device, "--listen-ms", "20", "--timeout-ms", "1000"});
     EXPECT_EQ(stale.status, 0) << stale.out;
     EXPECT_TRUE(Has(stale.out, "ok       holders: nobody else holds " + device + " (the lock file " +
                                    LockFile().string() + " is stale"))
@@ -280,8 +282,8 @@ TEST_F(PortManners, WhileThePortIsOpenItsLockFileNamesUs)
     const pid_t retrieve = Start(all, env, folder.path, "retrieve", true);
     for (int i = 0; i < 2000 && Frames() < 2; ++i) std::this_thread::sleep_for(5ms);
     ASSERT_GE(Frames(), 2) << Slurp(folder.path / "retrieve.err");
-    EXPECT_EQ(Slurp(LockFile()), std::string(10 - std::to_string(retrieve).size(), ' ') +
-                                     std::to_string(retrieve) + "\n");
+    EXPECT_EQ(Slurp(LockFile()),
+              std::string(10 - std::to_string(retrieve).size(), ' ') + std::to_string(retrieve) + "\n");
     // Another program that honours lock files (and a second orvoconf) is kept out meanwhile.
     const Ran second = Orvoconf({"identify", "--port", device});
     EXPECT_EQ(second.status, 1) << second.err;
@@ -338,7 +340,7 @@ TEST_F(PortManners, ARemedyForAClosedDeviceIsSafe)
             ASSERT_EQ(::chown(device.c_str(), 0, c.group), 0);
         }
         ASSERT_EQ(::chmod(device.c_str(), c.mode), 0);
-        const Ran doctor = Orvoconf({"doctor", "--port", device});
+        const Ran doctor = Orvoconf({"doctor", device});
         EXPECT_EQ(doctor.status, 1) << doctor.out;
         EXPECT_TRUE(Has(doctor.out, "problem  permission: " + c.detail)) << doctor.out;
         EXPECT_TRUE(Has(doctor.out, c.remedy)) << doctor.out;
