@@ -85,9 +85,9 @@ TEST_F(LockFolder, ALiveLockIsHonouredAndAStaleOneIsReplaced)
             EXPECT_EQ(result, EBUSY);
             EXPECT_EQ(lock.holder().pid, live);
             EXPECT_FALSE(lock.holder().program.empty());
-            EXPECT_EQ(UucpLockText(lock.holder()), "The port is in use by another program: " +
-                                                       lock.holder().program + " (pid " + std::to_string(live) +
-                                                       ") holds " + (folder / "LCK..ttyS0").string() + ".");
+            EXPECT_EQ(UucpLockText(lock.holder()),
+                      "The port is in use by another program: " + lock.holder().program + " (pid " +
+                          std::to_string(live) + ") holds " + (folder / "LCK..ttyS0").string() + ".");
             EXPECT_TRUE(FindUucpLock("/dev/ttyS0", folder.string()).live);
             EXPECT_TRUE(fs::exists(folder / "LCK..ttyS0"));  // never taken from its owner
         } else {
