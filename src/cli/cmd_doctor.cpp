@@ -50,10 +50,21 @@ public:
                "skipped): the device exists, this user may open it, nobody else holds it, it opens at\n"
                "9600 8N1 without line errors, for --modem the modem's answers and its init string, and\n"
                "the console's identification. PORT is a COM name, a device path, tcp://HOST:PORT or\n"
-               "rfc2217://HOST:PORT; without it the configured serial port.\n"
-               "Exit status: 0 the console answered (or, with --modem, no problem), 1 a problem, 2 usage.\n\n" +
+               "rfc2217://HOST:PORT; without it the configured serial port.\n\n" +
                OptionsHelp(DoctorOptions());
     }
+    const ExitTable& ExitStatuses() const override
+    {
+        static const ExitTable table = {
+            {kExitOk, "the console answered (with --modem: no problem found)"},
+            {kExitFailure, "a problem was found"},
+            {kExitUsage, "usage error"},
+        };
+        return table;
+    }
+
+    OptionTable Options() const override { return DoctorOptions(); }
+    std::string FileKinds() const override { return ""; }
 
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {

@@ -320,6 +320,12 @@ ConnectionError ConsoleSession::End()
     return result;
 }
 
+OptionTable ConsoleCommand::Options() const
+{
+    const OptionTable console = ConsoleOptionTable();
+    return options::Joined({&console, &OwnOptions()});
+}
+
 const OptionTable& ConsoleCommand::OwnOptions() const
 {
     static const OptionTable none;

@@ -115,6 +115,8 @@ private:
 class ConsoleCommand : public Command {
 public:
     int Run(const std::vector<std::string>& arguments, CliIo& io) final;
+    OptionTable Options() const override;
+    const ExitTable& ExitStatuses() const override { return ConsoleExitStatuses(); }
 
 protected:
     // The verb's own options beside the console's; none unless it overrides this.

@@ -391,6 +391,35 @@ ConnectionError Connection::Read(std::uint8_t* buffer, std::size_t count)
     return result;
 }
 
+ConnectionError Connection::ReadAvailable(std::uint8_t* buffer, std::size_t count, std::size_t& received)
+{
+    received = 0;
+    if (!buffer || count == 0) return ConnectionError::kNoData;
+    std::shared_ptr<SerialDevice> dev = EnterCall();
+    if (!dev) {
+        SetLastSystemError(EBADF);
+        return ConnectionError::kBadHandle;
+    }
+    // The limits of a one-byte read, so the gaps allowed between bytes stay what they were.
+    ReadDeadline deadline = ReadDeadlineFor(m_appliedTimeouts, 1);
+    deadline.returnOnAny = true;
+    IoResult r = dev->Read(buffer, count, deadline);
+    ConnectionError result = ConnectionError::kNoError;
+    switch (r.status) {
+    case IoStatus::kOk:
+    case IoStatus::kTimedOut:
+        Trace('^', buffer, r.count);
+        received = r.count;
+        result = r.count == 0 ? ConnectionError::kReceiveTimeout : ConnectionError::kNoError;
+        break;
+    case IoStatus::kCancelled:
+    case IoStatus::kHangup:
+    case IoStatus::kError: result = CallFailure(r, *dev); break;
+    }
+    LeaveCall();
+    return result;
+}
+
 ConnectionError Connection::Purge(unsigned flags)
 {
     std::shared_ptr<SerialDevice> dev = EnterCall();

@@ -75,6 +75,9 @@ public:
 
     ConnectionError Write(const std::uint8_t* bytes, std::size_t count);
     ConnectionError Read(std::uint8_t* buffer, std::size_t count);
+    // Waits for the first byte as Read waits for one, then takes what has arrived, up to count
+    // bytes, without waiting for more: received says how many (at least one on kNoError).
+    ConnectionError ReadAvailable(std::uint8_t* buffer, std::size_t count, std::size_t& received);
 
     ConnectionError AbortTransmit();
     ConnectionError AbortReceive();
