@@ -120,7 +120,7 @@ int RunCli(const std::vector<std::string>& arguments, CliIo& io)
     }
     if (args[0] == "--version") {
         io.out << "orvoconf " << ORVO_VERSION << '\n';
-        return kExitOk;
+        return CheckedOutput(kExitOk, {}, io);
     }
     if (args[0] == "--bash-completion") {
         io.out << BashCompletionScript();
@@ -133,7 +133,7 @@ int RunCli(const std::vector<std::string>& arguments, CliIo& io)
         if (std::find(rest.begin(), end, "--help") != end || std::find(rest.begin(), end, "-h") != end) {
             io.out << c->Usage();
             if (!c->Usage().empty() && c->Usage().back() != '\n') io.out << '\n';
-            io.out << '\n' << kExitCodeHelp;
+            io.out << '\n' << ExitStatusHelp(c->ExitStatuses());
             return CheckedOutput(kExitOk, c->Name(), io);
         }
         return CheckedOutput(c->Run(rest, io), c->Name(), io);

@@ -99,6 +99,12 @@ int LinkController::LogIn(Connection& connection)
     options.cancel = &m_cancelEvent;
     options.log = [this](const std::string& text) { m_log.WriteLog(text); };
     options.hooks = ProtocolTraceHub::Instance().Hooks();
+    // A console that does not answer costs a time-out per attempt: the window says which one.
+    options.attempt = [this](int attempt, int attempts) {
+        if (attempt > 1)
+            m_connectingDlg->ShowStep("Attempt " + std::to_string(attempt) + " of " + std::to_string(attempts) +
+                                      "...");
+    };
     return orvo::LogIn(m_doc, connection, options);
 }
 
@@ -184,8 +190,7 @@ void LinkController::NoteFailure(Connection& connection)
     // the reason the port would not open.
     std::string detail;
     if (auto* modem = dynamic_cast<TapiConnection*>(&connection)) detail = modem->FailureDetail();
-    if (detail.empty() && connection.lastSystemError() != 0)
-        detail = OpenFailureDetail(connection.lastSystemError());
+    if (detail.empty() && connection.lastSystemError() != 0) detail = connection.OpenFailureText();
     std::lock_guard lock(m_linkLock);
     m_failureDetail = detail;
 }
@@ -202,15 +207,26 @@ void LinkController::CancelConnection()
     if (m_connection) m_connection->Close();
 }
 
+void LinkController::SetContext(const std::string& context)
+{
+    const QString text = QString::fromStdString(context);
+    for (CProgressDlg* dialog :
+         {static_cast<CProgressDlg*>(m_connectingDlg), static_cast<CProgressDlg*>(m_autoAnswerDlg),
+          static_cast<CProgressDlg*>(m_communicatingDlg)})
+        dialog->SetContext(text);
+}
+
 int LinkController::Connect()
 {
     m_cancelEvent.Reset();
+    m_connectCancelled = false;
     m_connectDone = false;
     {
         std::lock_guard lock(m_linkLock);
         m_failureDetail.clear();
     }
     const LinkRequest request = Request(false);
+    m_connectingDlg->ShowStep({});
     const CProgressDlg::Run run = m_connectingDlg->Prepare();
     std::thread worker;
     try {
@@ -250,6 +266,7 @@ int LinkController::Connect()
         break;
     }
     default:
+        m_connectCancelled = true;
         // Release the worker first, so it is not left dialling while the box is up; a
         // connection it has already made is signed off below instead.
         if (m_connectDone) {

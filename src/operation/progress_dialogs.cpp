@@ -16,7 +16,26 @@
 
 namespace orvo {
 
-CProgressDlg::CProgressDlg(QWidget* parent) : QDialog(parent) { setModal(true); }
+CProgressDlg::CProgressDlg(QWidget* parent) : QDialog(parent)
+{
+    setModal(true);
+    m_context = new QLabel(this);
+    m_context->setObjectName(QStringLiteral("contextLabel"));
+    m_context->setAlignment(Qt::AlignCenter);
+    m_context->setWordWrap(true);
+    QFont bold = m_context->font();
+    bold.setBold(true);
+    m_context->setFont(bold);
+    m_context->hide();
+}
+
+void CProgressDlg::SetContext(const QString& context)
+{
+    m_context->setText(context);
+    m_context->setVisible(!context.isEmpty());
+}
+
+QString CProgressDlg::Context() const { return m_context->text(); }
 
 CProgressDlg::Run CProgressDlg::Prepare()
 {
@@ -71,6 +90,18 @@ void CProgressDlg::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
+int CProgressDlg::exec()
+{
+    QWidget* home = parentWidget();
+    QWidget* work = QApplication::activeModalWidget();
+    if (work != nullptr && work != this && work != home) setParent(work, windowFlags());
+    setWindowModality(Qt::WindowModal);
+    const int result = QDialog::exec();
+    // Back with its owner, so it never goes with the dialog it passed through.
+    if (parentWidget() != home) setParent(home, windowFlags());
+    return result;
+}
+
 void CProgressDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -102,10 +133,25 @@ CCancellableProgressDlg::CCancellableProgressDlg(const char* caption, const char
     buttons->addStretch();
     buttons->addWidget(cancel);
     buttons->addStretch();
+    m_step = new QLabel(this);
+    m_step->setObjectName(QStringLiteral("stepLabel"));
+    m_step->hide();
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ContextLabel());
     layout->addWidget(label);
+    layout->addWidget(m_step);
     layout->addLayout(buttons);
 }
+
+void CCancellableProgressDlg::ShowStep(const std::string& text)
+{
+    m_gui.Post([this, text] {
+        m_step->setText(QString::fromStdString(text));
+        m_step->setVisible(!text.empty());
+    });
+}
+
+QString CCancellableProgressDlg::StepText() const { return m_step->text(); }
 
 void CCancellableProgressDlg::reject() { done(kDialogCancelled); }
 
@@ -150,6 +196,7 @@ CCommunicatingDlg::CCommunicatingDlg(QWidget* parent) : CProgressDlg(parent)
     m_bar->setTextVisible(false);
     m_bar->setAccessibleName(QStringLiteral("Transfer progress"));
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ContextLabel());
     layout->addWidget(m_message);
     layout->addWidget(m_step);
     layout->addWidget(m_bar);
@@ -184,6 +231,13 @@ void CCommunicatingDlg::FixSize()
         part->setSizePolicy(policy);
     }
     setFixedWidth(content + margins.left() + margins.right());
+    setFixedHeight(sizeHint().height());
+}
+
+void CCommunicatingDlg::SetContext(const QString& context)
+{
+    CProgressDlg::SetContext(context);
+    // Set before a run starts, so the window keeps one size during it.
     setFixedHeight(sizeHint().height());
 }
 

@@ -47,9 +47,19 @@ public:
     QWidget* WorkWindow() const { return m_workWindow.data(); }
 
     void setVisible(bool visible) override;
+    // Modal over the window the user works in (a dialog's child while it runs), not over the
+    // whole program: a window of its own, the protocol trace, stays usable.
+    int exec() override;
+
+    // GUI thread: the work this run belongs to, on a line of its own above the text (the
+    // station of a batch, "Retrieving st04.ocf (3 of 5)"); empty hides the line.
+    virtual void SetContext(const QString& context);
+    QString Context() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The context line, for the subclass's layout.
+    QLabel* ContextLabel() const { return m_context; }
 
 private:
     void FinishHere(Run run, int result);
@@ -64,6 +74,7 @@ private:
     Run m_run = 0;
     std::optional<int> m_pending;
     QPointer<QWidget> m_workWindow;
+    QLabel* m_context = nullptr;
 };
 
 // "Connecting" and "Auto Answer": a line of text and Cancel, which ends the dialog with 2.
@@ -72,6 +83,12 @@ class CCancellableProgressDlg : public CProgressDlg {
 public:
     CCancellableProgressDlg(const char* caption, const char* text, const char* objectName, QWidget* parent);
     void reject() override;  // Escape, the close box and Cancel all mean Cancel
+    // Any thread: a line under the text ("Attempt 2 of 3..."); empty hides it.
+    void ShowStep(const std::string& text);
+    QString StepText() const;
+
+private:
+    QLabel* m_step = nullptr;
 };
 
 class CConnectingDlg : public CCancellableProgressDlg {
@@ -107,6 +124,7 @@ public:
     QString MessageText() const;
     // Any thread: the step now running; steps 0 hides the bar.
     void ShowProgress(int step, int steps, const std::string& text);
+    void SetContext(const QString& context) override;
 
     void reject() override {}
 

@@ -20,6 +20,8 @@ namespace orvo::ui {
 CChangesMadeDlg::CChangesMadeDlg(const SystemEditServices& services, QWidget* parent)
     : QDialog(parent), m_services(services)
 {
+    // Modal to the windows it came from only: the protocol trace stays usable beside it.
+    setWindowModality(Qt::WindowModal);
     setObjectName(QStringLiteral("changesMadeDialog"));
     setWindowTitle(QString());
 
@@ -30,10 +32,10 @@ CChangesMadeDlg::CChangesMadeDlg(const SystemEditServices& services, QWidget* pa
     m_sendToConsole->setObjectName(QStringLiteral("sendToConsoleCheck"));
     m_changesOnly = new QCheckBox(QStringLiteral("Send only &what changed"));
     m_changesOnly->setObjectName(QStringLiteral("sendChangesOnlyCheck"));
-    m_changesOnly->setChecked(LoadProgramSettings(*SettingsScope().Open()).sendChangesOnly);
+    m_changesOnly->setChecked(LoadProgramSettings(*m_services.scope.Open()).sendChangesOnly);
     connect(m_sendToConsole, &QCheckBox::toggled, m_changesOnly, &QCheckBox::setEnabled);
     connect(m_changesOnly, &QCheckBox::toggled, this,
-            [](bool on) { SaveSendChangesOnly(*SettingsScope().Open(), on); });
+            [this](bool on) { SaveSendChangesOnly(*m_services.scope.Open(), on); });
 
     auto* buttons = new QDialogButtonBox;
     m_continue = buttons->addButton(QStringLiteral("C&ontinue"), QDialogButtonBox::AcceptRole);
@@ -66,6 +68,15 @@ bool CChangesMadeDlg::Save()
     } else {
         WarnAboutLongLines(m_services.messages, doc);
     }
+    return saved.ok;
+}
+
+bool CChangesMadeDlg::SaveAfterSend()
+{
+    COrvoConfigureDoc& doc = m_services.doc;
+    // Never over an edit another program made to the file while the console was updated.
+    const DocResult saved = doc.SaveIfUnchanged(doc.GetPathName());
+    if (!saved.ok) m_services.messages.Warning(saved.message, saved.detail);
     return saved.ok;
 }
 
@@ -120,9 +131,10 @@ void CChangesMadeDlg::OnContinue()
                               0;
             link.Disconnect();
             if (!sent) failed = true;
-            // The new last-synchronisation text and the cleared flag belong in the file too.
-            else if (updateLocal)
-                Save();
+            // The new last-synchronisation text and the cleared flag belong in the file too;
+            // when the file cannot take them, a place of the user's choosing does.
+            else if (updateLocal && !SaveAfterSend())
+                SaveElsewhere();
         }
     }
 

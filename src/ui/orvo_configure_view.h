@@ -8,6 +8,7 @@
 #include "operation/console_link.h"
 #include "protocol/messages.h"
 #include "settings/program_settings.h"
+#include "settings/settings_scope.h"
 #include "ui/file_dialogs.h"
 
 #include <QWidget>
@@ -33,6 +34,9 @@ public:
     CMainFrame& Frame() { return m_frame; }
     DocumentCommands& Commands() { return m_commands; }
     const ProgramSettings& Settings() const { return m_settings; }
+    // Where the program's settings live: every reader of settings opens this one.
+    const SettingsScope& Scope() const { return m_scope; }
+    void SetScope(SettingsScope scope) { m_scope = std::move(scope); }
     ConsoleLink* Link() const { return m_link; }
     Messages& messages() { return m_messages; }
     FileDialogs& fileDialogs() { return m_fileDialogs; }
@@ -71,6 +75,16 @@ public:
         m_settingsDialog = std::move(factory);
     }
     int RunModal(QDialog& dialog) { return m_runModal(dialog); }
+    // Names the work in hand (the station of a batch) in every box and progress window until
+    // it is set empty again; the handler carries it to the messages service and the link.
+    void SetWorkContextHandler(std::function<void(const std::string&)> handler)
+    {
+        m_workContext = std::move(handler);
+    }
+    void SetWorkContext(const std::string& context)
+    {
+        if (m_workContext) m_workContext(context);
+    }
 
 private:
     // Steps 2 and 3 of create and open: the retrieve-or-edit choice, then the editor.
@@ -84,7 +98,9 @@ private:
     std::function<int(QDialog&)> m_runModal;
     std::function<void()> m_systemEditor;
     std::function<QDialog*(QWidget*)> m_settingsDialog;
+    std::function<void(const std::string&)> m_workContext;
     ConsoleLink* m_link = nullptr;
+    SettingsScope m_scope;
 };
 
 }  // namespace orvo::ui

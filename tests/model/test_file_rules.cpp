@@ -205,6 +205,18 @@ TEST_F(FileRulesTest, WhatCannotBeASystemFileIsRefusedQuickly)
     EXPECT_TRUE(doc.OnOpenDocument(fits).ok);
     EXPECT_EQ(doc.m_strSystemName, m_doc.m_strSystemName);
 
+    // The program's own campaign journal begins with the SQLite header.
+    const std::string journal = m_dir.File("copy.orvocampaign");
+    WriteAll(journal, std::string("SQLite format 3\0", 16) + std::string(4080, '\x01') + "\r\n[System]\r\n");
+    bool recent = false;
+    COrvoConfigureDoc other = m_doc;
+    other.SetRecentFileHook([&recent](const std::string&) { recent = true; });
+    const DocResult foreign = other.OnOpenDocument(journal);
+    EXPECT_FALSE(foreign.ok);
+    EXPECT_EQ(foreign.message, journal + " is not a system file.");
+    EXPECT_EQ(other.m_strSystemName, m_doc.m_strSystemName) << "left as it was";
+    EXPECT_FALSE(recent) << "never a recent file";
+
     const DocResult intoFifo = m_doc.OnSaveDocument(fifo);
     EXPECT_FALSE(intoFifo.ok);
     EXPECT_EQ(intoFifo.message, fifo + " is not a system file.");
