@@ -60,4 +60,8 @@ complete_words orvoconf campaign run --a | grep -qx -- --attempts || fail "campa
   || fail "campaign commands: $(complete_words orvoconf campaign '')"
 [ -z "$(complete_words orvoconf doctor --init '')" ] || fail "doctor --init offers words"
 complete_words orvoconf doctor --modem -- | grep -qx -- --timeout-ms || fail "doctor --modem is a flag"
+[ "$(complete_words orvoconf audit --items '')" = "$(printf 'all\nprices')" ] \
+  || fail "audit --items offers: $(complete_words orvoconf audit --items '')"
+touch "$work/empty/fleet.json"
+complete_words orvoconf campaign new --from-audit '' | grep -qx fleet.json || fail "campaign new --from-audit offers no file"
 echo "PASS ($checked options of $(wc -w <<<"$verbs") verbs)"
