@@ -261,6 +261,27 @@ private slots:
         QVERIFY(preview->toPlainText().contains("no change; left out"));
     }
 
+    // Names of system files are Windows-1252; a UTF-8 spreadsheet of a comma-decimal locale
+    // names them, and the preview shows them in UTF-8.
+    void dialogMatchesAccentedNamesOfASpreadsheetCsv()
+    {
+        COrvoConfigureDoc doc = StationDoc("Caf\xE9 Nord");
+        doc.m_config.SetProduct(0, "P001", "S\xFCper");
+        const QString path = m_folder.filePath("cafe.ocf");
+        QVERIFY(doc.OnSaveDocument(path.toStdString()).ok);
+        ui::CPriceChangeDlg dialog({path}, {}, m_folder.path().toStdString());
+        QVERIFY(dialog.ImportCsv("\xEF\xBB\xBFstation;product;self\r\ncafé nord;SÜPER;2,049\r\n"));
+        auto* prices = dialog.findChild<QTableWidget*>("priceTable");
+        QCOMPARE(prices->item(0, 1)->text(), QString::fromUtf8("SÜPER"));
+        const ui::CampaignPreview preview = dialog.Preview();
+        QCOMPARE(preview.stations.size(), 1u);
+        QCOMPARE(preview.stations[0].plan.ChangeLines(),
+                 std::vector<std::string>{"product 1 (Süper) Self: 1.999 -> 2.049"});
+        const QString text = QString::fromStdString(preview.Text());
+        QVERIFY2(text.contains(QString::fromUtf8("Café Nord")), qPrintable(text));
+        QVERIFY2(text.startsWith("The preview shows the prices of the station files."), qPrintable(text));
+    }
+
     void campaignWindowFollowsARunOverTwoConsolesAndPrintsTheReceipt()
     {
         const QString alpha = AddStation("Alpha");
