@@ -495,7 +495,9 @@ private:
         };
         options.linkLost = [&](const CampaignLink&, const std::string& reason) {
             std::lock_guard lock(outputMutex);
-            io.err << "orvoconf campaign: " << reason << "; this link is taken out of the run\n";
+            const bool stop = !reason.empty() && reason.back() == '.';
+            io.err << "orvoconf campaign: " << (stop ? reason.substr(0, reason.size() - 1) : reason)
+                   << "; this link is taken out of the run\n";
             io.err.flush();
         };
         CampaignRunner runner(*store, links, options);
