@@ -1,10 +1,10 @@
 #pragma once
 // One station's part of a price change, on a connection that is already up: log in, then send
 // only what changed, limited to the price assignment. The console's prices are read (with its
-// console setup), the planned prices go over the console's own values for the rest, and when
-// any differs the configuration version, the price assignment and the console's own console
-// setup go out and the price assignment is read back. The runner takes it as a function, so
-// the whole console dialogue can be exchanged.
+// console setup), exactly the planned cells replace the console's values (every other cell and
+// product keeps the console's own, whatever the file holds), and when any differs the configuration version, the
+// price assignment and the console's own console setup go out and the price assignment is read back. The runner
+// takes it as a function, so the whole console dialogue can be exchanged.
 
 #include "campaign/price_plan.h"
 #include "protocol/session.h"
@@ -53,6 +53,9 @@ struct PriceSendResult {
     // "product 2 (Diesel) Self: 1.999 -> 2.049": console's value -> planned value, each sent
     std::vector<std::string> differencesSent;
     std::string verification;  // "verified", "already held", or what differed
+    // Every planned cell with the console's value as read in this session; empty when the
+    // console's prices were not read.
+    std::vector<CellAttempt> cells = {};
 };
 
 using SendPricesFunction = std::function<PriceSendResult(const PriceSendRequest&)>;
@@ -62,6 +65,10 @@ PriceSendResult SendPlannedPrices(const PriceSendRequest& request);
 
 inline constexpr const char* kNoAnswerReason = "no answer from the console";
 inline constexpr const char* kRefusedReason = "refused";
+inline constexpr const char* kWriteRefusedReason = "refused the price write";
+// The console acknowledged the frames, then did not answer the read that verifies them.
+inline constexpr const char* kReadBackLostReason = "took it; the read-back was lost";
+inline constexpr const char* kAlreadyHeld = "already held";
 inline constexpr const char* kNotVerifiedReason = "not verified";
 
 }  // namespace orvo::campaign

@@ -82,6 +82,7 @@ bool SaveRecoveryCopy(const std::string& verb, const std::string& path, const CO
 {
     std::string folder = LoadProgramSettings(*SettingsScope().Open()).defaultDirectory;
     if (folder.empty()) folder = ".";
+    EnsureStandardFolder(folder);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     char stamp[32] = "";

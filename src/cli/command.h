@@ -34,6 +34,18 @@ public:
     virtual const ExitTable& ExitStatuses() const { return GeneralExitStatuses(); }
     // args excludes the command name. Returns an exit code of exit_codes.h.
     virtual int Run(const std::vector<std::string>& args, CliIo& io) = 0;
+
+    // What the shell completes after the verb, from the tables the verb parses with: its options,
+    // and, where the first argument is one of a few words, those words with the options after each.
+    virtual options::OptionTable Options() const { return {}; }
+    struct Word {
+        std::string word;
+        options::OptionTable options;
+        std::vector<std::string> then;  // words that may follow it
+    };
+    virtual std::vector<Word> Words() const { return {}; }
+    // The files its arguments name, as extensions for the shell ("ocf", "ocf|json"); empty: none.
+    virtual std::string FileKinds() const { return "ocf"; }
 };
 
 using options::OptionsHelp;

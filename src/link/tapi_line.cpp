@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace orvo {
@@ -11,6 +12,10 @@ namespace orvo {
 namespace {
 using Clock = HayesChat::Clock;
 using std::chrono::milliseconds;
+
+// Added to the guard time before "+++": the last bytes may still be on the line when the
+// write that queued them returns.
+milliseconds GuardMargin(milliseconds guard) { return std::max(guard / 10, milliseconds(20)); }
 
 // Every call of the modem is the same call: the modem has one line.
 constexpr std::uint32_t kModemCall = 1;
@@ -157,7 +162,8 @@ TapiResult TapiLine::OpenLine(bool initialise)
                                                                     : MakeTermiosDevice();
     if (!device) return kTapiNoMemory;
     if (const int error = device->Open(entry->device); error != 0) {
-        SetFailure(entry->device + ": " + OpenFailureDetail(error), error);
+        const std::string why = device->OpenDetail();
+        SetFailure(entry->device + ": " + (why.empty() ? OpenFailureDetail(error) : why), error);
         return kTapiResourceUnavailable;
     }
     DeviceState original;
@@ -478,7 +484,11 @@ TapiResult TapiLine::HangUp(Clock::time_point deadline)
     }
 
     // Still online: escape to command mode with silence on both sides of "+++", then hang up.
-    if (pause(until(t.guard))) return 0;
+    // The silence before it is the guard time and a margin on the monotonic clock, however the
+    // wait ends: "+++" within the guard time is data, and reaches the console as stray bytes.
+    const Clock::time_point quiet = until(t.guard + GuardMargin(t.guard));
+    if (pause(quiet)) return 0;
+    if (Clock::now() < quiet) std::this_thread::sleep_until(quiet);
     if (Clock::now() >= deadline) {
         SetFailure("The modem did not hang up within " + Seconds(t.drop) + ".");
         return kTapiAborted;

@@ -9,6 +9,7 @@
 #include "protocol/message_transfer.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -45,6 +46,10 @@ public:
     virtual int Disconnect() = 0;
     // The open connection for commands run on the GUI thread while no transfer runs; or null.
     virtual Connection* connection() const = 0;
+    // Whether the user cancelled the last Connect or ConnectChoice (rather than it failing).
+    virtual bool ConnectCancelled() const { return false; }
+    // Names the work in the link's progress windows (the station of a batch); empty: none.
+    virtual void SetContext(const std::string& context) { (void)context; }
     // Installed on the engines of those commands, so their frames are traced like the rest.
     virtual MessageTransfer::Hooks CommandHooks() const { return {}; }
 };

@@ -184,8 +184,7 @@ void LinkController::NoteFailure(Connection& connection)
     // the reason the port would not open.
     std::string detail;
     if (auto* modem = dynamic_cast<TapiConnection*>(&connection)) detail = modem->FailureDetail();
-    if (detail.empty() && connection.lastSystemError() != 0)
-        detail = OpenFailureDetail(connection.lastSystemError());
+    if (detail.empty() && connection.lastSystemError() != 0) detail = connection.OpenFailureText();
     std::lock_guard lock(m_linkLock);
     m_failureDetail = detail;
 }
@@ -202,9 +201,19 @@ void LinkController::CancelConnection()
     if (m_connection) m_connection->Close();
 }
 
+void LinkController::SetContext(const std::string& context)
+{
+    const QString text = QString::fromStdString(context);
+    for (CProgressDlg* dialog :
+         {static_cast<CProgressDlg*>(m_connectingDlg), static_cast<CProgressDlg*>(m_autoAnswerDlg),
+          static_cast<CProgressDlg*>(m_communicatingDlg)})
+        dialog->SetContext(text);
+}
+
 int LinkController::Connect()
 {
     m_cancelEvent.Reset();
+    m_connectCancelled = false;
     m_connectDone = false;
     {
         std::lock_guard lock(m_linkLock);
@@ -250,6 +259,7 @@ int LinkController::Connect()
         break;
     }
     default:
+        m_connectCancelled = true;
         // Release the worker first, so it is not left dialling while the box is up; a
         // connection it has already made is signed off below instead.
         if (m_connectDone) {

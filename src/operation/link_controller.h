@@ -91,6 +91,8 @@ public:
     int SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm) override;
 
     bool IsConnected() const override;
+    bool ConnectCancelled() const override { return m_connectCancelled; }
+    void SetContext(const std::string& context) override;
     // The open connection for commands run on the GUI thread while no worker runs; or null.
     Connection* connection() const override;
     // The trace hub's.
@@ -144,6 +146,7 @@ private:
     CancelToken m_cancelEvent;
     std::atomic<bool> m_stopAnswering{false};
     std::atomic<bool> m_connectDone{false};  // the connect worker has a logged-in link
+    bool m_connectCancelled = false;         // GUI thread
     std::thread m_answerThread;
 
     GuiQueue m_gui;

@@ -16,7 +16,26 @@
 
 namespace orvo {
 
-CProgressDlg::CProgressDlg(QWidget* parent) : QDialog(parent) { setModal(true); }
+CProgressDlg::CProgressDlg(QWidget* parent) : QDialog(parent)
+{
+    setModal(true);
+    m_context = new QLabel(this);
+    m_context->setObjectName(QStringLiteral("contextLabel"));
+    m_context->setAlignment(Qt::AlignCenter);
+    m_context->setWordWrap(true);
+    QFont bold = m_context->font();
+    bold.setBold(true);
+    m_context->setFont(bold);
+    m_context->hide();
+}
+
+void CProgressDlg::SetContext(const QString& context)
+{
+    m_context->setText(context);
+    m_context->setVisible(!context.isEmpty());
+}
+
+QString CProgressDlg::Context() const { return m_context->text(); }
 
 CProgressDlg::Run CProgressDlg::Prepare()
 {
@@ -103,6 +122,7 @@ CCancellableProgressDlg::CCancellableProgressDlg(const char* caption, const char
     buttons->addWidget(cancel);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ContextLabel());
     layout->addWidget(label);
     layout->addLayout(buttons);
 }
@@ -150,6 +170,7 @@ CCommunicatingDlg::CCommunicatingDlg(QWidget* parent) : CProgressDlg(parent)
     m_bar->setTextVisible(false);
     m_bar->setAccessibleName(QStringLiteral("Transfer progress"));
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ContextLabel());
     layout->addWidget(m_message);
     layout->addWidget(m_step);
     layout->addWidget(m_bar);
@@ -184,6 +205,13 @@ void CCommunicatingDlg::FixSize()
         part->setSizePolicy(policy);
     }
     setFixedWidth(content + margins.left() + margins.right());
+    setFixedHeight(sizeHint().height());
+}
+
+void CCommunicatingDlg::SetContext(const QString& context)
+{
+    CProgressDlg::SetContext(context);
+    // Set before a run starts, so the window keeps one size during it.
     setFixedHeight(sizeHint().height());
 }
 

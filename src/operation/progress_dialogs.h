@@ -48,8 +48,15 @@ public:
 
     void setVisible(bool visible) override;
 
+    // GUI thread: the work this run belongs to, on a line of its own above the text (the
+    // station of a batch, "Retrieving st04.ocf (3 of 5)"); empty hides the line.
+    virtual void SetContext(const QString& context);
+    QString Context() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    // The context line, for the subclass's layout.
+    QLabel* ContextLabel() const { return m_context; }
 
 private:
     void FinishHere(Run run, int result);
@@ -64,6 +71,7 @@ private:
     Run m_run = 0;
     std::optional<int> m_pending;
     QPointer<QWidget> m_workWindow;
+    QLabel* m_context = nullptr;
 };
 
 // "Connecting" and "Auto Answer": a line of text and Cancel, which ends the dialog with 2.
@@ -107,6 +115,7 @@ public:
     QString MessageText() const;
     // Any thread: the step now running; steps 0 hides the bar.
     void ShowProgress(int step, int steps, const std::string& text);
+    void SetContext(const QString& context) override;
 
     void reject() override {}
 

@@ -2,6 +2,7 @@
 
 #include "campaign/receipt.h"
 
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,7 +28,11 @@ bool Over(StationState state) { return state == StationState::kDone || state == 
 CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignStore> store,
                            std::vector<campaign::CampaignLink> links, campaign::RunnerOptions options,
                            QWidget* parent)
-    : QDialog(parent), m_store(std::move(store)), m_links(std::move(links)), m_options(std::move(options))
+    : QDialog(parent),
+      m_ownMessages(this),
+      m_store(std::move(store)),
+      m_links(std::move(links)),
+      m_options(std::move(options))
 {
     setObjectName(QStringLiteral("campaignDlg"));
     setWindowTitle(QStringLiteral("Price Change %1").arg(QString::fromStdString(m_store->Name())));
@@ -52,6 +57,9 @@ CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignStore> store,
     m_status->setObjectName(QStringLiteral("campaignStatus"));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    m_start = buttons->addButton(QStringLiteral("&Start"), QDialogButtonBox::ActionRole);
+    m_start->setObjectName(QStringLiteral("startCampaignButton"));
+    m_start->setToolTip(QStringLiteral("Works the stations still open"));
     m_pause = buttons->addButton(QStringLiteral("&Pause"), QDialogButtonBox::ActionRole);
     m_pause->setObjectName(QStringLiteral("pauseButton"));
     m_resume = buttons->addButton(QStringLiteral("&Resume"), QDialogButtonBox::ActionRole);
@@ -61,6 +69,7 @@ CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignStore> store,
     m_cancel->setToolTip(QStringLiteral("Running stations finish their step and sign off; the others wait"));
     m_receipt = buttons->addButton(QStringLiteral("Print Re&ceipt..."), QDialogButtonBox::ActionRole);
     m_receipt->setObjectName(QStringLiteral("printReceiptButton"));
+    connect(m_start, &QPushButton::clicked, this, &CCampaignDlg::Start);
     connect(m_pause, &QPushButton::clicked, this, &CCampaignDlg::Pause);
     connect(m_resume, &QPushButton::clicked, this, &CCampaignDlg::Resume);
     connect(m_cancel, &QPushButton::clicked, this, &CCampaignDlg::Cancel);
@@ -85,7 +94,7 @@ CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignStore> store,
         ShowStation(station);
     }
     m_progress->setRange(0, static_cast<int>(stations.size()));
-    m_status->setText(QStringLiteral("Not started."));
+    m_status->setText(QStringLiteral("Not started: Start works the stations still open."));
     UpdateButtons();
 }
 
@@ -98,6 +107,15 @@ CCampaignDlg::~CCampaignDlg()
 void CCampaignDlg::Start()
 {
     if (m_thread.joinable()) return;
+    // One run per campaign: another window or a terminal may be running it.
+    m_lock = std::make_unique<campaign::CampaignLock>(m_store->Path());
+    if (!m_lock->Locked()) {
+        m_status->setText(QString::fromStdString(m_lock->Refusal(m_store->Name())));
+        m_lock.reset();
+        return;
+    }
+    m_finished = false;
+    m_summary = {};
     campaign::RunnerOptions options = m_options;
     // From the workers: the record is copied into the queued call, never touched across threads.
     QPointer<CCampaignDlg> self(this);
@@ -111,6 +129,7 @@ void CCampaignDlg::Start()
     };
     m_runner = std::make_unique<campaign::CampaignRunner>(*m_store, m_links, options);
     m_status->setText(QStringLiteral("Running."));
+    m_closing = false;
     m_thread = std::thread([this, self] {
         const campaign::RunSummary summary = m_runner->Run();
         QMetaObject::invokeMethod(
@@ -121,6 +140,9 @@ void CCampaignDlg::Start()
             Qt::QueuedConnection);
     });
     UpdateButtons();
+    // Retries and interrupted runs are due again now.
+    const auto shown = m_recordOf;
+    for (const auto& [id, station] : shown) ShowStation(station);
 }
 
 void CCampaignDlg::Pause()
@@ -151,31 +173,52 @@ void CCampaignDlg::ShowStation(const StationRecord& station)
 {
     const auto row = m_rowOf.find(station.id);
     if (row == m_rowOf.end()) return;
-    m_table->item(row->second, kState)->setText(QString::fromStdString(station.StateText()));
+    QTableWidgetItem* item = m_table->item(row->second, kState);
+    m_recordOf[station.id] = station;
+    item->setText(StateShown(station));
+    // The whole reason, also where the column cuts it.
+    item->setToolTip(item->text());
+    // Only this row changed: the count of stations over moves by at most one.
+    const auto known = m_stateOf.find(station.id);
+    if (known != m_stateOf.end() && Over(known->second)) --m_over;
+    if (Over(station.state)) ++m_over;
     m_stateOf[station.id] = station.state;
-    UpdateProgress();
+    m_progress->setValue(m_over);
 }
 
-void CCampaignDlg::UpdateProgress()
+QString CCampaignDlg::StateShown(const StationRecord& station) const
 {
-    int over = 0;
-    for (const auto& [id, state] : m_stateOf) over += Over(state) ? 1 : 0;
-    m_progress->setValue(over);
+    const bool running = Running();
+    if (!running && station.state == StationState::kRetry) {
+        // No retry comes by itself once the run is over; the next Start tries it when due.
+        const QString when =
+            QDateTime::fromMSecsSinceEpoch(station.nextAtMs).time().toString(QStringLiteral("HH:mm:ss"));
+        QString text = QStringLiteral("waiting for Start, not before %1").arg(when);
+        if (!station.reason.empty()) text += QStringLiteral(" (%1)").arg(QString::fromStdString(station.reason));
+        return text;
+    }
+    if (!running && station.state == StationState::kRunning) {
+        // A run that ended without signing it off (the program was killed): Start checks it.
+        return QStringLiteral("interrupted on %1; checked at Start").arg(QString::fromStdString(station.link));
+    }
+    return QString::fromStdString(station.StateText());
 }
 
 void CCampaignDlg::RunEnded(const campaign::RunSummary& summary)
 {
     if (m_thread.joinable()) m_thread.join();
+    m_lock.reset();
     m_finished = true;
     m_summary = summary;
     // The file is the record: show what it says now, whatever a queued call still carries.
     for (const StationRecord& station : m_store->Stations()) ShowStation(station);
     QString text =
         QStringLiteral("%1 done, %2 failed, %3 open.").arg(summary.done).arg(summary.failed).arg(summary.open);
-    if (summary.cancelled) text += QStringLiteral(" Cancelled; start the campaign again to go on.");
+    if (summary.cancelled) text += QStringLiteral(" Cancelled; Start goes on with the stations still open.");
     if (!summary.trouble.empty()) text += QLatin1Char(' ') + QString::fromStdString(summary.trouble);
     m_status->setText(text);
     UpdateButtons();
+    if (m_start->isEnabled()) m_start->setFocus();
     emit runEnded();
 }
 
@@ -187,6 +230,9 @@ void CCampaignDlg::UpdateButtons()
     m_resume->setEnabled(running && paused);
     m_cancel->setEnabled(running);
     m_receipt->setEnabled(!running);
+    bool open = false;
+    for (const auto& [id, state] : m_stateOf) open = open || !Over(state);
+    m_start->setEnabled(!running && open && !m_closing);
 }
 
 std::string CCampaignDlg::ReceiptText() const { return campaign::ReceiptText(*m_store); }
@@ -200,12 +246,25 @@ bool CCampaignDlg::PrintReceipt()
 
 void CCampaignDlg::reject()
 {
-    // Closing while it runs cancels: the running stations still finish and sign off.
     if (Running()) {
-        Cancel();
-        connect(this, &CCampaignDlg::runEnded, this, &QDialog::reject,
-                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
-        return;
+        // Already stopping: the window closes when the running stations have signed off.
+        if (m_closing) return;
+        if (!m_messages->AskYesNo("The price change is still running. Stop it after the stations being worked?",
+                                  MessageAnswer::kNo))
+            return;
+        // The answer may come after the run ended by itself.
+        if (Running()) {
+            m_closing = true;
+            Pause();
+            Cancel();
+            m_status->setText(
+                QStringLiteral("Stopping: the stations being worked finish and sign off; the "
+                               "others wait for the next Start."));
+            UpdateButtons();
+            connect(this, &CCampaignDlg::runEnded, this, &QDialog::reject,
+                    static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+            return;
+        }
     }
     QDialog::reject();
 }

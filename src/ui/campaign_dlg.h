@@ -3,7 +3,9 @@
 // Resume and Cancel, and the receipt printed (or written as PDF). The runner works on a thread
 // of its own and reports each state change through a queued call, so the window never waits.
 
+#include "campaign/campaign_lock.h"
 #include "campaign/campaign_runner.h"
+#include "operation/qt_messages.h"
 #include "ui/report_printer.h"
 
 #include <QDialog>
@@ -27,7 +29,11 @@ public:
                  campaign::RunnerOptions options, QWidget* parent = nullptr);
     ~CCampaignDlg() override;
 
-    // Starts the run; a second call while it runs does nothing.
+    // The messages service of the close question; unset, the window shows its own boxes.
+    void SetMessages(Messages& messages) { m_messages = &messages; }
+
+    // Starts the run ("Start"; also again after a cancelled or ended run, for the stations
+    // still open); a second call while it runs does nothing.
     void Start();
     void Pause();
     void Resume();
@@ -43,7 +49,8 @@ public:
     // The receipt as printed.
     std::string ReceiptText() const;
 
-    // Closing while it runs cancels, and closes once the running stations have signed off.
+    // Closing while it runs asks first: Yes stops it as Pause does (the running stations finish
+    // and sign off, the state is kept in the file) and closes once they have; No keeps it going.
     void reject() override;
 
 signals:
@@ -52,23 +59,31 @@ signals:
 private:
     void ShowStation(const campaign::StationRecord& station);
     void RunEnded(const campaign::RunSummary& summary);
-    void UpdateProgress();
     void UpdateButtons();
+    // A station's state as this window can vouch for it: a retry or a run only while it runs.
+    QString StateShown(const campaign::StationRecord& station) const;
 
+    QtMessages m_ownMessages;
+    Messages* m_messages = &m_ownMessages;
+    bool m_closing = false;
     std::unique_ptr<campaign::CampaignStore> m_store;
     std::vector<campaign::CampaignLink> m_links;
     campaign::RunnerOptions m_options;
     std::unique_ptr<campaign::CampaignRunner> m_runner;
+    std::unique_ptr<campaign::CampaignLock> m_lock;  // held while the run works
     std::thread m_thread;
     bool m_finished = false;
     campaign::RunSummary m_summary;
     std::map<std::int64_t, int> m_rowOf;  // station id -> table row
     std::map<std::int64_t, campaign::StationState> m_stateOf;
+    int m_over = 0;                                              // stations done or failed
+    std::map<std::int64_t, campaign::StationRecord> m_recordOf;  // as last shown
     ReportPrinter m_printer;
 
     QTableWidget* m_table = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_status = nullptr;
+    QPushButton* m_start = nullptr;
     QPushButton* m_pause = nullptr;
     QPushButton* m_resume = nullptr;
     QPushButton* m_cancel = nullptr;

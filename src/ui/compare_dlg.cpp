@@ -30,7 +30,9 @@ CCompareDlg::CCompareDlg(const std::vector<FieldDifference>& differences, QWidge
     const bool none = differences.empty();
     m_summary = new QLabel(
         none ? QString::fromLatin1(kNoDifferencesText)
-             : QStringLiteral("%1 fields differ between the console and the file.").arg(differences.size()));
+        : differences.size() == 1
+            ? QStringLiteral("1 field differs between the console and the file.")
+            : QStringLiteral("%1 fields differ between the console and the file.").arg(differences.size()));
     m_summary->setObjectName(QStringLiteral("compareSummaryLabel"));
 
     m_table = new QTableWidget(static_cast<int>(differences.size()), 4);
@@ -66,9 +68,10 @@ CCompareDlg::CCompareDlg(const std::vector<FieldDifference>& differences, QWidge
 }
 
 bool ConfirmChanges(const std::vector<FieldDifference>& differences, const std::function<int(QDialog&)>& runModal,
-                    QWidget* parent)
+                    QWidget* parent, const QString& title)
 {
     CCompareDlg dialog(differences, parent);
+    if (!title.isEmpty()) dialog.setWindowTitle(title);
     dialog.OfferSend(differences.size());
     return (runModal ? runModal(dialog) : dialog.exec()) == QDialog::Accepted;
 }
@@ -76,11 +79,14 @@ bool ConfirmChanges(const std::vector<FieldDifference>& differences, const std::
 void CCompareDlg::OfferSend(std::size_t changes)
 {
     m_buttons->clear();
-    QPushButton* send = m_buttons->addButton(QStringLiteral("Send %1 Changes").arg(changes),
-                                             QDialogButtonBox::AcceptRole);
+    QPushButton* send = m_buttons->addButton(
+        changes == 1 ? QStringLiteral("Send 1 Change") : QStringLiteral("Send %1 Changes").arg(changes),
+        QDialogButtonBox::AcceptRole);
     send->setObjectName(QStringLiteral("confirmSendButton"));
-    send->setDefault(true);
-    m_buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
+    send->setAutoDefault(false);
+    QPushButton* cancel = m_buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setDefault(true);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 }
 

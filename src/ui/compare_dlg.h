@@ -34,8 +34,9 @@ private:
 };
 
 // Shows the differences of a send of changes and asks through `runModal`: true for
-// "Send N Changes".
+// "Send N Changes". Enter gives Cancel, as nothing should reach a console by a stray key;
+// title (when given) names the station.
 bool ConfirmChanges(const std::vector<FieldDifference>& differences, const std::function<int(QDialog&)>& runModal,
-                    QWidget* parent);
+                    QWidget* parent, const QString& title = {});
 
 }  // namespace orvo::ui

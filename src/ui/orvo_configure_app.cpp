@@ -9,10 +9,13 @@
 #include "ui/dialogs/dialog_sizing.h"
 #include "ui/main_frame.h"
 #include "ui/orvo_configure_view.h"
+#include "ui/station_actions.h"
 #include "ui/system_edit_dlg.h"
 #include "ui/test_connection_dlg.h"
 
 #include <QCommandLineParser>
+#include <QStatusBar>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -32,8 +35,10 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
     const QCommandLineOption version(QStringLiteral("version"),
                                      QStringLiteral("Show the program's name and version."));
     parser.addOption(version);
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A system file to open."),
-                                 QStringLiteral("[FILE.ocf]"));
+    parser.addPositionalArgument(
+        QStringLiteral("file"),
+        QStringLiteral("A system file to open, or a price change to open in the campaign window."),
+        QStringLiteral("[FILE.ocf | CAMPAIGN.orvocampaign]"));
     if (!parser.parse(arguments) || parser.positionalArguments().size() > 1) {
         const QString error = parser.errorText().isEmpty() ? QStringLiteral("Only one system file can be opened.")
                                                            : parser.errorText();
@@ -68,10 +73,13 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
                           demoStarted ? std::function<std::vector<std::string>()>()
                                       : std::function<std::vector<std::string>()>(DiscoverSerialDevices)};
     }
-    // Rewritten at every start; without a writable folder logging is off.
-    m_log.Open(m_settings.defaultDirectory);
+    // Rewritten at every start; a default folder that cannot take it sends it to the state folder.
+    EnsureStandardFolder(m_settings.defaultDirectory);
+    const LogPlace logPlace = OpenOperationLog(m_log, m_settings.defaultDirectory);
     m_viewer = std::make_unique<DesktopTextViewer>(m_scope);
-    Messages& messages = m_messagesOverride != nullptr ? *m_messagesOverride : m_qtMessages;
+    m_namedMessages = std::make_unique<ContextMessages>(m_messagesOverride != nullptr ? *m_messagesOverride
+                                                                                      : m_qtMessages);
+    Messages& messages = *m_namedMessages;
     FileDialogs& fileDialogs = m_fileDialogsOverride != nullptr ? *m_fileDialogsOverride : m_qtFileDialogs;
 
     // No dialog or box opens narrower than its title.
@@ -89,7 +97,12 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
     });
     AttachConsoleLink(messages, fileDialogs);
 
-    if (!parser.positionalArguments().isEmpty()) {
+    if (!parser.positionalArguments().isEmpty() && IsPriceChangeFile(parser.positionalArguments().constFirst())) {
+        // Over the main window, once the event loop runs.
+        const QString path = parser.positionalArguments().constFirst();
+        QTimer::singleShot(0, m_frame.get(),
+                           [this, path] { OpenPriceChangeFile(m_frame->View(), path, m_frame.get()); });
+    } else if (!parser.positionalArguments().isEmpty()) {
         if (!m_frame->Commands().OpenDocument(parser.positionalArguments().constFirst(), false)) {
             m_link.reset();
             m_frame.reset();
@@ -100,6 +113,10 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
         m_frame->SetDemoNotice(demoStarted
                                    ? QString::fromLatin1(DemoConsole::StatusText())
                                    : QStringLiteral("Demo mode: the simulated consoles could not be started."));
+    if (logPlace == LogPlace::kFallbackFolder)
+        m_frame->statusBar()->showMessage(
+            QStringLiteral("The operation log is %1: %2 cannot be written.")
+                .arg(QString::fromStdString(m_log.Path()), QString::fromStdString(m_settings.defaultDirectory)));
     m_frame->UpdateTitle();
     m_frame->show();
     return true;
@@ -125,7 +142,12 @@ void COrvoConfigureApp::AttachConsoleLink(Messages& messages, FileDialogs& fileD
     m_link->SetConnectionFailureBox([this](const std::string& detail, const LinkRequest& request) {
         ModemList modems;
         if (!request.direct) SettingsModemEnvironment(m_scope).loadModems(modems);
-        ShowConnectionFailure(m_frame.get(), detail, DoctorRequestFor(request, modems));
+        ShowConnectionFailure(m_frame.get(), detail, DoctorRequestFor(request, modems),
+                              m_namedMessages->Context());
+    });
+    view.SetWorkContextHandler([this](const std::string& context) {
+        m_namedMessages->SetContext(context);
+        m_link->SetContext(context);
     });
     QObject::connect(m_link.get(), &LinkController::linkStateChanged, m_frame.get(), &CMainFrame::OnLinkState);
     view.SetConsoleLink(m_link.get());

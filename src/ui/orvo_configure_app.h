@@ -4,6 +4,7 @@
 // the edit dialog; --demo attaches simulated consoles and keeps the user's settings apart).
 
 #include "model/orvo_configure_doc.h"
+#include "operation/context_messages.h"
 #include "operation/demo_console.h"
 #include "operation/link_controller.h"
 #include "operation/operation_log.h"
@@ -65,6 +66,8 @@ private:
     QtFileDialogs m_qtFileDialogs;
     Messages* m_messagesOverride = nullptr;
     FileDialogs* m_fileDialogsOverride = nullptr;
+    // What every part of the program shows its boxes through: the work in hand named first.
+    std::unique_ptr<ContextMessages> m_namedMessages;
     PortServices m_portServices;
     std::shared_ptr<PortMapStore> m_portMap;
     std::unique_ptr<ModemListStore> m_modemList;

@@ -71,6 +71,16 @@ public:
         m_settingsDialog = std::move(factory);
     }
     int RunModal(QDialog& dialog) { return m_runModal(dialog); }
+    // Names the work in hand (the station of a batch) in every box and progress window until
+    // it is set empty again; the handler carries it to the messages service and the link.
+    void SetWorkContextHandler(std::function<void(const std::string&)> handler)
+    {
+        m_workContext = std::move(handler);
+    }
+    void SetWorkContext(const std::string& context)
+    {
+        if (m_workContext) m_workContext(context);
+    }
 
 private:
     // Steps 2 and 3 of create and open: the retrieve-or-edit choice, then the editor.
@@ -84,6 +94,7 @@ private:
     std::function<int(QDialog&)> m_runModal;
     std::function<void()> m_systemEditor;
     std::function<QDialog*(QWidget*)> m_settingsDialog;
+    std::function<void(const std::string&)> m_workContext;
     ConsoleLink* m_link = nullptr;
 };
 

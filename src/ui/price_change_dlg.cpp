@@ -1,6 +1,7 @@
 #include "ui/price_change_dlg.h"
 
 #include "campaign/campaign_runner.h"
+#include "campaign/shown_text.h"
 #include "campaign/station_list.h"
 #include "model/orvo_configure_doc.h"
 
@@ -50,9 +51,9 @@ int CampaignPreview::Flags() const
 
 std::string CampaignPreview::Text() const
 {
-    std::string text;
+    std::string text = std::string(kPreviewNote) + "\n";
     for (const StationPreview& s : stations) {
-        text += s.systemName + " (" + s.path + ")\n";
+        text += NameText(s.systemName) + " (" + s.path + ")\n";
         if (!s.error.empty()) text += "  ! " + s.error + "\n";
         for (const std::string& line : s.plan.ChangeLines()) text += "  " + line + "\n";
         for (const std::string& flag : s.plan.flags) text += "  ! " + flag + "\n";

@@ -1,20 +1,32 @@
 #pragma once
 // "Stations": every system file of the default folder and its sub-folders in one table, sortable
-// by any column and narrowed by a filter that matches any of them.
+// by any column and narrowed by a filter that matches any of them. The folder is read on a
+// worker while the window is up (a progress line with Cancel shows how far); the rows grow as
+// files are read. The selection is the stations chosen: a reload keeps them selected and keeps
+// the sort order, wherever their rows move.
 
 #include "campaign/station_list.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QSortFilterProxyModel;
+class QTableView;
+class QWidget;
 
 namespace orvo {
+
+namespace ui {
+class StationScan;
+class StationTableModel;
+}  // namespace ui
 
 // What the window does with the selected stations; an empty one leaves its button disabled.
 struct StationActions {
@@ -33,25 +45,40 @@ class CStationsDlg : public QDialog {
     Q_OBJECT
 public:
     CStationsDlg(const std::string& folder, QWidget* parent = nullptr);
+    ~CStationsDlg() override;
 
-    const std::vector<campaign::StationInfo>& Stations() const { return m_stations; }
-    // Re-reads the folder.
+    // Reads the folder again; the rows already shown stay until the reading has come past them.
     void Reload();
+    // Whether the folder is being read.
+    bool Scanning() const;
     // The visible rows' file paths, in the order shown.
     QStringList VisiblePaths() const;
     // The selected rows' file paths, in the order shown.
     QStringList SelectedPaths() const;
     void SetActions(StationActions actions);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ApplyFilter();
     void UpdateButtons();
+    void OpenSelected();
+    void ScanFinished(bool complete);
     QPushButton* AddAction(const QString& text, const char* name);
 
     std::string m_folder;
-    std::vector<campaign::StationInfo> m_stations;
+    ui::StationTableModel* m_model = nullptr;
+    QSortFilterProxyModel* m_proxy = nullptr;
+    std::unique_ptr<ui::StationScan> m_scan;
+    bool m_scanning = false;
+    std::size_t m_files = 0;
+    std::size_t m_read = 0;
     QLineEdit* m_filter = nullptr;
-    QTableWidget* m_table = nullptr;
+    QTableView* m_table = nullptr;
+    QWidget* m_progress = nullptr;
+    QLabel* m_progressText = nullptr;
+    QLabel* m_count = nullptr;
     StationActions m_actions;
     QPushButton* m_open = nullptr;
     QPushButton* m_retrieve = nullptr;

@@ -169,11 +169,14 @@ void ShowConnectionFailure(QWidget* parent, const std::string& detail, const std
     ShowConnectionFailure(parent, detail, DoctorRequestFor(direct, ModemList()));
 }
 
-void ShowConnectionFailure(QWidget* parent, const std::string& detail, const DoctorRequest& request)
+void ShowConnectionFailure(QWidget* parent, const std::string& detail, const DoctorRequest& request,
+                           const std::string& context)
 {
     QWidget* owner = QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : parent;
+    const QString text = QStringLiteral("Unable to establish a connection.");
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Orvo Configure"),
-                    QStringLiteral("Unable to establish a connection."), QMessageBox::Ok, owner);
+                    context.empty() ? text : QString::fromStdString(context) + QStringLiteral(": ") + text,
+                    QMessageBox::Ok, owner);
     box.setObjectName(QStringLiteral("messageBox"));
     box.setTextFormat(Qt::PlainText);
     if (!detail.empty()) box.setInformativeText(QString::fromStdString(detail));

@@ -62,7 +62,9 @@ DoctorRequest DoctorRequestFor(const LinkRequest& request, const ModemList& mode
 
 // "Unable to establish a connection." with the reason as its informative text and a
 // "Details..." button that runs the Test Connection checks, leaving the box open.
-void ShowConnectionFailure(QWidget* parent, const std::string& detail, const DoctorRequest& request);
+// context: the work it belongs to, named before the text (the station of a batch).
+void ShowConnectionFailure(QWidget* parent, const std::string& detail, const DoctorRequest& request,
+                           const std::string& context = {});
 // The same for a direct link on port.
 void ShowConnectionFailure(QWidget* parent, const std::string& detail, const std::string& port);
 

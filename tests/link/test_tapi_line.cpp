@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -322,6 +323,25 @@ TEST_F(LineFixture, OnlineCallHangsUpByEscapeWithoutModemLines)
     ASSERT_NE(escape, std::string::npos) << written;
     EXPECT_NE(written.find("ATH0\r", escape), std::string::npos) << written;
     EXPECT_EQ(line->callHandle(), 0u);
+}
+
+// The escape comes only after the guard time and a margin of silence, measured on the
+// monotonic clock, whatever the waits in between do (this device's reads end at once).
+TEST_F(LineFixture, TheEscapeWaitsTheGuardTimeAndAMarginAfterTheLastByte)
+{
+    device->Reply("ATDT1", "\r\nCONNECT\r\n");
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> writes;
+    device->onWrite = [&](const test::Bytes& bytes) {
+        writes.emplace_back(std::chrono::steady_clock::now(), std::string(bytes.begin(), bytes.end()));
+    };
+    auto line = OpenLine();
+    ASSERT_EQ(line->Dial(std::string("1"), HayesChat::After(1s)), 0);
+    EXPECT_EQ(line->DropCall(1000ms), 0);
+    const auto escape = std::find_if(writes.begin(), writes.end(),
+                                     [](const auto& w) { return w.second == "+++"; });
+    ASSERT_NE(escape, writes.end());
+    ASSERT_NE(escape, writes.begin());
+    EXPECT_GE(escape->first - std::prev(escape)->first, ShortTimings().guard + 20ms);
 }
 
 TEST_F(LineFixture, OnlineCallHangsUpByDtrWhenCarrierDrops)

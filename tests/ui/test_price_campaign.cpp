@@ -2,7 +2,9 @@
 // campaign window follows a real run over simulated consoles (states, progress, pause, resume,
 // cancel), and the receipt prints to a PDF holding the prices. With ORVO_SCREENSHOT_DIR set, the
 // windows are saved as PNG pictures there.
+#include "support/scripted_messages.h"
 #include "support_pdf.h"
+#include "support_stations.h"
 #include "support_ui.h"
 
 #include "campaign/station_link.h"
@@ -19,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -158,7 +161,8 @@ private slots:
                          {},
                          [&](const QStringList& paths) { priced = paths; },
                          {}});
-        auto* table = list.findChild<QTableWidget*>("stationTable");
+        QVERIFY(test::WaitForStationScan(list));
+        auto* table = list.findChild<QTableView*>("stationTable");
         auto* open = list.findChild<QPushButton*>("openStationButton");
         auto* sendChanges = list.findChild<QPushButton*>("sendChangesStationsButton");
         QVERIFY(!open->isEnabled());
@@ -338,7 +342,80 @@ private slots:
         QVERIFY(dialog.findChild<QLabel*>("campaignStatus")->text().contains("Cancelled"));
     }
 
-    // Closing while a station runs cancels the rest and closes once, after it signed off.
+    // Escape while the campaign runs asks before it stops anything (No, the default, keeps it
+    // going); Cancel Campaign leaves a Start that goes on, and no station of the stopped run
+    // still reads as if a retry were coming.
+    void escapeAsksAndCancelOffersStartToGoOn()
+    {
+        QStringList stations;
+        for (const char* name : {"Alpha", "Beta", "Gamma"}) stations << AddStation(name);
+        auto store = Campaign(stations, "asked");
+        QVERIFY(store);
+        std::atomic<int> entered{0};
+        std::atomic<int> released{0};
+        std::atomic<bool> failFirst{true};
+        RunnerOptions options = Options([&] {
+            const int mine = entered++;
+            while (released.load() <= mine) std::this_thread::sleep_for(2ms);
+        });
+        options.retryWait = 300ms;
+        const auto connect = options.connect;
+        options.connect = [&, connect](const CampaignLink& link, const StationRecord& station) {
+            ConnectOutcome made = connect(link, station);
+            // Alpha's first call goes nowhere, so it waits for a retry.
+            if (station.systemName == "Alpha" && failFirst.exchange(false))
+                return ConnectOutcome{{}, "NO CARRIER", true};
+            return made;
+        };
+        ui::CCampaignDlg dialog(std::move(store), Ports(1), options);
+        test::ScriptedMessages messages;
+        dialog.SetMessages(messages);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QSignalSpy closed(&dialog, &QDialog::rejected);
+        auto* start = dialog.findChild<QPushButton*>("startCampaignButton");
+        QVERIFY(start->isEnabled());
+        start->click();
+        QVERIFY(!start->isEnabled());
+        QTRY_COMPARE(entered.load(), 1);
+        released = 1;
+        QTRY_VERIFY(State(dialog, 0).startsWith("retry at"));
+        QTRY_COMPARE(State(dialog, 1), QString("running on COM1"));
+
+        messages.Answer(MessageAnswer::kNo);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        const std::vector<Message> asked = messages.Shown();
+        QCOMPARE(asked.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(asked[0].text),
+                 QString("The price change is still running. Stop it after the stations being worked?"));
+        QCOMPARE(asked[0].defaultAnswer, std::optional<MessageAnswer>(MessageAnswer::kNo));
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(dialog.Running());
+        released = 2;
+        QTRY_COMPARE(State(dialog, 1), QString("done"));
+        QTRY_COMPARE(entered.load(), 3);  // still running: Gamma started
+
+        dialog.findChild<QPushButton*>("cancelCampaignButton")->click();
+        released = 3;
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.Finished(), 20000);
+        QCOMPARE(State(dialog, 2), QString("done"));
+        QVERIFY2(!State(dialog, 0).contains("retry at"), qPrintable(State(dialog, 0)));
+        QVERIFY2(State(dialog, 0).startsWith("waiting for Start"), qPrintable(State(dialog, 0)));
+        auto* status = dialog.findChild<QLabel*>("campaignStatus");
+        QVERIFY2(status->text().contains("Start goes on"), qPrintable(status->text()));
+        QVERIFY(start->isEnabled());
+        Screenshot(dialog, "p29-campaign-cancelled.png");
+
+        // Start goes on with Alpha, now reachable.
+        released = 10;
+        start->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.Finished(), 20000);
+        QCOMPARE(State(dialog, 0), QString("done"));
+        QVERIFY(!start->isEnabled());  // nothing left open
+        QCOMPARE(closed.count(), 0);
+    }
+
+    // Closing while a station runs asks; Yes stops the rest and closes once, after it signed off.
     void closingWhileRunningWaitsForTheRunningStation()
     {
         QStringList stations;
@@ -349,11 +426,15 @@ private slots:
         ui::CCampaignDlg dialog(std::move(store), Ports(1), Options([&] {
                                     while (!release.load()) std::this_thread::sleep_for(2ms);
                                 }));
+        test::ScriptedMessages messages;
+        messages.Answer(MessageAnswer::kYes);
+        dialog.SetMessages(messages);
         QSignalSpy closed(&dialog, &QDialog::rejected);
         dialog.Start();
         QTRY_COMPARE(State(dialog, 0), QString("running on COM1"));
         dialog.reject();
         dialog.reject();
+        QCOMPARE(messages.Shown().size(), std::size_t(1));  // asked once
         QTest::qWait(50);
         QCOMPARE(closed.count(), 0);  // still running
         release = true;

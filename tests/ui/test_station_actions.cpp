@@ -2,6 +2,7 @@
 // console link against a simulated console, and Open into the system editor.
 #include "support/scripted_messages.h"
 #include "support/temp_folder.h"
+#include "support_stations.h"
 #include "support_ui.h"
 
 #include "campaign/campaign_store.h"
@@ -18,7 +19,9 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -88,7 +91,8 @@ private slots:
         std::map<QString, std::function<int(QDialog&)>> steps{
             {"stationsDlg",
              [&](QDialog& list) {
-                 auto* table = list.findChild<QTableWidget*>("stationTable");
+                 [&] { QVERIFY(test::WaitForStationScan(list)); }();
+                 auto* table = list.findChild<QTableView*>("stationTable");
                  table->selectRow(0);
                  list.findChild<QPushButton*>("retrieveStationsButton")->click();
                  table->selectRow(0);
@@ -139,7 +143,8 @@ private slots:
         std::map<QString, std::function<int(QDialog&)>> steps{
             {"stationsDlg",
              [&](QDialog& list) {
-                 list.findChild<QTableWidget*>("stationTable")->selectRow(0);
+                 [&] { QVERIFY(test::WaitForStationScan(list)); }();
+                 list.findChild<QTableView*>("stationTable")->selectRow(0);
                  auto* send = list.findChild<QPushButton*>("sendChangesStationsButton");
                  [&] { QVERIFY(send->isEnabled()); }();
                  send->click();
@@ -170,6 +175,95 @@ private slots:
         QVERIFY(!app.Link()->IsConnected());
     }
 
+    // Send Changes over three stations of one console: every box and progress window names
+    // the station, the confirmation is titled with it and Enter there means Cancel, a Cancel
+    // at one station offers to stop the batch (Yes stops it, No goes on), and a station whose
+    // console holds its values already is reported as such, not as sent.
+    void sendChangesOverSeveralStationsNamesEachStation()
+    {
+        Rig rig;
+        QVERIFY(rig.Start("Depot 1", "st01.ocf"));
+        const QStringList files{rig.path, rig.dir.filePath("st02.ocf"), rig.dir.filePath("st03.ocf")};
+        for (int i = 1; i < 3; ++i) {
+            rig.file.m_strSystemName = "Depot " + std::to_string(i + 1);
+            QVERIFY(rig.file.OnSaveDocument(files[i].toStdString()).ok);
+        }
+        COrvoConfigureApp& app = rig.app;
+        COrvoConfigureView& view = app.Frame()->View();
+        test::ScriptedMessages& messages = rig.messages;
+
+        QStringList titles, connectingContexts;
+        bool enterCancels = true;
+        int run = 0;
+        std::map<QString, std::function<int(QDialog&)>> steps{
+            {"stationsDlg",
+             [&](QDialog& list) {
+                 [&] { QVERIFY(test::WaitForStationScan(list)); }();
+                 list.findChild<QTableView*>("stationTable")->selectAll();
+                 auto* send = list.findChild<QPushButton*>("sendChangesStationsButton");
+                 run = 1;
+                 send->click();
+                 [&] { QVERIFY(test::WaitForStationScan(list)); }();
+                 run = 2;
+                 send->click();
+                 return int(QDialog::Rejected);
+             }},
+            {"aboutOrvoDialog",
+             [&](QDialog&) {
+                 connectingContexts << app.Link()->ConnectingDlg().Context();
+                 return int(QDialog::Accepted);
+             }},
+            {"compareDialog",
+             [&](QDialog& compare) {
+                 titles << compare.windowTitle();
+                 auto* cancel = compare.findChild<QPushButton*>("cancelButton");
+                 auto* confirm = compare.findChild<QPushButton*>("confirmSendButton");
+                 enterCancels = enterCancels && cancel->isDefault() && !confirm->isDefault();
+                 // Run 1: Cancel at the first station and stop; run 2: Cancel, go on, then send.
+                 if (compare.windowTitle().contains("st01")) {
+                     messages.Answer(run == 1 ? MessageAnswer::kYes : MessageAnswer::kNo);
+                     return int(QDialog::Rejected);
+                 }
+                 return int(QDialog::Accepted);
+             }},
+        };
+        view.SetModalRunner([&](QDialog& dialog) {
+            const auto step = steps.find(dialog.objectName());
+            return step == steps.end() ? int(QDialog::Rejected) : step->second(dialog);
+        });
+        view.findChild<QPushButton*>("stationsButton")->click();
+
+        QCOMPARE(titles, (QStringList{"Send Changes to st01.ocf (1 of 3)", "Send Changes to st01.ocf (1 of 3)",
+                                      "Send Changes to st02.ocf (2 of 3)"}));
+        QVERIFY(enterCancels);
+        QCOMPARE(connectingContexts,
+                 (QStringList{"Sending changes to st01.ocf (1 of 3)", "Sending changes to st01.ocf (1 of 3)",
+                              "Sending changes to st02.ocf (2 of 3)", "Sending changes to st03.ocf (3 of 3)"}));
+        QStringList texts;
+        for (const Message& message : messages.Shown()) {
+            QVERIFY2(message.icon != MessageIcon::kError, message.text.c_str());
+            texts << QString::fromStdString(message.text);
+        }
+        QVERIFY2(texts.contains("Sending changes to st03.ocf (3 of 3): Connection established."),
+                 qPrintable(texts.join('|')));
+        int offers = 0;
+        for (const Message& message : messages.Shown()) {
+            if (message.buttons != MessageButtons::kYesNo) continue;
+            ++offers;
+            QCOMPARE(QString::fromStdString(message.text), QString("Stop here? 2 more stations are still to go."));
+            QCOMPARE(message.defaultAnswer, std::optional<MessageAnswer>(MessageAnswer::kYes));
+        }
+        QCOMPARE(offers, 2);
+        const QString pane = app.Frame()->MessagePane()->toPlainText();
+        QVERIFY2(pane.contains("st01.ocf: changes not sent\nStopped by the user; 2 station(s) left out."),
+                 qPrintable(pane));
+        QVERIFY2(pane.contains("st02.ocf: changes sent\nst03.ocf: already held; nothing sent"), qPrintable(pane));
+        QCOMPARE(campaign::PricesOf(rig.console->Config(), 1), (campaign::PriceTriple{1999, 2049, 2099}));
+        // The work named is over: a box after it names nothing.
+        QCOMPARE(app.Link()->ConnectingDlg().Context(), QString());
+        QVERIFY(!app.Link()->IsConnected());
+    }
+
     // A price change the program was killed in, opened again from the station list: the
     // station that was running is compared first and, its console holding the new prices
     // already, is done without a second send. A file that is no price change is refused.
@@ -195,7 +289,8 @@ private slots:
         COrvoConfigureView& view = rig.app.Frame()->View();
 
         QStringList seen;
-        QString state, status;
+        QString state, status, stateBeforeStart;
+        bool ranBeforeStart = true;
         std::map<QString, std::function<int(QDialog&)>> steps{
             {"stationsDlg",
              [&](QDialog& list) {
@@ -210,6 +305,11 @@ private slots:
             {"campaignDlg",
              [&](QDialog& dialog) {
                  auto& run = static_cast<CCampaignDlg&>(dialog);
+                 // Opened again, it shows where it stands and dials nothing until Start.
+                 QTest::qWait(100);
+                 stateBeforeStart = run.findChild<QTableWidget*>("campaignTable")->item(0, 1)->text();
+                 ranBeforeStart = run.Running() || rig.console->FramesReceived() > 0;
+                 run.findChild<QPushButton*>("startCampaignButton")->click();
                  [&] { QTRY_VERIFY_WITH_TIMEOUT(run.Finished(), 20000); }();
                  state = run.findChild<QTableWidget*>("campaignTable")->item(0, 1)->text();
                  status = run.findChild<QLabel*>("campaignStatus")->text();
@@ -224,6 +324,8 @@ private slots:
         view.findChild<QPushButton*>("stationsButton")->click();
 
         QCOMPARE(seen.count("campaignDlg"), 1);
+        QVERIFY(!ranBeforeStart);
+        QCOMPARE(stateBeforeStart, QString("interrupted on COM1; checked at Start"));
         QCOMPARE(rig.files.calls.size(), std::size_t(2));
         QCOMPARE(rig.files.calls[0].start, rig.dir.path());
         QVERIFY2(rig.files.calls[0].filter.contains("*.orvocampaign"), qPrintable(rig.files.calls[0].filter));
