@@ -75,6 +75,24 @@ int ProductOfRow(const ConsoleConfig& config, const PriceRow& row, std::vector<s
 
 }  // namespace
 
+bool PlannedPrice::Planned(std::size_t kind) const
+{
+    const bool named = cells[0] || cells[1] || cells[2];
+    return named ? cells[kind] : before[kind] != after[kind];
+}
+
+bool PlannedPrice::operator==(const PlannedPrice& other) const
+{
+    if (product != other.product || productName != other.productName || before != other.before ||
+        after != other.after) {
+        return false;
+    }
+    for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
+        if (Planned(kind) != other.Planned(kind)) return false;
+    }
+    return true;
+}
+
 PriceTriple PlannedPrice::Over(const PriceTriple& held) const
 {
     PriceTriple prices = held;
@@ -137,9 +155,22 @@ std::vector<std::string> StationPlan::ChangeLines() const
     std::vector<std::string> lines;
     for (const PlannedPrice& price : prices) {
         for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
-            if (!price.Planned(kind)) continue;
+            if (!price.Planned(kind) || price.before[kind] == price.after[kind]) continue;
             lines.push_back(Label(price) + " " + kPriceKindNames[kind] + ": " + FormatPrice(price.before[kind]) +
                             " -> " + FormatPrice(price.after[kind]));
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> StationPlan::HeldLines() const
+{
+    std::vector<std::string> lines;
+    for (const PlannedPrice& price : prices) {
+        for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
+            if (!price.Planned(kind) || price.before[kind] != price.after[kind]) continue;
+            lines.push_back(Label(price) + " " + kPriceKindNames[kind] + ": " + FormatPrice(price.after[kind]) +
+                            " as in the file");
         }
     }
     return lines;
@@ -150,6 +181,7 @@ StationPlan PlanStation(const COrvoConfigureDoc& station, const std::string& ste
 {
     const ConsoleConfig& config = station.m_config;
     std::array<std::optional<PriceTriple>, kProducts> target;
+    std::array<std::array<bool, kPriceKinds>, kProducts> given{};
     StationPlan plan;
     std::vector<int> leftOut;
     // Rows for every station first, so a row naming this station overrides them.
@@ -176,14 +208,16 @@ StationPlan PlanStation(const COrvoConfigureDoc& station, const std::string& ste
                 }
                 first = row.line;
                 (*slot)[kind] = *row.prices[kind];
+                given[static_cast<std::size_t>(product - 1)][kind] = true;
             }
         }
     }
     for (int product = 1; product <= kProducts; ++product) {
         const auto& slot = target[static_cast<std::size_t>(product - 1)];
         if (!slot) continue;
-        PlannedPrice price{product, ProductName(config, product), PricesOf(config, product), *slot};
-        if (price.before == price.after) continue;
+        const std::array<bool, kPriceKinds>& cells = given[static_cast<std::size_t>(product - 1)];
+        if (!cells[0] && !cells[1] && !cells[2]) continue;
+        PlannedPrice price{product, ProductName(config, product), PricesOf(config, product), *slot, cells};
         const std::size_t flagsBefore = plan.flags.size();
         for (const auto& [name, limit] : limits) {
             if (!SameName(name, price.productName)) continue;

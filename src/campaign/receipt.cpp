@@ -9,12 +9,15 @@ namespace orvo::campaign {
 
 namespace {
 
-// "product 1 (Regular) Self: 1.999 -> 2.049" as the plan has it (old as the file held it).
+// "product 1 (Regular) Self: 1.999 -> 2.049" as the plan has it (old as the file held it), or
+// "... Self: 2.049 as in the file" when the file held it already.
 std::string PlannedLine(const PlannedPrice& price, std::size_t kind)
 {
-    return "product " + std::to_string(price.product) + " (" + NameText(price.productName) + ") " +
-           kPriceKindNames[kind] + ": " + FormatPrice(price.before[kind]) + " -> " +
-           FormatPrice(price.after[kind]);
+    const std::string cell = "product " + std::to_string(price.product) + " (" + NameText(price.productName) +
+                             ") " + kPriceKindNames[kind];
+    if (price.before[kind] == price.after[kind])
+        return cell + ": " + FormatPrice(price.after[kind]) + " as in the file";
+    return cell + ": " + FormatPrice(price.before[kind]) + " -> " + FormatPrice(price.after[kind]);
 }
 
 // "done: already held" and "already held" are one fact: say it once.

@@ -335,6 +335,7 @@ private:
             const StationPlan plan = PlanStation(doc, stem, import.rows, limits);
             io.out << NameText(doc.m_strSystemName) << " (" << file << ")\n";
             for (const std::string& line : plan.ChangeLines()) io.out << "  " << line << '\n';
+            for (const std::string& line : plan.HeldLines()) io.out << "  " << line << '\n';
             for (const std::string& flag : plan.flags) io.out << "  ! " << flag << '\n';
             flagged += static_cast<int>(plan.flags.size());
             // What --force stores: a price outside its limits never goes out.

@@ -27,12 +27,16 @@ TEST(Preview, ShowsOldToNewForEveryChangingPriceOnly)
     const StationPlan plan = PlanStation(StationDoc("North"), "north",
                                          Rows("product,self,mini,full\n1,2.049,2.099,\nDiesel,1.899,,\n"), {});
     EXPECT_TRUE(plan.flags.empty());
-    // Diesel's Self price is already 1.899: nothing changes for it.
-    ASSERT_EQ(plan.prices.size(), 1u);
+    ASSERT_EQ(plan.prices.size(), 2u);
     EXPECT_EQ(plan.prices[0].product, 1);
     EXPECT_EQ(plan.prices[0].before, (PriceTriple{1999, 2099, 2199}));
     EXPECT_EQ(plan.prices[0].after, (PriceTriple{2049, 2099, 2199}));
+    // Mini 2.099 is the file's own: the old -> new lines show what changes against the file.
     EXPECT_EQ(plan.ChangeLines(), std::vector<std::string>{"product 1 (Regular) Self: 1.999 -> 2.049"});
+    // Diesel's Self price is 1.899 in the file already; it is still planned, for a console that
+    // holds another.
+    EXPECT_EQ(plan.HeldLines(), (std::vector<std::string>{"product 1 (Regular) Mini: 2.099 as in the file",
+                                                          "product 3 (Diesel) Self: 1.899 as in the file"}));
 }
 
 TEST(Preview, FlagsPricesOutsideTheLimitsAndProductsTheStationHasNot)
