@@ -83,7 +83,7 @@ struct StationPlan {
 
 // Said with every preview: it is made from the files, offline.
 inline constexpr const char* kPreviewNote =
-    "The preview shows the prices of the station files. Each station is sent its console's own "
+    "The preview shows the prices of the station files. Each station is sent its console's own\n"
     "prices, as read when the station is run, with only the cells shown here replaced.";
 
 // stem: the file name without ".ocf", which a CSV row may name instead of the system name.
