@@ -36,6 +36,8 @@ CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignStore> store,
       m_options(std::move(options))
 {
     setObjectName(QStringLiteral("campaignDlg"));
+    // Modal to the windows it came from only: the protocol trace stays usable beside it.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Price Change %1").arg(QString::fromStdString(m_store->Name())));
 
     m_table = new QTableWidget(0, kColumns);
@@ -244,7 +246,8 @@ bool CCampaignDlg::PrintReceipt()
 {
     const std::string text = ReceiptText();
     // The receipt carries the system names as the records hold them, like the report.
-    return m_printer.Print(this, text, QStringLiteral("Receipt %1").arg(QString::fromStdString(m_store->Name())));
+    return m_printer.Print(this, text, QStringLiteral("Receipt %1").arg(QString::fromStdString(m_store->Name())),
+                           QStringLiteral("Print Receipt"));
 }
 
 void CCampaignDlg::reject()

@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <charconv>
@@ -80,11 +82,19 @@ CPriceChangeDlg::CPriceChangeDlg(const QStringList& stations, PriceLimits limits
 
     m_name = new QLineEdit(QDateTime::currentDateTime().toString(QStringLiteral("'prices-'yyyyMMdd-HHmm")));
     m_name->setObjectName(QStringLiteral("campaignNameEdit"));
+    // The proposed name is there to be typed over: focus selects it all.
+    m_name->installEventFilter(this);
     m_stations = new QListWidget;
     m_stations->setObjectName(QStringLiteral("campaignStationList"));
     m_stations->setAccessibleName(QStringLiteral("Stations to change"));
     for (const QString& path : stations) {
-        auto* item = new QListWidgetItem(path, m_stations);
+        // By system name, the file beside it; the path stays the item's data.
+        COrvoConfigureDoc doc;
+        const QString name = doc.OnOpenDocument(path.toStdString()).ok && !doc.m_strSystemName.empty()
+                                 ? QString::fromStdString(doc.m_strSystemName)
+                                 : QFileInfo(path).completeBaseName();
+        auto* item = new QListWidgetItem(QStringLiteral("%1 (%2)").arg(name, path), m_stations);
+        item->setData(Qt::UserRole, path);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
     }
@@ -249,7 +259,8 @@ QStringList CPriceChangeDlg::ChosenStations() const
 {
     QStringList chosen;
     for (int row = 0; row < m_stations->count(); ++row) {
-        if (m_stations->item(row)->checkState() == Qt::Checked) chosen << m_stations->item(row)->text();
+        if (m_stations->item(row)->checkState() == Qt::Checked)
+            chosen << m_stations->item(row)->data(Qt::UserRole).toString();
     }
     return chosen;
 }
@@ -333,6 +344,14 @@ std::string CPriceChangeDlg::Store()
         return {};
     }
     return path;
+}
+
+bool CPriceChangeDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // After the focus has settled, or the click that gave it would place the caret again.
+    if (watched == m_name && event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, m_name, [this] { m_name->selectAll(); });
+    return QDialog::eventFilter(watched, event);
 }
 
 void CPriceChangeDlg::OnStart()

@@ -30,6 +30,8 @@
 #include <map>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace orvo;
 using namespace orvo::campaign;
 using namespace std::chrono_literals;
@@ -315,6 +317,29 @@ private slots:
         QVERIFY2(text.contains("Alpha") && text.contains("Beta"), qPrintable(text));
         QVERIFY2(text.contains("1.999 -> 2.049"), qPrintable(text));
         QVERIFY2(text.contains("COM1") || text.contains("COM2"), qPrintable(text));
+    }
+
+    void campaignWindowRefusesACampaignThatIsBeingRun()
+    {
+        auto store = Campaign({AddStation("Alpha")}, "busy");
+        QVERIFY(store);
+        const std::string path = store->Path();
+        ui::CCampaignDlg dialog(std::move(store), Ports(1), Options());
+        {
+            // A terminal runs it meanwhile.
+            const campaign::CampaignLock elsewhere(path);
+            QVERIFY(elsewhere.Locked());
+            dialog.Start();
+            QVERIFY(!dialog.Running());
+            QCOMPARE(dialog.findChild<QLabel*>("campaignStatus")->text(),
+                     QString("busy is being run by process %1.").arg(::getpid()));
+            QCOMPARE(State(dialog, 0), QString("pending"));
+        }
+        dialog.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.Finished(), 20000);
+        QCOMPARE(State(dialog, 0), QString("done"));
+        // The window let go of it when the run ended.
+        QVERIFY(campaign::CampaignLock(path).Locked());
     }
 
     void pauseHoldsResumeGoesOnCancelLetsTheRunningStationFinish()
