@@ -201,9 +201,9 @@ StationPlan PlanStation(const COrvoConfigureDoc& station, const std::string& ste
                 if (!row.prices[kind]) continue;
                 int& first = setBy[static_cast<std::size_t>(product - 1)][kind];
                 if (first != 0) {
-                    plan.flags.push_back(LineText(first) + " and " + LineText(row.line) + " both set " +
-                                         Label(product, ProductName(config, product)) + " " +
-                                         kPriceKindNames[kind]);
+                    plan.flags.push_back("lines " + std::to_string(first) + " and " + std::to_string(row.line) +
+                                         " both set the " + kPriceKindNames[kind] + " price of " +
+                                         Label(product, ProductName(config, product)));
                     leftOut.push_back(product);
                 }
                 first = row.line;

@@ -138,9 +138,10 @@ TEST(Preview, FlagsRowsThatCannotMeanOneCellOfOneProduct)
          {"line 2: the product \"3\" is ambiguous: product 3, or product 5 (3) by its name; give the product's "
           "number"}},
         // The same cell by number and by name, or by the system name and the file name.
-        {"product,self\n1,2.000\nregular,2.100\n", {"line 2 and line 3 both set product 1 (Regular) Self"}},
+        {"product,self\n1,2.000\nregular,2.100\n",
+         {"lines 2 and 3 both set the Self price of product 1 (Regular)"}},
         {"station,product,mini\nNorth,1,2.000\nnorth-1,1,2.100\n",
-         {"line 2 and line 3 both set product 1 (Regular) Mini"}},
+         {"lines 2 and 3 both set the Mini price of product 1 (Regular)"}},
         // Names compared as the file holds them, whatever their case.
         {"product,self\nsüper,2.000\n", {}},
     };
