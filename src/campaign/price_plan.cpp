@@ -1,6 +1,7 @@
 #include "campaign/price_plan.h"
 
 #include "campaign/shown_text.h"
+#include "model/cp1252.h"
 #include "model/orvo_configure_doc.h"
 
 #include <algorithm>
@@ -220,7 +221,8 @@ StationPlan PlanStation(const COrvoConfigureDoc& station, const std::string& ste
         PlannedPrice price{product, ProductName(config, product), PricesOf(config, product), *slot, cells};
         const std::size_t flagsBefore = plan.flags.size();
         for (const auto& [name, limit] : limits) {
-            if (!SameName(name, price.productName)) continue;
+            // Settings are UTF-8, names as the file holds them: compared in the file's encoding.
+            if (!SameName(Utf8ToCp1252(name).value_or(name), price.productName)) continue;
             if (limit.unreadable) {
                 plan.flags.push_back("the setting \"Price Limits/" + Echoed(ShownText(name)) + "\" (\"" +
                                      Echoed(ShownText(*limit.unreadable)) + "\") cannot be read; give MIN,MAX " +

@@ -62,7 +62,8 @@ struct PriceLimit {
 };
 // A setting "MIN,MAX" (either side may be empty; a lone value is the minimum).
 PriceLimit ReadPriceLimit(std::string_view text);
-// By product name (compared trimmed, ignoring case). Empty: no limits.
+// By product name in UTF-8, as the settings hold it (compared trimmed, ignoring case, with the
+// file's Windows-1252 name). Empty: no limits.
 using PriceLimits = std::map<std::string, PriceLimit>;
 
 struct StationPlan {

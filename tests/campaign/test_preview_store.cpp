@@ -97,6 +97,17 @@ TEST(Preview, ALimitThatCannotBeReadRefusesTheProductNamingTheSetting)
     EXPECT_EQ(plan.WithinLimits()[0].product, 3);
 }
 
+TEST(Preview, ALimitNamesAnAccentedProductAsTheSettingsWriteIt)
+{
+    COrvoConfigureDoc station = StationDoc("North");
+    station.m_config.SetProduct(0, "P001", "S\xFCper");  // Windows-1252, as the file holds it
+    PriceLimits limits;
+    limits["süper"] = ReadPriceLimit(",2.500");  // the settings are UTF-8
+    const StationPlan plan = PlanStation(station, "north", Rows("product,self\n1,9.999\n"), limits);
+    EXPECT_EQ(plan.flags, std::vector<std::string>{"product 1 (Süper) Self 9.999 is above the limit 2.500"});
+    EXPECT_TRUE(plan.WithinLimits().empty());
+}
+
 TEST(Preview, StationRowsOverrideRowsForAllAndUnknownStationsAreFlagged)
 {
     const auto rows = Rows("station,product,self\n,1,2.000\nNorth,1,2.100\nnorth-2,2,2.300\nWest,1,1.000\n");
