@@ -40,6 +40,25 @@ std::string ConsoleValue(const std::vector<AttemptRecord>& attempts, int product
     return {};
 }
 
+// "-5", "-0.25": a number a spreadsheet reads as such, nothing it runs.
+bool PlainNumber(const std::string& text)
+{
+    std::size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
+    bool digits = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if (c == '.' && !point && digits) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digits && text.back() != '.';
+}
+
 }  // namespace
 
 std::string FormatTimeMs(std::int64_t ms)
@@ -55,7 +74,8 @@ std::string FormatTimeMs(std::int64_t ms)
 
 std::string SpreadsheetCell(const std::string& text)
 {
-    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+    static constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+    if (!text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos && !PlainNumber(text)) {
         return "'" + text;
     }
     return text;
