@@ -36,6 +36,17 @@ CREATE TABLE attempt (
   differences_sent TEXT NOT NULL DEFAULT '', verification TEXT NOT NULL DEFAULT '');
 CREATE INDEX attempt_station ON attempt (station_id);
 )",
+    // Which cells of a planned price are planned (a planned value may be the file's own), and
+    // each planned cell as an attempt found the console.
+    R"(
+CREATE TABLE planned_cell (
+  station_id BIGINT NOT NULL REFERENCES station(id), product INTEGER NOT NULL, kind INTEGER NOT NULL,
+  PRIMARY KEY (station_id, product, kind));
+CREATE TABLE attempt_cell (
+  attempt_id BIGINT NOT NULL REFERENCES attempt(id), product INTEGER NOT NULL, kind INTEGER NOT NULL,
+  product_name TEXT NOT NULL, file_value INTEGER NOT NULL, console_value INTEGER NOT NULL,
+  planned_value INTEGER NOT NULL, PRIMARY KEY (attempt_id, product, kind));
+)",
 };
 static_assert(std::size(kMigrations) == kPgSchemaVersion);
 
@@ -100,6 +111,21 @@ std::vector<std::string> Split(const std::string& text)
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// The planned cells of these stations, named by the rows of `rows` (station_id, product, kind).
+void MarkPlannedCells(const PgRows& rows, std::vector<StationRecord*> stations)
+{
+    for (int row = 0; row < rows.Count(); ++row) {
+        const auto kind = static_cast<std::size_t>(rows.Int(row, 2));
+        if (kind >= kPriceKinds) continue;
+        for (StationRecord* station : stations) {
+            if (station->id != rows.Int(row, 0)) continue;
+            for (PlannedPrice& price : station->planned) {
+                if (price.product == rows.Int(row, 1)) price.cells[kind] = true;
+            }
+        }
+    }
 }
 
 // BEGIN ... COMMIT, rolled back when the body throws (unless the server is gone anyway).
@@ -195,6 +221,12 @@ std::unique_ptr<PgCampaignStore> PgCampaignStore::Create(const std::string& conn
                     for (std::uint16_t before : price.before) values.emplace_back(Number(before));
                     for (std::uint16_t after : price.after) values.emplace_back(Number(after));
                     db->Exec("INSERT INTO planned_price VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)", values);
+                    for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
+                        if (!price.Planned(kind)) continue;
+                        db->Exec(
+                            "INSERT INTO planned_cell VALUES ($1, $2, $3)",
+                            {Number(stationId), Number(price.product), Number(static_cast<std::int64_t>(kind))});
+                    }
                 }
             }
             return campaign;
@@ -262,6 +294,12 @@ std::vector<StationRecord> PgCampaignStore::Stations() const
                 stations.push_back(StationFrom(rows, row));
             if (!rows.Null(row, 12)) stations.back().planned.push_back(PriceFrom(rows, row, 12));
         }
+        std::vector<StationRecord*> all;
+        for (StationRecord& station : stations) all.push_back(&station);
+        MarkPlannedCells(m_db->Exec("SELECT c.station_id, c.product, c.kind FROM planned_cell c JOIN station s ON "
+                                    "s.id = c.station_id WHERE s.campaign_id = $1",
+                                    {Number(m_campaignId)}),
+                         std::move(all));
         return stations;
     });
 }
@@ -288,6 +326,20 @@ std::vector<AttemptRecord> PgCampaignStore::Attempts(std::int64_t stationId) con
             a.differencesSent = Split(rows.Text(row, 7));
             a.verification = rows.Text(row, 8);
             attempts.push_back(std::move(a));
+        }
+        PgRows cells = m_db->Exec(
+            "SELECT c.attempt_id, c.product, c.kind, c.product_name, c.file_value, c.console_value, "
+            "c.planned_value FROM attempt_cell c JOIN attempt a ON a.id = c.attempt_id WHERE a.station_id = $1 "
+            "ORDER BY c.attempt_id, c.product, c.kind",
+            {Number(stationId)});
+        for (int row = 0; row < cells.Count(); ++row) {
+            for (AttemptRecord& a : attempts) {
+                if (a.id != cells.Int(row, 0)) continue;
+                a.cells.push_back(
+                    {static_cast<int>(cells.Int(row, 1)), cells.Text(row, 3), static_cast<int>(cells.Int(row, 2)),
+                     static_cast<std::uint16_t>(cells.Int(row, 4)), static_cast<std::uint16_t>(cells.Int(row, 5)),
+                     static_cast<std::uint16_t>(cells.Int(row, 6))});
+            }
         }
         return attempts;
     });
@@ -333,6 +385,9 @@ std::optional<StationClaim> PgCampaignStore::ClaimNext(bool direct, const std::s
                 {Number(claim.station.id)});
             for (int row = 0; row < prices.Count(); ++row)
                 claim.station.planned.push_back(PriceFrom(prices, row, 0));
+            MarkPlannedCells(m_db->Exec("SELECT station_id, product, kind FROM planned_cell WHERE station_id = $1",
+                                        {Number(claim.station.id)}),
+                             {&claim.station});
             return claim;
         });
     });
@@ -397,6 +452,11 @@ void PgCampaignStore::EndAttempt(const StationClaim& claim, const AttemptEnd& en
                            ", result = $1, differences_sent = $2, verification = $3 WHERE id = $4 AND fence = $5",
                        {end.result, Join(end.differencesSent), end.verification, Number(claim.attemptId),
                         Number(claim.fence)});
+            for (const CellAttempt& cell : end.cells) {
+                m_db->Exec("INSERT INTO attempt_cell VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT DO NOTHING",
+                           {Number(claim.attemptId), Number(cell.product), Number(cell.kind), cell.productName,
+                            Number(cell.file), Number(cell.console), Number(cell.planned)});
+            }
         });
         return 0;
     });

@@ -39,7 +39,7 @@ struct StationClaim {
 };
 
 // The schema this program knows; a database with a newer one is refused.
-inline constexpr int kPgSchemaVersion = 1;
+inline constexpr int kPgSchemaVersion = 2;
 
 class PgCampaignStore {
 public:

@@ -9,12 +9,15 @@ namespace orvo::campaign {
 
 namespace {
 
-// "product 1 (Regular) Self: 1.999 -> 2.049" as the plan has it (old as the file held it).
+// "product 1 (Regular) Self: 1.999 -> 2.049" as the plan has it (old as the file held it), or
+// "... Self: 2.049 as in the file" when the file held it already.
 std::string PlannedLine(const PlannedPrice& price, std::size_t kind)
 {
-    return "product " + std::to_string(price.product) + " (" + NameText(price.productName) + ") " +
-           kPriceKindNames[kind] + ": " + FormatPrice(price.before[kind]) + " -> " +
-           FormatPrice(price.after[kind]);
+    const std::string cell = "product " + std::to_string(price.product) + " (" + NameText(price.productName) +
+                             ") " + kPriceKindNames[kind];
+    if (price.before[kind] == price.after[kind])
+        return cell + ": " + FormatPrice(price.after[kind]) + " as in the file";
+    return cell + ": " + FormatPrice(price.before[kind]) + " -> " + FormatPrice(price.after[kind]);
 }
 
 // "done: already held" and "already held" are one fact: say it once.
@@ -37,6 +40,25 @@ std::string ConsoleValue(const std::vector<AttemptRecord>& attempts, int product
     return {};
 }
 
+// "-5", "-0.25": a number a spreadsheet reads as such, nothing it runs.
+bool PlainNumber(const std::string& text)
+{
+    std::size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
+    bool digits = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if (c == '.' && !point && digits) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digits && text.back() != '.';
+}
+
 }  // namespace
 
 std::string FormatTimeMs(std::int64_t ms)
@@ -52,7 +74,8 @@ std::string FormatTimeMs(std::int64_t ms)
 
 std::string SpreadsheetCell(const std::string& text)
 {
-    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+    static constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+    if (!text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos && !PlainNumber(text)) {
         return "'" + text;
     }
     return text;

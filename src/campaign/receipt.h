@@ -15,7 +15,7 @@ std::string ReceiptText(const CampaignStore& store);
 std::string ReceiptCsv(const CampaignStore& store);
 
 // A CSV cell a spreadsheet will not run: a text beginning with = + - @, a tab or a CR gets a
-// leading "'".
+// leading "'" (a negative number stays a number). For every CSV the campaign writes.
 std::string SpreadsheetCell(const std::string& text);
 
 // "2026-12-21 14:05:09" in local time; empty for 0.

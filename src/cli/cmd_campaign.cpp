@@ -363,6 +363,7 @@ private:
                        << " difference(s) outside the prices are left as they are\n";
             }
             for (const std::string& line : plan.ChangeLines()) io.out << "  " << line << '\n';
+            for (const std::string& line : plan.HeldLines()) io.out << "  " << line << '\n';
             for (const std::string& flag : plan.flags) io.out << "  ! " << flag << '\n';
             flagged += static_cast<int>(plan.flags.size());
             // What --force stores: a price outside its limits never goes out.

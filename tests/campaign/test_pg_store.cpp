@@ -77,6 +77,28 @@ TEST(PgStore, StationsAndPlansReadBack)
     EXPECT_NE(std::find(names.begin(), names.end(), "readback"), names.end());
 }
 
+TEST(PgStore, KeepsThePlannedCellsAndEachAttemptsCells)
+{
+    NEED_SERVER();
+    std::vector<NewStation> stations = SomeStations(1);
+    // Self as the file holds it, planned all the same: the console may hold another.
+    stations[0].planned[0].after = stations[0].planned[0].before;
+    stations[0].planned[0].cells = {true, false, false};
+    PgCampaignStore::Create(Server().Uri(), "cells", stations);
+    auto store = PgCampaignStore::Open(Server().Uri(), "cells");
+    ASSERT_EQ(store->Stations().at(0).planned, stations[0].planned);
+    EXPECT_TRUE(store->Stations()[0].planned[0].Planned(0));
+    EXPECT_FALSE(store->Stations()[0].planned[0].Planned(1));
+
+    const auto claim = store->ClaimNext(false, "modem 0", 60000);
+    ASSERT_TRUE(claim);
+    EXPECT_EQ(claim->station.planned, stations[0].planned);
+    AttemptEnd end = Done();
+    end.cells = {{2, "Super", 0, 1999, 1989, 1999}};
+    store->EndAttempt(*claim, end);
+    EXPECT_EQ(store->Attempts(claim->station.id).at(0).cells, end.cells);
+}
+
 TEST(PgStore, RefusesADuplicateNameAndANewerSchema)
 {
     NEED_SERVER();
