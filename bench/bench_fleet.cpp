@@ -88,6 +88,10 @@ void RunFleet(benchmark::State& state, bool paced)
     const int count = static_cast<int>(state.range(0));
     const int linkCount = static_cast<int>(state.range(1));
     const bool files = state.range(2) != 0;
+    // Over every iteration: a small fleet is run several times so that its figure is steady.
+    double wallTotal = 0;
+    double cpuTotal = 0;
+    int runs = 0;
     for (auto _ : state) {
         TempFolder folder;
         std::vector<std::unique_ptr<sim::SimulatedConsole>> consoles;
@@ -128,8 +132,11 @@ void RunFleet(benchmark::State& state, bool paced)
             return;
         }
         benchmark::DoNotOptimize(output);
-        state.counters["wall_ms_per_station"] = wall * 1000.0 / count;
-        state.counters["cpu_ms_per_station"] = cpu * 1000.0 / count;
+        wallTotal += wall;
+        cpuTotal += cpu;
+        ++runs;
+        state.counters["wall_ms_per_station"] = wallTotal * 1000.0 / (count * runs);
+        state.counters["cpu_ms_per_station"] = cpuTotal * 1000.0 / (count * runs);
         if (paced) {
             double own = 0;
             for (const StationRecord& station : store->Stations()) {
@@ -149,6 +156,11 @@ void BM_FleetUnpaced(benchmark::State& state) { RunFleet(state, false); }
 BENCHMARK(BM_FleetUnpaced)
     ->ArgNames({"stations", "links", "files"})
     ->Args({40, 1, 1})
+    ->Iterations(10)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_FleetUnpaced)
+    ->ArgNames({"stations", "links", "files"})
     ->Args({1000, 1, 1})
     ->Args({1000, 16, 1})
     ->Args({10000, 1, 1})
