@@ -6,6 +6,8 @@
 #include "campaign/shown_text.h"
 #include "campaign/station_list.h"
 #include "campaign/station_set.h"
+#include "cli/audit_json.h"
+#include "cli/audit_plan.h"
 #include "cli/campaign_settings.h"
 #include "cli/command.h"
 #include "cli/console_session.h"
@@ -55,6 +57,9 @@ const OptionTable& NewOptions()
 {
     static const OptionTable table = {
         {"--prices", "CSV", "the new prices"},
+        {"--from-audit", "AUDIT.json",
+         "instead of --prices: the files' prices back on the consoles that\n"
+         "orvoconf audit found holding others (no system files are given)"},
         {"--force", "", "store the plan despite flags; flagged products are left out"},
     };
     return table;
@@ -206,6 +211,7 @@ public:
     std::string Usage() const override
     {
         return "Usage: orvoconf campaign new CAMPAIGN --prices CSV [--force] SYSTEM.ocf|FOLDER...\n"
+               "       orvoconf campaign new CAMPAIGN --from-audit AUDIT.json [--force]\n"
                "       orvoconf campaign run CAMPAIGN [--port P]... [--ports-from FILE] [--modem N]...\n"
                "                                      [--attempts N] [--retry-wait SECONDS] [--pause-ms N]\n"
                "       orvoconf campaign status CAMPAIGN [--json]\n"
@@ -282,8 +288,13 @@ private:
         const std::vector<std::string>& args = command.positional;
         const bool force = command.Has("--force");
         const std::vector<std::string>& prices = command.All("--prices");
-        if (prices.size() != 1) return UsageError(io, Name(), "give --prices CSV once");
-        if (args.size() < 2) return UsageError(io, Name(), "give the campaign and at least one system file");
+        const std::vector<std::string>& audits = command.All("--from-audit");
+        if (prices.size() + audits.size() != 1)
+            return UsageError(io, Name(), "give --prices CSV or --from-audit AUDIT.json once");
+        if (!audits.empty() && args.size() != 1)
+            return UsageError(io, Name(), "give the campaign only; the audit names the stations");
+        if (args.empty() || (audits.empty() && args.size() < 2))
+            return UsageError(io, Name(), "give the campaign and at least one system file");
         const std::string path = CampaignPath(args[0]);
         std::error_code exists;
         if (std::filesystem::exists(path, exists)) {
@@ -293,12 +304,20 @@ private:
         }
 
         std::string csvText, csvError;
-        if (!ReadPriceFile(prices[0], csvText, csvError)) {
+        std::vector<AuditRestore> restores;
+        if (!audits.empty()) {
+            AuditReport audit;
+            if (!ReadAuditFile(audits[0], audit, csvError) || !RestoresFromAudit(audit, restores, csvError)) {
+                io.err << "orvoconf campaign: " << audits[0] << ": " << csvError << '\n';
+                return kExitUsage;
+            }
+        } else if (!ReadPriceFile(prices[0], csvText, csvError)) {
             io.err << "orvoconf campaign: " << csvError << '\n';
             return kExitUsage;
         }
 
         std::vector<std::string> files;
+        for (const AuditRestore& restore : restores) files.push_back(restore.file);
         for (std::size_t i = 1; i < args.size(); ++i) {
             std::error_code fsError;
             if (std::filesystem::is_directory(args[i], fsError)) {
@@ -313,16 +332,17 @@ private:
             io.out << same.path << ": left out, the same station file as " << same.sameAs << '\n';
         }
         files = distinct.kept;
-        const PriceImport import = ParsePriceCsv(csvText, ProductNamesOf(files));
+        const PriceImport import = audits.empty() ? ParsePriceCsv(csvText, ProductNamesOf(files)) : PriceImport{};
         if (!import.Ok()) {
             for (const std::string& line : import.errors) io.err << prices[0] << ": " << line << '\n';
             return kExitUsage;
         }
-        io.out << kPreviewNote << '\n';
+        if (audits.empty()) io.out << kPreviewNote << '\n';
         const PriceLimits limits = LoadPriceLimits();
         std::vector<NewStation> stations;
         std::vector<std::pair<std::string, std::string>> names;
         int flagged = 0;
+        if (!audits.empty()) io.out << "From the audit " << audits[0] << ": console -> file\n";
         for (const std::string& file : files) {
             COrvoConfigureDoc doc;
             const DocResult opened = doc.OnOpenDocument(file);
@@ -332,8 +352,16 @@ private:
             }
             const std::string stem = StationStem(file);
             names.emplace_back(doc.m_strSystemName, stem);
-            const StationPlan plan = PlanStation(doc, stem, import.rows, limits);
+            // From an audit the preview starts from what the console held and plans the file's
+            // prices for the cells that differed.
+            const AuditRestore* restore = RestoreFor(restores, file);
+            const std::vector<PriceRow> rows = restore ? RestoreRows(*restore, doc) : import.rows;
+            const StationPlan plan = PlanStation(doc, stem, rows, limits);
             io.out << NameText(doc.m_strSystemName) << " (" << file << ")\n";
+            if (restore && restore->otherDifferences > 0) {
+                io.out << "  " << restore->otherDifferences
+                       << " difference(s) outside the prices are left as they are\n";
+            }
             for (const std::string& line : plan.ChangeLines()) io.out << "  " << line << '\n';
             for (const std::string& flag : plan.flags) io.out << "  ! " << flag << '\n';
             flagged += static_cast<int>(plan.flags.size());

@@ -15,7 +15,7 @@ std::string ValueKind(const OptionSpec& option)
 {
     if (option.name == "--port") return "port";
     if (option.name == "--modem") return "file";
-    static const std::set<std::string> files = {"FILE", "CSV", "DEVICE", "OUT|-"};
+    static const std::set<std::string> files = {"FILE", "CSV", "DEVICE", "OUT|-", "AUDIT.json"};
     return files.count(option.value) != 0 ? "file" : "none";
 }
 

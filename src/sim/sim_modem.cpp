@@ -139,10 +139,7 @@ void SimModem::Feed(std::uint8_t byte, SimTime now)
         }
         return;
     case SimModemState::kOnline: {
-        // A modem counts the guard time in fiftieths of it (S12), so a silence short of it by
-        // less than one count still opens the escape; a program that waits exactly the guard
-        // time would otherwise miss it by the scheduling delay of a thread.
-        const bool escapeStart = m_pluses == 0 && now - previous >= m_options.guardTime - m_options.guardTime / 50;
+        const bool escapeStart = m_pluses == 0 && now - previous >= m_options.guardTime;
         const bool escapeGoesOn = m_pluses > 0 && m_pluses < 3 && now - m_lastPlus < m_options.guardTime;
         if (byte == '+' && (escapeStart || escapeGoesOn)) {
             ++m_pluses;

@@ -138,32 +138,6 @@ TEST(SimModem, EscapeNeedsItsGuardTimesThenAthHangsUp)
     EXPECT_EQ(h.modem.HangUps(), 1);
 }
 
-// The guard time is counted in fiftieths of it: a program that waits exactly the guard time
-// may be seen a scheduling delay short, and a real modem would not miss its escape for that.
-TEST(SimModem, EscapeTakesASilenceWithinOneCountOfTheGuardTime)
-{
-    struct Case {
-        std::chrono::milliseconds silence;
-        bool escapes;
-    };
-    const Case cases[] = {{99ms, true}, {98ms, true}, {97ms, false}, {50ms, false}};
-    for (const Case& c : cases) {
-        SimModemOptions options;
-        options.connectDelay = 0ms;
-        options.guardTime = 100ms;
-        ModemHarness h(options);
-        h.Send("ATE0\rATDT1\r");
-        h.Drain();
-        h.Send("x");
-        h.Advance(c.silence);
-        h.Send("+++");
-        h.Advance(100ms);
-        EXPECT_EQ(h.Drain(), c.escapes ? "\r\nOK\r\n" : "") << c.silence.count();
-        EXPECT_EQ(h.modem.State(), c.escapes ? SimModemState::kOnlineCommand : SimModemState::kOnline)
-            << c.silence.count();
-    }
-}
-
 TEST(SimModem, RingsUntilAnsweredAndTheCallerMayGiveUp)
 {
     for (bool callerHangsUp : {false, true}) {
