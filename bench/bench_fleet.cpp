@@ -222,19 +222,26 @@ void BM_CampaignStatus(benchmark::State& state)
 }
 BENCHMARK(BM_CampaignStatus)->Arg(5000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What `campaign report` does: open and write the receipt.
+// What `campaign report` does: open and write the receipt, as text or (1) as CSV.
 void BM_CampaignReport(benchmark::State& state)
 {
     TempFolder folder;
     const std::string path = FinishedCampaign(folder.path, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         auto store = CampaignStore::Open(path);
-        const std::string text = ReceiptText(*store);
+        const std::string text = state.range(1) != 0 ? ReceiptCsv(*store) : ReceiptText(*store);
         benchmark::DoNotOptimize(text.data());
     }
     // Target at 50,000 stations: under 0.5 s.
 }
-BENCHMARK(BM_CampaignReport)->Arg(5000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CampaignReport)
+    ->ArgNames({"stations", "csv"})
+    ->Args({5000, 0})
+    ->Args({50000, 0})
+    ->Args({50000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace orvo::campaign
