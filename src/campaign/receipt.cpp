@@ -4,6 +4,7 @@
 #include "campaign/shown_text.h"
 
 #include <ctime>
+#include <span>
 
 namespace orvo::campaign {
 
@@ -30,7 +31,7 @@ std::string AttemptOutcome(const AttemptRecord& a)
 }
 
 // The console's value of the cell in the station's latest attempt that read it.
-std::string ConsoleValue(const std::vector<AttemptRecord>& attempts, int product, std::size_t kind)
+std::string ConsoleValue(std::span<const AttemptRecord> attempts, int product, std::size_t kind)
 {
     for (auto a = attempts.rbegin(); a != attempts.rend(); ++a) {
         for (const CellAttempt& cell : a->cells) {
@@ -127,8 +128,15 @@ std::string ReceiptText(const CampaignStore& store)
 std::string ReceiptCsv(const CampaignStore& store)
 {
     std::string csv = "station,file,product,product name,price,old,new,state,verified,link,reason,console\r\n";
+    // Every attempt in one query, grouped by station in station order like the stations.
+    const std::vector<AttemptRecord> all = store.AllAttempts();
+    auto first = all.begin();
     for (const StationRecord& s : store.Stations()) {
-        const std::vector<AttemptRecord> attempts = store.Attempts(s.id);
+        while (first != all.end() && first->stationId < s.id) ++first;
+        auto last = first;
+        while (last != all.end() && last->stationId == s.id) ++last;
+        const std::span<const AttemptRecord> attempts(first, last);
+        first = last;
         for (const PlannedPrice& price : s.planned) {
             for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
                 if (!price.Planned(kind)) continue;
