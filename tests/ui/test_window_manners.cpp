@@ -60,8 +60,10 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QString>("send");
-        QTest::newRow("one") << 1 << "1 field differs between the console and the file." << "Send 1 Change";
-        QTest::newRow("two") << 2 << "2 fields differ between the console and the file." << "Send 2 Changes";
+        QTest::newRow("one") << 1 << "1 field differs between the console and the file."
+                             << "Send 1 Change";
+        QTest::newRow("two") << 2 << "2 fields differ between the console and the file."
+                             << "Send 2 Changes";
     }
     void countsReadInTheSingularForOne()
     {
@@ -108,8 +110,8 @@ private slots:
     {
         test::TempFolder folder;
         const std::string reason(120, 'r');
-        auto store = campaign::CampaignStore::Create(folder.filePath("spring.orvocampaign").toStdString(), "spring",
-                                                     {{"/nowhere/st01.ocf", "North", "", true, {}}}, 0);
+        auto store = campaign::CampaignStore::Create(folder.filePath("spring.orvocampaign").toStdString(),
+                                                     "spring", {{"/nowhere/st01.ocf", "North", "", true, {}}}, 0);
         QVERIFY(store);
         const std::int64_t id = store->Stations().at(0).id;
         const std::int64_t attempt = store->BeginAttempt(id, "COM1", false, 10);
