@@ -27,7 +27,7 @@ inline std::unique_ptr<Connection> OpenLink(const std::string& path)
     connection->SetReadIntervalTimeout(0);
     connection->SetReadTotalTimeout(0, 5000);
     connection->SetWriteTotalTimeout(0, 5000);
-    if (connection->Open() != 0) return nullptr;
+    if (connection->Open() != ConnectionError::kNoError) return nullptr;
     return connection;
 }
 

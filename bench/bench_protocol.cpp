@@ -38,7 +38,7 @@ std::unique_ptr<Connection> OpenConsoleLink(const std::string& path)
     connection->SetReadIntervalTimeout(0);
     connection->SetReadTotalTimeout(0, 5000);
     connection->SetWriteTotalTimeout(0, 5000);
-    if (connection->Open() != 0) {
+    if (connection->Open() != ConnectionError::kNoError) {
         return nullptr;
     }
     return connection;

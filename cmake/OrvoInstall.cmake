@@ -48,6 +48,14 @@ if(ORVO_RSVG_CONVERT)
 else()
   message(WARNING "rsvg-convert not found (librsvg2-bin): no PNG icons; scripts/install-deps installs it")
 endif()
+# The bash completion is what orvoconf prints from its option tables (settings kept apart, so
+# building never reads or writes the builder's own).
+add_custom_command(OUTPUT ${ORVO_DATA_OUT}/completion/orvoconf
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ORVO_DATA_OUT}/completion
+  COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${ORVO_DATA_OUT}/completion-settings
+    $<TARGET_FILE:orvoconf> --bash-completion > ${ORVO_DATA_OUT}/completion/orvoconf
+  DEPENDS orvoconf)
+list(APPEND made ${ORVO_DATA_OUT}/completion/orvoconf)
 add_custom_target(orvo_data ALL DEPENDS ${made})
 
 install(FILES data/orvo-configure.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -56,7 +64,7 @@ install(FILES data/orvo-configure-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/
 install(FILES data/orvo-configure.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${ORVO_DATA_OUT}/${ORVO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES "data/product names.txt" DESTINATION ${CMAKE_INSTALL_DATADIR}/orvo-configure)
-install(FILES data/completion/orvoconf DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${ORVO_DATA_OUT}/completion/orvoconf DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES data/copyright ${ORVO_DATA_OUT}/changelog.gz DESTINATION ${ORVO_DOC_DIR})
 install(FILES README.md DESTINATION ${ORVO_DOC_DIR})
 install(FILES data/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -49,12 +50,11 @@ orvo::COrvoConfigureDoc Starting()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // Read by the command's own reader, so what it refuses as "is not valid JSON" stops here too.
+    std::istringstream text(std::string(reinterpret_cast<const char*>(data), size));
     nlohmann::json changes;
-    try {
-        changes = nlohmann::json::parse(data, data + size);
-    } catch (const nlohmann::json::parse_error&) {
-        return 0;  // the command stops here with "is not valid JSON"
-    }
+    std::string error;
+    if (!orvo::cli::ReadChangesJson(text, changes, error)) return 0;
 
     orvo::COrvoConfigureDoc doc = Starting();
     const std::string refusal = orvo::cli::ApplyJson(changes, doc);

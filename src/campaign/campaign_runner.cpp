@@ -1,5 +1,6 @@
 #include "campaign/campaign_runner.h"
 
+#include "campaign/station_file.h"
 #include "link/connection.h"
 #include "model/history_copy.h"
 #include "model/orvo_configure_doc.h"
@@ -55,6 +56,7 @@ void CampaignRunner::Cancel()
         std::lock_guard lock(m_mutex);
         m_cancelled = true;
     }
+    m_cancelLogIn.Cancel();
     m_wake.notify_all();
 }
 
@@ -64,12 +66,9 @@ bool CampaignRunner::Paused() const
     return m_paused;
 }
 
-void CampaignRunner::Changed(std::int64_t stationId)
+StationRecord* CampaignRunner::ChangedRecord(StationRecord& record) const
 {
-    if (!m_options.changed) return;
-    for (const StationRecord& station : m_store.Stations()) {
-        if (station.id == stationId) m_options.changed(station);
-    }
+    return m_options.changed ? &record : nullptr;
 }
 
 RunSummary CampaignRunner::Run()
@@ -96,6 +95,7 @@ RunSummary CampaignRunner::Run()
     std::lock_guard lock(m_mutex);
     summary.cancelled = m_cancelled;
     summary.trouble = m_trouble;
+    summary.linksLost = m_linksLost;
     try {
         for (const StationRecord& station : m_store.Stations()) {
             if (station.state == StationState::kDone)
@@ -135,6 +135,8 @@ void CampaignRunner::Work(const CampaignLink& link)
             const std::int64_t ready = station.state == StationState::kRetry ? station.nextAtMs : 0;
             if (next == nullptr || ready < (next->state == StationState::kRetry ? next->nextAtMs : 0))
                 next = &station;
+            // Nothing is readier than a pending station: the rest of the list need not be seen.
+            if (ready == 0) break;
         }
         if (next == nullptr) {
             // A station running elsewhere may come back for a retry.
@@ -151,8 +153,10 @@ void CampaignRunner::Work(const CampaignLink& link)
         m_claimed.insert(station.id);
         lock.unlock();
         std::string trouble;
+        std::string linkReason;
+        Turn turn = Turn::kWorked;
         try {
-            Process(station, link);
+            turn = Process(station, link, linkReason);
         } catch (const CampaignStoreError& error) {
             trouble = error.what();
         } catch (const std::exception& error) {
@@ -164,13 +168,20 @@ void CampaignRunner::Work(const CampaignLink& link)
         const auto it = std::find_if(m_work.begin(), m_work.end(),
                                      [&](const StationRecord& s) { return s.id == station.id; });
         if (it != m_work.end()) {
-            if (station.state == StationState::kRetry && trouble.empty()) {
+            if (turn != Turn::kWorked || (station.state == StationState::kRetry && trouble.empty())) {
                 *it = station;
             } else {
                 m_work.erase(it);
             }
         }
         m_wake.notify_all();
+        if (turn == Turn::kLinkLost) {
+            // Said once; the stations it would have called wait for another link or run.
+            m_linksLost.push_back(linkReason);
+            lock.unlock();
+            if (m_options.linkLost) m_options.linkLost(link, linkReason);
+            return;
+        }
     }
 }
 
@@ -189,42 +200,74 @@ AttemptEnd CampaignRunner::RetryOrFail(const StationRecord& station, const std::
     return end;
 }
 
-void CampaignRunner::Process(StationRecord& station, const CampaignLink& link)
+CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const CampaignLink& link,
+                                             std::string& linkReason)
 {
-    const std::int64_t attempt = m_store.BeginAttempt(station.id, link.name, station.checkFirst, Now());
-    Changed(station.id);
+    // The station as its file says now: a telephone number corrected since the campaign was
+    // made is the one dialled.
+    COrvoConfigureDoc system;
+    const std::string fileProblem = ReadStationFile(station.path, system);
+    if (fileProblem.empty()) {
+        const bool direct = system.m_bDirectConnection != 0;
+        if (system.m_strSystemName != station.systemName || system.m_strTelephone != station.telephone ||
+            direct != station.direct) {
+            m_store.SetIdentity(station.id, system.m_strSystemName, system.m_strTelephone, direct);
+            station.systemName = system.m_strSystemName;
+            station.telephone = system.m_strTelephone;
+            station.direct = direct;
+        }
+        if (!link.Serves(station)) return Turn::kHandedOn;
+    }
+
+    const StationRecord before = station;
+    // The one row that changed, as the transaction that changed it left it.
+    StationRecord changed;
+    const std::int64_t attempt = m_store.BeginAttempt(station.id, link.name, station.checkFirst, Now(),
+                                                      ChangedRecord(changed));
+    if (m_options.changed) m_options.changed(changed);
 
     AttemptEnd end;
-    ConnectOutcome connected = m_options.connect(link, station);
-    if (!connected.connection) {
+    if (!fileProblem.empty()) {
+        // Nothing is sent to a station whose file cannot say what it is.
+        end = RetryOrFail(station, fileProblem, false);
+    } else if (ConnectOutcome connected = m_options.connect(link, station); !connected.connection) {
+        if (connected.linkFailed) {
+            m_store.WithdrawAttempt(attempt, before);
+            station = before;
+            if (m_options.changed) m_options.changed(before);
+            linkReason = connected.reason;
+            return Turn::kLinkLost;
+        }
         end = RetryOrFail(station, connected.reason, connected.retry);
     } else {
         if (station.checkFirst) std::this_thread::sleep_for(m_options.settle);
-        COrvoConfigureDoc system;
-        const bool opened = system.OnOpenDocument(station.path).ok;
-        if (!opened) {
-            system.m_strSystemName = station.systemName;
-            system.m_strTelephone = station.telephone;
-            system.m_bDirectConnection = station.direct ? 1 : 0;
-        }
         SessionOptions session;
         session.timings = m_options.timings;
+        session.cancel = &m_cancelLogIn;
         // What the console held goes into the system's history before anything is sent.
         std::string beforeTrouble;
-        const auto keepBefore = [&](const COrvoConfigureDoc& before) {
-            if (!opened) return;  // no system file: no place for its history
-            const HistoryResult kept = KeepHistoryCopy(before, station.path, HistoryKind::kBeforeSend,
+        const auto keepBefore = [&](const COrvoConfigureDoc& held) {
+            const HistoryResult kept = KeepHistoryCopy(held, station.path, HistoryKind::kBeforeSend,
                                                        m_options.keepHistory,
                                                        static_cast<std::time_t>(Now() / 1000));
             if (!kept.ok) beforeTrouble = "no before-send copy: " + kept.message;
         };
-        const PriceSendResult sent = m_options.send(
-            {system, station.planned, *connected.connection, session, keepBefore});
-        EndConnection(system.m_config, std::move(connected.connection), session);
+        const PriceSendResult sent = m_options.send({system, station.planned, *connected.connection, session,
+                                                     keepBefore, StationConsoleGate(station.path)});
+        // Cancelled while a silent console was being logged in to: a sign-off would be tried
+        // as long again; the call is simply ended.
+        const bool cancelledInLogIn = sent.status == SendStatus::kRetry && m_cancelLogIn.Cancelled() &&
+                                      sent.differencesSent.empty();
+        if (cancelledInLogIn) {
+            connected.connection->Close();
+            connected.connection.reset();
+        } else {
+            EndConnection(system.m_config, std::move(connected.connection), session);
+        }
         switch (sent.status) {
         case SendStatus::kDone: {
             end.state = StationState::kDone;
-            end.result = sent.differencesSent.empty() ? "done: already held" : "done";
+            end.result = sent.differencesSent.empty() ? std::string("done: ") + kAlreadyHeld : "done";
             // The console holds the prices whatever happens to the file; the receipt says so.
             const std::string fileTrouble = m_options.updateSystemFiles ? UpdateSystemFile(station)
                                                                         : std::string();
@@ -232,29 +275,47 @@ void CampaignRunner::Process(StationRecord& station, const CampaignLink& link)
             end.verifiedAtMs = Now();
             break;
         }
-        case SendStatus::kRetry: end = RetryOrFail(station, sent.reason, true); break;
+        case SendStatus::kRetry:
+            if (cancelledInLogIn) {
+                // Nothing was sent, and the station waits for the next run as it was.
+                end.state = before.state;
+                end.nextAtMs = before.nextAtMs;
+                end.reason = before.reason;
+                end.result = "cancelled";
+                end.counts = false;
+            } else {
+                end = RetryOrFail(station, sent.reason, true);
+            }
+            break;
         case SendStatus::kRefused:
+        case SendStatus::kOtherConsole:
         case SendStatus::kNotVerified: end = RetryOrFail(station, sent.reason, false); break;
         }
         if (!beforeTrouble.empty()) end.result += "; " + beforeTrouble;
         end.differencesSent = sent.differencesSent;
         end.verification = sent.verification;
+        end.cells = sent.cells;
     }
-    m_store.EndAttempt(attempt, station.id, end, Now());
+    m_store.EndAttempt(attempt, station.id, end, Now(), ChangedRecord(changed));
     station.state = end.state;
     station.nextAtMs = end.nextAtMs;
     station.reason = end.reason;
     station.attempts += end.counts ? 1 : 0;
     station.checkFirst = false;
-    Changed(station.id);
+    if (m_options.changed) m_options.changed(changed);
+    return Turn::kWorked;
 }
 
 std::string CampaignRunner::UpdateSystemFile(const StationRecord& station) const
 {
+    // A file replaced meanwhile by something else (a text file) is the user's, not ours.
+    if (!IsSystemFile(station.path)) return station.path + " is not a system file.";
     COrvoConfigureDoc doc;
     DocResult result = doc.OnOpenDocument(station.path);
     if (result.ok) {
-        for (const PlannedPrice& price : station.planned) SetPricesOf(doc.m_config, price.product, price.after);
+        for (const PlannedPrice& price : station.planned) {
+            SetPricesOf(doc.m_config, price.product, price.Over(PricesOf(doc.m_config, price.product)));
+        }
         result = doc.OnSaveDocument(station.path);
     }
     if (!result.ok) return result.message + (result.detail.empty() ? "" : " (" + result.detail + ")");

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <set>
 #include <string>
@@ -38,8 +39,12 @@ struct RunnerOptions {
     bool updateSystemFiles = true;
     bool keepHistory = true;
     std::function<std::int64_t()> clockMs;  // empty: the system clock
-    // After every state change, from the worker that made it.
+    // After every state change, from the worker that made it: the one station that changed, as
+    // the campaign file holds it then. No lock of the runner or the file is held meanwhile.
     std::function<void(const StationRecord& station)> changed;
+    // Once per link taken out of the run (it could not be opened or initialised), from its
+    // worker: "modem 1: The modem did not answer ATZ with OK within 5 s."
+    std::function<void(const CampaignLink& link, const std::string& reason)> linkLost;
 };
 
 struct RunSummary {
@@ -47,7 +52,8 @@ struct RunSummary {
     int failed = 0;
     int open = 0;  // neither done nor failed (no link for it, cancelled, trouble)
     bool cancelled = false;
-    std::string trouble;  // the campaign file failed, or stations no link can reach
+    std::string trouble;                 // the campaign file failed, or stations no link can reach
+    std::vector<std::string> linksLost;  // "LINK: why", each link taken out of the run
 };
 
 class CampaignRunner {
@@ -67,13 +73,19 @@ public:
     static std::int64_t NowMs();
 
 private:
+    enum class Turn {
+        kWorked,    // an attempt was made; the station holds its new state
+        kHandedOn,  // its file now names another kind of link; no attempt
+        kLinkLost,  // the link failed before any call; no attempt, reason in linkReason
+    };
     void Work(const CampaignLink& link);
-    void Process(StationRecord& station, const CampaignLink& link);
+    Turn Process(StationRecord& station, const CampaignLink& link, std::string& linkReason);
     AttemptEnd RetryOrFail(const StationRecord& station, const std::string& reason, bool retry) const;
     // Empty, or why the system file could not take the new prices.
     std::string UpdateSystemFile(const StationRecord& station) const;
     std::int64_t Now() const;
-    void Changed(std::int64_t stationId);
+    // Where the store puts the changed station for the observer; null without one.
+    StationRecord* ChangedRecord(StationRecord& record) const;
 
     CampaignStore& m_store;
     std::vector<CampaignLink> m_links;
@@ -81,11 +93,15 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::vector<StationRecord> m_work;  // pending and retrying stations
+    std::list<StationRecord> m_work;  // pending and retrying stations (taken from anywhere)
     std::set<std::int64_t> m_claimed;
     bool m_paused = false;
     bool m_cancelled = false;
     std::string m_trouble;
+    std::vector<std::string> m_linksLost;
+    // A cancel ends a log-in still trying a silent console at its next wait; what has begun
+    // to be sent still finishes.
+    CancelToken m_cancelLogIn;
 };
 
 }  // namespace orvo::campaign

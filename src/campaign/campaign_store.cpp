@@ -2,10 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <sstream>
+#include <unordered_map>
+
+#include <unistd.h>
 
 namespace orvo::campaign {
 
@@ -30,6 +34,26 @@ CREATE TABLE attempt (
   is_check INTEGER NOT NULL DEFAULT 0, result TEXT NOT NULL DEFAULT '',
   differences_sent TEXT NOT NULL DEFAULT '', verification TEXT NOT NULL DEFAULT '');
 )";
+
+// Added to files of the first schema when an attempt first records its cells.
+constexpr const char* kCellSchema = R"(
+CREATE TABLE IF NOT EXISTS attempt_cell (
+  attempt_id INTEGER NOT NULL REFERENCES attempt(id), product INTEGER NOT NULL,
+  kind INTEGER NOT NULL, product_name TEXT NOT NULL, file_value INTEGER NOT NULL,
+  console_value INTEGER NOT NULL, planned_value INTEGER NOT NULL,
+  PRIMARY KEY (attempt_id, product, kind));
+)";
+// A station's attempts are looked up by station; files made before the index get it on open.
+constexpr const char* kAttemptIndex = "CREATE INDEX IF NOT EXISTS attempt_station ON attempt (station_id)";
+
+constexpr const char* kStationColumns =
+    "SELECT id, path, system_name, telephone, direct, state, reason, attempts, next_at, link, verified_at, "
+    "check_first FROM station";
+constexpr const char* kPriceColumns =
+    "SELECT station_id, product, product_name, old_self, old_mini, old_full, new_self, new_mini, new_full "
+    "FROM planned_price";
+constexpr const char* kAttemptColumns =
+    "SELECT id, station_id, started, ended, link, is_check, result, differences_sent, verification FROM attempt";
 
 constexpr int kSchemaVersion = 1;
 
@@ -105,6 +129,51 @@ std::vector<std::string> Split(const std::string& text)
     return lines;
 }
 
+StationRecord StationFrom(const Statement& query)
+{
+    StationRecord s;
+    s.id = query.Int(0);
+    s.path = query.Text(1);
+    s.systemName = query.Text(2);
+    s.telephone = query.Text(3);
+    s.direct = query.Int(4) != 0;
+    s.state = StateFromName(query.Text(5));
+    s.reason = query.Text(6);
+    s.attempts = static_cast<int>(query.Int(7));
+    s.nextAtMs = query.Int(8);
+    s.link = query.Text(9);
+    s.verifiedAtMs = query.Int(10);
+    s.checkFirst = query.Int(11) != 0;
+    return s;
+}
+
+PlannedPrice PriceFrom(const Statement& prices)
+{
+    PlannedPrice price;
+    price.product = static_cast<int>(prices.Int(1));
+    price.productName = prices.Text(2);
+    for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
+        price.before[kind] = static_cast<std::uint16_t>(prices.Int(3 + static_cast<int>(kind)));
+        price.after[kind] = static_cast<std::uint16_t>(prices.Int(6 + static_cast<int>(kind)));
+    }
+    return price;
+}
+
+AttemptRecord AttemptFrom(const Statement& query)
+{
+    AttemptRecord a;
+    a.id = query.Int(0);
+    a.stationId = query.Int(1);
+    a.startedMs = query.Int(2);
+    a.endedMs = query.Int(3);
+    a.link = query.Text(4);
+    a.check = query.Int(5) != 0;
+    a.result = query.Text(6);
+    a.differencesSent = Split(query.Text(7));
+    a.verification = query.Text(8);
+    return a;
+}
+
 sqlite3* OpenDatabase(const std::string& path, int flags)
 {
     sqlite3* db = nullptr;
@@ -115,6 +184,87 @@ sqlite3* OpenDatabase(const std::string& path, int flags)
     }
     sqlite3_busy_timeout(db, 5000);
     return db;
+}
+
+// A read of a WAL database failed because its shared-memory file cannot be made, and there is
+// no journal that an immutable reading would miss.
+bool CannotShareWal(sqlite3* db, const std::string& path)
+{
+    const int code = sqlite3_extended_errcode(db);
+    // SQLITE_READONLY_CANTINIT, SQLITE_READONLY_DIRECTORY and the like, or no file at all.
+    if ((code & 0xff) != SQLITE_CANTOPEN && (code & 0xff) != SQLITE_READONLY) return false;
+    std::error_code error;
+    const auto walSize = std::filesystem::file_size(path + "-wal", error);
+    return error || walSize == 0;
+}
+
+std::string ImmutableUri(const std::string& path)
+{
+    std::string uri = "file:";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : std::filesystem::absolute(path).string()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 0xf];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+bool HasTable(sqlite3* db, const char* name)
+{
+    Statement query(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    query.Bind(1, std::string(name));
+    return query.Step();
+}
+
+void WriteCells(sqlite3* db, std::int64_t attemptId, const std::vector<CellAttempt>& cells)
+{
+    for (const CellAttempt& cell : cells) {
+        Statement add(db, "INSERT OR REPLACE INTO attempt_cell VALUES (?, ?, ?, ?, ?, ?, ?)");
+        add.Bind(1, attemptId).Bind(2, cell.product).Bind(3, cell.kind).Bind(4, cell.productName);
+        add.Bind(5, cell.file).Bind(6, cell.console).Bind(7, cell.planned).Step();
+    }
+}
+
+// Every attempt's cells in one pass (attempts in any order).
+void AddAllCells(sqlite3* db, std::vector<AttemptRecord>& attempts)
+{
+    if (!HasTable(db, "attempt_cell")) return;
+    std::unordered_map<std::int64_t, AttemptRecord*> byId;
+    for (AttemptRecord& a : attempts) byId[a.id] = &a;
+    Statement query(
+        db,
+        "SELECT attempt_id, product, kind, product_name, file_value, console_value, planned_value FROM "
+        "attempt_cell ORDER BY attempt_id, product, kind");
+    while (query.Step()) {
+        const auto it = byId.find(query.Int(0));
+        if (it == byId.end()) continue;
+        it->second->cells.push_back({static_cast<int>(query.Int(1)), query.Text(3), static_cast<int>(query.Int(2)),
+                                     static_cast<std::uint16_t>(query.Int(4)),
+                                     static_cast<std::uint16_t>(query.Int(5)),
+                                     static_cast<std::uint16_t>(query.Int(6))});
+    }
+}
+
+std::vector<CellAttempt> ReadCells(sqlite3* db, std::int64_t attemptId)
+{
+    std::vector<CellAttempt> cells;
+    if (!HasTable(db, "attempt_cell")) return cells;
+    Statement query(db,
+                    "SELECT product, kind, product_name, file_value, console_value, planned_value FROM "
+                    "attempt_cell WHERE attempt_id = ? ORDER BY product, kind");
+    query.Bind(1, attemptId);
+    while (query.Step()) {
+        cells.push_back({static_cast<int>(query.Int(0)), query.Text(2), static_cast<int>(query.Int(1)),
+                         static_cast<std::uint16_t>(query.Int(3)), static_cast<std::uint16_t>(query.Int(4)),
+                         static_cast<std::uint16_t>(query.Int(5))});
+    }
+    return cells;
 }
 
 }  // namespace
@@ -139,11 +289,13 @@ std::string StationRecord::StateText() const
     return "?";
 }
 
-CampaignStore::CampaignStore(sqlite3* db) : m_db(db)
+CampaignStore::CampaignStore(sqlite3* db, bool readOnly) : m_db(db)
 {
     try {
-        Exec("PRAGMA journal_mode=WAL");
-        Exec("PRAGMA synchronous=FULL");
+        if (!readOnly) {
+            Exec("PRAGMA journal_mode=WAL");
+            Exec("PRAGMA synchronous=FULL");
+        }
         Exec("PRAGMA foreign_keys=ON");
     } catch (...) {
         // Not a database: the destructor does not run for a constructor that throws.
@@ -186,6 +338,8 @@ std::unique_ptr<CampaignStore> CampaignStore::Create(const std::string& path, co
     std::lock_guard lock(store->m_mutex);
     store->Transaction([&] {
         store->Exec(kSchema);
+        store->Exec(kCellSchema);
+        store->Exec(kAttemptIndex);
         sqlite3* db = store->m_db;
         const auto setting = [db](const std::string& key, const std::string& value) {
             Statement(db, "INSERT INTO campaign (key, value) VALUES (?, ?)").Bind(1, key).Bind(2, value).Step();
@@ -217,17 +371,65 @@ std::unique_ptr<CampaignStore> CampaignStore::Create(const std::string& path, co
     return store;
 }
 
-std::unique_ptr<CampaignStore> CampaignStore::Open(const std::string& path)
+std::unique_ptr<CampaignStore> CampaignStore::Open(const std::string& path) { return OpenChecked(path, false); }
+
+std::unique_ptr<CampaignStore> CampaignStore::OpenReadOnly(const std::string& path)
+{
+    return OpenChecked(path, true);
+}
+
+std::unique_ptr<CampaignStore> CampaignStore::OpenChecked(const std::string& path, bool readOnly)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) throw CampaignStoreError(path + " does not exist");
-    std::unique_ptr<CampaignStore> store(new CampaignStore(OpenDatabase(path, SQLITE_OPEN_READWRITE)));
-    std::lock_guard lock(store->m_mutex);
-    Statement schema(store->m_db, "SELECT value FROM campaign WHERE key = 'schema'");
-    if (!schema.Step() || schema.Text(0) != std::to_string(kSchemaVersion)) {
+    // An empty file would become a database at the first write; it is not a campaign.
+    if (std::filesystem::file_size(path, error) == 0 && !error)
+        throw CampaignStoreError(path + " is not a campaign");
+    if (!readOnly) {
+        const std::string folder = std::filesystem::absolute(path).parent_path().string();
+        // SQLite opens a write-protected file read-only without a word; the run would then fail
+        // at its first step, after printing what it was about to do.
+        if (::access(path.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK) != 0) {
+            throw CampaignStoreError(path +
+                                     " is read-only here; it cannot be run (status and report can read it)");
+        }
+    }
+    std::unique_ptr<CampaignStore> store(
+        new CampaignStore(OpenDatabase(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE), readOnly));
+    std::string schemaVersion;
+    if (!store->SchemaVersion(schemaVersion) && readOnly && CannotShareWal(store->m_db, path)) {
+        // A reader who may not create the shared-memory file beside a campaign that no run has
+        // open (no journal left over) reads the file as it stands.
+        store.reset(
+            new CampaignStore(OpenDatabase(ImmutableUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI), true));
+        if (!store->SchemaVersion(schemaVersion)) throw CampaignStoreError(path + " is not a campaign");
+    } else if (schemaVersion.empty()) {
+        throw CampaignStoreError(path + " is not a campaign");
+    }
+    if (schemaVersion != std::to_string(kSchemaVersion)) {
         throw CampaignStoreError(path + " is not a campaign file of this version");
     }
+    // Only speed depends on the index: a file that cannot take it now is still read.
+    if (!readOnly) {
+        try {
+            store->Exec(kAttemptIndex);
+        } catch (const CampaignStoreError&) {
+        }
+    }
     return store;
+}
+
+bool CampaignStore::SchemaVersion(std::string& version) const
+{
+    std::lock_guard lock(m_mutex);
+    try {
+        Statement schema(m_db, "SELECT value FROM campaign WHERE key = 'schema'");
+        version = schema.Step() ? schema.Text(0) : std::string();
+        if (version != std::to_string(kSchemaVersion)) version = "?";
+        return true;
+    } catch (const CampaignStoreError&) {
+        return false;  // not a database, or one without our tables
+    }
 }
 
 std::string CampaignStore::Name() const
@@ -235,6 +437,13 @@ std::string CampaignStore::Name() const
     std::lock_guard lock(m_mutex);
     Statement query(m_db, "SELECT value FROM campaign WHERE key = 'name'");
     return query.Step() ? query.Text(0) : std::string();
+}
+
+std::string CampaignStore::Path() const
+{
+    std::lock_guard lock(m_mutex);
+    const char* path = sqlite3_db_filename(m_db, "main");
+    return path != nullptr ? path : std::string();
 }
 
 std::int64_t CampaignStore::CreatedMs() const
@@ -248,65 +457,72 @@ std::vector<StationRecord> CampaignStore::Stations() const
 {
     std::lock_guard lock(m_mutex);
     std::vector<StationRecord> stations;
-    Statement query(m_db,
-                    "SELECT id, path, system_name, telephone, direct, state, reason, attempts, next_at, "
-                    "link, verified_at, check_first FROM station ORDER BY id");
-    while (query.Step()) {
-        StationRecord s;
-        s.id = query.Int(0);
-        s.path = query.Text(1);
-        s.systemName = query.Text(2);
-        s.telephone = query.Text(3);
-        s.direct = query.Int(4) != 0;
-        s.state = StateFromName(query.Text(5));
-        s.reason = query.Text(6);
-        s.attempts = static_cast<int>(query.Int(7));
-        s.nextAtMs = query.Int(8);
-        s.link = query.Text(9);
-        s.verifiedAtMs = query.Int(10);
-        s.checkFirst = query.Int(11) != 0;
-        stations.push_back(std::move(s));
-    }
-    Statement prices(m_db,
-                     "SELECT station_id, product, product_name, old_self, old_mini, old_full, new_self, "
-                     "new_mini, new_full FROM planned_price ORDER BY station_id, product");
+    Statement query(m_db, (std::string(kStationColumns) + " ORDER BY id").c_str());
+    while (query.Step()) stations.push_back(StationFrom(query));
+    // Both in station order: the prices are handed out in one pass.
+    Statement prices(m_db, (std::string(kPriceColumns) + " ORDER BY station_id, product").c_str());
+    auto station = stations.begin();
     while (prices.Step()) {
-        PlannedPrice price;
-        price.product = static_cast<int>(prices.Int(1));
-        price.productName = prices.Text(2);
-        for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
-            price.before[kind] = static_cast<std::uint16_t>(prices.Int(3 + static_cast<int>(kind)));
-            price.after[kind] = static_cast<std::uint16_t>(prices.Int(6 + static_cast<int>(kind)));
-        }
-        for (StationRecord& s : stations) {
-            if (s.id == prices.Int(0)) s.planned.push_back(price);
-        }
+        const std::int64_t id = prices.Int(0);
+        while (station != stations.end() && station->id < id) ++station;
+        if (station == stations.end()) break;
+        if (station->id == id) station->planned.push_back(PriceFrom(prices));
     }
     return stations;
+}
+
+std::optional<StationRecord> CampaignStore::Station(std::int64_t stationId) const
+{
+    std::lock_guard lock(m_mutex);
+    return ReadStation(stationId);
+}
+
+std::optional<StationRecord> CampaignStore::ReadStation(std::int64_t stationId) const
+{
+    Statement query(m_db, (std::string(kStationColumns) + " WHERE id = ?").c_str());
+    query.Bind(1, stationId);
+    if (!query.Step()) return std::nullopt;
+    StationRecord station = StationFrom(query);
+    Statement prices(m_db, (std::string(kPriceColumns) + " WHERE station_id = ? ORDER BY product").c_str());
+    prices.Bind(1, stationId);
+    while (prices.Step()) station.planned.push_back(PriceFrom(prices));
+    return station;
 }
 
 std::vector<AttemptRecord> CampaignStore::Attempts(std::int64_t stationId) const
 {
     std::lock_guard lock(m_mutex);
     std::vector<AttemptRecord> attempts;
-    Statement query(m_db,
-                    "SELECT id, station_id, started, ended, link, is_check, result, differences_sent, "
-                    "verification FROM attempt WHERE station_id = ? ORDER BY id");
+    Statement query(m_db, (std::string(kAttemptColumns) + " WHERE station_id = ? ORDER BY id").c_str());
     query.Bind(1, stationId);
-    while (query.Step()) {
-        AttemptRecord a;
-        a.id = query.Int(0);
-        a.stationId = query.Int(1);
-        a.startedMs = query.Int(2);
-        a.endedMs = query.Int(3);
-        a.link = query.Text(4);
-        a.check = query.Int(5) != 0;
-        a.result = query.Text(6);
-        a.differencesSent = Split(query.Text(7));
-        a.verification = query.Text(8);
-        attempts.push_back(std::move(a));
-    }
+    while (query.Step()) attempts.push_back(AttemptFrom(query));
+    for (AttemptRecord& a : attempts) a.cells = ReadCells(m_db, a.id);
     return attempts;
+}
+
+std::vector<AttemptRecord> CampaignStore::AllAttempts() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<AttemptRecord> attempts;
+    Statement query(m_db, (std::string(kAttemptColumns) + " ORDER BY station_id, id").c_str());
+    while (query.Step()) attempts.push_back(AttemptFrom(query));
+    AddAllCells(m_db, attempts);
+    return attempts;
+}
+
+std::vector<LinkSummary> CampaignStore::Links() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<LinkSummary> links;
+    Statement query(m_db,
+                    "SELECT link, COUNT(*), SUM(result LIKE 'done%'), "
+                    "CAST(ROUND(AVG(CASE WHEN result LIKE 'done%' THEN ended - started END)) AS INTEGER) "
+                    "FROM attempt WHERE ended > 0 GROUP BY link ORDER BY link");
+    while (query.Step()) {
+        links.push_back(
+            {query.Text(0), static_cast<int>(query.Int(2)), static_cast<int>(query.Int(1)), query.Int(3)});
+    }
+    return links;
 }
 
 int CampaignStore::RecoverInterrupted(std::int64_t nowMs)
@@ -324,7 +540,7 @@ int CampaignStore::RecoverInterrupted(std::int64_t nowMs)
 }
 
 std::int64_t CampaignStore::BeginAttempt(std::int64_t stationId, const std::string& link, bool check,
-                                         std::int64_t nowMs)
+                                         std::int64_t nowMs, StationRecord* after)
 {
     std::lock_guard lock(m_mutex);
     std::int64_t id = 0;
@@ -334,12 +550,14 @@ std::int64_t CampaignStore::BeginAttempt(std::int64_t stationId, const std::stri
         Statement attempt(m_db, "INSERT INTO attempt (station_id, started, link, is_check) VALUES (?, ?, ?, ?)");
         attempt.Bind(1, stationId).Bind(2, nowMs).Bind(3, link).Bind(4, check ? 1 : 0).Step();
         id = sqlite3_last_insert_rowid(m_db);
+        // Read in the same hold of the lock: the observer never waits for another link's commit.
+        if (after != nullptr) *after = ReadStation(stationId).value_or(StationRecord{});
     });
     return id;
 }
 
 void CampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId, const AttemptEnd& end,
-                               std::int64_t nowMs)
+                               std::int64_t nowMs, StationRecord* after)
 {
     std::lock_guard lock(m_mutex);
     Transaction([&] {
@@ -347,6 +565,10 @@ void CampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId, c
             m_db, "UPDATE attempt SET ended = ?, result = ?, differences_sent = ?, verification = ? WHERE id = ?");
         attempt.Bind(1, nowMs).Bind(2, end.result).Bind(3, Join(end.differencesSent)).Bind(4, end.verification);
         attempt.Bind(5, attemptId).Step();
+        if (!end.cells.empty()) {
+            Exec(kCellSchema);
+            WriteCells(m_db, attemptId, end.cells);
+        }
         Statement station(
             m_db,
             "UPDATE station SET state = ?, reason = ?, attempts = attempts + ?, next_at = ?, "
@@ -357,6 +579,30 @@ void CampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId, c
             .Bind(6, end.verifiedAtMs)
             .Bind(7, stationId)
             .Step();
+        if (after != nullptr) *after = ReadStation(stationId).value_or(StationRecord{});
+    });
+}
+
+void CampaignStore::WithdrawAttempt(std::int64_t attemptId, const StationRecord& before)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction([&] {
+        Statement(m_db, "DELETE FROM attempt WHERE id = ?").Bind(1, attemptId).Step();
+        Statement station(m_db, "UPDATE station SET state = ?, link = ? WHERE id = ?");
+        station.Bind(1, std::string(StationStateName(before.state)))
+            .Bind(2, before.link)
+            .Bind(3, before.id)
+            .Step();
+    });
+}
+
+void CampaignStore::SetIdentity(std::int64_t stationId, const std::string& systemName,
+                                const std::string& telephone, bool direct)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction([&] {
+        Statement station(m_db, "UPDATE station SET system_name = ?, telephone = ?, direct = ? WHERE id = ?");
+        station.Bind(1, systemName).Bind(2, telephone).Bind(3, direct ? 1 : 0).Bind(4, stationId).Step();
     });
 }
 

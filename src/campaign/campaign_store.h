@@ -2,7 +2,8 @@
 // The campaign file "NAME.orvocampaign": an SQLite database in WAL mode with synchronous FULL,
 // so every state change, committed in a transaction of its own, survives the program being
 // killed or the machine losing power. It holds the stations with their planned prices and
-// every attempt (start, end, link, result, differences sent, verification). One object may be
+// every attempt (start, end, link, result, differences sent, verification, and per planned cell
+// the console's value before and the value planned). One object may be
 // used from several threads; every call takes its lock. Failures throw CampaignStoreError.
 
 #include "campaign/price_plan.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -57,6 +59,7 @@ struct AttemptRecord {
     std::string result;  // "done", "retry: BUSY", "failed: not verified", "interrupted"
     std::vector<std::string> differencesSent;
     std::string verification;
+    std::vector<CellAttempt> cells;  // each planned cell as the attempt found it
 };
 
 // How an attempt ended, and the station's state after it.
@@ -66,9 +69,18 @@ struct AttemptEnd {
     std::string result;
     std::vector<std::string> differencesSent;
     std::string verification;
+    std::vector<CellAttempt> cells;
     bool counts = true;  // counts against the attempt limit
     std::int64_t nextAtMs = 0;
     std::int64_t verifiedAtMs = 0;
+};
+
+// What one link did in a campaign, from its finished attempts.
+struct LinkSummary {
+    std::string link;
+    int stationsDone = 0;        // attempts that left their station done
+    int attempts = 0;            // finished attempts of every outcome
+    std::int64_t averageMs = 0;  // of the attempts that left their station done
 };
 
 struct NewStation {
@@ -84,29 +96,54 @@ public:
     // Refuses an existing file.
     static std::unique_ptr<CampaignStore> Create(const std::string& path, const std::string& name,
                                                  const std::vector<NewStation>& stations, std::int64_t nowMs);
+    // For a run: refuses a file this process may not write, before anything is changed.
     static std::unique_ptr<CampaignStore> Open(const std::string& path);
+    // For status and reports: nothing is written, not even the journal mode, so a campaign can
+    // be read by someone who may not write it; a file that is not a campaign stays as it is.
+    static std::unique_ptr<CampaignStore> OpenReadOnly(const std::string& path);
     ~CampaignStore();
     CampaignStore(const CampaignStore&) = delete;
     CampaignStore& operator=(const CampaignStore&) = delete;
 
     std::string Name() const;
+    std::string Path() const;  // the campaign file
     std::int64_t CreatedMs() const;
+    // Every station with its planned prices, in the order they were stored.
     std::vector<StationRecord> Stations() const;
+    // One station with its planned prices; nothing for an unknown id.
+    std::optional<StationRecord> Station(std::int64_t stationId) const;
     std::vector<AttemptRecord> Attempts(std::int64_t stationId) const;
+    // Every attempt, grouped by station (in station order), each station's in the order made.
+    std::vector<AttemptRecord> AllAttempts() const;
+    // Every link that finished an attempt, by name.
+    std::vector<LinkSummary> Links() const;
 
     // Stations that were running when the program ended without closing their attempt: the
     // attempt ends as "interrupted" (not counted) and the station is checked before anything
     // is sent again. Returns how many.
     int RecoverInterrupted(std::int64_t nowMs);
-    // One transaction: the station runs on link, a new attempt starts. Returns its id.
-    std::int64_t BeginAttempt(std::int64_t stationId, const std::string& link, bool check, std::int64_t nowMs);
-    // One transaction: the attempt ends, the station takes its new state.
-    void EndAttempt(std::int64_t attemptId, std::int64_t stationId, const AttemptEnd& end, std::int64_t nowMs);
+    // One transaction: an attempt that never reached the station (its link failed first) is
+    // taken back, and the station is as it was before it.
+    void WithdrawAttempt(std::int64_t attemptId, const StationRecord& before);
+    // The station's identity as its system file holds it now.
+    void SetIdentity(std::int64_t stationId, const std::string& systemName, const std::string& telephone,
+                     bool direct);
+    // One transaction: the station runs on link, a new attempt starts. Returns its id. after
+    // (when given) receives the station as the transaction left it.
+    std::int64_t BeginAttempt(std::int64_t stationId, const std::string& link, bool check, std::int64_t nowMs,
+                              StationRecord* after = nullptr);
+    // One transaction: the attempt ends, the station takes its new state (given to after).
+    void EndAttempt(std::int64_t attemptId, std::int64_t stationId, const AttemptEnd& end, std::int64_t nowMs,
+                    StationRecord* after = nullptr);
 
 private:
-    explicit CampaignStore(sqlite3* db);
+    explicit CampaignStore(sqlite3* db, bool readOnly = false);
+    static std::unique_ptr<CampaignStore> OpenChecked(const std::string& path, bool readOnly);
+    // False when the file cannot be read as a database with our tables; "?" for another version.
+    bool SchemaVersion(std::string& version) const;
     void Exec(const std::string& sql) const;
     void Transaction(const std::function<void()>& body) const;
+    std::optional<StationRecord> ReadStation(std::int64_t stationId) const;  // the lock held
 
     mutable std::mutex m_mutex;
     sqlite3* m_db;

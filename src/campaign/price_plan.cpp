@@ -1,5 +1,6 @@
 #include "campaign/price_plan.h"
 
+#include "campaign/shown_text.h"
 #include "model/orvo_configure_doc.h"
 
 #include <algorithm>
@@ -9,6 +10,8 @@ namespace orvo::campaign {
 namespace {
 
 std::uint16_t Index(int product) { return static_cast<std::uint16_t>(product - 1); }
+
+using PriceLines = std::array<int, kPriceKinds>;
 
 // A product counts as present when a tank or a hose uses it.
 bool InUse(const ConsoleConfig& config, int product)
@@ -28,12 +31,87 @@ bool InUse(const ConsoleConfig& config, int product)
     return false;
 }
 
-std::string Label(const PlannedPrice& price)
+std::string Label(int product, const std::string& name)
 {
-    return "product " + std::to_string(price.product) + " (" + price.productName + ")";
+    return "product " + std::to_string(product) + " (" + NameText(name) + ")";
+}
+
+std::string Label(const PlannedPrice& price) { return Label(price.product, price.productName); }
+
+std::string LineText(int line) { return "line " + std::to_string(line); }
+
+// The product of this station a row means, or 0 with a flag saying why none.
+int ProductOfRow(const ConsoleConfig& config, const PriceRow& row, std::vector<std::string>& flags)
+{
+    const std::string where = LineText(row.line) + ": ";
+    int product = row.productNumber;
+    if (product != 0) {
+        // "95" is an octane as often as a number: a product of that name makes the cell ambiguous.
+        const std::string text = row.productName.empty() ? std::to_string(product) : row.productName;
+        for (int p = 1; p <= kProducts; ++p) {
+            if (p == product || !SameName(ProductName(config, p), text)) continue;
+            flags.push_back(where + "the product \"" + Echoed(NameText(text)) + "\" is ambiguous: product " +
+                            std::to_string(product) + ", or " + Label(p, ProductName(config, p)) +
+                            " by its name; give the product's number");
+            return 0;
+        }
+    } else {
+        for (int p = 1; p <= kProducts && product == 0; ++p) {
+            if (SameName(ProductName(config, p), row.productName)) product = p;
+        }
+    }
+    if (product == 0) {
+        flags.push_back(where + "this station has no " + row.ProductText());
+        return 0;
+    }
+    if (!InUse(config, product)) {
+        const std::string name = ProductName(config, product);
+        flags.push_back(where + (name.empty() ? "this station has no product " + std::to_string(product)
+                                              : Label(product, name) + " is on no tank or hose of this station"));
+        return 0;
+    }
+    return product;
 }
 
 }  // namespace
+
+PriceTriple PlannedPrice::Over(const PriceTriple& held) const
+{
+    PriceTriple prices = held;
+    for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
+        if (Planned(kind)) prices[kind] = after[kind];
+    }
+    return prices;
+}
+
+std::string CellAttempt::Text() const
+{
+    const std::size_t k = static_cast<std::size_t>(kind);
+    const std::string cell = Label(product, productName) + " " + (k < kPriceKinds ? kPriceKindNames[k] : "?") +
+                             ": ";
+    const std::string from = console == file ? FormatPrice(console)
+                                             : "file " + FormatPrice(file) + ", console " + FormatPrice(console);
+    // The attempt's result says "already held" for the station; a cell says it its own way.
+    if (!Sent()) return cell + from + ", as planned";
+    return cell + from + " -> " + FormatPrice(planned);
+}
+
+PriceLimit ReadPriceLimit(std::string_view text)
+{
+    PriceLimit limit;
+    const std::string value = Trim(text);
+    if (value.empty()) return limit;
+    const std::size_t comma = value.find(',');
+    const std::string low = Trim(value.substr(0, comma));
+    const std::string high = comma == std::string::npos ? std::string() : Trim(value.substr(comma + 1));
+    if (!low.empty()) limit.min = ParsePrice(low);
+    if (!high.empty()) limit.max = ParsePrice(high);
+    const bool bad = (!low.empty() && !limit.min) || (!high.empty() && !limit.max) ||
+                     (comma != std::string::npos && value.find(',', comma + 1) != std::string::npos) ||
+                     (limit.min && limit.max && *limit.min > *limit.max);
+    if (bad) limit = {std::nullopt, std::nullopt, value};
+    return limit;
+}
 
 std::string ProductName(const ConsoleConfig& config, int product)
 {
@@ -59,7 +137,7 @@ std::vector<std::string> StationPlan::ChangeLines() const
     std::vector<std::string> lines;
     for (const PlannedPrice& price : prices) {
         for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
-            if (price.before[kind] == price.after[kind]) continue;
+            if (!price.Planned(kind)) continue;
             lines.push_back(Label(price) + " " + kPriceKindNames[kind] + ": " + FormatPrice(price.before[kind]) +
                             " -> " + FormatPrice(price.after[kind]));
         }
@@ -73,28 +151,31 @@ StationPlan PlanStation(const COrvoConfigureDoc& station, const std::string& ste
     const ConsoleConfig& config = station.m_config;
     std::array<std::optional<PriceTriple>, kProducts> target;
     StationPlan plan;
+    std::vector<int> leftOut;
     // Rows for every station first, so a row naming this station overrides them.
     for (int pass = 0; pass < 2; ++pass) {
+        // The line that set each cell in this pass: a second row for the same cell is a mistake.
+        std::array<PriceLines, kProducts> setBy{};
         for (const PriceRow& row : rows) {
             const bool general = row.station.empty();
             if (general != (pass == 0)) continue;
             if (!general && !SameName(row.station, station.m_strSystemName) && !SameName(row.station, stem))
                 continue;
-            int product = row.productNumber;
-            if (product == 0) {
-                for (int p = 1; p <= kProducts && product == 0; ++p) {
-                    if (SameName(ProductName(config, p), row.productName)) product = p;
-                }
-            }
-            if (product == 0 || !InUse(config, product)) {
-                plan.flags.push_back("line " + std::to_string(row.line) + ": this station has no " +
-                                     row.ProductText());
-                continue;
-            }
+            const int product = ProductOfRow(config, row, plan.flags);
+            if (product == 0) continue;
             auto& slot = target[static_cast<std::size_t>(product - 1)];
             if (!slot) slot = PricesOf(config, product);
             for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
-                if (row.prices[kind]) (*slot)[kind] = *row.prices[kind];
+                if (!row.prices[kind]) continue;
+                int& first = setBy[static_cast<std::size_t>(product - 1)][kind];
+                if (first != 0) {
+                    plan.flags.push_back(LineText(first) + " and " + LineText(row.line) + " both set " +
+                                         Label(product, ProductName(config, product)) + " " +
+                                         kPriceKindNames[kind]);
+                    leftOut.push_back(product);
+                }
+                first = row.line;
+                (*slot)[kind] = *row.prices[kind];
             }
         }
     }
@@ -106,8 +187,14 @@ StationPlan PlanStation(const COrvoConfigureDoc& station, const std::string& ste
         const std::size_t flagsBefore = plan.flags.size();
         for (const auto& [name, limit] : limits) {
             if (!SameName(name, price.productName)) continue;
+            if (limit.unreadable) {
+                plan.flags.push_back("the setting \"Price Limits/" + Echoed(ShownText(name)) + "\" (\"" +
+                                     Echoed(ShownText(*limit.unreadable)) + "\") cannot be read; give MIN,MAX " +
+                                     "such as 1.500,2.999: " + Label(price) + " cannot be checked");
+                continue;
+            }
             for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
-                if (price.before[kind] == price.after[kind]) continue;
+                if (!price.Planned(kind)) continue;
                 const std::string what = Label(price) + " " + kPriceKindNames[kind] + " " +
                                          FormatPrice(price.after[kind]);
                 if (limit.min && price.after[kind] < *limit.min) {
@@ -118,7 +205,8 @@ StationPlan PlanStation(const COrvoConfigureDoc& station, const std::string& ste
                 }
             }
         }
-        if (plan.flags.size() != flagsBefore) plan.outOfLimits.push_back(product);
+        const bool duplicated = std::find(leftOut.begin(), leftOut.end(), product) != leftOut.end();
+        if (plan.flags.size() != flagsBefore || duplicated) plan.outOfLimits.push_back(product);
         plan.prices.push_back(std::move(price));
     }
     return plan;
@@ -145,8 +233,8 @@ std::vector<std::string> UnmatchedStationRows(const std::vector<PriceRow>& rows,
             found = found || SameName(row.station, name) || SameName(row.station, stem);
         }
         if (!found)
-            lines.push_back("line " + std::to_string(row.line) + ": the station \"" + row.station +
-                            "\" is not chosen");
+            lines.push_back("line " + std::to_string(row.line) + ": the station \"" +
+                            Echoed(NameText(row.station)) + "\" is not chosen");
     }
     return lines;
 }

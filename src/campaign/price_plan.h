@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvo {
@@ -17,30 +18,65 @@ class ConsoleConfig;
 
 namespace orvo::campaign {
 
+// The planned prices of one product. A cell is planned when its planned value differs from the
+// file's: the preview shows exactly those, and only those replace the console's own values; the
+// other cells of `after` are the file's and never go out.
 struct PlannedPrice {
     int product = 0;  // 1..8
     std::string productName;
-    PriceTriple before{};  // as the system file holds them
+    PriceTriple before{};  // as the system file holds them when the plan is made
     PriceTriple after{};
     bool operator==(const PlannedPrice&) const = default;
+    bool Planned(std::size_t kind) const { return before[kind] != after[kind]; }
+    // held with the planned cells replaced.
+    PriceTriple Over(const PriceTriple& held) const;
+};
+
+// One planned cell as an attempt met it: the console's value as read in the attempt's own
+// session, and the planned value that went out (or was already there).
+struct CellAttempt {
+    int product = 0;  // 1..8
+    std::string productName;
+    int kind = 0;               // index into kPriceKindNames
+    std::uint16_t file = 0;     // the file's value when the plan was made
+    std::uint16_t console = 0;  // the console's value before the send
+    std::uint16_t planned = 0;
+    bool operator==(const CellAttempt&) const = default;
+    bool Sent() const { return console != planned; }
+    // "product 3 (Diesel) Self: file 2.399, console 2.389 -> 1.859"; the file's value only when
+    // the console's differs from it; "... Self: file 2.399, console 1.859, as planned" when nothing had to go.
+    // UTF-8.
+    std::string Text() const;
 };
 
 struct PriceLimit {
     std::optional<std::uint16_t> min;
     std::optional<std::uint16_t> max;
+    // The setting's text when it cannot be read ("1.000-2.000"): no price of the product can
+    // be checked, so none is planned.
+    std::optional<std::string> unreadable = std::nullopt;
 };
+// A setting "MIN,MAX" (either side may be empty; a lone value is the minimum).
+PriceLimit ReadPriceLimit(std::string_view text);
 // By product name (compared trimmed, ignoring case). Empty: no limits.
 using PriceLimits = std::map<std::string, PriceLimit>;
 
 struct StationPlan {
     std::vector<PlannedPrice> prices;  // only products with a changing price
     std::vector<std::string> flags;
-    std::vector<int> outOfLimits;  // products with a price outside its limits
-    // The prices without the products outside their limits.
+    // Products left out whatever happens: a price outside its limits, a limit that cannot be
+    // read, two rows setting one of its cells, a product text that is ambiguous.
+    std::vector<int> outOfLimits;
+    // The prices without the products left out.
     std::vector<PlannedPrice> WithinLimits() const;
-    // "product 2 (Diesel) Self: 1.999 -> 2.049"
+    // "product 2 (Diesel) Self: 1.999 -> 2.049", old as the file holds it; UTF-8.
     std::vector<std::string> ChangeLines() const;
 };
+
+// Said with every preview: it is made from the files, offline.
+inline constexpr const char* kPreviewNote =
+    "The preview shows the prices of the station files. Each station is sent its console's own "
+    "prices, as read when the station is run, with only the cells shown here changed.";
 
 // stem: the file name without ".ocf", which a CSV row may name instead of the system name.
 StationPlan PlanStation(const COrvoConfigureDoc& station, const std::string& stem,

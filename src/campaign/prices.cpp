@@ -13,18 +13,28 @@ std::string Trim(std::string_view text)
     return std::string(text.substr(begin, end - begin));
 }
 
-bool SameName(std::string_view a, std::string_view b)
+namespace {
+
+// Lower case in Windows-1252: ASCII, the Latin-1 capitals and the four capitals of 0x8A..0x9F.
+unsigned char Lower(unsigned char c)
 {
-    const std::string x = Trim(a);
-    const std::string y = Trim(b);
-    if (x.size() != y.size()) return false;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(x[i])) != std::tolower(static_cast<unsigned char>(y[i]))) {
-            return false;
-        }
-    }
-    return true;
+    if (c < 0x80) return static_cast<unsigned char>(std::tolower(c));
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 0x20);
+    if (c == 0x8A || c == 0x8C || c == 0x8E) return static_cast<unsigned char>(c + 0x10);
+    if (c == 0x9F) return 0xFF;
+    return c;
 }
+
+}  // namespace
+
+std::string NameKey(std::string_view name)
+{
+    std::string key = Trim(name);
+    for (char& c : key) c = static_cast<char>(Lower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+bool SameName(std::string_view a, std::string_view b) { return NameKey(a) == NameKey(b); }
 
 std::optional<std::uint16_t> ParsePrice(std::string_view input)
 {

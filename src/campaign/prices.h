@@ -23,7 +23,9 @@ std::optional<std::uint16_t> ParsePrice(std::string_view text);
 std::string FormatPrice(std::uint32_t thousandths);
 
 std::string Trim(std::string_view text);
-// ASCII case-insensitive comparison of trimmed texts.
+// Case-insensitive comparison of trimmed Windows-1252 texts (names as system files hold them).
 bool SameName(std::string_view a, std::string_view b);
+// The form SameName compares: trimmed, in lower case.
+std::string NameKey(std::string_view name);
 
 }  // namespace orvo::campaign

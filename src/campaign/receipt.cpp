@@ -1,10 +1,43 @@
 #include "campaign/receipt.h"
 
 #include "campaign/price_csv.h"
+#include "campaign/shown_text.h"
 
 #include <ctime>
 
 namespace orvo::campaign {
+
+namespace {
+
+// "product 1 (Regular) Self: 1.999 -> 2.049" as the plan has it (old as the file held it).
+std::string PlannedLine(const PlannedPrice& price, std::size_t kind)
+{
+    return "product " + std::to_string(price.product) + " (" + NameText(price.productName) + ") " +
+           kPriceKindNames[kind] + ": " + FormatPrice(price.before[kind]) + " -> " +
+           FormatPrice(price.after[kind]);
+}
+
+// "done: already held" and "already held" are one fact: say it once.
+std::string AttemptOutcome(const AttemptRecord& a)
+{
+    const std::string result = a.result.empty() ? "running" : ShownText(a.result);
+    const std::string verification = ShownText(a.verification);
+    if (verification.empty() || result.find(verification) != std::string::npos) return result;
+    return result + ", " + verification;
+}
+
+// The console's value of the cell in the station's latest attempt that read it.
+std::string ConsoleValue(const std::vector<AttemptRecord>& attempts, int product, std::size_t kind)
+{
+    for (auto a = attempts.rbegin(); a != attempts.rend(); ++a) {
+        for (const CellAttempt& cell : a->cells) {
+            if (cell.product == product && cell.kind == static_cast<int>(kind)) return FormatPrice(cell.console);
+        }
+    }
+    return {};
+}
+
+}  // namespace
 
 std::string FormatTimeMs(std::int64_t ms)
 {
@@ -17,37 +50,52 @@ std::string FormatTimeMs(std::int64_t ms)
     return text;
 }
 
+std::string SpreadsheetCell(const std::string& text)
+{
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+        return "'" + text;
+    }
+    return text;
+}
+
 std::string ReceiptText(const CampaignStore& store)
 {
     const std::vector<StationRecord> stations = store.Stations();
+    // Grouped by station in station order, like the stations: taken in one pass alongside.
+    const std::vector<AttemptRecord> attempts = store.AllAttempts();
+    auto attempt = attempts.begin();
     int done = 0;
     int failed = 0;
     for (const StationRecord& s : stations) {
         done += s.state == StationState::kDone ? 1 : 0;
         failed += s.state == StationState::kFailed ? 1 : 0;
     }
-    std::string text = "Price change " + store.Name() + "\n";
+    std::string text = "Price change " + ShownText(store.Name()) + "\n";
     text += "Created " + FormatTimeMs(store.CreatedMs()) + "; " + std::to_string(stations.size()) + " stations, " +
             std::to_string(done) + " done, " + std::to_string(failed) + " failed, " +
             std::to_string(stations.size() - static_cast<std::size_t>(done + failed)) + " open\n";
     for (const StationRecord& s : stations) {
-        text += "\n" + s.systemName + " (" + s.path + ")\n";
-        text += "  State: " + s.StateText() + "\n";
+        text += "\n" + NameText(s.systemName) + " (" + s.path + ")\n";
+        text += "  State: " + ShownText(s.StateText()) + "\n";
         if (s.state == StationState::kDone)
             text += "  Verified: " + FormatTimeMs(s.verifiedAtMs) + " over " + s.link + "\n";
         for (const PlannedPrice& price : s.planned) {
             for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
-                if (price.before[kind] == price.after[kind]) continue;
-                text += "  product " + std::to_string(price.product) + " (" + price.productName + ") " +
-                        kPriceKindNames[kind] + ": " + FormatPrice(price.before[kind]) + " -> " +
-                        FormatPrice(price.after[kind]) + "\n";
+                if (price.Planned(kind)) text += "  " + PlannedLine(price, kind) + "\n";
             }
         }
-        for (const AttemptRecord& a : store.Attempts(s.id)) {
+        while (attempt != attempts.end() && attempt->stationId < s.id) ++attempt;
+        for (; attempt != attempts.end() && attempt->stationId == s.id; ++attempt) {
+            const AttemptRecord& a = *attempt;
             text += "  Attempt " + FormatTimeMs(a.startedMs) + " on " + a.link + (a.check ? " (check)" : "") +
-                    ": " + (a.result.empty() ? "running" : a.result) +
-                    (a.verification.empty() ? "" : ", " + a.verification) + "\n";
-            for (const std::string& line : a.differencesSent) text += "    sent " + line + "\n";
+                    ": " + AttemptOutcome(a) + "\n";
+            if (a.cells.empty()) {
+                // Written before the cells were kept.
+                for (const std::string& line : a.differencesSent) text += "    sent " + ShownText(line) + "\n";
+            }
+            for (const CellAttempt& cell : a.cells) {
+                text += std::string(cell.Sent() ? "    sent " : "    ") + cell.Text() + "\n";
+            }
         }
     }
     return text;
@@ -55,25 +103,28 @@ std::string ReceiptText(const CampaignStore& store)
 
 std::string ReceiptCsv(const CampaignStore& store)
 {
-    std::string csv = "station,file,product,product name,price,old,new,state,verified,link,reason\r\n";
+    std::string csv = "station,file,product,product name,price,old,new,state,verified,link,reason,console\r\n";
     for (const StationRecord& s : store.Stations()) {
+        const std::vector<AttemptRecord> attempts = store.Attempts(s.id);
         for (const PlannedPrice& price : s.planned) {
             for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
-                if (price.before[kind] == price.after[kind]) continue;
+                if (!price.Planned(kind)) continue;
                 const std::vector<std::string> fields = {
-                    s.systemName,
+                    NameText(s.systemName),
                     s.path,
                     std::to_string(price.product),
-                    price.productName,
+                    NameText(price.productName),
                     kPriceKindNames[kind],
                     FormatPrice(price.before[kind]),
                     FormatPrice(price.after[kind]),
                     StationStateName(s.state),
                     s.state == StationState::kDone ? FormatTimeMs(s.verifiedAtMs) : std::string(),
                     s.link,
-                    s.reason};
+                    ShownText(s.reason),
+                    ConsoleValue(attempts, price.product, kind)};
                 std::string row;
-                for (const std::string& field : fields) row += (row.empty() ? "" : ",") + CsvField(field);
+                for (const std::string& field : fields)
+                    row += (row.empty() ? "" : ",") + CsvField(SpreadsheetCell(field));
                 csv += row + "\r\n";
             }
         }

@@ -1,9 +1,15 @@
 #include "campaign/send_prices.h"
 
+#include "campaign/shown_text.h"
+#include "model/console_identity.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_commands.h"
+#include "protocol/message_transfer.h"
 #include "protocol/messages.h"
 #include "protocol/send_changes.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace orvo::campaign {
 
@@ -18,18 +24,30 @@ public:
     }
 };
 
-// "product 2 (Diesel) Self: 1.999 -> 2.049" for every planned price the console lacks.
-std::vector<std::string> Differences(const ConsoleConfig& console, const std::vector<PlannedPrice>& planned)
+// Every planned cell against what the console holds.
+std::vector<CellAttempt> Cells(const ConsoleConfig& console, const std::vector<PlannedPrice>& planned)
 {
-    std::vector<std::string> lines;
+    std::vector<CellAttempt> cells;
     for (const PlannedPrice& price : planned) {
         const PriceTriple held = PricesOf(console, price.product);
         for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
-            if (held[kind] == price.after[kind]) continue;
-            lines.push_back("product " + std::to_string(price.product) + " (" + price.productName + ") " +
-                            kPriceKindNames[kind] + ": " + FormatPrice(held[kind]) + " -> " +
-                            FormatPrice(price.after[kind]));
+            if (!price.Planned(kind)) continue;
+            cells.push_back({price.product, price.productName, static_cast<int>(kind), price.before[kind],
+                             held[kind], price.after[kind]});
         }
+    }
+    return cells;
+}
+
+// "product 2 (Diesel) Self: 1.999 -> 2.049" (UTF-8) for every planned cell the console lacks.
+std::vector<std::string> Differences(const ConsoleConfig& console, const std::vector<PlannedPrice>& planned)
+{
+    std::vector<std::string> lines;
+    for (const CellAttempt& cell : Cells(console, planned)) {
+        if (!cell.Sent()) continue;
+        lines.push_back("product " + std::to_string(cell.product) + " (" + NameText(cell.productName) + ") " +
+                        kPriceKindNames[static_cast<std::size_t>(cell.kind)] + ": " + FormatPrice(cell.console) +
+                        " -> " + FormatPrice(cell.planned));
     }
     return lines;
 }
@@ -48,19 +66,34 @@ PriceSendResult Outcome(SendStatus status, std::string reason, std::vector<std::
 }
 
 // A console error reply is a refusal; anything else means the console did not answer.
-PriceSendResult Failure(int result, std::vector<std::string> sent = {})
+PriceSendResult Failure(int result, std::vector<std::string> sent = {}, const char* refused = kRefusedReason)
 {
-    if (result == kConsoleErrorReply) return Outcome(SendStatus::kRefused, kRefusedReason, std::move(sent));
+    if (result == kConsoleErrorReply) return Outcome(SendStatus::kRefused, refused, std::move(sent));
     return Outcome(SendStatus::kRetry, kNoAnswerReason, std::move(sent));
 }
 
 }  // namespace
+
+ConsoleGate StationConsoleGate(const std::string& stationPath)
+{
+    return [stationPath](const ConsoleConfig& answered) {
+        std::error_code ec;
+        // A file that is gone gets no history folder of its own.
+        const bool exists = std::filesystem::exists(stationPath, ec);
+        const ConsoleAdmission admission = AdmitConsole(exists ? stationPath : std::string(), answered, false);
+        return admission.refusal;
+    };
+}
 
 PriceSendResult SendPlannedPrices(const PriceSendRequest& request)
 {
     COrvoConfigureDoc session = request.system;
     if (LogIn(session, request.connection, request.session) != 0)
         return Outcome(SendStatus::kRetry, kNoAnswerReason);
+    if (request.admitConsole) {
+        if (std::string refusal = request.admitConsole(session.m_config); !refusal.empty())
+            return Outcome(SendStatus::kOtherConsole, std::move(refusal));
+    }
 
     Unattended messages;
     SendChangesOptions options;
@@ -76,32 +109,49 @@ PriceSendResult SendPlannedPrices(const PriceSendRequest& request)
         result != 0) {
         return Failure(result);
     }
-    // The planned prices over what the console holds: a price change leaves the others alone,
-    // whatever the file says of them.
+    // The console's own prices, as read now, with exactly the planned cells replaced: the cells
+    // and products not planned keep the console's values, whatever the file says of them.
     COrvoConfigureDoc target = session;
     for (int product = 1; product <= kProducts; ++product) {
         SetPricesOf(target.m_config, product, PricesOf(console, product));
     }
-    for (const PlannedPrice& price : request.planned) SetPricesOf(target.m_config, price.product, price.after);
+    for (const PlannedPrice& price : request.planned) {
+        SetPricesOf(target.m_config, price.product, price.Over(PricesOf(console, price.product)));
+    }
     std::vector<std::string> sent = Differences(console, request.planned);
+    std::vector<CellAttempt> cells = Cells(console, request.planned);
 
     const SendChangesOutcome outcome = SendPreparedChanges(
         target, WorkOutChanges(std::move(console), target, options.scope), &request.connection, messages, options);
-    switch (outcome.status) {
-    case SendChangesStatus::kNothingToSend: return Outcome(SendStatus::kDone, {}, {}, "already held");
-    case SendChangesStatus::kVerified: return Outcome(SendStatus::kDone, {}, std::move(sent), "verified");
-    case SendChangesStatus::kNotVerified: {
-        if (outcome.verification.result != 0) return Failure(outcome.verification.result, std::move(sent));
-        std::vector<std::string> left = Differences(outcome.readBack, request.planned);
-        if (left.empty()) left = ComparisonLines(outcome.verification.differences);
-        return Outcome(SendStatus::kNotVerified, kNotVerifiedReason, std::move(sent),
-                       "console holds " + Joined(left));
-    }
-    case SendChangesStatus::kReadFailed:
-    case SendChangesStatus::kDeclined:
-    case SendChangesStatus::kSendFailed: break;
-    }
-    return Failure(outcome.result, std::move(sent));
+    PriceSendResult result = [&] {
+        switch (outcome.status) {
+        case SendChangesStatus::kNothingToSend: return Outcome(SendStatus::kDone, {}, {}, kAlreadyHeld);
+        case SendChangesStatus::kVerified: return Outcome(SendStatus::kDone, {}, std::move(sent), "verified");
+        case SendChangesStatus::kNotVerified: {
+            // The console took the frames; only what it holds now is not known.
+            if (outcome.verification.result != 0) {
+                return Outcome(
+                    outcome.verification.result == kConsoleErrorReply ? SendStatus::kRefused : SendStatus::kRetry,
+                    kReadBackLostReason, std::move(sent));
+            }
+            std::vector<std::string> left = Differences(outcome.readBack, request.planned);
+            if (left.empty()) left = ComparisonLines(outcome.verification.differences);
+            return Outcome(SendStatus::kNotVerified, kNotVerifiedReason, std::move(sent),
+                           "console holds " + Joined(left));
+        }
+        case SendChangesStatus::kSendFailed:
+            // A console that answers NAK to every transmission of a write answered: it refused.
+            if (outcome.result == TransferCode(TransferError::kSendFailed)) {
+                return Outcome(SendStatus::kRefused, kWriteRefusedReason, std::move(sent));
+            }
+            return Failure(outcome.result, std::move(sent), kWriteRefusedReason);
+        case SendChangesStatus::kReadFailed:
+        case SendChangesStatus::kDeclined: break;
+        }
+        return Failure(outcome.result, std::move(sent));
+    }();
+    result.cells = std::move(cells);
+    return result;
 }
 
 }  // namespace orvo::campaign

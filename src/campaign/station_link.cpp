@@ -33,8 +33,9 @@ ConnectOutcome ConnectStation(const CampaignLink& link, const StationRecord& sta
         if (result != kNoError) {
             const char* text = ConnectionErrorText(result);
             outcome.reason = link.name + ": " + (text != nullptr ? text : "Unable to open connection.");
-            const std::string detail = OpenFailureDetail(connection->lastSystemError());
+            const std::string detail = connection->OpenFailureText();
             if (!detail.empty()) outcome.reason += " " + detail;
+            outcome.linkFailed = true;
             return outcome;
         }
         outcome.connection = std::move(connection);
@@ -58,7 +59,11 @@ ConnectOutcome ConnectStation(const CampaignLink& link, const StationRecord& sta
     if (result == kNoError) result = connection->SetPhoneNumber(station.telephone.c_str());
     if (result == kNoError) result = connection->Open();
     if (result != kNoError) {
-        outcome.reason = DialFailureReason(connection->FailureDetail());
+        outcome.linkFailed = !connection->ReachedCall();
+        const std::string detail = connection->FailureDetail();
+        outcome.reason = outcome.linkFailed
+                             ? link.name + ": " + (detail.empty() ? "the modem cannot be used." : detail)
+                             : DialFailureReason(detail);
         return outcome;
     }
     outcome.connection = std::move(connection);

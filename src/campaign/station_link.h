@@ -28,6 +28,9 @@ struct ConnectOutcome {
     std::unique_ptr<Connection> connection;  // open, or null
     std::string reason;                      // "BUSY", "NO ANSWER", "NO CARRIER", or what else went wrong
     bool retry = true;                       // worth another attempt later
+    // The link itself failed before any call was placed (the port or the modem cannot be
+    // opened or initialised): the station is not at fault and was never reached.
+    bool linkFailed = false;
 };
 
 using ConnectFunction = std::function<ConnectOutcome(const CampaignLink& link, const StationRecord& station)>;

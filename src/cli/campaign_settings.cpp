@@ -11,18 +11,10 @@
 #include <QStringList>
 
 #include <charconv>
+#include <fstream>
+#include <set>
 
 namespace orvo::cli {
-
-namespace {
-
-std::optional<std::uint16_t> Limit(const QString& text)
-{
-    if (text.trimmed().isEmpty()) return std::nullopt;
-    return campaign::ParsePrice(text.toStdString());
-}
-
-}  // namespace
 
 campaign::PriceLimits LoadPriceLimits()
 {
@@ -30,14 +22,12 @@ campaign::PriceLimits LoadPriceLimits()
     auto settings = SettingsScope().Open();
     settings->beginGroup(kPriceLimitsGroup);
     for (const QString& key : settings->childKeys()) {
-        // QSettings reads "1.500,2.999" as a list of two.
+        // QSettings reads "1.500,2.999" as a list of two; a value it cannot read as MIN,MAX
+        // stays unreadable, so the plan is refused rather than left unchecked.
         const QVariant value = settings->value(key);
-        const QStringList parts = value.typeId() == QMetaType::QStringList ? value.toStringList()
-                                                                           : value.toString().split(',');
-        campaign::PriceLimit limit;
-        if (!parts.isEmpty()) limit.min = Limit(parts.value(0));
-        if (parts.size() > 1) limit.max = Limit(parts.value(1));
-        limits[key.toStdString()] = limit;
+        const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(',')
+                                                                      : value.toString();
+        limits[key.toStdString()] = campaign::ReadPriceLimit(text.toStdString());
     }
     settings->endGroup();
     return limits;
@@ -68,6 +58,34 @@ bool PortLink(const std::string& port, campaign::CampaignLink& link, std::string
     link.device = ResolvePortName(port, CurrentPortMapStore().get());
     if (link.device.empty()) {
         error = "the port " + port + " is not bound to a device; give a device path or bind it (orvoconf ports)";
+        return false;
+    }
+    return true;
+}
+
+bool ReadPortList(const std::string& file, std::vector<std::string>& ports, std::string& error)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot read the port list " + file;
+        return false;
+    }
+    std::set<std::string> seen(ports.begin(), ports.end());
+    int number = 0;
+    const std::size_t before = ports.size();
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        const std::string port = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+        if (!seen.insert(port).second) {
+            error = file + ":" + std::to_string(number) + ": the port " + port + " is given twice";
+            return false;
+        }
+        ports.push_back(port);
+    }
+    if (ports.size() == before) {
+        error = "the port list " + file + " names no port";
         return false;
     }
     return true;

@@ -62,21 +62,27 @@ bool OpenForTransfer(const std::string& path, COrvoConfigureDoc& doc, std::ostre
     return opened.ok;
 }
 
-bool SaveAfterTransfer(const std::string& path, COrvoConfigureDoc& doc, std::ostream& err)
+bool SaveAfterTransfer(const std::string& verb, const std::string& path, COrvoConfigureDoc& doc, std::ostream& err,
+                       const std::string& what)
 {
-    const DocResult saved = doc.OnSaveDocument(path);
-    if (!saved.ok) {
+    const DocResult saved = doc.SaveIfUnchanged(path);
+    if (saved.ok) return true;
+    if (saved.changedMeanwhile) {
+        err << saved.message << '\n';
+    } else {
         err << "Unable to save configuration to disk. Disk may be full or write protected.\n";
         if (!saved.detail.empty()) err << "  " << saved.detail << '\n';
     }
-    return saved.ok;
+    SaveRecoveryCopy(verb, path, doc, err, what);
+    return false;
 }
 
 bool SaveRecoveryCopy(const std::string& verb, const std::string& path, const COrvoConfigureDoc& doc,
-                      std::ostream& err)
+                      std::ostream& err, const std::string& what)
 {
     std::string folder = LoadProgramSettings(*SettingsScope().Open()).defaultDirectory;
     if (folder.empty()) folder = ".";
+    EnsureStandardFolder(folder);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     char stamp[32] = "";
@@ -93,7 +99,7 @@ bool SaveRecoveryCopy(const std::string& verb, const std::string& path, const CO
         PrintFileError(verb, saved, err, "no recovery copy either:");
         return false;
     }
-    err << "orvoconf " << verb << ": the retrieved system was saved to " << recovery << '\n';
+    err << "orvoconf " << verb << ": " << what << " was saved to " << recovery << '\n';
     return true;
 }
 

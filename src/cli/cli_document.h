@@ -19,7 +19,7 @@ bool SaveSystem(const std::string& verb, const std::string& path, COrvoConfigure
 // in the default folder ("NAME (recovered YYYYMMDD-HHMMSS).ocf") and names it on err, so
 // nothing read is lost. False when that failed too.
 bool SaveRecoveryCopy(const std::string& verb, const std::string& path, const COrvoConfigureDoc& doc,
-                      std::ostream& err);
+                      std::ostream& err, const std::string& what = "the retrieved system");
 
 // "orvoconf VERB: warning: ..." for each identity line longer than 99 characters.
 void WarnAboutLongLines(const std::string& verb, const COrvoConfigureDoc& doc, std::ostream& err);
@@ -31,6 +31,10 @@ void PrintFileError(const std::string& verb, const DocResult& result, std::ostre
 // on opening, "Unable to save configuration to disk. ..." on saving, each with the reason on a
 // line of its own. False after printing that.
 bool OpenForTransfer(const std::string& path, COrvoConfigureDoc& doc, std::ostream& err);
-bool SaveAfterTransfer(const std::string& path, COrvoConfigureDoc& doc, std::ostream& err);
+// The save after the exchange: only while FILE still holds what was read from it (another
+// program's edit made meanwhile is never undone); otherwise, as after any failed save, what
+// the exchange left in doc goes to the recovery copy, named on err with `what` it is.
+bool SaveAfterTransfer(const std::string& verb, const std::string& path, COrvoConfigureDoc& doc, std::ostream& err,
+                       const std::string& what);
 
 }  // namespace orvo::cli

@@ -31,6 +31,8 @@ class ClockCommand : public ConsoleCommand {
 public:
     explicit ClockCommand(const ClockVerb& verb) : m_verb(verb) {}
     std::string Name() const override { return m_verb.noun; }
+    std::vector<Word> Words() const override { return {{"get", Options(), {}}, {"set", Options(), {}}}; }
+    std::string FileKinds() const override { return ""; }
 
 protected:
     int RunWith(const ParsedArgs& parsed, const ConsoleSessionOptions& options, CliIo& io) override;

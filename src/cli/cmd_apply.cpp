@@ -28,6 +28,8 @@ public:
                "needing synchronisation unless needsSync is given.\n";
     }
 
+    std::string FileKinds() const override { return "ocf|json"; }
+
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
         ParsedArgs parsed;
@@ -38,19 +40,20 @@ public:
             return kExitUsage;
         }
         nlohmann::json changes;
-        try {
-            if (args[1] == "-") {
-                changes = ParseChangesJson(io.in);
-            } else {
-                std::ifstream in(args[1], std::ios::binary);
-                if (!in) {
-                    io.err << "orvoconf apply: cannot read " << args[1] << '\n';
-                    return kExitFailure;
-                }
-                changes = ParseChangesJson(in);
+        std::string error;
+        bool read = false;
+        if (args[1] == "-") {
+            read = ReadChangesJson(io.in, changes, error);
+        } else {
+            std::ifstream in(args[1], std::ios::binary);
+            if (!in) {
+                io.err << "orvoconf apply: cannot read " << args[1] << '\n';
+                return kExitFailure;
             }
-        } catch (const nlohmann::json::exception& error) {
-            io.err << "orvoconf apply: " << args[1] << " is not valid JSON (" << error.what() << ")\n";
+            read = ReadChangesJson(in, changes, error);
+        }
+        if (!read) {
+            io.err << "orvoconf apply: " << args[1] << " is not valid JSON (" << error << ")\n";
             return kExitFailure;
         }
         COrvoConfigureDoc doc;

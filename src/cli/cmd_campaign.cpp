@@ -1,8 +1,13 @@
 // orvoconf campaign: a price change for many stations, from the plan to the receipt.
+#include "campaign/campaign_lock.h"
 #include "campaign/campaign_runner.h"
 #include "campaign/price_csv.h"
 #include "campaign/receipt.h"
+#include "campaign/shown_text.h"
 #include "campaign/station_list.h"
+#include "campaign/station_set.h"
+#include "cli/audit_json.h"
+#include "cli/audit_plan.h"
 #include "cli/campaign_settings.h"
 #include "cli/command.h"
 #include "cli/console_session.h"
@@ -13,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +29,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace orvo::cli {
 namespace {
@@ -50,6 +57,9 @@ const OptionTable& NewOptions()
 {
     static const OptionTable table = {
         {"--prices", "CSV", "the new prices"},
+        {"--from-audit", "AUDIT.json",
+         "instead of --prices: the files' prices back on the consoles that\n"
+         "orvoconf audit found holding others (no system files are given)"},
         {"--force", "", "store the plan despite flags; flagged products are left out"},
     };
     return table;
@@ -59,6 +69,9 @@ const OptionTable& RunOptions()
 {
     static const OptionTable table = {
         {"--port", "P", "a serial port to work on (repeatable)", 0, true},
+        {"--ports-from", "FILE",
+         "serial ports to work on, one a line (COM names, devices, tcp://, rfc2217://; # starts a comment)", 0,
+         true},
         {"--modem", "N", "a modem to work on (repeatable)", 0, true},
         {"--attempts", "N", "tries per station (settings \"Campaigns\", default 3)"},
         {"--retry-wait", "SECONDS", "wait before a station is tried again (default 300)"},
@@ -88,6 +101,68 @@ std::optional<int> Number(const std::string& text)
     return value;
 }
 
+// The device a link works on, as a file where it is one: two names of one device are one link.
+std::string LinkDevice(const CampaignLink& link) { return link.modem ? link.modemEntry.device : link.device; }
+
+bool SameDevice(const std::string& a, const std::string& b)
+{
+    struct stat first {
+    }, second{};
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0) {
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    }
+    return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
+}
+
+// The product names of the system files, for the CSV to tell a name like "95" from a number.
+std::vector<std::string> ProductNamesOf(const std::vector<std::string>& files)
+{
+    std::vector<std::string> names;
+    for (const std::string& file : files) {
+        COrvoConfigureDoc doc;
+        if (!doc.OnOpenDocument(file).ok) continue;
+        for (int product = 1; product <= kProducts; ++product) names.push_back(ProductName(doc.m_config, product));
+    }
+    return names;
+}
+
+// A station's attempt as JSON; names and journal texts in UTF-8.
+nlohmann::ordered_json AttemptJson(const AttemptRecord& a)
+{
+    std::vector<std::string> sent;
+    for (const std::string& line : a.differencesSent) sent.push_back(ShownText(line));
+    nlohmann::ordered_json cells = nlohmann::ordered_json::array();
+    for (const CellAttempt& cell : a.cells) {
+        cells.push_back({{"product", cell.product},
+                         {"productName", NameText(cell.productName)},
+                         {"price", kPriceKindNames[static_cast<std::size_t>(cell.kind) % kPriceKinds]},
+                         {"file", FormatPrice(cell.file)},
+                         {"console", FormatPrice(cell.console)},
+                         {"planned", FormatPrice(cell.planned)},
+                         {"sent", cell.Sent()}});
+    }
+    return {{"started", FormatTimeMs(a.startedMs)},
+            {"ended", FormatTimeMs(a.endedMs)},
+            {"link", a.link},
+            {"check", a.check},
+            {"result", ShownText(a.result)},
+            {"differencesSent", sent},
+            {"verification", ShownText(a.verification)},
+            {"cells", cells}};
+}
+
+// "Link COM1: 12 stations done, 1.4 s each on average (15 attempts)"
+std::string LinkLine(const LinkSummary& link)
+{
+    // Tenths of a second, the same in every locale.
+    const std::int64_t tenths = (link.averageMs + 50) / 100;
+    const std::string average = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+    std::string line = "Link " + link.link + ": " + std::to_string(link.stationsDone) +
+                       (link.stationsDone == 1 ? " station" : " stations") + " done";
+    if (link.stationsDone > 0) line += ", " + average + " s each on average";
+    return line + " (" + std::to_string(link.attempts) + (link.attempts == 1 ? " attempt)" : " attempts)");
+}
+
 // 0 every station done, 1 some failed or not finished.
 int StatusCode(const std::vector<StationRecord>& stations)
 {
@@ -102,10 +177,16 @@ class CancelOnSignal {
 public:
     explicit CancelOnSignal(CampaignRunner& runner)
         : m_thread([this, &runner] {
-              while (m_signals.Next() != SIGUSR2) runner.Cancel();
+              for (int signal = m_signals.Next(); signal != SIGUSR2; signal = m_signals.Next()) {
+                  int none = 0;
+                  m_signal.compare_exchange_strong(none, signal);
+                  runner.Cancel();
+              }
           })
     {
     }
+    // The first signal that came, 0 for none.
+    int Signal() const { return m_signal.load(); }
     ~CancelOnSignal()
     {
         pthread_kill(m_thread.native_handle(), SIGUSR2);
@@ -115,6 +196,7 @@ public:
     CancelOnSignal& operator=(const CancelOnSignal&) = delete;
 
 private:
+    std::atomic<int> m_signal{0};
     WaitedSignals m_signals;  // blocked before the thread starts, restored after it ends
     std::thread m_thread;
 };
@@ -129,8 +211,9 @@ public:
     std::string Usage() const override
     {
         return "Usage: orvoconf campaign new CAMPAIGN --prices CSV [--force] SYSTEM.ocf|FOLDER...\n"
-               "       orvoconf campaign run CAMPAIGN [--port P]... [--modem N]... [--attempts N]\n"
-               "                                      [--retry-wait SECONDS] [--pause-ms N]\n"
+               "       orvoconf campaign new CAMPAIGN --from-audit AUDIT.json [--force]\n"
+               "       orvoconf campaign run CAMPAIGN [--port P]... [--ports-from FILE] [--modem N]...\n"
+               "                                      [--attempts N] [--retry-wait SECONDS] [--pause-ms N]\n"
                "       orvoconf campaign status CAMPAIGN [--json]\n"
                "       orvoconf campaign report CAMPAIGN [--output FILE]\n"
                "A campaign is the file CAMPAIGN.orvocampaign. `new` reads the prices (CSV: a header\n"
@@ -139,17 +222,36 @@ public:
                "and stores the plan; prices outside the settings' \"Price Limits\" and products a\n"
                "station has not are flagged and refuse the plan unless --force (flagged products\n"
                "are then left out). A FOLDER stands for every system file in it and below.\n"
-               "`run` works through the stations, one at a time per link (every --port and --modem;\n"
-               "without them the configured serial port and modem); BUSY, NO ANSWER, NO CARRIER and\n"
-               "a silent console are tried again after the wait, up to the attempts (defaults 3 and\n"
-               "300 s, settings \"Campaigns\"); --pause-ms is the pause after each item sent (default\n"
-               "1000, at most 60000). An interrupted run resumes; a finished one does nothing.\n"
+               "`run` works through the stations, one at a time per link (every --port, every port of\n"
+               "--ports-from and every --modem; without them the configured serial port and modem);\n"
+               "BUSY, NO ANSWER, NO CARRIER and a silent console are tried again after the wait, up\n"
+               "to the attempts (defaults 3 and 300 s, settings \"Campaigns\"); --pause-ms is the pause\n"
+               "after each item sent (default 1000, at most 60000). An interrupted run resumes; a\n"
+               "finished one does nothing.\n"
+               "`status` ends with what each link did: stations done and their average time.\n"
                "`report` writes the receipt as text, or as CSV when FILE ends in .csv.\n"
-               "Exit status 0: every station done, 1: some failed (or not finished), 2: trouble.\n"
                "\nnew:\n" +
                OptionsHelp(NewOptions()) + "\nrun:\n" + OptionsHelp(RunOptions()) + "\nstatus:\n" +
                OptionsHelp(StatusOptions()) + "\nreport:\n" + OptionsHelp(ReportOptions());
     }
+    const ExitTable& ExitStatuses() const override
+    {
+        static const ExitTable table = WithInterruptions({
+            {kExitOk, "every station done"},
+            {kExitFailure, "some failed (or not finished)"},
+            {kExitUsage, "trouble: usage, the campaign file, the links"},
+        });
+        return table;
+    }
+
+    std::vector<Word> Words() const override
+    {
+        return {{"new", NewOptions(), {}},
+                {"run", RunOptions(), {}},
+                {"status", StatusOptions(), {}},
+                {"report", ReportOptions(), {}}};
+    }
+    std::string FileKinds() const override { return "orvocampaign|ocf|csv"; }
 
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
@@ -186,8 +288,13 @@ private:
         const std::vector<std::string>& args = command.positional;
         const bool force = command.Has("--force");
         const std::vector<std::string>& prices = command.All("--prices");
-        if (prices.size() != 1) return UsageError(io, Name(), "give --prices CSV once");
-        if (args.size() < 2) return UsageError(io, Name(), "give the campaign and at least one system file");
+        const std::vector<std::string>& audits = command.All("--from-audit");
+        if (prices.size() + audits.size() != 1)
+            return UsageError(io, Name(), "give --prices CSV or --from-audit AUDIT.json once");
+        if (!audits.empty() && args.size() != 1)
+            return UsageError(io, Name(), "give the campaign only; the audit names the stations");
+        if (args.empty() || (audits.empty() && args.size() < 2))
+            return UsageError(io, Name(), "give the campaign and at least one system file");
         const std::string path = CampaignPath(args[0]);
         std::error_code exists;
         if (std::filesystem::exists(path, exists)) {
@@ -196,20 +303,21 @@ private:
             return kExitUsage;
         }
 
-        std::ifstream csvFile(prices[0], std::ios::binary);
-        if (!csvFile) {
-            io.err << "orvoconf campaign: cannot read " << prices[0] << '\n';
-            return kExitUsage;
-        }
-        std::ostringstream csvText;
-        csvText << csvFile.rdbuf();
-        const PriceImport import = ParsePriceCsv(csvText.str());
-        if (!import.Ok()) {
-            for (const std::string& line : import.errors) io.err << prices[0] << ": " << line << '\n';
+        std::string csvText, csvError;
+        std::vector<AuditRestore> restores;
+        if (!audits.empty()) {
+            AuditReport audit;
+            if (!ReadAuditFile(audits[0], audit, csvError) || !RestoresFromAudit(audit, restores, csvError)) {
+                io.err << "orvoconf campaign: " << audits[0] << ": " << csvError << '\n';
+                return kExitUsage;
+            }
+        } else if (!ReadPriceFile(prices[0], csvText, csvError)) {
+            io.err << "orvoconf campaign: " << csvError << '\n';
             return kExitUsage;
         }
 
         std::vector<std::string> files;
+        for (const AuditRestore& restore : restores) files.push_back(restore.file);
         for (std::size_t i = 1; i < args.size(); ++i) {
             std::error_code fsError;
             if (std::filesystem::is_directory(args[i], fsError)) {
@@ -218,10 +326,23 @@ private:
                 files.push_back(args[i]);
             }
         }
+        // One station per file: the same file named twice, or found in a folder too, is left out.
+        const DistinctFiles distinct = DistinctStationFiles(files);
+        for (const LeftOutFile& same : distinct.leftOut) {
+            io.out << same.path << ": left out, the same station file as " << same.sameAs << '\n';
+        }
+        files = distinct.kept;
+        const PriceImport import = audits.empty() ? ParsePriceCsv(csvText, ProductNamesOf(files)) : PriceImport{};
+        if (!import.Ok()) {
+            for (const std::string& line : import.errors) io.err << prices[0] << ": " << line << '\n';
+            return kExitUsage;
+        }
+        if (audits.empty()) io.out << kPreviewNote << '\n';
         const PriceLimits limits = LoadPriceLimits();
         std::vector<NewStation> stations;
         std::vector<std::pair<std::string, std::string>> names;
         int flagged = 0;
+        if (!audits.empty()) io.out << "From the audit " << audits[0] << ": console -> file\n";
         for (const std::string& file : files) {
             COrvoConfigureDoc doc;
             const DocResult opened = doc.OnOpenDocument(file);
@@ -231,8 +352,16 @@ private:
             }
             const std::string stem = StationStem(file);
             names.emplace_back(doc.m_strSystemName, stem);
-            const StationPlan plan = PlanStation(doc, stem, import.rows, limits);
-            io.out << doc.m_strSystemName << " (" << file << ")\n";
+            // From an audit the preview starts from what the console held and plans the file's
+            // prices for the cells that differed.
+            const AuditRestore* restore = RestoreFor(restores, file);
+            const std::vector<PriceRow> rows = restore ? RestoreRows(*restore, doc) : import.rows;
+            const StationPlan plan = PlanStation(doc, stem, rows, limits);
+            io.out << NameText(doc.m_strSystemName) << " (" << file << ")\n";
+            if (restore && restore->otherDifferences > 0) {
+                io.out << "  " << restore->otherDifferences
+                       << " difference(s) outside the prices are left as they are\n";
+            }
             for (const std::string& line : plan.ChangeLines()) io.out << "  " << line << '\n';
             for (const std::string& flag : plan.flags) io.out << "  ! " << flag << '\n';
             flagged += static_cast<int>(plan.flags.size());
@@ -247,6 +376,12 @@ private:
                                 doc.m_bDirectConnection != 0, std::move(within)});
         }
         for (const std::string& line : UnmatchedStationRows(import.rows, names)) {
+            io.out << "! " << line << '\n';
+            ++flagged;
+        }
+        // Two stations one console answers for would both end "done" while the other
+        // console is never called.
+        for (const std::string& line : SameConsoleStations(stations)) {
             io.out << "! " << line << '\n';
             ++flagged;
         }
@@ -268,12 +403,15 @@ private:
     {
         if (int usage = OneCampaign(io, command); usage != 0) return usage;
         const std::vector<std::string>& args = command.positional;
-        const std::vector<std::string>& ports = command.All("--port");
+        std::vector<std::string> ports = command.All("--port");
+        std::string error;
+        for (const std::string& file : command.All("--ports-from")) {
+            if (!ReadPortList(file, ports, error)) return UsageError(io, Name(), error);
+        }
         const std::vector<std::string>& modems = command.All("--modem");
         const std::vector<std::string>& attempts = command.All("--attempts");
         const std::vector<std::string>& wait = command.All("--retry-wait");
         const std::vector<std::string>& pause = command.All("--pause-ms");
-        std::string error;
         RunnerOptions options;
         options.attempts = LoadCampaignAttempts();
         options.retryWait = LoadCampaignRetryWait();
@@ -296,7 +434,17 @@ private:
             options.timings.updatePause = std::chrono::milliseconds(*n);
         }
 
+        // One run per campaign, held until this one ends; taken before any port is opened.
+        const CampaignLock campaignLock(CampaignPath(args[0]));
+        if (campaignLock.status() == CampaignLock::Status::kHeld) {
+            io.err << "orvoconf campaign: " << campaignLock.Refusal(args[0]) << '\n';
+            return kExitUsage;
+        }
         auto store = CampaignStore::Open(CampaignPath(args[0]));
+        if (!campaignLock.Locked()) {
+            io.err << "orvoconf campaign: " << campaignLock.error() << '\n';
+            return kExitUsage;
+        }
         const std::vector<StationRecord> stations = store->Stations();
         bool open = false, anyDirect = false, anyModem = false;
         for (const StationRecord& s : stations) {
@@ -327,24 +475,47 @@ private:
             if (anyModem && DefaultModemLink(link, error)) links.push_back(link);
             if (links.empty()) return UsageError(io, Name(), error);
         }
+        // A device given twice would take two stations at once on one line.
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (SameDevice(LinkDevice(links[i]), LinkDevice(links[j]))) {
+                    return UsageError(
+                        io, Name(),
+                        links[j].name + " and " + links[i].name + " are the same device " + LinkDevice(links[i]));
+                }
+            }
+        }
 
         options.keepHistory = KeepHistoryEnabled();
         std::mutex outputMutex;
         options.changed = [&](const StationRecord& station) {
             std::lock_guard lock(outputMutex);
-            io.out << station.systemName << ": " << station.StateText() << '\n';
+            io.out << NameText(station.systemName) << ": " << ShownText(station.StateText()) << '\n';
             io.out.flush();
+        };
+        options.linkLost = [&](const CampaignLink&, const std::string& reason) {
+            std::lock_guard lock(outputMutex);
+            io.err << "orvoconf campaign: " << reason << "; this link is taken out of the run\n";
+            io.err.flush();
         };
         CampaignRunner runner(*store, links, options);
         RunSummary summary;
+        int signal = 0;
         {
             CancelOnSignal cancel(runner);
             summary = runner.Run();
+            signal = cancel.Signal();
         }
         io.out << summary.done << " done, " << summary.failed << " failed, " << summary.open << " open\n";
-        if (summary.cancelled) io.err << "orvoconf campaign: cancelled; run it again to go on\n";
+        // A signal that came as the last station ended leaves nothing to go on with.
+        if (signal != 0 && summary.open > 0) {
+            io.err << "orvoconf campaign: the stations not done wait for the next run\nInterrupted.\n";
+            return 128 + signal;
+        }
+        if (summary.cancelled && summary.open > 0)
+            io.err << "orvoconf campaign: cancelled; run it again to go on\n";
         if (!summary.trouble.empty()) io.err << "orvoconf campaign: " << summary.trouble << '\n';
-        if (!summary.trouble.empty() || summary.cancelled) return kExitUsage;
+        if (!summary.trouble.empty() || (summary.cancelled && summary.open > 0)) return kExitUsage;
         return summary.failed > 0 ? kExitFailure : kExitOk;
     }
 
@@ -353,37 +524,43 @@ private:
         const bool json = command.Has("--json");
         if (int usage = OneCampaign(io, command); usage != 0) return usage;
         const std::vector<std::string>& args = command.positional;
-        auto store = CampaignStore::Open(CampaignPath(args[0]));
+        auto store = CampaignStore::OpenReadOnly(CampaignPath(args[0]));
         const std::vector<StationRecord> stations = store->Stations();
         if (json) {
             nlohmann::ordered_json out;
-            out["campaign"] = store->Name();
+            out["campaign"] = ShownText(store->Name());
             out["stations"] = nlohmann::ordered_json::array();
+            const std::vector<AttemptRecord> attempts = store->AllAttempts();  // in station order
+            auto attempt = attempts.begin();
             for (const StationRecord& s : stations) {
                 nlohmann::ordered_json station;
-                station["name"] = s.systemName;
+                station["name"] = NameText(s.systemName);
                 station["file"] = s.path;
                 station["state"] = StationStateName(s.state);
-                station["text"] = s.StateText();
-                station["reason"] = s.reason;
+                station["text"] = ShownText(s.StateText());
+                station["reason"] = ShownText(s.reason);
                 station["attempts"] = s.attempts;
                 station["link"] = s.link;
                 station["verified"] = FormatTimeMs(s.verifiedAtMs);
                 station["attemptLog"] = nlohmann::ordered_json::array();
-                for (const AttemptRecord& a : store->Attempts(s.id)) {
-                    station["attemptLog"].push_back({{"started", FormatTimeMs(a.startedMs)},
-                                                     {"ended", FormatTimeMs(a.endedMs)},
-                                                     {"link", a.link},
-                                                     {"check", a.check},
-                                                     {"result", a.result},
-                                                     {"differencesSent", a.differencesSent},
-                                                     {"verification", a.verification}});
-                }
+                while (attempt != attempts.end() && attempt->stationId < s.id) ++attempt;
+                for (; attempt != attempts.end() && attempt->stationId == s.id; ++attempt)
+                    station["attemptLog"].push_back(AttemptJson(*attempt));
                 out["stations"].push_back(station);
             }
-            io.out << out.dump(2) << '\n';
+            out["links"] = nlohmann::ordered_json::array();
+            for (const LinkSummary& link : store->Links()) {
+                out["links"].push_back({{"link", link.link},
+                                        {"stationsDone", link.stationsDone},
+                                        {"attempts", link.attempts},
+                                        {"averageSeconds", static_cast<double>(link.averageMs) / 1000.0}});
+            }
+            // A file name need not be UTF-8: it is shown with replacement characters, never aborts.
+            io.out << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
         } else {
-            for (const StationRecord& s : stations) io.out << s.systemName << ": " << s.StateText() << '\n';
+            for (const StationRecord& s : stations)
+                io.out << NameText(s.systemName) << ": " << ShownText(s.StateText()) << '\n';
+            for (const LinkSummary& link : store->Links()) io.out << LinkLine(link) << '\n';
         }
         return StatusCode(stations);
     }
@@ -393,7 +570,7 @@ private:
         const std::vector<std::string>& output = command.All("--output");
         if (int usage = OneCampaign(io, command); usage != 0) return usage;
         const std::vector<std::string>& args = command.positional;
-        auto store = CampaignStore::Open(CampaignPath(args[0]));
+        auto store = CampaignStore::OpenReadOnly(CampaignPath(args[0]));
         if (output.empty()) {
             io.out << ReceiptText(*store);
         } else {

@@ -26,9 +26,17 @@ public:
                "field that differs from FILE, grouped by item, e.g.\n"
                "  Prices, product 3, Self: console 1.999, file 2.049\n"
                "Neither FILE nor the console is changed. Passwords, the console's date and time\n"
-               "and its identification are not compared.\n"
-               "Exit status 0: same, 1: different, 2: trouble.\n\n" +
+               "and its identification are not compared.\n\n" +
                ConsoleOptionsUsage();
+    }
+    const ExitTable& ExitStatuses() const override
+    {
+        static const ExitTable table = WithInterruptions({
+            {kExitOk, "the console holds what FILE says"},
+            {kExitFailure, "they differ"},
+            {kExitUsage, "trouble: usage, the file, the link or a failed read"},
+        });
+        return table;
     }
 
 protected:

@@ -20,7 +20,16 @@ public:
                "Lists every field that differs between the systems in A and B, one per line as\n"
                "\"path: valueInA -> valueInB\" with the paths of `orvoconf dump` (0-based), e.g.\n"
                "  prices[2].self: 1999 -> 2049\n"
-               "Texts are quoted. Exit status 0: same, 1: different, 2: trouble.\n";
+               "Texts are quoted.\n";
+    }
+    const ExitTable& ExitStatuses() const override
+    {
+        static const ExitTable table = {
+            {kExitOk, "the two are the same"},
+            {kExitFailure, "they differ"},
+            {kExitUsage, "trouble: usage, or a file that cannot be read"},
+        };
+        return table;
     }
 
     int Run(const std::vector<std::string>& arguments, CliIo& io) override

@@ -28,6 +28,7 @@ bool TakeMs(const std::string& text, std::chrono::milliseconds& value)
 const OptionTable& DoctorOptions()
 {
     static const OptionTable table = {
+        {"--port", "NAME", "the port to check, as PORT"},
         {"--modem", "", "the port has a Hayes modem on it: check the modem, not the console"},
         {"--init", "STRING",
          "the modem's init string, commands separated by | (default " + std::string(kDefaultModemInit) + ")"},
@@ -43,15 +44,27 @@ public:
     std::string Summary() const override { return "find out why the console does not answer"; }
     std::string Usage() const override
     {
-        return "Usage: orvoconf doctor [PORT] [--modem] [--init STRING] [--listen-ms N] [--timeout-ms N]\n"
+        return "Usage: orvoconf doctor [PORT | --port NAME] [--modem] [--init STRING] [--listen-ms N] "
+               "[--timeout-ms N]\n"
                "Checks the link in order and prints one line per check (ok, problem with its remedy,\n"
                "skipped): the device exists, this user may open it, nobody else holds it, it opens at\n"
                "9600 8N1 without line errors, for --modem the modem's answers and its init string, and\n"
                "the console's identification. PORT is a COM name, a device path, tcp://HOST:PORT or\n"
-               "rfc2217://HOST:PORT; without it the configured serial port.\n"
-               "Exit status: 0 the console answered (or, with --modem, no problem), 1 a problem, 2 usage.\n\n" +
+               "rfc2217://HOST:PORT; without it the configured serial port.\n\n" +
                OptionsHelp(DoctorOptions());
     }
+    const ExitTable& ExitStatuses() const override
+    {
+        static const ExitTable table = {
+            {kExitOk, "the console answered (with --modem: no problem found)"},
+            {kExitFailure, "a problem was found"},
+            {kExitUsage, "usage error"},
+        };
+        return table;
+    }
+
+    OptionTable Options() const override { return DoctorOptions(); }
+    std::string FileKinds() const override { return ""; }
 
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
@@ -70,13 +83,22 @@ public:
             request.timings.modemAnswer = request.timings.linkTimeout;
             request.timings.connect = request.timings.linkTimeout;
         }
-        const std::vector<std::string>& positional = parsed.positional;
-        if (positional.size() > 1) return UsageError(io, Name(), "give one port");
-        if (positional.empty()) {
+        std::vector<std::string> ports = parsed.positional;
+        if (const auto port = parsed.Value("--port")) {
+            if (port->empty()) return UsageError(io, Name(), "--port needs a value");
+            ports.push_back(*port);
+        }
+        if (ports.size() > 1) return UsageError(io, Name(), "give one port");
+        if (ports.empty()) {
             auto settings = SettingsScope().Open();
             request.port = LoadProgramSettings(*settings).serialPort;
         } else {
-            request.port = positional[0];
+            request.port = ports[0];
+        }
+        if (IsNetworkPortName(request.port)) {
+            NetworkPort network;
+            std::string error;
+            if (!ParseNetworkPort(request.port, network, error)) return UsageError(io, Name(), error);
         }
         request.path = request.port;
         if (!request.port.empty() && request.port[0] != '/' && !IsNetworkPortName(request.port)) {

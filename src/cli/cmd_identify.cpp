@@ -29,6 +29,8 @@ public:
                ConsoleOptionsUsage();
     }
 
+    std::string FileKinds() const override { return ""; }
+
 protected:
     int RunWith(const ParsedArgs& parsed, const ConsoleSessionOptions& options, CliIo& io) override
     {

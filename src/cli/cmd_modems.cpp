@@ -24,6 +24,8 @@ public:
                "without entries there one modem on every port of the port map (orvoconf ports).\n";
     }
 
+    std::string FileKinds() const override { return ""; }
+
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
         ParsedArgs parsed;

@@ -42,6 +42,8 @@ public:
                OptionsHelp(NewOptions());
     }
 
+    OptionTable Options() const override { return NewOptions(); }
+
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
         ParsedArgs parsed;

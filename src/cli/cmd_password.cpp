@@ -33,6 +33,12 @@ public:
                ConsoleOptionsUsage();
     }
 
+    std::vector<Word> Words() const override
+    {
+        return {{"manager", Options(), {"-"}}, {"attendant", Options(), {"-"}}};
+    }
+    std::string FileKinds() const override { return ""; }
+
 protected:
     int RunWith(const ParsedArgs& parsed, const ConsoleSessionOptions& options, CliIo& io) override
     {

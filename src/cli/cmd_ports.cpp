@@ -52,6 +52,9 @@ public:
                OptionsHelp(PortsOptions());
     }
 
+    OptionTable Options() const override { return PortsOptions(); }
+    std::string FileKinds() const override { return ""; }
+
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
         ParsedArgs parsed;

@@ -33,6 +33,8 @@ public:
                OptionsHelp(ReportOptions());
     }
 
+    OptionTable Options() const override { return ReportOptions(); }
+
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
         ParsedArgs parsed;

@@ -57,11 +57,9 @@ protected:
         if (result != 0) {
             return kExitFailure;
         }
-        if (!SaveAfterTransfer(path, doc, io.err)) {
-            SaveRecoveryCopy(Name(), path, doc, io.err);
-            return kExitFailure;
-        }
+        if (!SaveAfterTransfer(Name(), path, doc, io.err, "the retrieved system")) return kExitFailure;
         KeepHistory(doc, path, HistoryKind::kRetrieved, io.err);
+        RecordConsoleFor(path, doc, io.err);
         return kExitOk;
     }
 };

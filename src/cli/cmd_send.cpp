@@ -31,11 +31,13 @@ const OptionTable& SendOptions()
          "read the console first, print what differs and send only that\n"
          "(the configuration version first, the console setup last), then\n"
          "read back and compare what was sent; what the console held is kept\n"
-         "as a before-send history entry. Exit 0 verified or nothing to send,\n"
-         "1 failed or not verified, 2 nothing was sent"},
+         "as a before-send history entry"},
         {"--dry-run", "",
          "with --changes: print the differences and the frames that would be\n"
          "sent, and send nothing"},
+        {"--accept-console", "",
+         "take the console that answers as this station's console, although\n"
+         "another one was recorded for it"},
     };
     return table;
 }
@@ -47,12 +49,32 @@ public:
     std::string Usage() const override
     {
         return "Usage: orvoconf send FILE [--port NAME] [--trace FILE] [--yes] [--pause-ms N]\n"
-               "                     [--compare] [--verify]\n"
-               "       orvoconf send FILE --changes [--dry-run] [--yes] [--port NAME] [--trace FILE]\n"
+               "                     [--compare] [--verify] [--accept-console]\n"
+               "       orvoconf send FILE --changes [--dry-run] [--yes] [--pause-ms N] [--port NAME]\n"
+               "                     [--trace FILE] [--accept-console]\n"
                "Logs in to the console and writes every configuration item of FILE to it, then\n"
                "saves FILE with the time of this synchronisation and keeps a copy in FILE.history.\n"
-               "The overwrite is confirmed on the terminal; without a terminal --yes is required.\n\n" +
+               "The overwrite is confirmed on the terminal; without a terminal --yes is required.\n"
+               "The console that answers must be the one last exchanged with (its serial number,\n"
+               "kept in FILE.console); another one is refused unless --accept-console.\n\n" +
                ConsoleOptionsUsage(SendOptions());
+    }
+    const ExitTable& ExitStatuses() const override
+    {
+        static const ExitTable table = WithInterruptions({
+            {kExitOk,
+             "sent (and verified, with --verify or --changes); with --changes also:\n"
+             "the console already held it"},
+            {kExitFailure,
+             "a write failed or the read-back did not match (the console may hold\n"
+             "part of it), or FILE could not be saved afterwards; without --changes\n"
+             "also: nothing was sent for want of a connection, a read or a Yes"},
+            {kExitUsage,
+             "usage error, or nothing was sent: FILE cannot be used, another console\n"
+             "answered; with --changes also: the connection, the console's read or\n"
+             "the question answered No"},
+        });
+        return table;
     }
 
 protected:
@@ -77,20 +99,26 @@ protected:
         const std::vector<std::string>& positional = parsed.positional;
         if (positional.size() != 1) return UsageError(io, Name(), "give one system file");
         if (dryRun && !changes) return UsageError(io, Name(), "--dry-run goes with --changes");
+        const bool acceptConsole = parsed.Has("--accept-console");
         if (changes) {
             // Reading first and verifying afterwards are part of it.
-            return RunSendChanges(io, options, {positional[0], yes, dryRun, timings.updatePause});
+            return RunSendChanges(io, options, {positional[0], yes, dryRun, timings.updatePause, acceptConsole});
         }
         if (!yes && !io.interactive) {
             return UsageError(io, Name(), "no terminal to confirm the overwrite on; give --yes");
         }
         const std::string& path = positional[0];
 
+        // A file that cannot be used: nothing was sent, as with --changes.
         COrvoConfigureDoc doc;
-        if (!OpenForTransfer(path, doc, io.err)) return kExitFailure;
+        if (!OpenForTransfer(path, doc, io.err)) return kExitUsage;
 
         ConsoleSession session(io, options);
         if (int failed = session.Connect(doc, true); failed != 0) return failed;
+        if (!AdmitConsoleFor(path, doc, acceptConsole, io.err)) {
+            session.End();
+            return kExitUsage;
+        }
         TerminalMessages messages(io, yes);
         SequenceOptions sequence = session.sequenceOptions();
         sequence.timings.updatePause = timings.updatePause;
@@ -118,7 +146,7 @@ protected:
             return kExitFailure;
         }
         // Also after a failed verification: the file then keeps saying it needs synchronising.
-        if (!SaveAfterTransfer(path, doc, io.err)) return kExitFailure;
+        if (!SaveAfterTransfer(Name(), path, doc, io.err, "the system as sent")) return kExitFailure;
         if (!outcome.Succeeded(verify)) {
             return kExitFailure;
         }

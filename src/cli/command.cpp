@@ -1,5 +1,6 @@
 #include "cli/command.h"
 
+#include "cli/completion_script.h"
 #include "cli/exit_codes.h"
 #include "orvo_version.h"
 
@@ -35,6 +36,7 @@ void PrintHelp(std::ostream& out)
     static const OptionTable global = {
         {"--quiet", "", "print nothing but errors and warnings: no progress, no notices", 'q'},
         {"--version", "", "print the program's name and version"},
+        {"--bash-completion", "", "print the bash completion script of orvoconf"},
         {"--help", "", "this text", 'h'},
     };
     out << "\nOptions (--quiet also after the command):\n"
@@ -118,7 +120,11 @@ int RunCli(const std::vector<std::string>& arguments, CliIo& io)
     }
     if (args[0] == "--version") {
         io.out << "orvoconf " << ORVO_VERSION << '\n';
-        return kExitOk;
+        return CheckedOutput(kExitOk, {}, io);
+    }
+    if (args[0] == "--bash-completion") {
+        io.out << BashCompletionScript();
+        return CheckedOutput(kExitOk, {}, io);
     }
     for (const auto& c : Registry()) {
         if (c->Name() != args[0]) continue;
@@ -127,7 +133,7 @@ int RunCli(const std::vector<std::string>& arguments, CliIo& io)
         if (std::find(rest.begin(), end, "--help") != end || std::find(rest.begin(), end, "-h") != end) {
             io.out << c->Usage();
             if (!c->Usage().empty() && c->Usage().back() != '\n') io.out << '\n';
-            io.out << '\n' << kExitCodeHelp;
+            io.out << '\n' << ExitStatusHelp(c->ExitStatuses());
             return CheckedOutput(kExitOk, c->Name(), io);
         }
         return CheckedOutput(c->Run(rest, io), c->Name(), io);

@@ -2,6 +2,7 @@
 // One class per orvoconf verb. Each command file registers itself with
 // ORVO_REGISTER_COMMAND; RunCli dispatches on the first argument.
 
+#include "cli/exit_codes.h"
 #include "options/option_parser.h"
 
 #include <iosfwd>
@@ -29,8 +30,22 @@ public:
     virtual std::string Name() const = 0;
     virtual std::string Summary() const = 0;  // one line for the command list
     virtual std::string Usage() const = 0;    // full text for `orvoconf NAME --help`
+    // What the verb's exit statuses mean; --help ends with them.
+    virtual const ExitTable& ExitStatuses() const { return GeneralExitStatuses(); }
     // args excludes the command name. Returns an exit code of exit_codes.h.
     virtual int Run(const std::vector<std::string>& args, CliIo& io) = 0;
+
+    // What the shell completes after the verb, from the tables the verb parses with: its options,
+    // and, where the first argument is one of a few words, those words with the options after each.
+    virtual options::OptionTable Options() const { return {}; }
+    struct Word {
+        std::string word;
+        options::OptionTable options;
+        std::vector<std::string> then;  // words that may follow it
+    };
+    virtual std::vector<Word> Words() const { return {}; }
+    // The files its arguments name, as extensions for the shell ("ocf", "ocf|json"); empty: none.
+    virtual std::string FileKinds() const { return "ocf"; }
 };
 
 using options::OptionsHelp;

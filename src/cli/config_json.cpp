@@ -575,4 +575,15 @@ nlohmann::json ParseChangesJson(std::istream& in)
     return result;
 }
 
+bool ReadChangesJson(std::istream& in, nlohmann::json& changes, std::string& error)
+{
+    try {
+        changes = ParseChangesJson(in);
+        return true;
+    } catch (const nlohmann::json::exception& failure) {
+        error = failure.what();
+        return false;
+    }
+}
+
 }  // namespace orvo::cli

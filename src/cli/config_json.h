@@ -24,6 +24,10 @@ std::string ApplyJson(const nlohmann::json& changes, COrvoConfigureDoc& doc);
 // is refused too, naming the key.
 nlohmann::json ParseChangesJson(std::istream& in);
 
+// ParseChangesJson as `orvoconf apply` reads its changes: false, with the reason in error, for
+// anything that is not valid JSON (bad syntax, a key given twice, a number out of range).
+bool ReadChangesJson(std::istream& in, nlohmann::json& changes, std::string& error);
+
 // Line breaks as the system file keeps them: a lone CR or LF becomes CR LF.
 std::string WithCrLf(std::string_view text);
 

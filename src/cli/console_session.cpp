@@ -146,10 +146,14 @@ ConsoleSession::~ConsoleSession()
 
 void ConsoleSession::Trace(const std::string& line)
 {
-    if (m_traceFile != nullptr) {
-        std::fputs(line.c_str(), m_traceFile);
-        std::fputc('\n', m_traceFile);
-        std::fflush(m_traceFile);
+    if (m_traceFile == nullptr || m_traceFailed) return;
+    errno = 0;
+    if (std::fputs(line.c_str(), m_traceFile) < 0 || std::fputc('\n', m_traceFile) == EOF ||
+        std::fflush(m_traceFile) != 0) {
+        // Said once; the work goes on without its trace.
+        m_traceFailed = true;
+        m_io.err << "orvoconf: cannot write the trace " << *m_options.trace << ": "
+                 << std::strerror(errno != 0 ? errno : EIO) << '\n';
     }
 }
 
@@ -157,10 +161,10 @@ int ConsoleSession::OpenTrace(const std::string& link)
 {
     if (!m_options.trace || m_traceFile != nullptr) return 0;
     // Appended, never truncated, and only now that there is a link to trace.
-    m_traceFile = OpenTraceFile(*m_options.trace);
+    std::string problem;
+    m_traceFile = OpenTraceFile(*m_options.trace, problem);
     if (m_traceFile == nullptr) {
-        m_io.err << "orvoconf: cannot write the trace " << *m_options.trace << ": " << std::strerror(errno)
-                 << '\n';
+        m_io.err << "orvoconf: cannot write the trace " << *m_options.trace << ": " << problem << '\n';
         return kExitFailure;
     }
     Trace(TraceHeaderLine(m_options.command.empty() ? "orvoconf" : "orvoconf " + m_options.command, link));
@@ -227,7 +231,7 @@ int ConsoleSession::OpenDirect(const std::string& port)
         const char* text = ConnectionErrorText(result);
         m_io.err << "orvoconf: " << port << ": " << (text != nullptr ? text : "Unable to open connection.")
                  << '\n';
-        const std::string detail = OpenFailureDetail(connection->lastSystemError());
+        const std::string detail = connection->OpenFailureText();
         if (!detail.empty()) {
             m_io.err << "  " << detail << '\n';
         }
@@ -314,6 +318,12 @@ ConnectionError ConsoleSession::End()
     // What follows (saving the file) is quick and safe; a signal from now on acts as usual.
     RestoreDefaultInterrupts();
     return result;
+}
+
+OptionTable ConsoleCommand::Options() const
+{
+    const OptionTable console = ConsoleOptionTable();
+    return options::Joined({&console, &OwnOptions()});
 }
 
 const OptionTable& ConsoleCommand::OwnOptions() const

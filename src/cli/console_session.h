@@ -104,6 +104,7 @@ private:
     std::unique_ptr<Connection> m_connection;
     COrvoConfigureDoc* m_doc = nullptr;
     std::FILE* m_traceFile = nullptr;
+    bool m_traceFailed = false;  // a write failed and was reported
     std::unique_ptr<TerminalProgress> m_progress;
     std::unique_ptr<FrameTracer> m_tracer;
     std::string m_linkName = "modem";
@@ -114,6 +115,8 @@ private:
 class ConsoleCommand : public Command {
 public:
     int Run(const std::vector<std::string>& arguments, CliIo& io) final;
+    OptionTable Options() const override;
+    const ExitTable& ExitStatuses() const override { return ConsoleExitStatuses(); }
 
 protected:
     // The verb's own options beside the console's; none unless it overrides this.

@@ -1,5 +1,6 @@
 #include "cli/history_keeping.h"
 
+#include "model/console_identity.h"
 #include "model/history_copy.h"
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
@@ -22,6 +23,24 @@ void KeepHistory(const COrvoConfigureDoc& doc, const std::string& path, HistoryK
         if (!kept.detail.empty()) err << " (" << kept.detail << ")";
         err << '\n';
     }
+}
+
+bool AdmitConsoleFor(const std::string& path, const COrvoConfigureDoc& doc, bool accept, std::ostream& err)
+{
+    const ConsoleAdmission admission = AdmitConsole(path, doc.m_config, accept);
+    if (!admission.admitted) {
+        err << "orvoconf: " << admission.refusal << "\n"
+            << "  Nothing was sent. If this is the station's console now, give --accept-console.\n";
+        return false;
+    }
+    if (!admission.warning.empty()) err << "orvoconf: warning: " << admission.warning << '\n';
+    return true;
+}
+
+void RecordConsoleFor(const std::string& path, const COrvoConfigureDoc& doc, std::ostream& err)
+{
+    const std::string trouble = RecordConsole(StationOfPath(path), IdentityOf(doc.m_config));
+    if (!trouble.empty()) err << "orvoconf: warning: " << trouble << '\n';
 }
 
 }  // namespace orvo::cli

@@ -112,6 +112,8 @@ void SetCliModemTimings(const TapiTimings& timings)
     State().timings = timings;
 }
 
+TapiTimings CliModemTimings() { return Timings(); }
+
 bool ParseModemChoice(const ConsoleSessionOptions& options, ModemChoice& choice, std::string& error)
 {
     (void)kRegistered;

@@ -30,6 +30,7 @@ bool LoadCliModemList(ModemList& list);
 
 // The waits of the modem: production values unless a test changes them.
 void SetCliModemTimings(const TapiTimings& timings);
+TapiTimings CliModemTimings();
 
 // Places or answers the call; an open connection, or null with the reason in error.
 std::unique_ptr<Connection> ConnectModem(const ModemRequest& request, std::string& error);

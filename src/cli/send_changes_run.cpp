@@ -4,12 +4,13 @@
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/history_keeping.h"
+#include "model/config_diff.h"
+#include "model/console_identity.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_messages.h"
 #include "protocol/frame_trace.h"
 #include "protocol/send_changes.h"
 
-#include <filesystem>
 #include <ostream>
 #include <string_view>
 
@@ -20,6 +21,7 @@ constexpr const char* kNothingSent = "Nothing was sent.";
 
 void PrintDifferences(const ChangeSet& changes, std::ostream& out)
 {
+    if (!changes.makerDifference.empty()) out << changes.makerDifference << '\n';
     if (changes.plan.Empty()) {
         out << kNoDifferencesText << '\n';
         return;
@@ -42,18 +44,22 @@ void PrintFrames(const ChangePlan& plan, std::ostream& out)
     }
 }
 
-// A history entry ("NAME.ocf.history/ENTRY.ocf") stays as it was kept; the copies of its
-// send belong to the system NAME.ocf. Empty for an ordinary system file.
-std::string SystemOfEntry(const std::string& path)
+// After a history entry went to the console: its system no longer says what the console holds
+// (unless it holds the same configuration as the entry), so it is marked as needing
+// synchronisation, and the user is told.
+void MarkSystemOfEntry(const std::string& system, const COrvoConfigureDoc& entry, bool partly, CliIo& io)
 {
-    constexpr std::string_view kSuffix = ".history";
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    const std::string name = folder.filename().string();
-    if (name.size() <= kSuffix.size() ||
-        name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) {
-        return {};
+    COrvoConfigureDoc doc;
+    if (!doc.OnOpenDocument(system).ok) return;  // an entry of a system that is gone
+    if (doc.m_bNeedsSync == 1 || (!partly && DiffConfigs(doc.m_config, entry.m_config).empty())) return;
+    doc.m_bNeedsSync = 1;
+    const DocResult saved = doc.OnSaveDocument(system);
+    if (!saved.ok) {
+        PrintFileError("send", saved, io.err, "could not mark the system as needing synchronisation:");
+        return;
     }
-    return (folder.parent_path() / name.substr(0, name.size() - kSuffix.size())).string();
+    Notices(io) << system << " now needs synchronising: the console holds "
+                << (partly ? "part of the history entry" : "the history entry") << ", not this system.\n";
 }
 
 }  // namespace
@@ -67,8 +73,15 @@ int RunSendChanges(CliIo& io, const ConsoleSessionOptions& options, const SendCh
     if (!OpenForTransfer(request.path, doc, io.err)) return kExitUsage;
 
     ConsoleSession session(io, options);
+    // The log-in takes the console's pump maker into the record; the plan is the file's.
+    const int fileMaker = doc.m_config.pumpMaker;
     if (session.Connect(doc, true) != 0) {
         return kExitUsage;  // nothing was sent
+    }
+    doc.m_config.pumpMaker = fileMaker;
+    if (!AdmitConsoleFor(request.path, doc, request.acceptConsole, io.err)) {
+        session.End();
+        return kExitUsage;
     }
     TerminalMessages messages(io, request.yes);
     SendChangesOptions send;
@@ -91,17 +104,18 @@ int RunSendChanges(CliIo& io, const ConsoleSessionOptions& options, const SendCh
     io.out.flush();
     if (!changes.plan.Empty()) {
         const std::size_t n = changes.differences.size();
-        if (!messages.AskYesNo("Send " + std::to_string(n) + (n == 1 ? " change" : " changes") + " to the Orvo?",
-                               MessageAnswer::kNo, MessageIcon::kWarning)) {
+        std::string question = "Send " + std::to_string(n) + (n == 1 ? " change" : " changes") + " to the Orvo?";
+        if (changes.plan.otherMaker) question = "Send every item (the pump makers differ) to the Orvo?";
+        if (!messages.AskYesNo(question, MessageAnswer::kNo, MessageIcon::kWarning)) {
             session.End();
             io.err << kNothingSent << '\n';
             return kExitUsage;
         }
     }
-    const std::string entryOf = SystemOfEntry(request.path);
-    const std::string historyOf = entryOf.empty() ? request.path : entryOf;
+    const std::string station = StationOfPath(request.path);
+    const bool isEntry = station != request.path;
     send.beforeSend = [&](const COrvoConfigureDoc& before) {
-        KeepHistory(before, historyOf, HistoryKind::kBeforeSend, io.err);
+        KeepHistory(before, station, HistoryKind::kBeforeSend, io.err);
     };
     send.itemSent = [&io](const std::string& text) { Notices(io) << text << '\n'; };
     const SendChangesOutcome outcome = SendPreparedChanges(doc, std::move(changes), session.connection(), messages,
@@ -111,12 +125,14 @@ int RunSendChanges(CliIo& io, const ConsoleSessionOptions& options, const SendCh
         io.err << kNothingSent << '\n';
         return kExitUsage;
     }
+    if (isEntry) MarkSystemOfEntry(station, doc, !outcome.Succeeded(), io);
     // Also after a failure: the file then keeps saying it needs synchronising.
-    if ((entryOf.empty() && !SaveAfterTransfer(request.path, doc, io.err)) || !outcome.Succeeded()) {
+    if ((!isEntry && !SaveAfterTransfer("send", request.path, doc, io.err, "the system as sent")) ||
+        !outcome.Succeeded()) {
         return kExitFailure;
     }
     if (outcome.status == SendChangesStatus::kVerified) {
-        KeepHistory(doc, historyOf, HistoryKind::kSent, io.err);
+        KeepHistory(doc, station, HistoryKind::kSent, io.err);
     }
     return kExitOk;
 }

@@ -16,6 +16,7 @@ struct SendChangesRequest {
     bool yes = false;
     bool dryRun = false;  // print the differences and the frames, send nothing
     std::chrono::milliseconds pause{1000};
+    bool acceptConsole = false;  // another console than the station's may be sent to
 };
 
 int RunSendChanges(CliIo& io, const ConsoleSessionOptions& options, const SendChangesRequest& request);

@@ -64,15 +64,33 @@ std::string TraceTargetProblem(const std::string& trace, const std::vector<std::
     return {};
 }
 
-std::FILE* OpenTraceFile(const std::string& trace)
+std::FILE* OpenTraceFile(const std::string& trace, std::string& problem)
 {
-    const int fd = ::open(trace.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0) return nullptr;
+    problem.clear();
+    const auto refused = [&problem](mode_t mode) {
+        if (S_ISDIR(mode)) problem = std::strerror(EISDIR);
+        if (S_ISFIFO(mode)) problem = "it is a named pipe (FIFO), not a file";
+        if (S_ISSOCK(mode)) problem = "it is a socket, not a file";
+        return !problem.empty();
+    };
+    // Looked at before opening: opening a named pipe for writing waits for a reader.
+    struct stat st {};
+    if (::stat(trace.c_str(), &st) == 0 && refused(st.st_mode)) return nullptr;
+    const int fd = ::open(trace.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        problem = std::strerror(errno);
+        return nullptr;
+    }
+    if (::fstat(fd, &st) != 0 || refused(st.st_mode)) {
+        if (problem.empty()) problem = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, O_APPEND);  // blocking again: a slow disk must not lose lines
     std::FILE* file = ::fdopen(fd, "a");
     if (file == nullptr) {
-        const int error = errno;
+        problem = std::strerror(errno);
         ::close(fd);
-        errno = error;
     }
     return file;
 }

@@ -12,7 +12,8 @@ namespace orvo::cli {
 // arguments (its system file among them).
 std::string TraceTargetProblem(const std::string& trace, const std::vector<std::string>& positional);
 
-// Opens for appending (created 0644 when absent); null with errno set.
-std::FILE* OpenTraceFile(const std::string& trace);
+// Opens for appending (created 0644 when absent); null with `problem` saying why. A folder, a
+// named pipe or a socket is refused: only a file or a device (/dev/null) takes a trace.
+std::FILE* OpenTraceFile(const std::string& trace, std::string& problem);
 
 }  // namespace orvo::cli

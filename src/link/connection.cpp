@@ -217,8 +217,14 @@ void Connection::LeaveCall()
 
 int Connection::ReleaseHandle(SerialDevice& device) { return device.Close(); }
 
+std::string Connection::OpenFailureText() const
+{
+    return m_openDetail.empty() ? OpenFailureDetail(lastSystemError()) : m_openDetail;
+}
+
 ConnectionError Connection::Acquire(std::shared_ptr<SerialDevice>& device)
 {
+    m_openDetail.clear();
     int error = AcquireHandle(device);
     if (error == 0 && device) return ConnectionError::kNoError;
     SetLastSystemError(error != 0 ? error : ENODEV);
@@ -376,6 +382,35 @@ ConnectionError Connection::Read(std::uint8_t* buffer, std::size_t count)
     case IoStatus::kTimedOut:
         Trace('^', buffer, r.count);
         result = r.count < count ? ConnectionError::kReceiveTimeout : ConnectionError::kNoError;
+        break;
+    case IoStatus::kCancelled:
+    case IoStatus::kHangup:
+    case IoStatus::kError: result = CallFailure(r, *dev); break;
+    }
+    LeaveCall();
+    return result;
+}
+
+ConnectionError Connection::ReadAvailable(std::uint8_t* buffer, std::size_t count, std::size_t& received)
+{
+    received = 0;
+    if (!buffer || count == 0) return ConnectionError::kNoData;
+    std::shared_ptr<SerialDevice> dev = EnterCall();
+    if (!dev) {
+        SetLastSystemError(EBADF);
+        return ConnectionError::kBadHandle;
+    }
+    // The limits of a one-byte read, so the gaps allowed between bytes stay what they were.
+    ReadDeadline deadline = ReadDeadlineFor(m_appliedTimeouts, 1);
+    deadline.returnOnAny = true;
+    IoResult r = dev->Read(buffer, count, deadline);
+    ConnectionError result = ConnectionError::kNoError;
+    switch (r.status) {
+    case IoStatus::kOk:
+    case IoStatus::kTimedOut:
+        Trace('^', buffer, r.count);
+        received = r.count;
+        result = r.count == 0 ? ConnectionError::kReceiveTimeout : ConnectionError::kNoError;
         break;
     case IoStatus::kCancelled:
     case IoStatus::kHangup:
@@ -573,7 +608,10 @@ int DirectConnection::AcquireHandle(std::shared_ptr<SerialDevice>& device)
     }
     if (!dev) return ENOMEM;
     int error = dev->Open(path);
-    if (error != 0) return error;
+    if (error != 0) {
+        SetOpenDetail(dev->OpenDetail());
+        return error;
+    }
     device = std::move(dev);
     return 0;
 }

@@ -75,6 +75,9 @@ public:
 
     ConnectionError Write(const std::uint8_t* bytes, std::size_t count);
     ConnectionError Read(std::uint8_t* buffer, std::size_t count);
+    // Waits for the first byte as Read waits for one, then takes what has arrived, up to count
+    // bytes, without waiting for more: received says how many (at least one on kNoError).
+    ConnectionError ReadAvailable(std::uint8_t* buffer, std::size_t count, std::size_t& received);
 
     ConnectionError AbortTransmit();
     ConnectionError AbortReceive();
@@ -96,6 +99,10 @@ public:
     void AttachTrace(std::FILE* file);
 
     int lastSystemError() const { return m_lastSystemError.load(); }  // errno
+    // Why the last open failed, for the line after "Unable to open connection.": the device's
+    // own words where it has them (who holds the lock file, a failed name lookup), else
+    // OpenFailureDetail(lastSystemError()).
+    std::string OpenFailureText() const;
     ConnectionKind kind() const { return m_kind; }
     bool isOpen() const;
     std::uint32_t rxQueueSize() const { return m_rxQueueSize; }
@@ -116,6 +123,8 @@ protected:
     virtual int ReleaseHandle(SerialDevice& device);
 
     void SetLastSystemError(int error) { m_lastSystemError.store(error); }
+    // What AcquireHandle found out about a failed open, in words.
+    void SetOpenDetail(std::string detail) { m_openDetail = std::move(detail); }
     // The open device, or nullptr while closed.
     std::shared_ptr<SerialDevice> Device() const;
 
@@ -139,6 +148,7 @@ private:
 
     ConnectionKind m_kind;
     std::atomic<int> m_lastSystemError{0};
+    std::string m_openDetail;
     std::uint32_t m_rxQueueSize = 0;
     std::uint32_t m_txQueueSize = 0;
     SerialSettings m_settings;

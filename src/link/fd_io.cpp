@@ -24,7 +24,9 @@ Deadline DeadlineIn(int ms)
 
 int MsUntil(Clock::time_point t)
 {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
+    // Rounded up: a wait rounded down ends before its deadline, and a guard time measured by
+    // it is short (a modem escape sent 0.9995 s after the last byte is data, not an escape).
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count();
     if (left <= 0) return 0;
     return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
@@ -87,6 +89,7 @@ Readiness WaitReady(int fd, Want want, int cancelEvent, const Deadline& deadline
         if (fds[1].revents != 0) {
             r.status = IoStatus::kCancelled;
         } else if (ready == 0) {
+            if (deadline && Clock::now() < *deadline) continue;  // woke early: not yet the time
             r.status = IoStatus::kTimedOut;
         } else if (fds[0].revents & POLLNVAL) {
             r.status = IoStatus::kCancelled;

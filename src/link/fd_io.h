@@ -22,7 +22,8 @@ using Deadline = std::optional<Clock::time_point>;
 
 // ms from now; ms < 0: no limit.
 Deadline DeadlineIn(int ms);
-// Milliseconds left until t for poll(): 0 once passed, at most INT_MAX.
+// Milliseconds left until t for poll(), rounded up so that a wait never ends before t: 0 once
+// passed, at most INT_MAX.
 int MsUntil(Clock::time_point t);
 
 // A read's two limits as its bytes come in: the total from the start, and the gap after the

@@ -52,6 +52,13 @@ constexpr std::uint8_t kAnswerOffset = 100;
 // a time is not asked twice in a row.
 constexpr std::chrono::seconds kParkedLife{3};
 
+// What arrives and is not yet read is kept up to the size of a port's receive queue; past it
+// bytes are lost as on an overrun line, so a server that floods the line cannot take memory.
+constexpr std::size_t kInputCap = 4096;
+// A purge discards at most this much of what is already there: a line that never falls silent
+// still lets the purge end (the frame engine rejects what follows as noise).
+constexpr std::size_t kPurgeLimit = 64 * 1024;
+
 struct Parked {
     std::mutex mutex;
     std::string path;
@@ -308,9 +315,11 @@ public:
     {
         if (m_fd < 0) return EBADF;
         if ((flags & (kPurgeRxAbort | kPurgeRxClear)) != 0) {
-            for (;;) {
+            for (std::size_t taken = 0; taken < kPurgeLimit;) {
+                m_in.clear();
                 IoResult r = Fill(Clock::now());
                 if (r.status != IoStatus::kOk) break;
+                taken += r.count;
             }
             m_in.clear();
         }
@@ -388,9 +397,12 @@ private:
     void Decode(const std::uint8_t* bytes, std::size_t count)
     {
         if (!m_telnet) {
-            m_in.insert(m_in.end(), bytes, bytes + count);
+            m_in.insert(m_in.end(), bytes, bytes + std::min(count, kInputCap - std::min(kInputCap, m_in.size())));
             return;
         }
+        const auto keep = [this](std::uint8_t b) {
+            if (m_in.size() < kInputCap) m_in.push_back(b);
+        };
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint8_t b = bytes[i];
             switch (m_state) {
@@ -398,11 +410,11 @@ private:
                 if (b == telnet::kIac)
                     m_state = State::kIac;
                 else
-                    m_in.push_back(b);
+                    keep(b);
                 break;
             case State::kIac:
                 if (b == telnet::kIac) {
-                    m_in.push_back(b);
+                    keep(b);
                     m_state = State::kData;
                 } else if (b == telnet::kSb) {
                     m_sub.clear();
@@ -534,6 +546,7 @@ public:
     }
     int Close() override { return Inner() ? Inner()->Close() : 0; }
     bool IsOpen() const override { return Inner() && Inner()->IsOpen(); }
+    std::string OpenDetail() const override { return Inner() ? Inner()->OpenDetail() : std::string(); }
     int ReadCapabilities(SerialCapabilities& c) override { return Inner() ? Inner()->ReadCapabilities(c) : EBADF; }
     int ReadSettings(SerialSettings& s) override { return Inner() ? Inner()->ReadSettings(s) : EBADF; }
     int SaveState(DeviceState& s) override { return Inner() ? Inner()->SaveState(s) : EBADF; }

@@ -38,7 +38,7 @@ class NetworkDevice : public SerialDevice {
 public:
     // What went wrong at the last Open, for a person: "name not found: ...", "connection
     // refused", "no answer within 5000 ms".
-    virtual std::string OpenDetail() const = 0;
+    std::string OpenDetail() const override = 0;
     virtual ComPortAnswers Answers() const = 0;
 };
 

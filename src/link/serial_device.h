@@ -121,11 +121,14 @@ class SerialDevice {
 public:
     virtual ~SerialDevice() = default;
 
-    // O_NOCTTY, exclusive against every other user of the same device.
+    // O_NOCTTY, exclusive against every other user of the same device (and its lock file).
     virtual int Open(const std::string& path) = 0;
     // Never while another thread is inside a call: Cancel() first and let it leave.
     virtual int Close() = 0;
     virtual bool IsOpen() const = 0;
+    // Why the last Open failed in words, where its errno alone does not say (who holds the
+    // port's lock file, what the user may not do, a failed name lookup); empty otherwise.
+    virtual std::string OpenDetail() const { return {}; }
 
     virtual int ReadCapabilities(SerialCapabilities& caps) = 0;
     virtual int ReadSettings(SerialSettings& settings) = 0;

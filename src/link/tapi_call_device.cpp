@@ -1,5 +1,6 @@
 #include "link/tapi_call_device.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <utility>
@@ -8,6 +9,10 @@ namespace orvo {
 
 namespace {
 constexpr std::string_view kNoCarrier = "\r\nNO CARRIER\r\n";
+// Read ahead and not yet handed out is kept up to a port's receive queue; a far end that floods
+// the call loses what is past it, as on an overrun line. One look ahead takes no more than it
+// can keep, so a line that never falls silent still lets the write or purge go on.
+constexpr std::size_t kPendingCap = 4096;
 }  // namespace
 
 TapiCallDevice::TapiCallDevice(std::shared_ptr<SerialDevice> device) : m_device(std::move(device))
@@ -47,10 +52,12 @@ void TapiCallDevice::LookAhead()
     ReadDeadline now;
     now.totalMs = 0;
     now.returnOnAny = true;
-    for (;;) {
+    for (std::size_t taken = 0; taken < kPendingCap;) {
         const IoResult got = m_device->Read(chunk, sizeof chunk, now);
         if (got.count > 0) {
-            m_pending.append(reinterpret_cast<const char*>(chunk), got.count);
+            taken += got.count;
+            const std::size_t room = kPendingCap - std::min(kPendingCap, m_pending.size());
+            m_pending.append(reinterpret_cast<const char*>(chunk), std::min(room, got.count));
             if (SawNoCarrier(chunk, got.count)) m_lost = true;
         }
         if (got.status == IoStatus::kHangup) m_lost = true;

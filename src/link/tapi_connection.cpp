@@ -48,6 +48,7 @@ ConnectionError TapiConnection::SetPhoneNumber(const char* number)
 ConnectionError TapiConnection::Open()
 {
     if (isOpen()) return ConnectionError::kAlreadyOpen;
+    m_reachedCall = false;
     {
         std::lock_guard lock(m_ownerMutex);
         m_owner = std::this_thread::get_id();
@@ -62,6 +63,7 @@ ConnectionError TapiConnection::Open()
     if (result == 0) result = m_tapi.SelectLine(m_deviceId);
     if (result == 0) result = m_tapi.OpenLine();
     if (result == 0) {
+        m_reachedCall = true;
         result = m_answerMode ? m_tapi.Answer(std::nullopt)
                               : m_tapi.Dial(m_phoneNumber, HayesChat::After(m_tapi.timings().call));
     }

@@ -42,6 +42,9 @@ public:
     // The line error behind the last failed Open, and its reason in words.
     TapiResult lastTapiError() const { return m_lastTapiError; }
     std::string FailureDetail() const { return m_tapi.FailureDetail(); }
+    // Whether the last Open got as far as dialling (or answering): a failure before that is the
+    // modem's (it cannot be opened or initialised), not the call's.
+    bool ReachedCall() const { return m_reachedCall; }
 
 protected:
     int AcquireHandle(std::shared_ptr<SerialDevice>& device) override;
@@ -55,6 +58,7 @@ private:
     std::uint32_t m_deviceId = 0;
     std::optional<std::string> m_phoneNumber;
     bool m_answerMode = false;
+    bool m_reachedCall = false;
     TapiResult m_lastTapiError = 0;
 
     std::mutex m_ownerMutex;  // guards m_owner and m_cancelled

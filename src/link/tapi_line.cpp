@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace orvo {
@@ -11,6 +12,10 @@ namespace orvo {
 namespace {
 using Clock = HayesChat::Clock;
 using std::chrono::milliseconds;
+
+// Added to the guard time before "+++": the last bytes may still be on the line when the
+// write that queued them returns.
+milliseconds GuardMargin(milliseconds guard) { return std::max(guard / 10, milliseconds(20)); }
 
 // Every call of the modem is the same call: the modem has one line.
 constexpr std::uint32_t kModemCall = 1;
@@ -157,7 +162,8 @@ TapiResult TapiLine::OpenLine(bool initialise)
                                                                     : MakeTermiosDevice();
     if (!device) return kTapiNoMemory;
     if (const int error = device->Open(entry->device); error != 0) {
-        SetFailure(entry->device + ": " + OpenFailureDetail(error), error);
+        const std::string why = device->OpenDetail();
+        SetFailure(entry->device + ": " + (why.empty() ? OpenFailureDetail(error) : why), error);
         return kTapiResourceUnavailable;
     }
     DeviceState original;
@@ -196,6 +202,7 @@ TapiResult TapiLine::OpenLine(bool initialise)
         commands.push_back(command);
         if (ReloadsProfile(command)) commands.emplace_back(kTalkCommand);
     }
+    bool recovered = false;
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const std::string& command = commands[i];
         const ChatResult reply = m_chat->Command(command, m_environment.timings.command);
@@ -205,6 +212,16 @@ TapiResult TapiLine::OpenLine(bool initialise)
         if (reply.status == ChatStatus::kTimeout && ReloadsProfile(command) && i + 1 < commands.size() &&
             commands[i + 1] == kTalkCommand) {
             continue;
+        }
+        // Silence may be a modem still online: a program killed mid-call, a modem that ignores
+        // DTR or sits behind a serial server, passes our commands on to the far end. Once, it is
+        // brought back to command mode and hung up, and the whole initialisation starts again.
+        if (reply.status == ChatStatus::kTimeout && !recovered) {
+            recovered = true;
+            if (EscapeAndHangUp()) {
+                i = static_cast<std::size_t>(-1);  // the loop's increment starts it at 0
+                continue;
+            }
         }
         TapiResult result = kTapiAborted;
         switch (reply.status) {
@@ -225,6 +242,33 @@ TapiResult TapiLine::OpenLine(bool initialise)
         return result;
     }
     return 0;
+}
+
+bool TapiLine::EscapeAndHangUp()
+{
+    const TapiTimings& t = m_environment.timings;
+    HayesChat& chat = *m_chat;
+    // Reads until the time, dropping what comes; false when the wait was cancelled or failed.
+    const auto quiet = [&chat](Clock::time_point until) {
+        for (;;) {
+            const ChatResult r = chat.WaitForCode(until);
+            if (r.status == ChatStatus::kTimeout) return true;
+            if (r.status != ChatStatus::kCode) return false;
+        }
+    };
+    if (m_port->SetDtr(false)) {
+        const bool waited = quiet(Clock::now() + t.dtrLow);
+        m_port->SetDtr(true);
+        if (!waited) return false;
+    }
+    // Guard time of silence, the escape, and the guard time again before the modem answers.
+    if (!quiet(Clock::now() + t.guard)) return false;
+    if (chat.SendRaw("+++", t.write) != ChatStatus::kCode) return false;
+    if (!quiet(Clock::now() + t.guard + t.guard)) return false;
+    chat.DiscardInput();
+    const ChatResult hungUp = chat.Command("ATH0", t.command);
+    chat.DiscardInput();
+    return hungUp.status == ChatStatus::kCode || hungUp.status == ChatStatus::kTimeout;
 }
 
 void TapiLine::CloseDevice()
@@ -478,7 +522,11 @@ TapiResult TapiLine::HangUp(Clock::time_point deadline)
     }
 
     // Still online: escape to command mode with silence on both sides of "+++", then hang up.
-    if (pause(until(t.guard))) return 0;
+    // The silence before it is the guard time and a margin on the monotonic clock, however the
+    // wait ends: "+++" within the guard time is data, and reaches the console as stray bytes.
+    const Clock::time_point quiet = until(t.guard + GuardMargin(t.guard));
+    if (pause(quiet)) return 0;
+    if (Clock::now() < quiet) std::this_thread::sleep_until(quiet);
     if (Clock::now() >= deadline) {
         SetFailure("The modem did not hang up within " + Seconds(t.drop) + ".");
         return kTapiAborted;

@@ -1,6 +1,8 @@
 // The one file of the link layer that speaks termios and the tty ioctls.
 #include "link/fd_io.h"
+#include "link/port_access.h"
 #include "link/serial_device.h"
+#include "link/uucp_lock.h"
 
 #include <cerrno>
 #include <chrono>
@@ -53,9 +55,14 @@ public:
     {
         if (m_fd >= 0) return EBUSY;
         if (m_cancel < 0) return EMFILE;
+        m_detail.clear();
         // O_NONBLOCK: opening must not wait for carrier; every wait below is a poll().
         int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return errno;
+        if (fd < 0) {
+            const int error = errno;
+            if (error == EACCES || error == EPERM) m_detail = DeniedAccessText(path);
+            return error;
+        }
         if (!::isatty(fd)) {
             ::close(fd);
             return ENOTTY;
@@ -65,8 +72,16 @@ public:
             ::close(fd);
             return error;
         }
-        // Not every driver honours it (root is let through anyway); the lock above holds.
-        ::ioctl(fd, TIOCEXCL);
+        // The advisory lock is the exclusion: it dies with the process. TIOCEXCL would not, on a
+        // line whose other side stays open (a pseudo-terminal, a socat link), and would lock out
+        // every later open by an ordinary user after a crash.
+        // Terminal programs mark the port with a lock file instead; a live one is honoured.
+        if (m_uucpLock.Acquire(path) != 0) {
+            m_detail = UucpLockText(m_uucpLock.holder());
+            ::flock(fd, LOCK_UN);
+            ::close(fd);
+            return EBUSY;
+        }
         m_fd = fd;
         return 0;
     }
@@ -74,14 +89,14 @@ public:
     int Close() override
     {
         if (m_fd < 0) return 0;
-        // Exclusivity outlives the descriptor while others hold the tty (a pty's master
-        // side does), so it is given back explicitly.
-        ::ioctl(m_fd, TIOCNXCL);
         ::flock(m_fd, LOCK_UN);
-        return fdio::CloseFd(m_fd);
+        const int error = fdio::CloseFd(m_fd);
+        m_uucpLock.Release();
+        return error;
     }
 
     bool IsOpen() const override { return m_fd >= 0; }
+    std::string OpenDetail() const override { return m_detail; }
 
     int ReadCapabilities(SerialCapabilities& c) override
     {
@@ -161,7 +176,8 @@ public:
         // would stall every write on a three-wire cable.
         t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
         t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
-        t.c_cflag |= CREAD | CLOCAL;
+        // HUPCL: the last close drops DTR, so a modem hangs up even when we are killed mid-call.
+        t.c_cflag |= CREAD | CLOCAL | HUPCL;
         t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
         switch (s.byteSize) {
         case 5: t.c_cflag |= CS5; break;
@@ -278,7 +294,9 @@ public:
 
 private:
     int m_fd = -1;
-    const int m_cancel;  // eventfd; lives as long as the object, so no call can race its close
+    UucpLock m_uucpLock;
+    std::string m_detail;  // why the last Open failed, where errno does not say
+    const int m_cancel;    // eventfd; lives as long as the object, so no call can race its close
 };
 
 }  // namespace

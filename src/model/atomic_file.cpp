@@ -341,7 +341,28 @@ FileResult CheckWritable(const std::string& path)
     return {};
 }
 
-FileResult WriteFileAtomically(const std::string& path, std::string_view bytes, const WriteFunction& write)
+namespace {
+
+// The whole file from its start, or false when it cannot be read or is too large to be ours.
+bool ReadWhole(int fd, std::string& bytes)
+{
+    bytes.clear();
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > kMaxReadableFileSize) return false;
+        at += got;
+    }
+}
+
+}  // namespace
+
+FileResult WriteFileAtomically(const std::string& path, std::string_view bytes, const WriteFunction& write,
+                               const ExpectedContent* expected)
 {
     if (!SymlinkMayBeFollowed(path)) {
         return Fail(FileStep::kOpen, EACCES);
@@ -366,6 +387,12 @@ FileResult WriteFileAtomically(const std::string& path, std::string_view bytes, 
         if (::flock(old.get(), LOCK_EX | LOCK_NB) != 0) {
             return Fail(FileStep::kLock);
         }
+    }
+    if (expected != nullptr) {
+        std::string held;
+        const bool same = exists ? expected->exists && ReadWhole(old.get(), held) && held == expected->bytes
+                                 : !expected->exists;
+        if (!same) return Refuse(FileStep::kOpen, FileRefusal::kChanged);
     }
     RemoveStaleTemporaries(target);
     const WriteFunction& writer = write ? write : WriteFunction(PlainWrite);

@@ -19,7 +19,7 @@ namespace orvo {
 enum class FileStep { kNone, kOpen, kLock, kRead, kCreate, kWrite, kSync, kRename };
 
 // What we refuse although the system would allow it.
-enum class FileRefusal { kNone, kNotRegular, kTooLarge };
+enum class FileRefusal { kNone, kNotRegular, kTooLarge, kChanged };
 
 struct FileResult {
     int systemError = 0;  // errno, 0 on success
@@ -41,6 +41,16 @@ FileResult CheckWritable(const std::string& path);
 // Where the copy of an in-place save goes when the file's own folder cannot take it.
 std::string FallbackCopyFolder();
 
-FileResult WriteFileAtomically(const std::string& path, std::string_view bytes, const WriteFunction& write = {});
+// What a file must still hold for a save to go ahead: the bytes it held when it was read, or
+// nothing at all (it did not exist).
+struct ExpectedContent {
+    bool exists = false;
+    std::string bytes;
+};
+
+// With expected, the file is compared under the save's exclusive lock and a file that holds
+// anything else is left as it is (FileRefusal::kChanged).
+FileResult WriteFileAtomically(const std::string& path, std::string_view bytes, const WriteFunction& write = {},
+                               const ExpectedContent* expected = nullptr);
 
 }  // namespace orvo

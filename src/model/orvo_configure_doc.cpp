@@ -26,6 +26,8 @@ std::string RefusalMessage(const FileResult& result, const std::string& path)
     case FileRefusal::kNotRegular: return WithPath("", path, " is not a system file.");
     case FileRefusal::kTooLarge:
         return WithPath("", path, " is too large to be a system file (more than 16 MiB).");
+    case FileRefusal::kChanged:
+        return WithPath("", path, " was changed while the console was being updated; it was not saved.");
     case FileRefusal::kNone: break;
     }
     return {};
@@ -88,6 +90,7 @@ bool COrvoConfigureDoc::OnNewDocument()
     m_pathName.clear();
     m_title = "Untitled";
     m_modified = false;
+    m_onDisk = {};
     return true;
 }
 
@@ -97,6 +100,9 @@ DocResult COrvoConfigureDoc::OnOpenDocument(const std::string& path)
     const FileResult read = ReadFileLocked(path, bytes);
     if (!read.Ok() && (read.failedStep != FileStep::kRead || read.refusal != FileRefusal::kNone)) {
         return {false, OpenMessage(read, path), SystemReason(read.systemError), read.systemError};
+    }
+    if (read.Ok() && IsForeignFile(bytes)) {
+        return {false, WithPath("", path, " is not a system file."), {}, 0};
     }
     DeleteContents();
     SetModifiedFlag(true);
@@ -110,6 +116,7 @@ DocResult COrvoConfigureDoc::OnOpenDocument(const std::string& path)
     if (!bytes.empty()) {
         ReadSystemFile(bytes, *this);
     }
+    m_onDisk = {true, std::move(bytes)};
     SetModifiedFlag(false);
     SetPathName(FullPath(path), true);
     return {};
@@ -117,11 +124,27 @@ DocResult COrvoConfigureDoc::OnOpenDocument(const std::string& path)
 
 DocResult COrvoConfigureDoc::OnSaveDocument(const std::string& path)
 {
-    const FileResult saved = WriteFileAtomically(path, WriteSystemFile(*this), m_write);
+    std::string bytes = WriteSystemFile(*this);
+    const FileResult saved = WriteFileAtomically(path, bytes, m_write);
     if (!saved.Ok()) {
         return {false, SaveMessage(saved, path), SystemReason(saved.systemError), saved.systemError};
     }
     SetModifiedFlag(false);
+    m_onDisk = {true, std::move(bytes)};
+    return {};
+}
+
+DocResult COrvoConfigureDoc::SaveIfUnchanged(const std::string& path)
+{
+    std::string bytes = WriteSystemFile(*this);
+    const ExpectedContent expected = m_onDisk;
+    const FileResult saved = WriteFileAtomically(path, bytes, m_write, &expected);
+    if (!saved.Ok()) {
+        return {false, SaveMessage(saved, path), SystemReason(saved.systemError), saved.systemError,
+                saved.refusal == FileRefusal::kChanged};
+    }
+    SetModifiedFlag(false);
+    m_onDisk = {true, std::move(bytes)};
     return {};
 }
 

@@ -20,6 +20,8 @@ struct DocResult {
     std::string message;
     std::string detail;
     int systemError = 0;
+    // SaveIfUnchanged found the file changed by someone else and wrote nothing.
+    bool changedMeanwhile = false;
 };
 
 inline constexpr const char* kNeverSynchronized = "Never";
@@ -45,6 +47,13 @@ public:
     DocResult OnOpenDocument(const std::string& path);
     // On success clears the modified flag; on failure the old file and the flag stay.
     DocResult OnSaveDocument(const std::string& path);
+
+    // The save after an exchange with the console, which may have taken minutes: it goes ahead
+    // only when the file at path still holds what this document last read from it or wrote to
+    // it (nothing, when the document came from no file), so an edit made meanwhile by another
+    // program is never undone. Otherwise nothing is written: "PATH was changed while the
+    // console was being updated; it was not saved."
+    DocResult SaveIfUnchanged(const std::string& path);
 
     // Whether a save to path could succeed, checked before work that would otherwise be lost
     // (a retrieve): the folder exists and may be written, the file may be written or is
@@ -78,6 +87,8 @@ private:
     bool m_modified = false;
     std::function<void(const std::string&)> m_recentHook;
     WriteFunction m_write;
+    // The file's bytes as last read or written; exists false for a document of no file.
+    ExpectedContent m_onDisk;
 };
 
 }  // namespace orvo

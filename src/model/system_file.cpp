@@ -481,6 +481,12 @@ std::string WriteSystemFile(const COrvoConfigureDoc& doc)
     return w.Take();
 }
 
+bool IsForeignFile(std::string_view bytes)
+{
+    static constexpr std::string_view kSQLiteHeader{"SQLite format 3\0", 16};
+    return bytes.substr(0, kSQLiteHeader.size()) == kSQLiteHeader;
+}
+
 void ReadSystemFile(std::string_view bytes, COrvoConfigureDoc& doc)
 {
     LineReader in(bytes);

@@ -12,6 +12,10 @@ class COrvoConfigureDoc;
 
 std::string WriteSystemFile(const COrvoConfigureDoc& doc);
 
+// A file of another kind that the program itself writes (a campaign journal is an SQLite
+// database): read as a system it would be all defaults, and saved over it would be lost.
+bool IsForeignFile(std::string_view bytes);
+
 // Fills doc from the file's bytes. The caller clears doc first (DeleteContents).
 void ReadSystemFile(std::string_view bytes, COrvoConfigureDoc& doc);
 

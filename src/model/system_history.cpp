@@ -167,7 +167,8 @@ std::vector<HistoryEntry> ListHistory(const std::string& systemPath)
     const fs::path folder = HistoryFolder(systemPath);
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec)) {
+        // Only the folder's own files: a symbolic link may point anywhere outside it.
+        if (!fs::is_regular_file(it->symlink_status(ec))) {
             continue;
         }
         HistoryEntry entry;

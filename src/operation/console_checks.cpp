@@ -3,6 +3,7 @@
 // the history copies around them.
 #include "operation/link_controller.h"
 
+#include "model/console_identity.h"
 #include "model/history_copy.h"
 #include "operation/protocol_trace_hub.h"
 
@@ -32,6 +33,26 @@ void KeepHistory(const COrvoConfigureDoc& doc, const std::string& systemPath, Hi
 
 }  // namespace
 
+bool LinkController::AdmitAnsweringConsole()
+{
+    const std::string path = m_doc.GetPathName();
+    const ConsoleCheck check = CheckConsole(path, m_doc.m_config);
+    bool accept = false;
+    if (check.match == ConsoleMatch::kOther) {
+        std::string text = check.Refusal();
+        text[0] = 'A';
+        text += ".\r\n\r\nSend to this console and take it as the station's console from now on?";
+        accept = m_messages.AskYesNo(text, MessageAnswer::kNo, MessageIcon::kWarning);
+        if (!accept) {
+            m_log.WriteLog("Nothing was sent: " + check.Refusal() + ".");
+            return false;
+        }
+    }
+    const ConsoleAdmission admission = AdmitConsole(path, m_doc.m_config, accept);
+    if (!admission.warning.empty()) m_messages.Warning(admission.warning);
+    return admission.admitted;
+}
+
 SequenceOptions LinkController::ProgressOptions()
 {
     SequenceOptions options;
@@ -55,14 +76,22 @@ int LinkController::RetrieveFromOrvo()
         m_messages.Error(kNoRetrieveThreadText);
         return 2;
     }
-    if (result == 0)
+    if (result == 0) {
         KeepHistory(m_doc, m_doc.GetPathName(), HistoryKind::kRetrieved, settings.keepHistory, m_messages);
+        // The console read is the station's console from now on.
+        if (!m_doc.GetPathName().empty()) {
+            const std::string trouble = RecordConsole(StationOfPath(m_doc.GetPathName()),
+                                                      IdentityOf(m_doc.m_config));
+            if (!trouble.empty()) m_messages.Warning(trouble);
+        }
+    }
     return result;
 }
 
 int LinkController::SendToOrvo()
 {
     if (!IsConnected()) return 1;
+    if (!AdmitAnsweringConsole()) return 2;
     const ProgramSettings settings = m_settingsProvider ? m_settingsProvider() : ProgramSettings();
     const bool verify = settings.verifyAfterSend;
     const SequenceOptions options = ProgressOptions();
@@ -105,6 +134,7 @@ int LinkController::CompareWithOrvo(std::vector<FieldDifference>& differences)
 int LinkController::SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm)
 {
     if (!IsConnected()) return 1;
+    if (!AdmitAnsweringConsole()) return kNothingSent;
     const ProgramSettings settings = m_settingsProvider ? m_settingsProvider() : ProgramSettings();
     const std::string systemPath = m_doc.GetPathName();
     const COrvoConfigureDoc system = m_doc;

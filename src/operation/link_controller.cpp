@@ -190,8 +190,7 @@ void LinkController::NoteFailure(Connection& connection)
     // the reason the port would not open.
     std::string detail;
     if (auto* modem = dynamic_cast<TapiConnection*>(&connection)) detail = modem->FailureDetail();
-    if (detail.empty() && connection.lastSystemError() != 0)
-        detail = OpenFailureDetail(connection.lastSystemError());
+    if (detail.empty() && connection.lastSystemError() != 0) detail = connection.OpenFailureText();
     std::lock_guard lock(m_linkLock);
     m_failureDetail = detail;
 }

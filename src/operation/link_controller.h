@@ -124,6 +124,9 @@ private:
     // The cancel path of Connect and StartAutoAnswer: the worker's pending wait fails.
     void CancelConnection();
     int Transfer(int textId, const char* name, const std::function<int(Connection*)>& body);
+    // Before a send: the console that answered is the station's, or the user takes it (the
+    // question defaults to No); false sends nothing.
+    bool AdmitAnsweringConsole();
     // Taken on the GUI thread when a launcher starts.
     LinkRequest Request(bool answer) const;
     SequenceOptions ProgressOptions();

@@ -1,11 +1,15 @@
 #include "operation/operation_log.h"
 
+#include "model/atomic_file.h"
 #include "model/c_locale.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvo {
@@ -110,6 +114,27 @@ int OperationLog::WriteLog(const char* text)
     // Flushed per entry, so the log tells what happened even after a crash.
     std::fflush(m_file);
     return 0;
+}
+
+}  // namespace orvo
+
+namespace orvo {
+
+std::string OperationLogFallbackFolder() { return FallbackCopyFolder(); }
+
+LogPlace OpenOperationLog(OperationLog& log, const std::string& directory)
+{
+    if (log.Open(directory)) return LogPlace::kDefaultFolder;
+    // A folder that is there and writable but still gave no log (its name is a symlink) keeps
+    // logging off: moving elsewhere would hide that someone put a link in its place.
+    struct stat info {};
+    const bool usable = !directory.empty() && ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+                        ::access(directory.c_str(), W_OK | X_OK) == 0;
+    if (usable) return LogPlace::kOff;
+    const std::string fallback = OperationLogFallbackFolder();
+    std::error_code error;
+    std::filesystem::create_directories(fallback, error);
+    return log.Open(fallback) ? LogPlace::kFallbackFolder : LogPlace::kOff;
 }
 
 }  // namespace orvo

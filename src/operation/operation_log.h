@@ -1,10 +1,10 @@
 #pragma once
 // The operation log "OrvoConfigure.log" in the default directory: rewritten at every start,
 // one time-stamped entry per step of the console workers, whole entries serialised.
-// Without a writable folder logging is simply off; so it is when the log's name is a symlink,
-// which is never followed. Stamps use the C locale's digits whatever the user's locale. A run
-// holds an exclusive lock on its log for as long as it is open; a run that finds it held writes
-// "OrvoConfigure-2.log" (and so on) instead of emptying a log in use.
+// OpenOperationLog puts it in the user's state folder when the default directory is missing or
+// cannot be written; it is off when the log's name is a symlink, which is never followed. Stamps use the C
+// locale's digits whatever the user's locale. A run holds an exclusive lock on its log for as long as it is open;
+// a run that finds it held writes "OrvoConfigure-2.log" (and so on) instead of emptying a log in use.
 
 #include <cstdio>
 #include <ctime>
@@ -45,5 +45,14 @@ private:
     std::string m_path;
     std::function<std::time_t()> m_clock;
 };
+
+enum class LogPlace { kDefaultFolder, kFallbackFolder, kOff };
+
+// The log of a run: in `directory`; when that folder is missing or cannot be written, in
+// OperationLogFallbackFolder() (created when absent), so no missing folder turns the log off.
+LogPlace OpenOperationLog(OperationLog& log, const std::string& directory);
+
+// $XDG_STATE_HOME/orvo-configure (~/.local/state/orvo-configure without it).
+std::string OperationLogFallbackFolder();
 
 }  // namespace orvo

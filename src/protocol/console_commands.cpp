@@ -280,8 +280,9 @@ int ConsoleCommands::Query(std::uint8_t frameClass, std::uint8_t code, const std
 int ConsoleCommands::ReadItem(std::uint8_t code, std::size_t replySize, MessageBuffer& reply,
                               Connection& connection)
 {
+    // Not 2: that is the console's error reply, which a caller takes for a refusal.
     if (reply.Reserve(replySize) != 0) {
-        return TransferCode(TransferError::kOutOfMemory);
+        return ReceiveStepCode(TransferCode(TransferError::kOutOfMemory));
     }
     return Query(frame_class::kReadItem, code, {}, reply, connection);
 }

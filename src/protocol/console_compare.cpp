@@ -3,6 +3,9 @@
 #include "model/orvo_configure_doc.h"
 #include "protocol/messages.h"
 
+#include <cstdio>
+#include <string_view>
+
 namespace orvo {
 
 namespace {
@@ -45,6 +48,18 @@ int ReadConsoleConfig(const COrvoConfigureDoc& doc, Connection* connection, Mess
 
 namespace {
 
+// "pumps[3].hoses[7].percent" and the like: a field of a hose that the hose frame of the
+// console's pump maker does not carry, so the console never reported it.
+bool NotCarried(const FieldDifference& difference, int consoleMaker)
+{
+    int pump = 0;
+    int hose = 0;
+    char field[32] = {};
+    if (std::sscanf(difference.path.c_str(), "pumps[%d].hoses[%d].%31s", &pump, &hose, field) != 3) return false;
+    const PumpMakerFacts& facts = FactsFor(consoleMaker);
+    return hose >= facts.wireHoses || (!facts.wireHosePercent && std::string_view(field) == "percent");
+}
+
 ConsoleComparison CompareItems(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
                                const SequenceOptions& options, ConfigItems items)
 {
@@ -54,6 +69,9 @@ ConsoleComparison CompareItems(const COrvoConfigureDoc& doc, Connection* connect
     if (comparison.result == 0) {
         comparison.differences = items == kAllConfigItems ? DiffConfigs(console, doc.m_config)
                                                           : DiffConfigs(console, doc.m_config, items);
+        std::erase_if(comparison.differences, [&](const FieldDifference& difference) {
+            return NotCarried(difference, console.pumpMaker);
+        });
     }
     return comparison;
 }

@@ -6,6 +6,12 @@
 
 namespace orvo {
 
+namespace {
+thread_local int t_failAllocations = 0;
+}  // namespace
+
+void MessageBuffer::FailAllocationsForTest(int n) { t_failAllocations = n; }
+
 MessageBuffer::MessageBuffer(std::size_t capacity) { Reserve(capacity); }
 
 MessageBuffer::~MessageBuffer() { Release(); }
@@ -37,7 +43,11 @@ int MessageBuffer::Reserve(std::size_t n)
     if (n == 0) {
         return 0;
     }
-    m_bytes = new (std::nothrow) std::uint8_t[n];
+    if (t_failAllocations > 0) {
+        --t_failAllocations;
+    } else {
+        m_bytes = new (std::nothrow) std::uint8_t[n];
+    }
     if (m_bytes == nullptr) {
         return 1;
     }

@@ -96,6 +96,9 @@ public:
     int Append(std::uint8_t byte);
     void Release();
 
+    // Test seam: the next n allocations of buffers on the calling thread fail.
+    static void FailAllocationsForTest(int n);
+
     const std::uint8_t* bytes() const { return m_bytes; }
     std::uint8_t* bytes() { return m_bytes; }
     std::size_t length() const { return m_length; }

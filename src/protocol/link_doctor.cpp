@@ -3,7 +3,9 @@
 #include "link/connection.h"
 #include "link/modem_answer_loop.h"
 #include "link/network_device.h"
+#include "link/port_access.h"
 #include "link/serial_device.h"
+#include "link/uucp_lock.h"
 #include "model/console_config.h"
 #include "model/value_domains.h"
 #include "protocol/console_commands.h"
@@ -14,7 +16,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <grp.h>
 #include <netdb.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -44,12 +45,6 @@ std::string UserName()
 {
     if (const passwd* pw = ::getpwuid(::geteuid())) return pw->pw_name;
     return "$USER";
-}
-
-std::string GroupName(gid_t gid)
-{
-    if (const group* g = ::getgrgid(gid)) return g->gr_name;
-    return std::to_string(gid);
 }
 
 std::string Program(int pid)
@@ -210,11 +205,8 @@ private:
 
         const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0 && (errno == EACCES || errno == EPERM)) {
-            const std::string group = GroupName(st.st_gid);
-            Add(Check("permission", CheckStatus::kProblem,
-                      UserName() + " may not open " + path + ": not in the " + group + " group",
-                      "sudo usermod -aG " + group + " " + UserName() +
-                          ", then log out and in again (the new group counts from a new login)"));
+            AccessAdvice advice = DeniedAccessAdvice(path);
+            Add(Check("permission", CheckStatus::kProblem, std::move(advice.detail), std::move(advice.remedy)));
             return false;
         }
         if (fd < 0) {
@@ -240,7 +232,21 @@ private:
                       "close the other program; sudo fuser -v " + path + " names it"));
             return false;
         }
-        Add(Check("holders", CheckStatus::kOk, "nobody else holds " + path));
+        const UucpLockHolder lockFile = FindUucpLock(path);
+        if (lockFile.live) {
+            Add(Check("holders", CheckStatus::kProblem,
+                      path + " is locked by " + lockFile.program + " (pid " + std::to_string(lockFile.pid) +
+                          "): " + lockFile.file,
+                      HolderRemedy({{lockFile.pid, lockFile.program}})));
+            return false;
+        }
+        if (lockFile.pid != 0) {
+            Add(Check("holders", CheckStatus::kOk,
+                      "nobody else holds " + path + " (the lock file " + lockFile.file + " is stale: pid " +
+                          std::to_string(lockFile.pid) + " is gone)"));
+        } else {
+            Add(Check("holders", CheckStatus::kOk, "nobody else holds " + path));
+        }
         if (Stop()) return false;
         return LineCheck();
     }
@@ -384,7 +390,7 @@ private:
         if (result != ConnectionError::kNoError) {
             const char* text = ConnectionErrorText(result);
             Add(Check("console", CheckStatus::kProblem, text != nullptr ? text : "Unable to open connection.",
-                      OpenFailureDetail(connection.lastSystemError())));
+                      connection.OpenFailureText()));
             return;
         }
         ConsoleConfig config;

@@ -2,6 +2,7 @@
 
 #include "link/connection.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -126,14 +127,17 @@ int MessageTransfer::Receive(MessageBuffer& buffer, Connection& connection)
         if (buffer.Assign(header.data(), header.size()) != 0) {
             return TransferCode(TransferError::kOutOfMemory);
         }
-        for (std::size_t i = 0; i < dataLength + 1; ++i) {
-            std::uint8_t byte = 0;
-            result = connection.Read(&byte, 1);
+        // The data and the checksum, taken as they arrive but never past what the length says.
+        for (std::size_t left = dataLength + 1; left > 0;) {
+            std::array<std::uint8_t, 512> chunk{};
+            std::size_t got = 0;
+            result = connection.ReadAvailable(chunk.data(), std::min(left, chunk.size()), got);
             if (result != ConnectionError::kNoError) {
                 EmitConnectionError(result);
                 return TransferCode(result);
             }
-            (void)buffer.Append(byte);
+            for (std::size_t i = 0; i < got; ++i) (void)buffer.Append(chunk[i]);
+            left -= got;
         }
 
         if (m_hooks.frameReceived) {

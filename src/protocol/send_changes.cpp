@@ -129,9 +129,17 @@ void RecordSync(COrvoConfigureDoc& doc, const SequenceOptions& options)
     doc.m_bNeedsSync = 0;
 }
 
+std::string MakerName(int maker)
+{
+    const char* text = DomainText(PumpMakerTable(), maker);
+    return text != nullptr && *text != '\0' ? text : "None";
+}
+
 std::string ConfirmText(const ChangeSet& changes)
 {
-    std::string text = "The Orvo holds other values than this system:";
+    std::string text;
+    if (!changes.makerDifference.empty()) text = changes.makerDifference + "\r\n";
+    text += "The Orvo holds other values than this system:";
     for (const std::string& line : ComparisonLines(changes.differences)) {
         text += "\r\n" + line;
     }
@@ -185,6 +193,13 @@ ConsoleComparison ReadBack(const COrvoConfigureDoc& doc, const ChangePlan& plan,
 
 }  // namespace
 
+std::string MakerDifferenceText(const ConsoleConfig& console, const COrvoConfigureDoc& doc)
+{
+    if (console.pumpMaker == doc.m_config.pumpMaker) return {};
+    return "The Orvo reports pump maker " + MakerName(console.pumpMaker) + ", this system " +
+           MakerName(doc.m_config.pumpMaker) + ": every item goes.";
+}
+
 std::string PlannedStep::LogText() const
 {
     std::string text = std::string("Sent ") + UpdateStepName(step);
@@ -221,6 +236,7 @@ ChangePlan PlanChanges(const ConsoleConfig& console, const COrvoConfigureDoc& do
     const bool eight = EightHoses(doc);
     ChangePlan plan;
     plan.scope = scope;
+    plan.otherMaker = every;
     plan.steps.push_back(Planned(Row(UpdateStep::kConfigVersion), file, {}, eight));
     for (const StepRow& row : kSteps) {
         if (row.step == UpdateStep::kConfigVersion || row.step == UpdateStep::kConsoleSetup ||
@@ -327,6 +343,7 @@ ChangeSet WorkOutChanges(ConsoleConfig console, const COrvoConfigureDoc& doc, Co
     changes.console = std::move(console);
     changes.plan = PlanChanges(changes.console, doc, scope);
     changes.differences = PlannedDifferences(changes.console, doc, changes.plan);
+    changes.makerDifference = MakerDifferenceText(changes.console, doc);
     return changes;
 }
 

@@ -47,6 +47,8 @@ struct ChangePlan {
     std::vector<PlannedStep> steps;  // empty: nothing differs
     // The items that were compared; the rest of the console stays as it is.
     ConfigItems scope = kAllConfigItems;
+    // The console reports another pump maker than the system: every item of the scope goes.
+    bool otherMaker = false;
     bool Empty() const { return steps.empty(); }
     bool Limited() const { return scope != kAllConfigItems; }
     // The configuration items the plan changes (the configuration version is none of them, nor
@@ -67,12 +69,17 @@ ChangePlan PlanChanges(const ConsoleConfig& console, const COrvoConfigureDoc& do
 std::vector<FieldDifference> PlannedDifferences(const ConsoleConfig& console, const COrvoConfigureDoc& doc,
                                                 const ChangePlan& plan);
 
+// "The Orvo reports pump maker Tokheim, this system Wayne: every item goes.", or "" when
+// the makers are the same.
+std::string MakerDifferenceText(const ConsoleConfig& console, const COrvoConfigureDoc& doc);
+
 // Steps (a) and (b): the read of the console and what differs. The document is not touched.
 struct ChangeSet {
     int result = 0;         // 0 read; else the result of the failing read, or kNotConnected
     ConsoleConfig console;  // what the console held (doc's values where it reports none)
     ChangePlan plan;
     std::vector<FieldDifference> differences;
+    std::string makerDifference;  // MakerDifferenceText, for the confirmation and a dry run
 };
 ChangeSet PrepareChanges(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
                          const SequenceOptions& options = {}, ConfigItems scope = kAllConfigItems);

@@ -181,6 +181,8 @@ int RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messag
         const Command command = s.tokheimCommand != nullptr && tokheim() ? s.tokheimCommand : s.step.command;
         const int result = (commands.*command)(*connection);
         if (result != 0) {
+            // A stop the user asked for is no failure of the item it cut short.
+            if (StopRequested(options)) return result;
             // What was read so far stays; the document's flags are left alone.
             messages.Information(s.step.failure);
             return result;

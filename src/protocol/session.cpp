@@ -38,6 +38,10 @@ int LogIn(COrvoConfigureDoc& doc, Connection& connection, const SessionOptions& 
     onScratch.hooks() = options.hooks;
 
     for (int attempt = 0; attempt < kLogInAttempts; ++attempt) {
+        // A cancel between two attempts at a silent console ends the log-in there.
+        if (attempt > 0 && options.cancel != nullptr && options.cancel->Cancelled()) {
+            return kLogInWakeUpFailed;
+        }
         if (options.attempt) options.attempt(attempt + 1, kLogInAttempts);
         (void)connection.CheckLineErrors();
         (void)connection.AbortReceive();

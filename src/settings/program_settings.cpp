@@ -1,6 +1,7 @@
 #include "settings/program_settings.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace orvo {
@@ -10,6 +11,14 @@ std::string DefaultDocumentsFolder()
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty()) folder = QDir::homePath();
     return folder.toStdString();
+}
+
+bool EnsureStandardFolder(const std::string& folder)
+{
+    const QString path = QString::fromStdString(folder);
+    if (folder.empty() || QFileInfo(path).isDir()) return !folder.empty();
+    if (folder != DefaultDocumentsFolder()) return false;
+    return QDir().mkpath(path);
 }
 
 ProgramSettings LoadProgramSettings(QSettings& settings)

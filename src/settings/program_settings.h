@@ -37,6 +37,11 @@ inline constexpr const char* kSendChangesOnlyKey = "Send Changes Only";
 // The user's documents folder: a program's own folder is not writable on Linux.
 std::string DefaultDocumentsFolder();
 
+// Creates `folder` when it is the standard documents folder and absent (a minimal install or a
+// fresh chroot has none); any other folder is left as it is, since it may be a drive not yet
+// mounted. True when `folder` is a folder afterwards.
+bool EnsureStandardFolder(const std::string& folder);
+
 // Each missing or unreadable value takes its default.
 ProgramSettings LoadProgramSettings(QSettings& settings);
 // Writes every value but sendChangesOnly, which the Changes dialog keeps with the one below,

@@ -45,4 +45,21 @@ bool SaveConsoleFile(const std::string& path, const ConsoleConfig& config, std::
     return true;
 }
 
+bool SaveStationConsoleFile(const std::string& path, const std::string& identityFrom, const ConsoleConfig& config,
+                            std::string* error)
+{
+    COrvoConfigureDoc doc;
+    if (DocResult opened = doc.OnOpenDocument(identityFrom); !opened.ok) {
+        if (error) *error = Describe(opened);
+        return false;
+    }
+    doc.m_config = config;
+    DocResult result = doc.OnSaveDocument(path);
+    if (!result.ok) {
+        if (error) *error = Describe(result);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace orvo::sim

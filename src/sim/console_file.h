@@ -16,4 +16,9 @@ bool LoadConsoleFile(const std::string& path, ConsoleConfig& config, std::string
 // a new one is named "Simulated console" with a direct connection.
 bool SaveConsoleFile(const std::string& path, const ConsoleConfig& config, std::string* error);
 
+// Writes config into a new system file at path (replacing what is there) with the station
+// identity of the system file at identityFrom, so the two can be compared field by field.
+bool SaveStationConsoleFile(const std::string& path, const std::string& identityFrom, const ConsoleConfig& config,
+                            std::string* error);
+
 }  // namespace orvo::sim

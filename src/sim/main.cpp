@@ -154,10 +154,13 @@ int main(int argc, char** argv)
     options.console.pace = pace;
     quiet = parsed.Has("--quiet");
     for (const options::OptionSpec& entry : SimModemOptionTable()) {
-        if (!parsed.Has(entry.name)) continue;
-        std::string error;
-        if (ApplySimModemOption(entry.name, *parsed.Value(entry.name), modemCli, error) < 0) return Usage(error);
+        for (const std::string& value : parsed.All(entry.name)) {
+            std::string error;
+            if (ApplySimModemOption(entry.name, value, modemCli, error) < 0) return Usage(error);
+        }
     }
+    if (const std::string problem = SimModemUsageProblem(modemCli, !savePath.empty()); !problem.empty())
+        return Usage(problem);
 
     if (!configPath.empty()) {
         std::string error;

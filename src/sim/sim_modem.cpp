@@ -1,5 +1,7 @@
 #include "sim/sim_modem.h"
 
+#include "sim/sim_station.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -33,9 +35,9 @@ std::optional<SimDialOutcome> ParseDialOutcome(const std::string& text)
 }
 
 SimModem::SimModem(ConsoleEngine& console, SimModemOptions options)
-    : m_console(console), m_options(std::move(options))
+    : m_own(console), m_options(std::move(options)), m_console(&console)
 {
-    m_console.SetExpectWakeUp(true);
+    m_console->SetExpectWakeUp(true);
     m_numeric = m_options.storedNumeric;
     m_quiet = m_options.storedQuiet;
     if (m_options.ringing) m_nextRing = SimClock::now() + m_options.ringDelay;
@@ -55,6 +57,13 @@ void SimModem::SetOptions(const SimModemOptions& options)
     } else if (!m_nextRing && m_state == SimModemState::kCommand) {
         m_nextRing = SimClock::now() + m_options.ringDelay;
     }
+}
+
+void SimModem::SetStations(std::map<std::string, ConsoleEngine*> stations)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto& [key, console] : stations) console->SetExpectWakeUp(true);
+    m_stations = std::move(stations);
 }
 
 namespace {
@@ -138,7 +147,7 @@ void SimModem::Feed(std::uint8_t byte, SimTime now)
             return;
         }
         FlushPluses(now);
-        m_console.Receive(std::span(&byte, 1), now);
+        m_console->Receive(std::span(&byte, 1), now);
         return;
     }
     }
@@ -149,7 +158,7 @@ void SimModem::FlushPluses(SimTime now)
     // They were data after all.
     const std::vector<std::uint8_t> pluses(static_cast<std::size_t>(m_pluses), '+');
     m_pluses = 0;
-    if (!pluses.empty()) m_console.Receive(pluses, now);
+    if (!pluses.empty()) m_console->Receive(pluses, now);
 }
 
 void SimModem::CheckEscape(SimTime now)
@@ -190,6 +199,12 @@ void SimModem::OnCommandLine(const std::string& line, SimTime now)
             }
             m_state = SimModemState::kDialling;
             m_nextRing.reset();
+            m_unknownNumber = false;
+            if (!m_stations.empty()) {
+                const auto station = m_stations.find(DialKey(number));
+                m_unknownNumber = station == m_stations.end();
+                if (!m_unknownNumber) m_console = station->second;
+            }
             if (m_options.dialOutcome != SimDialOutcome::kSilent) m_resultAt = now + m_options.connectDelay;
             return;
         }
@@ -259,7 +274,7 @@ void SimModem::EndCall(SimTime now, const char* code)
     m_pluses = 0;
     if (wasCall) {
         ++m_hangUps;
-        m_console.LineReset();
+        m_console->LineReset();
     }
     if (m_options.ringing) m_nextRing = now + m_options.ringDelay;
 }
@@ -271,7 +286,7 @@ void SimModem::GoOnline(SimTime now)
     if (m_options.carrierLossAfter) m_carrierLossAt = now + *m_options.carrierLossAfter;
     m_pluses = 0;
     m_lastRx = now;
-    m_console.LineReset();  // the console waits for the wake-up sequence again
+    m_console->LineReset();  // the console waits for the wake-up sequence again
 }
 
 SimOutput SimModem::TakeDue(SimTime now)
@@ -280,7 +295,9 @@ SimOutput SimModem::TakeDue(SimTime now)
     CheckEscape(now);
     if (m_resultAt && now >= *m_resultAt) {
         m_resultAt.reset();
-        if (m_state == SimModemState::kDialling) {
+        if (m_state == SimModemState::kDialling && m_unknownNumber) {
+            EndCall(now, "NO ANSWER");
+        } else if (m_state == SimModemState::kDialling) {
             switch (m_options.dialOutcome) {
             case SimDialOutcome::kConnect:
                 Say(m_options.connectText, now);
@@ -295,6 +312,7 @@ SimOutput SimModem::TakeDue(SimTime now)
             case SimDialOutcome::kSilent: break;
             }
         } else if (m_state == SimModemState::kAnswering) {
+            m_console = &m_own;  // a call that rings in comes from the modem's own console
             if (m_options.callerHangsUp) {
                 EndCall(now, "NO CARRIER");
             } else {
@@ -309,7 +327,7 @@ SimOutput SimModem::TakeDue(SimTime now)
         m_nextRing = now + m_options.ringInterval;
     }
     if (m_state == SimModemState::kOnline) {
-        SimOutput console = m_console.TakeDue(now);
+        SimOutput console = m_console->TakeDue(now);
         if (!console.bytes.empty()) m_out.emplace_back(now, std::move(console.bytes));
         if (console.hangUp) EndCall(now, "NO CARRIER");
     }
@@ -333,7 +351,7 @@ std::optional<SimTime> SimModem::NextDue() const
     consider(m_carrierLossAt);
     if (m_state == SimModemState::kCommand) consider(m_nextRing);
     if (m_state == SimModemState::kOnline && m_pluses == 3) consider(m_lastPlus + m_options.guardTime);
-    if (m_state == SimModemState::kOnline) consider(m_console.NextDue());
+    if (m_state == SimModemState::kOnline) consider(m_console->NextDue());
     return next;
 }
 
@@ -348,7 +366,7 @@ void SimModem::LineReset()
     m_resultAt.reset();
     m_carrierLossAt.reset();
     m_pluses = 0;
-    m_console.LineReset();
+    m_console->LineReset();
     m_nextRing.reset();
     if (m_options.ringing) m_nextRing = SimClock::now() + m_options.ringDelay;
 }

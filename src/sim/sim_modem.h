@@ -11,6 +11,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -62,6 +63,11 @@ public:
     void DtrDropped(SimTime now);
 
     void SetOptions(const SimModemOptions& options);
+    // A fleet behind the modem: each dialled number (by its DialKey) reaches its own console,
+    // and a number not among them ends in NO ANSWER. Empty (the default): every number reaches
+    // the console the modem was made with, which also takes the calls that ring in. The
+    // consoles must outlive the modem.
+    void SetStations(std::map<std::string, ConsoleEngine*> stations);
     SimModemState State() const;
     std::vector<std::string> Commands() const;  // command lines received, in order
     std::vector<std::string> DialledNumbers() const;
@@ -78,10 +84,13 @@ private:
     void FlushPluses(SimTime now);
     void StartRinging(SimTime now);
 
-    ConsoleEngine& m_console;
+    ConsoleEngine& m_own;
     SimModemOptions m_options;
 
     mutable std::mutex m_mutex;
+    std::map<std::string, ConsoleEngine*> m_stations;
+    ConsoleEngine* m_console;      // the console of the call under way (or of the last one)
+    bool m_unknownNumber = false;  // the dial under way reaches nobody
     SimModemState m_state = SimModemState::kCommand;
     bool m_echo = true;
     bool m_numeric = false;

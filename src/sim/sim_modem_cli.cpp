@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 namespace orvo::sim {
@@ -27,6 +28,13 @@ const options::OptionTable& SimModemOptionTable()
         {"--ring", "", "a call rings in (RING every 2 s) until the program answers it"},
         {"--caller-hangs-up", "", "the ringing caller gives up while being answered (NO CARRIER)"},
         {"--carrier-loss", "MS", "the far end goes away this long after CONNECT (NO CARRIER)"},
+        {"--station", "NUMBER=FILE.ocf[,firmware=TEXT][,serial=TEXT]",
+         "a console of its own for this telephone number, started from\n"
+         "the system file (repeatable); its serial number is SIM- and the\n"
+         "number's digits unless given; a number that is none of the\n"
+         "stations ends in NO ANSWER",
+         0, true},
+        {"--save-dir", "DIR", "on exit, write each station's console into DIR/NUMBER.ocf"},
     };
     return table;
 }
@@ -89,16 +97,81 @@ int ApplySimModemOption(const std::string& name, const std::string& value, SimMo
         cli.modem.storedQuiet = text == "quiet";
     } else if (arg == "--caller-hangs-up") {
         cli.modem.callerHangsUp = true;
+    } else if (arg == "--station") {
+        auto spec = ParseStationSpec(text, error);
+        if (!spec) return -1;
+        for (const SimStationSpec& other : cli.stations) {
+            if (DialKey(other.number) == DialKey(spec->number)) {
+                error = "--station " + spec->number + " is given twice";
+                return -1;
+            }
+        }
+        cli.stations.push_back(std::move(*spec));
+    } else if (arg == "--save-dir") {
+        if (value.empty()) {
+            error = "--save-dir takes a folder";
+            return -1;
+        }
+        cli.saveDir = value;
     } else {
         return 0;
     }
     return 1;
 }
 
+std::string SimModemUsageProblem(const SimModemCli& cli, bool savePathGiven)
+{
+    if (!cli.enabled && !cli.stations.empty()) return "--station needs --modem";
+    if (!cli.saveDir.empty() && cli.stations.empty()) {
+        return savePathGiven ? "--save-dir takes the consoles of --station; --save keeps the one console"
+                             : "--save-dir takes the consoles of --station";
+    }
+    return {};
+}
+
+namespace {
+
+// Each station's console from its file, with the options of the modem's own console (faults,
+// pace, timing) and its frame log lines marked with its number.
+bool StationConsoles(const ConsoleOptions& base, const SimModemCli& cli, std::vector<SimStationOptions>& stations)
+{
+    for (const SimStationSpec& spec : cli.stations) {
+        SimStationOptions station;
+        station.number = spec.number;
+        station.console = base;
+        std::string error;
+        if (!LoadConsoleFile(spec.file, station.console.config, &error)) {
+            std::fprintf(stderr, "orvo-sim: %s: %s\n", spec.file.c_str(), error.c_str());
+            return false;
+        }
+        station.console.firmwareVersion = spec.firmwareVersion.value_or(base.firmwareVersion);
+        station.console.serialNumber = spec.serialNumber.value_or(DerivedSerialNumber(spec.number));
+        if (base.log) {
+            station.console.log = [log = base.log, mark = "[" + spec.number + "] "](const std::string& line) {
+                log(mark + line);
+            };
+            base.log("station " + spec.number + ": " + spec.file + ", firmware " +
+                     station.console.firmwareVersion + ", serial " + station.console.serialNumber);
+        }
+        stations.push_back(std::move(station));
+    }
+    return true;
+}
+
+}  // namespace
+
 int RunSimModemConsole(ConsoleOptions console, const std::string& linkPath, const SimModemCli& cli,
                        const sigset_t& stopSignals, const std::string& savePath)
 {
     SimModemConsoleOptions options;
+    if (!StationConsoles(console, cli, options.stations)) return 1;
+    if (!cli.saveDir.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(cli.saveDir, ec)) {
+            std::fprintf(stderr, "orvo-sim: %s is not a folder\n", cli.saveDir.c_str());
+            return 1;
+        }
+    }
     options.modem = cli.modem;
     options.modem.log = console.log;  // the modem's lines go with the frame log
     options.console = std::move(console);
@@ -115,20 +188,35 @@ int RunSimModemConsole(ConsoleOptions console, const std::string& linkPath, cons
     sigwait(&stopSignals, &signal);
     const ConsoleConfig held = sim.Engine().Config();
     sim.Stop();
-    ReportViolations(sim.Engine());
+    int violations = sim.Engine().Violations();
+    for (const std::string& number : sim.StationNumbers()) violations += sim.Station(number)->Violations();
+    ReportViolationCount(violations);
+    int status = 0;
     if (!savePath.empty()) {
         std::string error;
         if (!SaveConsoleFile(savePath, held, &error)) {
             std::fprintf(stderr, "orvo-sim: %s: %s\n", savePath.c_str(), error.c_str());
-            return 1;
+            status = 1;
         }
     }
-    return 0;
+    if (!cli.saveDir.empty()) {
+        for (const SimStationSpec& spec : cli.stations) {
+            const std::string path =
+                (std::filesystem::path(cli.saveDir) / (DialKey(spec.number) + ".ocf")).string();
+            std::string error;
+            if (!SaveStationConsoleFile(path, spec.file, sim.Station(spec.number)->Config(), &error)) {
+                std::fprintf(stderr, "orvo-sim: %s: %s\n", path.c_str(), error.c_str());
+                status = 1;
+            }
+        }
+    }
+    return status;
 }
 
-void ReportViolations(const ConsoleEngine& engine)
+void ReportViolations(const ConsoleEngine& engine) { ReportViolationCount(engine.Violations()); }
+
+void ReportViolationCount(int count)
 {
-    const int count = engine.Violations();
     std::fprintf(stderr, "orvo-sim: %d protocol violation%s\n", count, count == 1 ? "" : "s");
 }
 

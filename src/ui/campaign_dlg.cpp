@@ -1,6 +1,7 @@
 #include "ui/campaign_dlg.h"
 
 #include "campaign/receipt.h"
+#include "campaign/shown_text.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -90,7 +91,8 @@ CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignStore> store,
     for (const StationRecord& station : stations) {
         const int row = static_cast<int>(m_rowOf.size());
         m_rowOf[station.id] = row;
-        m_table->setItem(row, kName, new QTableWidgetItem(QString::fromStdString(station.systemName)));
+        m_table->setItem(row, kName,
+                         new QTableWidgetItem(QString::fromStdString(campaign::NameText(station.systemName))));
         m_table->setItem(row, kFile, new QTableWidgetItem(QString::fromStdString(station.path)));
         m_table->setItem(row, kState, new QTableWidgetItem);
         ShowStation(station);
@@ -109,6 +111,13 @@ CCampaignDlg::~CCampaignDlg()
 void CCampaignDlg::Start()
 {
     if (m_thread.joinable()) return;
+    // One run per campaign: another window or a terminal may be running it.
+    m_lock = std::make_unique<campaign::CampaignLock>(m_store->Path());
+    if (!m_lock->Locked()) {
+        m_status->setText(QString::fromStdString(m_lock->Refusal(m_store->Name())));
+        m_lock.reset();
+        return;
+    }
     m_finished = false;
     m_summary = {};
     campaign::RunnerOptions options = m_options;
@@ -173,8 +182,12 @@ void CCampaignDlg::ShowStation(const StationRecord& station)
     item->setText(StateShown(station));
     // The whole reason, also where the column cuts it.
     item->setToolTip(item->text());
+    // Only this row changed: the count of stations over moves by at most one.
+    const auto known = m_stateOf.find(station.id);
+    if (known != m_stateOf.end() && Over(known->second)) --m_over;
+    if (Over(station.state)) ++m_over;
     m_stateOf[station.id] = station.state;
-    UpdateProgress();
+    m_progress->setValue(m_over);
 }
 
 QString CCampaignDlg::StateShown(const StationRecord& station) const
@@ -185,26 +198,21 @@ QString CCampaignDlg::StateShown(const StationRecord& station) const
         const QString when =
             QDateTime::fromMSecsSinceEpoch(station.nextAtMs).time().toString(QStringLiteral("HH:mm:ss"));
         QString text = QStringLiteral("waiting for Start, not before %1").arg(when);
-        if (!station.reason.empty()) text += QStringLiteral(" (%1)").arg(QString::fromStdString(station.reason));
+        if (!station.reason.empty())
+            text += QStringLiteral(" (%1)").arg(QString::fromStdString(campaign::ShownText(station.reason)));
         return text;
     }
     if (!running && station.state == StationState::kRunning) {
         // A run that ended without signing it off (the program was killed): Start checks it.
         return QStringLiteral("interrupted on %1; checked at Start").arg(QString::fromStdString(station.link));
     }
-    return QString::fromStdString(station.StateText());
-}
-
-void CCampaignDlg::UpdateProgress()
-{
-    int over = 0;
-    for (const auto& [id, state] : m_stateOf) over += Over(state) ? 1 : 0;
-    m_progress->setValue(over);
+    return QString::fromStdString(campaign::ShownText(station.StateText()));
 }
 
 void CCampaignDlg::RunEnded(const campaign::RunSummary& summary)
 {
     if (m_thread.joinable()) m_thread.join();
+    m_lock.reset();
     m_finished = true;
     m_summary = summary;
     // The file is the record: show what it says now, whatever a queued call still carries.

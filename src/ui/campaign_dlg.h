@@ -3,6 +3,7 @@
 // Resume and Cancel, and the receipt printed (or written as PDF). The runner works on a thread
 // of its own and reports each state change through a queued call, so the window never waits.
 
+#include "campaign/campaign_lock.h"
 #include "campaign/campaign_runner.h"
 #include "operation/qt_messages.h"
 #include "ui/report_printer.h"
@@ -58,7 +59,6 @@ signals:
 private:
     void ShowStation(const campaign::StationRecord& station);
     void RunEnded(const campaign::RunSummary& summary);
-    void UpdateProgress();
     void UpdateButtons();
     // A station's state as this window can vouch for it: a retry or a run only while it runs.
     QString StateShown(const campaign::StationRecord& station) const;
@@ -70,11 +70,13 @@ private:
     std::vector<campaign::CampaignLink> m_links;
     campaign::RunnerOptions m_options;
     std::unique_ptr<campaign::CampaignRunner> m_runner;
+    std::unique_ptr<campaign::CampaignLock> m_lock;  // held while the run works
     std::thread m_thread;
     bool m_finished = false;
     campaign::RunSummary m_summary;
     std::map<std::int64_t, int> m_rowOf;  // station id -> table row
     std::map<std::int64_t, campaign::StationState> m_stateOf;
+    int m_over = 0;                                              // stations done or failed
     std::map<std::int64_t, campaign::StationRecord> m_recordOf;  // as last shown
     ReportPrinter m_printer;
 

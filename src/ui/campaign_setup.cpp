@@ -8,31 +8,18 @@
 
 namespace orvo::ui {
 
-namespace {
-
-std::optional<std::uint16_t> Limit(const QString& text)
-{
-    if (text.trimmed().isEmpty()) return std::nullopt;
-    return campaign::ParsePrice(text.toStdString());
-}
-
-}  // namespace
-
 CampaignSetup LoadCampaignSetup(const ProgramSettings& settings, const SettingsScope& scope)
 {
     CampaignSetup setup;
     auto stored = scope.Open();
     stored->beginGroup(QStringLiteral("Price Limits"));
     for (const QString& key : stored->childKeys()) {
-        // A value with a comma reads back as a list of two.
+        // A value with a comma reads back as a list of two; one that cannot be read as MIN,MAX
+        // refuses the plan.
         const QVariant value = stored->value(key);
-        const QStringList parts = value.typeId() == QMetaType::QStringList
-                                      ? value.toStringList()
-                                      : value.toString().split(QLatin1Char(','));
-        campaign::PriceLimit limit;
-        if (!parts.isEmpty()) limit.min = Limit(parts.value(0));
-        if (parts.size() > 1) limit.max = Limit(parts.value(1));
-        setup.limits[key.toStdString()] = limit;
+        const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
+                                                                      : value.toString();
+        setup.limits[key.toStdString()] = campaign::ReadPriceLimit(text.toStdString());
     }
     stored->endGroup();
 

@@ -71,6 +71,15 @@ bool CChangesMadeDlg::Save()
     return saved.ok;
 }
 
+bool CChangesMadeDlg::SaveAfterSend()
+{
+    COrvoConfigureDoc& doc = m_services.doc;
+    // Never over an edit another program made to the file while the console was updated.
+    const DocResult saved = doc.SaveIfUnchanged(doc.GetPathName());
+    if (!saved.ok) m_services.messages.Warning(saved.message, saved.detail);
+    return saved.ok;
+}
+
 bool CChangesMadeDlg::SaveElsewhere()
 {
     COrvoConfigureDoc& doc = m_services.doc;
@@ -122,9 +131,10 @@ void CChangesMadeDlg::OnContinue()
                               0;
             link.Disconnect();
             if (!sent) failed = true;
-            // The new last-synchronisation text and the cleared flag belong in the file too.
-            else if (updateLocal)
-                Save();
+            // The new last-synchronisation text and the cleared flag belong in the file too;
+            // when the file cannot take them, a place of the user's choosing does.
+            else if (updateLocal && !SaveAfterSend())
+                SaveElsewhere();
         }
     }
 

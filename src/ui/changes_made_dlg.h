@@ -25,6 +25,8 @@ public:
 private:
     // Saves to the document's path; false after the standard failure report.
     bool Save();
+    // The save of the synchronisation after a send: only over the file as it was saved before.
+    bool SaveAfterSend();
     // After a failed save: Save As to a file the user picks; false when cancelled or failed.
     bool SaveElsewhere();
 

@@ -10,10 +10,13 @@
 #include "ui/dialogs/dialog_sizing.h"
 #include "ui/main_frame.h"
 #include "ui/orvo_configure_view.h"
+#include "ui/station_actions.h"
 #include "ui/system_edit_dlg.h"
 #include "ui/test_connection_dlg.h"
 
 #include <QCommandLineParser>
+#include <QStatusBar>
+#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
@@ -65,8 +68,10 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
     const QCommandLineOption version(QStringLiteral("version"),
                                      QStringLiteral("Show the program's name and version."));
     parser.addOption(version);
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A system file to open."),
-                                 QStringLiteral("[FILE.ocf]"));
+    parser.addPositionalArgument(
+        QStringLiteral("file"),
+        QStringLiteral("A system file to open, or a price change to open in the campaign window."),
+        QStringLiteral("[FILE.ocf | CAMPAIGN.orvocampaign]"));
     if (!parser.parse(arguments) || parser.positionalArguments().size() > 1) {
         const QString error = parser.errorText().isEmpty() ? QStringLiteral("Only one system file can be opened.")
                                                            : parser.errorText();
@@ -103,8 +108,9 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
     }
     if (!ModemChosen(m_scope))
         m_settings.modemIndex = ModemBesideSerialPort(m_settings.serialPort, m_scope, m_portMap);
-    // Rewritten at every start; without a writable folder logging is off.
-    m_log.Open(m_settings.defaultDirectory);
+    // Rewritten at every start; a default folder that cannot take it sends it to the state folder.
+    EnsureStandardFolder(m_settings.defaultDirectory);
+    const LogPlace logPlace = OpenOperationLog(m_log, m_settings.defaultDirectory);
     m_viewer = std::make_unique<DesktopTextViewer>(m_scope);
     m_namedMessages = std::make_unique<ContextMessages>(m_messagesOverride != nullptr ? *m_messagesOverride
                                                                                       : m_qtMessages);
@@ -127,7 +133,12 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
     });
     AttachConsoleLink(messages, fileDialogs);
 
-    if (!parser.positionalArguments().isEmpty()) {
+    if (!parser.positionalArguments().isEmpty() && IsPriceChangeFile(parser.positionalArguments().constFirst())) {
+        // Over the main window, once the event loop runs.
+        const QString path = parser.positionalArguments().constFirst();
+        QTimer::singleShot(0, m_frame.get(),
+                           [this, path] { OpenPriceChangeFile(m_frame->View(), path, m_frame.get()); });
+    } else if (!parser.positionalArguments().isEmpty()) {
         if (!m_frame->Commands().OpenDocument(parser.positionalArguments().constFirst(), false)) {
             m_link.reset();
             m_frame.reset();
@@ -138,6 +149,10 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
         m_frame->SetDemoNotice(demoStarted
                                    ? QString::fromLatin1(DemoConsole::StatusText())
                                    : QStringLiteral("Demo mode: the simulated consoles could not be started."));
+    if (logPlace == LogPlace::kFallbackFolder)
+        m_frame->statusBar()->showMessage(
+            QStringLiteral("The operation log is %1: %2 cannot be written.")
+                .arg(QString::fromStdString(m_log.Path()), QString::fromStdString(m_settings.defaultDirectory)));
     m_frame->UpdateTitle();
     m_frame->show();
     return true;

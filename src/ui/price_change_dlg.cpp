@@ -1,7 +1,9 @@
 #include "ui/price_change_dlg.h"
 
 #include "campaign/campaign_runner.h"
+#include "campaign/shown_text.h"
 #include "campaign/station_list.h"
+#include "model/cp1252.h"
 #include "model/orvo_configure_doc.h"
 
 #include <QCheckBox>
@@ -34,10 +36,16 @@ namespace {
 enum Column { kStation, kProduct, kSelf, kMini, kFull, kColumns };
 constexpr int kInitialRows = kProducts;
 
-QString Cell(const QTableWidget* table, int row, int column)
+QString Cell(const QTableWidgetItem* item) { return item != nullptr ? item->text().trimmed() : QString(); }
+
+QString Cell(const QTableWidget* table, int row, int column) { return Cell(table->item(row, column)); }
+
+// A name typed or imported, as system files hold names (Windows-1252); as typed when it has a
+// character they cannot hold, so it matches nothing and is flagged.
+std::string NameCell(const QTableWidget* table, int row, int column)
 {
-    const QTableWidgetItem* item = table->item(row, column);
-    return item != nullptr ? item->text().trimmed() : QString();
+    const std::string text = Cell(table, row, column).toStdString();
+    return Utf8ToCp1252(text).value_or(text);
 }
 
 }  // namespace
@@ -52,9 +60,9 @@ int CampaignPreview::Flags() const
 
 std::string CampaignPreview::Text() const
 {
-    std::string text;
+    std::string text = std::string(kPreviewNote) + "\n";
     for (const StationPreview& s : stations) {
-        text += s.systemName + " (" + s.path + ")\n";
+        text += NameText(s.systemName) + " (" + s.path + ")\n";
         if (!s.error.empty()) text += "  ! " + s.error + "\n";
         for (const std::string& line : s.plan.ChangeLines()) text += "  " + line + "\n";
         for (const std::string& flag : s.plan.flags) text += "  ! " + flag + "\n";
@@ -167,7 +175,7 @@ PriceImport CPriceChangeDlg::Rows() const
 {
     PriceImport import;
     for (int row = 0; row < m_prices->rowCount(); ++row) {
-        const std::string product = Cell(m_prices, row, kProduct).toStdString();
+        const std::string product = NameCell(m_prices, row, kProduct);
         bool anyPrice = false;
         for (int column = kSelf; column <= kFull; ++column)
             anyPrice = anyPrice || !Cell(m_prices, row, column).isEmpty();
@@ -177,7 +185,7 @@ PriceImport CPriceChangeDlg::Rows() const
         }
         PriceRow price;
         price.line = row + 1;
-        price.station = Cell(m_prices, row, kStation).toStdString();
+        price.station = NameCell(m_prices, row, kStation);
         int number = 0;
         const auto [end, failure] = std::from_chars(product.data(), product.data() + product.size(), number);
         if (failure == std::errc() && end == product.data() + product.size()) {
@@ -217,10 +225,10 @@ bool CPriceChangeDlg::ImportCsv(const std::string& text)
     SetRowCount(std::max(kInitialRows, static_cast<int>(import.rows.size())));
     int row = 0;
     for (const PriceRow& price : import.rows) {
-        m_prices->item(row, kStation)->setText(QString::fromStdString(price.station));
+        m_prices->item(row, kStation)->setText(QString::fromStdString(NameText(price.station)));
         m_prices->item(row, kProduct)
             ->setText(price.productNumber > 0 ? QString::number(price.productNumber)
-                                              : QString::fromStdString(price.productName));
+                                              : QString::fromStdString(NameText(price.productName)));
         for (int kind = 0; kind < kPriceKinds; ++kind) {
             const auto& value = price.prices[static_cast<std::size_t>(kind)];
             m_prices->item(row, kSelf + kind)

@@ -157,18 +157,28 @@ StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent)
         const QString path = view.fileDialogs().OpenFileName(
             parent, QStringLiteral("Open Price Change"), QString::fromStdString(view.Settings().defaultDirectory),
             QStringLiteral("Price changes (*%1)").arg(QString::fromLatin1(campaign::kCampaignExtension)));
-        if (path.isEmpty()) return;
-        std::unique_ptr<campaign::CampaignStore> store;
-        try {
-            store = campaign::CampaignStore::Open(QFile::encodeName(path).toStdString());
-        } catch (const campaign::CampaignStoreError& error) {
-            view.messages().Error("Unable to open the price change " + QFile::encodeName(path).toStdString() + ".",
-                                  error.what());
-            return;
-        }
-        RunCampaign(view, std::move(store), parent, false);
+        if (!path.isEmpty()) OpenPriceChangeFile(view, path, parent);
     };
     return actions;
+}
+
+bool OpenPriceChangeFile(COrvoConfigureView& view, const QString& path, QWidget* parent)
+{
+    std::unique_ptr<campaign::CampaignStore> store;
+    try {
+        store = campaign::CampaignStore::Open(QFile::encodeName(path).toStdString());
+    } catch (const campaign::CampaignStoreError& error) {
+        view.messages().Error("Unable to open the price change " + QFile::encodeName(path).toStdString() + ".",
+                              error.what());
+        return false;
+    }
+    RunCampaign(view, std::move(store), parent, false);
+    return true;
+}
+
+bool IsPriceChangeFile(const QString& path)
+{
+    return path.endsWith(QString::fromLatin1(campaign::kCampaignExtension), Qt::CaseInsensitive);
 }
 
 }  // namespace orvo::ui

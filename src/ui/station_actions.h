@@ -11,4 +11,10 @@ class COrvoConfigureView;
 
 StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent);
 
+// Opens the price change at path in the campaign window, started at once; false, after telling
+// the user why, when it cannot be opened. The desktop program does this for a campaign file
+// given on its command line (as the file manager does).
+bool OpenPriceChangeFile(COrvoConfigureView& view, const QString& path, QWidget* parent);
+bool IsPriceChangeFile(const QString& path);
+
 }  // namespace orvo::ui

@@ -4,106 +4,16 @@
 #include "campaign/campaign_store.h"
 #include "campaign/price_plan.h"
 #include "campaign_fixture.h"
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "process_fixture.h"
 
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <thread>
 
 namespace orvo::campaign {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Starts program with these arguments, standard output into out and standard error into
-// log, XDG_CONFIG_HOME at config.
-pid_t Start(const std::string& program, const std::vector<std::string>& args, const std::string& config,
-            const std::string& out, const std::string& log)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        if (outFd >= 0) dup2(outFd, 1);
-        if (logFd >= 0) dup2(logFd, 2);
-        std::vector<char*> argv;
-        std::string path = program;
-        argv.push_back(path.data());
-        std::vector<std::string> copy = args;
-        for (std::string& arg : copy) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return child;
-}
-
-pid_t Spawn(const std::vector<std::string>& args, const std::string& config, const std::string& log)
-{
-    return Start(ORVOCONF_PATH, args, config, log, log);
-}
-
-int WaitExit(pid_t child, std::chrono::seconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-}
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Lines of the console's frame log that contain both texts.
-int Count(const std::string& log, const std::string& text, const std::string& also)
-{
-    std::istringstream in(Slurp(log));
-    int count = 0;
-    for (std::string line; std::getline(in, line);) {
-        count += line.find(text) != std::string::npos && line.find(also) != std::string::npos ? 1 : 0;
-    }
-    return count;
-}
-
-// orvo-sim as a process of its own, paced like a 9600 baud line, logging every frame.
-struct SimProcess {
-    pid_t pid = -1;
-    std::string out, log, device;
-    SimProcess(const std::string& folder, const std::string& config)
-        : out(folder + "/sim.out"), log(folder + "/sim.log")
-    {
-        pid = Start(ORVO_SIM_PATH, {"--pace", "--config", config}, folder, out, log);
-        for (int i = 0; i < 500 && device.empty(); ++i) {
-            std::this_thread::sleep_for(10ms);
-            std::istringstream in(Slurp(out));
-            std::getline(in, device);
-        }
-    }
-    ~SimProcess()
-    {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-    // Frames the console took in ("rx <" lines with their bytes; ACK and NAK carry none).
-    int Frames() const { return Count(log, " rx < ", ": 02 "); }
-    int PriceWrites() const { return Count(log, " rx < ", "class 12 code 04 "); }
-};
 
 constexpr int kStations = 4;
 
@@ -125,7 +35,9 @@ TEST_P(KillAndRerun, LeavesEveryStationDoneExactlyOnce)
     std::string csv = "station,product,self\n";
     for (int i = 0; i < kStations; ++i) {
         const std::string name = "station-" + std::to_string(i);
-        args.push_back(test::SaveStation(folder.path, name + ".ocf", test::StationDoc(name)));
+        COrvoConfigureDoc doc = test::StationDoc(name);
+        doc.m_strTelephone = "555-010" + std::to_string(i);  // four stations, each its own
+        args.push_back(test::SaveStation(folder.path, name + ".ocf", doc));
         csv += name + ",1,2.0" + std::to_string(50 + i) + "\n";
     }
     {
@@ -168,6 +80,44 @@ TEST_P(KillAndRerun, LeavesEveryStationDoneExactlyOnce)
     // Running it once more does nothing.
     EXPECT_EQ(WaitExit(Spawn(run, config, log), 30s), 0);
     EXPECT_EQ(console.PriceWrites(), kStations);
+}
+
+// A run killed during a call leaves the simulated modem online: a pseudo-terminal carries no DTR
+// to hang it up. The next run finds it deaf to its initialisation, escapes, hangs up and goes on.
+TEST(KillAndRerunModem, AModemLeftOnlineIsHungUpAndTheStationDone)
+{
+    test::TempFolder folder;
+    const std::string config = folder.path + "/config";
+    const std::string log = folder.path + "/orvoconf.log";
+    COrvoConfigureDoc doc = test::StationDoc("dialled");
+    doc.m_bDirectConnection = 0;
+    const std::string station = test::SaveStation(folder.path, "dialled.ocf", doc);
+    {
+        std::ofstream(folder.path + "/p.csv") << "station,product,self\ndialled,1,2.059\n";
+    }
+    ASSERT_EQ(
+        WaitExit(Spawn({"campaign", "new", folder.path + "/dial", "--prices", folder.path + "/p.csv", station},
+                       config, log),
+                 30s),
+        0)
+        << Slurp(log);
+    SimProcess modem(folder.path, station, {"--modem", "--connect-delay", "100"});
+    ASSERT_FALSE(modem.device.empty()) << Slurp(modem.log);
+
+    const std::vector<std::string> run = {"campaign",   "run", folder.path + "/dial", "--modem", modem.device,
+                                          "--pause-ms", "50"};
+    const pid_t first = Spawn(run, config, log);
+    // Killed as soon as the call is up: the modem is online.
+    const auto connected = [&modem] { return Count(modem.log, "modem > CONNECT", "") > 0; };
+    for (int i = 0; i < 10000 && !connected(); ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(connected()) << Slurp(log) << Slurp(modem.log);
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+
+    EXPECT_EQ(WaitExit(Spawn(run, config, log), 90s), 0) << Slurp(log) << Slurp(modem.log);
+    EXPECT_EQ(modem.PriceWrites(), 1) << Slurp(log);
+    auto store = CampaignStore::Open(folder.path + "/dial.orvocampaign");
+    for (const StationRecord& s : store->Stations()) EXPECT_EQ(s.state, StationState::kDone) << s.systemName;
 }
 
 // Ten frames per station: three to log in (1-3), the console setup read (4), the price read

@@ -49,13 +49,48 @@ TEST(Preview, FlagsPricesOutsideTheLimitsAndProductsTheStationHasNot)
                                          limits);
     const std::vector<std::string> expected = {
         "line 4: this station has no product \"Kerosene\"",
-        "line 5: this station has no product 6",
+        "line 5: product 6 (Fuel Product 06) is on no tank or hose of this station",
         "product 1 (Regular) Self 0.999 is below the limit 1.000",
         "product 1 (Regular) Mini 2.600 is above the limit 2.500",
         "product 3 (Diesel) Self 1.990 is above the limit 1.950",
     };
     EXPECT_EQ(plan.flags, expected);
     EXPECT_EQ(plan.prices.size(), 2u);  // flagged products are not planned
+}
+
+TEST(Preview, ALimitThatCannotBeReadRefusesTheProductNamingTheSetting)
+{
+    const struct Case {
+        const char* text;
+        std::optional<std::uint16_t> min, max;
+        bool readable;
+    } cases[] = {
+        {"1.000,2.500", 1000, 2500, true},
+        {",2.5", std::nullopt, 2500, true},
+        {"1.5,", 1500, std::nullopt, true},
+        {"1.5", 1500, std::nullopt, true},
+        {"", std::nullopt, std::nullopt, true},
+        {"1.000-2.000", std::nullopt, std::nullopt, false},
+        {"1,500;2,500", std::nullopt, std::nullopt, false},
+        {"2.5,1.0", std::nullopt, std::nullopt, false},
+        {"cheap,", std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const PriceLimit limit = ReadPriceLimit(c.text);
+        EXPECT_EQ(limit.min, c.min) << c.text;
+        EXPECT_EQ(limit.max, c.max) << c.text;
+        EXPECT_EQ(!limit.unreadable.has_value(), c.readable) << c.text;
+    }
+    PriceLimits limits;
+    limits["Regular"] = ReadPriceLimit("1.000-2.000");
+    const StationPlan plan = PlanStation(StationDoc("North"), "north",
+                                         Rows("product,self\nRegular,9.999\nDiesel,1.959\n"), limits);
+    EXPECT_EQ(plan.flags,
+              std::vector<std::string>{"the setting \"Price Limits/Regular\" (\"1.000-2.000\") cannot be "
+                                       "read; give MIN,MAX such as 1.500,2.999: product 1 (Regular) "
+                                       "cannot be checked"});
+    ASSERT_EQ(plan.WithinLimits().size(), 1u);
+    EXPECT_EQ(plan.WithinLimits()[0].product, 3);
 }
 
 TEST(Preview, StationRowsOverrideRowsForAllAndUnknownStationsAreFlagged)
@@ -68,6 +103,54 @@ TEST(Preview, StationRowsOverrideRowsForAllAndUnknownStationsAreFlagged)
     EXPECT_EQ(second.prices[1].after[0], 2300);
     EXPECT_EQ(UnmatchedStationRows(rows, {{"North", "north-1"}, {"Second", "north-2"}}),
               std::vector<std::string>{"line 5: the station \"West\" is not chosen"});
+}
+
+TEST(Preview, PlansOnlyTheCellsARowGives)
+{
+    // Product 3's Self price only: Mini and Full are no part of the plan, whatever the file holds.
+    const StationPlan plan = PlanStation(StationDoc("North", 1999, 2199, 2399), "north",
+                                         Rows("product,self,mini,full\n3,1.859,,\n"), {});
+    ASSERT_EQ(plan.prices.size(), 1u);
+    EXPECT_TRUE(plan.prices[0].Planned(0));
+    EXPECT_FALSE(plan.prices[0].Planned(1));
+    EXPECT_FALSE(plan.prices[0].Planned(2));
+    // Over the console's own prices only the planned cell changes.
+    EXPECT_EQ(plan.prices[0].Over({2389, 0, 0}), (PriceTriple{1859, 0, 0}));
+}
+
+TEST(Preview, FlagsRowsThatCannotMeanOneCellOfOneProduct)
+{
+    COrvoConfigureDoc station = StationDoc("North");
+    station.m_config.SetTank(1, 0, 0);                  // Premium is on no tank now
+    station.m_config.SetProduct(4, "P95", "3");         // a product named "3"
+    station.m_config.SetProduct(5, "S95", "S\xFCper");  // Süper, on a tank
+    station.m_config.SetTank(5, 6, 1000000);
+    const struct Case {
+        const char* csv;
+        std::vector<std::string> flags;
+    } cases[] = {
+        {"product,self\n2,2.000\n", {"line 2: product 2 (Premium) is on no tank or hose of this station"}},
+        {"product,self\n3,2.000\n",
+         {"line 2: the product \"3\" is ambiguous: product 3, or product 5 (3) by its name; give the product's "
+          "number"}},
+        // The same cell by number and by name, or by the system name and the file name.
+        {"product,self\n1,2.000\nregular,2.100\n", {"line 2 and line 3 both set product 1 (Regular) Self"}},
+        {"station,product,mini\nNorth,1,2.000\nnorth-1,1,2.100\n",
+         {"line 2 and line 3 both set product 1 (Regular) Mini"}},
+        // Names compared as the file holds them, whatever their case.
+        {"product,self\nsüper,2.000\n", {}},
+    };
+    for (const Case& c : cases) {
+        const StationPlan plan = PlanStation(station, "north-1", Rows(c.csv), {});
+        EXPECT_EQ(plan.flags, c.flags) << c.csv;
+        if (!c.flags.empty()) {
+            EXPECT_TRUE(plan.WithinLimits().empty()) << c.csv;
+        }
+    }
+    const StationPlan accented = PlanStation(station, "north-1", Rows("product,self\nsüper,2.000\n"), {});
+    ASSERT_EQ(accented.prices.size(), 1u);
+    EXPECT_EQ(accented.prices[0].product, 6);
+    EXPECT_EQ(accented.ChangeLines(), std::vector<std::string>{"product 6 (Süper) Self: 0.000 -> 2.000"});
 }
 
 TEST(StationList, ListsSystemFilesOfAFolderTreeWithoutHistoryCopies)
@@ -157,8 +240,38 @@ TEST(CampaignFile, IsAWalDatabaseWithFullSyncThatKeepsPlanAndAttempts)
     EXPECT_NE(receipt.find("interrupted"), std::string::npos) << receipt;
     const std::string csv = ReceiptCsv(*store);
     EXPECT_EQ(csv.substr(0, csv.find('\r')),
-              "station,file,product,product name,price,old,new,state,verified,link,reason");
+              "station,file,product,product name,price,old,new,state,verified,link,reason,console");
     EXPECT_NE(csv.find("North,/s/north.ocf,1,Regular,Self,1.999,2.049,done,"), std::string::npos) << csv;
+}
+
+TEST(Receipt, IsNothingASpreadsheetWouldRunAndSaysEachThingOnce)
+{
+    TempFolder folder;
+    PlannedPrice price{1, "-Diesel", {1999, 2099, 2199}, {2049, 2099, 2199}};
+    std::vector<NewStation> stations = {{"/s/a.ocf", "=HYPERLINK(\"http://x\")", "", true, {price}},
+                                        {"/s/b.ocf", "@SUM(A1)", "", true, {price}},
+                                        {"/s/c.ocf", "+1", "", true, {price}},
+                                        {"/s/d.ocf", "\tTab", "", true, {price}},
+                                        {"/s/e.ocf", "\rReturn", "", true, {price}},
+                                        {"/s/f.ocf", "Caf\xE9 Nord", "", true, {price}}};
+    auto store = CampaignStore::Create(folder.path + "/r.orvocampaign", "r", stations, 1000);
+    const std::int64_t attempt = store->BeginAttempt(6, "COM1", false, 2000);
+    AttemptEnd end;
+    end.result = "done: already held";
+    end.verification = "already held";
+    end.verifiedAtMs = 3000;
+    store->EndAttempt(attempt, 6, end, 3000);
+
+    const std::string csv = ReceiptCsv(*store);
+    for (const char* cell :
+         {"\"'=HYPERLINK(\"\"http://x\"\")\",/s/a.ocf,1,'-Diesel,", "'@SUM(A1),/s/b.ocf,", "'+1,/s/c.ocf,",
+          "'\tTab,/s/d.ocf,", "\"'\rReturn\",/s/e.ocf,", "Café Nord,/s/f.ocf,1,'-Diesel,Self,1.999,2.049,done,"}) {
+        EXPECT_NE(csv.find(cell), std::string::npos) << cell << "\n" << csv;
+    }
+    const std::string text = ReceiptText(*store);
+    EXPECT_NE(text.find("\nCafé Nord (/s/f.ocf)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("on COM1: done: already held\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("already held, already held"), std::string::npos) << text;
 }
 
 TEST(CampaignFile, RefusesWhatIsNotACampaign)

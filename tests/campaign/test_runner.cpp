@@ -1,8 +1,10 @@
 // Running campaigns against simulated consoles: what is sent, retries, failures that are not
 // retried, pause, cancel, and the check after an interrupted run.
 #include "campaign/campaign_runner.h"
+#include "campaign/receipt.h"
 #include "campaign_fixture.h"
 #include "link/connection.h"
+#include "model/console_identity.h"
 #include "model/system_history.h"
 #include "protocol/console_commands.h"
 #include "protocol/frame.h"
@@ -10,6 +12,7 @@
 #include "sim/simulated_console.h"
 
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -164,6 +167,73 @@ TEST_F(Fleet, RefusedAndUnverifiedSendsFailWithoutRetry)
     EXPECT_EQ(PricesOf(kept.m_config, 1)[0], 1999);
 }
 
+TEST_F(Fleet, AnotherConsoleThanTheStationsIsSentNothing)
+{
+    const COrvoConfigureDoc file = StationDoc("x");
+    const std::vector<PlannedPrice> plan = {Plan(file, 1, {2049, 2149, 2249})};
+    AddStation("swapped", file, plan);
+    AddStation("fresh", file, plan);
+    ASSERT_EQ(RecordConsole(stations[0].path, {"SIM-0000099", "ORV 4.12"}), "");
+    CreateStore();
+    CampaignRunner runner(*store, Ports(1), Options());
+    const RunSummary summary = runner.Run();
+    EXPECT_EQ(summary.failed, 1);
+    EXPECT_EQ(summary.done, 1);
+    EXPECT_EQ(Station(0).StateText(),
+              "failed: another console answered (serial SIM-0000001, this station's console is SIM-0000099)");
+    EXPECT_EQ(store->Attempts(Station(0).id).size(), 1u) << "not tried again";
+    EXPECT_EQ(consoleOf.at(Station(0).path)->Engine().WritesStored(kPriceCode), 0);
+    EXPECT_EQ(consoleOf.at(Station(0).path)->Engine().WritesStored(item_code::kConfigVersion), 0);
+    EXPECT_EQ(RecordedConsole(Station(0).path)->serialNumber, "SIM-0000099");
+    // A station with none recorded takes the first console it meets.
+    EXPECT_EQ(consoleOf.at(Station(1).path)->Engine().WritesStored(kPriceCode), 1);
+    ASSERT_TRUE(RecordedConsole(Station(1).path).has_value());
+    EXPECT_EQ(RecordedConsole(Station(1).path)->serialNumber, "SIM-0000001");
+}
+
+TEST_F(Fleet, TheReceiptNamesEachPlannedCellAsTheConsoleHeldIt)
+{
+    const COrvoConfigureDoc file = StationDoc("x", 1999, 2199, 2399);
+    // The console lost product 3's Mini and Full and holds another Self than the file.
+    COrvoConfigureDoc console = file;
+    SetPricesOf(console.m_config, 3, {2389, 0, 0});
+    SetPricesOf(console.m_config, 1, {2049, 2099, 2199});
+    AddStation("south", console, {Plan(file, 3, {1859, 2499, 2599}), Plan(file, 1, {2049, 2099, 2199})});
+    CreateStore();
+    CampaignRunner runner(*store, Ports(1), Options());
+    EXPECT_EQ(runner.Run().done, 1);
+    EXPECT_EQ(PricesOf(consoleOf.begin()->second->Config(), 3), (PriceTriple{1859, 0, 0}));
+    const AttemptRecord attempt = store->Attempts(Station(0).id).at(0);
+    EXPECT_EQ(attempt.differencesSent, std::vector<std::string>{"product 3 (Diesel) Self: 2.389 -> 1.859"});
+    const std::string receipt = ReceiptText(*store);
+    EXPECT_NE(receipt.find("  product 3 (Diesel) Self: 2.399 -> 1.859\n"), std::string::npos) << receipt;
+    EXPECT_NE(receipt.find("    sent product 3 (Diesel) Self: file 2.399, console 2.389 -> 1.859\n"),
+              std::string::npos)
+        << receipt;
+    EXPECT_NE(receipt.find("    product 1 (Regular) Self: file 1.999, console 2.049, as planned\n"),
+              std::string::npos)
+        << receipt;
+    EXPECT_EQ(receipt.find("Mini"), std::string::npos) << receipt;
+    EXPECT_NE(ReceiptCsv(*store).find(",Diesel,Self,2.399,1.859,done,"), std::string::npos);
+    EXPECT_NE(ReceiptCsv(*store).find(",COM1,,2.389\r\n"), std::string::npos) << ReceiptCsv(*store);
+}
+
+TEST_F(Fleet, TheReceiptSaysWhetherTheConsoleRefusedTheWriteOrLostTheReadBack)
+{
+    const COrvoConfigureDoc file = StationDoc("x");
+    const std::vector<PlannedPrice> plan = {Plan(file, 1, {2049, 2149, 2249})};
+    AddStation("refuses", file, plan, "12/04:nak:*");    // answers, and refuses every transmission
+    AddStation("mute", file, plan, "11/04:ignore:*@2");  // answers the first read, not the read-back
+    CreateStore();
+    RunnerOptions options = Options();
+    options.attempts = 1;
+    CampaignRunner runner(*store, Ports(1), options);
+    EXPECT_EQ(runner.Run().failed, 2);
+    EXPECT_EQ(Station(0).StateText(), "failed: refused the price write");
+    EXPECT_EQ(Station(1).StateText(), "failed: took it; the read-back was lost");
+    EXPECT_EQ(consoleOf.at(Station(1).path)->Engine().WritesStored(kPriceCode), 1);
+}
+
 TEST_F(Fleet, AStationThatWasRunningIsComparedBeforeAnythingIsSentAgain)
 {
     const COrvoConfigureDoc file = StationDoc("x");
@@ -190,25 +260,39 @@ TEST_F(Fleet, AStationThatWasRunningIsComparedBeforeAnythingIsSentAgain)
     EXPECT_EQ(store->Attempts(Station(1).id)[1].result, "done");
 }
 
-TEST_F(Fleet, ASystemFileGoneMeanwhileIsNamedInTheResult)
+TEST_F(Fleet, AStationWhoseFileIsGoneOrNoLongerASystemFileFailsAndNothingIsSent)
 {
     const COrvoConfigureDoc file = StationDoc("x");
     AddStation("moved", file, {Plan(file, 1, {2049, 2149, 2249})});
+    AddStation("notes", file, {Plan(file, 1, {2049, 2149, 2249})});
     CreateStore();
     std::filesystem::remove(Station(0).path);
+    const std::string notes = "Call the owner before the price change.\n";
+    std::ofstream(Station(1).path, std::ios::trunc) << notes;
     CampaignRunner runner(*store, Ports(1), Options());
-    EXPECT_EQ(runner.Run().done, 1);
-    const std::string result = store->Attempts(Station(0).id).at(0).result;
-    EXPECT_EQ(result.rfind("done; the system file was not updated: ", 0), 0u) << result;
-    EXPECT_EQ(consoleOf.at(Station(0).path)->Engine().WritesStored(kPriceCode), 1);
+    EXPECT_EQ(runner.Run().failed, 2);
+    EXPECT_EQ(Station(0).StateText(), "failed: the system file " + Station(0).path + " is gone");
+    EXPECT_EQ(Station(1).StateText(), "failed: " + Station(1).path + " is not a system file.");
+    for (std::size_t i = 0; i < 2; ++i) {
+        const sim::SimulatedConsole& console = *consoleOf.at(Station(i).path);
+        EXPECT_EQ(console.Engine().WritesStored(kPriceCode), 0);
+        EXPECT_EQ(console.Engine().FramesReceived(), 0) << "nothing was sent to " << Station(i).path;
+    }
+    // The user's text is never overwritten with a system file.
+    std::ifstream in(Station(1).path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), notes);
 }
 
 TEST(CampaignRunner, RetriesLineFailuresUpToTheLimitAndNamesTheCode)
 {
     TempFolder folder;
     PlannedPrice price{1, "Regular", {1999, 2099, 2199}, {2049, 2099, 2199}};
-    auto store = CampaignStore::Create(folder.path + "/c.orvocampaign", "c",
-                                       {{folder.path + "/a.ocf", "A", "555", false, {price}}}, 1);
+    COrvoConfigureDoc file = StationDoc("A");
+    file.m_bDirectConnection = 0;
+    file.m_strTelephone = "555";
+    auto store = CampaignStore::Create(
+        folder.path + "/c.orvocampaign", "c",
+        {{test::SaveStation(folder.path, "a.ocf", file), "A", "555", false, {price}}}, 1);
     RunnerOptions options;
     options.retryWait = 5ms;
     std::atomic<int> calls{0};
@@ -245,8 +329,10 @@ TEST(CampaignRunner, PauseHoldsNewStationsAndCancelLetsTheRunningOneFinish)
     TempFolder folder;
     PlannedPrice price{1, "Regular", {1999, 2099, 2199}, {2049, 2099, 2199}};
     std::vector<NewStation> stations;
-    for (int i = 0; i < 3; ++i)
-        stations.push_back({folder.path + "/" + std::to_string(i) + ".ocf", "S", "", true, {price}});
+    for (int i = 0; i < 3; ++i) {
+        const std::string file = test::SaveStation(folder.path, std::to_string(i) + ".ocf", StationDoc("S"));
+        stations.push_back({file, "S", "555-0100", true, {price}});
+    }
     auto store = CampaignStore::Create(folder.path + "/c.orvocampaign", "c", stations, 1);
 
     // A fake link and console: the connection is never used by the fake send.
@@ -289,7 +375,9 @@ TEST(CampaignRunner, PauseHoldsNewStationsAndCancelLetsTheRunningOneFinish)
 TEST_F(Fleet, ABusyStationIsRetriedThenDone)
 {
     TempFolder files;
-    const COrvoConfigureDoc file = StationDoc("Busy");
+    COrvoConfigureDoc file = StationDoc("Busy");
+    file.m_bDirectConnection = 0;
+    file.m_strTelephone = "555-0142";
     const std::string path = test::SaveStation(files.path, "busy.ocf", file);
     sim::SimModemConsoleOptions simOptions;
     simOptions.console.config = file.m_config;

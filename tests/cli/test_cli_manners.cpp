@@ -1,5 +1,6 @@
 // Terminal manners of orvoconf in-process: --version, --quiet, the password asked twice on a
 // terminal, and the progress line only where the error stream is a terminal.
+#include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/terminal_progress.h"
 #include "cli_support.h"
@@ -37,6 +38,33 @@ TEST(CliManners, VersionAndHelp)
     EXPECT_TRUE(Has(help.out, "Exit status:")) << help.out;
     // --quiet alone is no command.
     EXPECT_EQ(test::RunOrvoconf({"--quiet"}).code, kExitUsage);
+}
+
+TEST(CliManners, EveryVerbsHelpEndsWithItsOwnExitStatuses)
+{
+    for (const auto& command : Commands()) {
+        const std::string verb = command->Name();
+        SCOPED_TRACE(verb);
+        const Outcome help = test::RunOrvoconf({verb, "--help"});
+        ASSERT_EQ(help.code, kExitOk);
+        const std::string statuses = ExitStatusHelp(command->ExitStatuses());
+        ASSERT_GE(help.out.size(), statuses.size());
+        EXPECT_EQ(help.out.substr(help.out.size() - statuses.size()), statuses) << help.out;
+        // The statuses are said once, and no verb speaks for diff and compare.
+        EXPECT_EQ(help.out.find("Exit status"), help.out.size() - statuses.size()) << help.out;
+        if (verb != "diff" && verb != "compare") {
+            EXPECT_FALSE(Has(help.out, "diff, compare")) << help.out;
+        }
+        for (const ExitStatus& row : command->ExitStatuses()) {
+            EXPECT_TRUE(Has(statuses, "  " + std::to_string(row.code) + " ")) << statuses;
+        }
+    }
+    const Outcome send = test::RunOrvoconf({"send", "--help"});
+    EXPECT_TRUE(Has(send.out, "  130  ")) << send.out;
+    const std::size_t changes = send.out.find("orvoconf send FILE --changes");
+    ASSERT_NE(changes, std::string::npos);
+    EXPECT_LT(send.out.find("--pause-ms", changes), send.out.find("Logs in", changes)) << send.out;
+    EXPECT_TRUE(Has(send.out, "--accept-console")) << send.out;
 }
 
 TEST(CliManners, TheProgressLineIsWipedBeforeAnythingElseIsWritten)

@@ -299,6 +299,35 @@ TEST_F(FileCommands, ApplyRefusesTheFirstBadValueAndLeavesTheFileUntouched)
     EXPECT_EQ(Orvoconf({"apply", path, File("none.json")}).code, kExitFailure);
 }
 
+TEST_F(FileCommands, TheProgramsOwnDatabaseIsNoSystemFileForAnyVerb)
+{
+    const std::string journal = File("copy.orvocampaign");
+    const std::string bytes = std::string("SQLite format 3\0", 16) + std::string(2000, '\0') + "[System]\r\n";
+    WriteAll(journal, bytes);
+    WriteAll(File("ns.json"), R"({"systemName": "Other"})");
+    const std::string system = MakeSystem("st.ocf");
+    const std::vector<std::vector<std::string>> runs = {
+        {"apply", journal, File("ns.json")},
+        {"dump", journal},
+        {"normalize", journal, File("out.ocf")},
+        {"report", journal, "--output", "-"},
+        {"diff", journal, system},
+        {"history", journal},
+        {"send", journal, "--yes", "--port", "/dev/null"},
+        {"send", journal, "--changes", "--yes", "--port", "/dev/null"},
+        {"retrieve", journal, "--port", "/dev/null"},
+        {"compare", journal, "--port", "/dev/null"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[0]);
+        const Outcome r = Orvoconf(args);
+        EXPECT_NE(r.code, kExitOk);
+        EXPECT_NE(r.err.find(journal + " is not a system file."), std::string::npos) << r.err;
+        EXPECT_EQ(Slurp(journal), bytes) << "never written";
+    }
+    EXPECT_FALSE(std::filesystem::exists(File("out.ocf")));
+}
+
 TEST_F(FileCommands, DiffListsTheFieldsThatDiffer)
 {
     const std::string a = MakeSystem("a.ocf");

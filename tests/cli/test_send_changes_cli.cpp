@@ -151,5 +151,112 @@ TEST_F(SendChangesCli, ExitCodesSayWhetherAnythingWasSent)
     }
 }
 
+TEST_F(SendChangesCli, AnotherConsoleIsRefusedUntilItIsAccepted)
+{
+    for (const bool changes : {false, true}) {
+        SCOPED_TRACE(changes ? "send --changes" : "send");
+        fs::remove(file + ".console");
+        console->Engine().SetIdentity("ORV 4.12", "SIM-0000001");
+        doc.m_config = Station();
+        doc.m_config.SetPrices(2, 2049, 2099, 2199);
+        Save();
+        std::vector<std::string> args = {"send", file, "--port", port, "--pause-ms", "0", "--yes"};
+        if (changes) args.push_back("--changes");
+        // None recorded: the first console met is the station's.
+        Outcome r = test::RunOrvoconf(args);
+        ASSERT_EQ(r.code, kExitOk) << r.err;
+        ASSERT_TRUE(fs::exists(file + ".console"));
+
+        console->Engine().SetIdentity("ORV 4.12", "SIM-0000002");
+        doc.m_config.SetPrices(2, 2059, 2099, 2199);
+        Save();
+        const std::string saved = Slurp(file);
+        const int writes = Writes();
+        r = test::RunOrvoconf(args);
+        EXPECT_EQ(r.code, kExitUsage);
+        EXPECT_NE(r.err.find("another console answered (serial SIM-0000002, this station's console is "
+                             "SIM-0000001)"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("--accept-console"), std::string::npos) << r.err;
+        EXPECT_EQ(Writes(), writes) << "nothing was written";
+        EXPECT_EQ(Slurp(file), saved);
+        EXPECT_EQ(console->Config().priceAssignment[2].selfPrice, 2049);
+
+        args.push_back("--accept-console");
+        r = test::RunOrvoconf(args);
+        ASSERT_EQ(r.code, kExitOk) << r.err;
+        EXPECT_EQ(console->Config().priceAssignment[2].selfPrice, 2059);
+        args.pop_back();
+        doc.m_config.SetPrices(2, 2069, 2099, 2199);
+        Save();
+        r = test::RunOrvoconf(args);
+        EXPECT_EQ(r.code, kExitOk) << "the accepted console is the station's now: " << r.err;
+    }
+}
+
+TEST_F(SendChangesCli, AHistoryEntrySentMarksItsSystemAsNeedingSynchronisation)
+{
+    doc.m_config.SetPrices(2, 2049, 2099, 2199);
+    Save();
+    ASSERT_EQ(Send({"--yes"}).code, kExitOk);
+    const std::vector<HistoryEntry> entries = ListHistory(file);
+    const auto before = std::find_if(entries.begin(), entries.end(),
+                                     [](const HistoryEntry& e) { return e.kind == HistoryKind::kBeforeSend; });
+    ASSERT_NE(before, entries.end());
+    COrvoConfigureDoc synced;
+    ASSERT_TRUE(synced.OnOpenDocument(file).ok);
+    ASSERT_EQ(synced.m_bNeedsSync, 0);
+
+    const Outcome back = test::RunOrvoconf(
+        {"send", before->path, "--changes", "--port", port, "--yes", "--pause-ms", "0"});
+    ASSERT_EQ(back.code, kExitOk) << back.err;
+    EXPECT_EQ(console->Config().priceAssignment[2].selfPrice, 1999);
+    EXPECT_NE(back.err.find(file + " now needs synchronising"), std::string::npos) << back.err;
+    COrvoConfigureDoc after;
+    ASSERT_TRUE(after.OnOpenDocument(file).ok);
+    EXPECT_EQ(after.m_bNeedsSync, 1);
+    EXPECT_EQ(after.m_config.priceAssignment[2].selfPrice, 2049) << "the system keeps its own values";
+    EXPECT_EQ(after.m_strLastSync, synced.m_strLastSync);
+}
+
+TEST_F(SendChangesCli, AnotherPumpMakerOnTheConsoleSendsEveryItemAndKeepsTheFilesMaker)
+{
+    constexpr int kGilbarco = 3;
+    doc.m_config.pumpMaker = kGilbarco;
+    Save();
+    const Outcome dry = Send({"--dry-run"});
+    ASSERT_EQ(dry.code, kExitOk) << dry.err;
+    EXPECT_NE(dry.out.find("The Orvo reports pump maker Wayne, this system Gilbarco: every item goes.\n"),
+              std::string::npos)
+        << dry.out;
+    EXPECT_EQ(dry.out.find("No differences."), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("  price assignment: "), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("  receipt header: "), std::string::npos) << dry.out;
+
+    const Outcome asked = Send({}, "n\n", true);
+    EXPECT_EQ(asked.code, kExitUsage);
+    EXPECT_NE(asked.err.find("the pump makers differ"), std::string::npos) << asked.err;
+
+    const Outcome sent = Send({"--yes"});
+    ASSERT_EQ(sent.code, kExitOk) << sent.err;
+    EXPECT_EQ(console->Config().pumpMaker, kGilbarco);
+    COrvoConfigureDoc after;
+    ASSERT_TRUE(after.OnOpenDocument(file).ok);
+    EXPECT_EQ(after.m_config.pumpMaker, kGilbarco);
+    EXPECT_EQ(after.m_bNeedsSync, 0);
+}
+
+TEST_F(SendChangesCli, AMissingFileGivesTheSameStatusWithAndWithoutChanges)
+{
+    const std::string missing = (work / "missing.ocf").string();
+    const Outcome full = test::RunOrvoconf({"send", missing, "--port", port, "--yes"});
+    const Outcome changes = test::RunOrvoconf({"send", missing, "--changes", "--port", port, "--yes"});
+    EXPECT_EQ(full.code, kExitUsage);
+    EXPECT_EQ(changes.code, full.code);
+    EXPECT_EQ(changes.err, full.err);
+    EXPECT_NE(full.err.find(missing + " was not found."), std::string::npos) << full.err;
+}
+
 }  // namespace
 }  // namespace orvo::cli

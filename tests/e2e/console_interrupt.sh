@@ -56,4 +56,11 @@ stop
 start --faults '11/03:silence'
 interrupt TERM 143 3 retrieve "$work/station.ocf" --port "$device"
 stop
+
+# SIGTERM inside an item of many frames (the hose assignment, pump by pump): the item the signal
+# cut short is not reported as a failure of its own.
+start --pace
+interrupt TERM 143 8 retrieve "$work/station.ocf" --port "$device"
+[ "$(cat "$work/cli.err")" = "Interrupted." ] || fail "retrieve said more than Interrupted.: $(cat "$work/cli.err")"
+stop
 echo "interrupt end-to-end: ok"

@@ -60,7 +60,7 @@ if [ -f "$completion" ]; then
       COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
       COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
       _orvoconf orvoconf "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
-      printf "%s\n" "${COMPREPLY[@]}" | sort' _ "$completion" "$data/completion/orvoconf" "$@")
+      printf "%s\n" "${COMPREPLY[@]}" | sort' _ "$completion" "$built/completion/orvoconf" "$@")
   }
   [ "$(complete_words orvoconf re)" = "$(printf 'report\nretrieve')" ] || fail "verbs: $(complete_words orvoconf re)"
   [ "$(complete_words orvoconf --quiet se)" = "send" ] || fail "verb after --quiet"
@@ -69,8 +69,10 @@ if [ -f "$completion" ]; then
   [ "$(complete_words orvoconf send '')" = "$(printf 'north.ocf\nsouth.ocf')" ] \
     || fail "system files: $(complete_words orvoconf send '')"
   complete_words orvoconf send --v | grep -qx -- --verify || fail "send options"
-  [ "$(complete_words orvoconf password '')" = "$(printf -- '-\nattendant\nmanager')" ] \
+  [ "$(complete_words orvoconf password '')" = "$(printf -- 'attendant\nmanager')" ] \
     || fail "password: $(complete_words orvoconf password '')"
+  [ "$(complete_words orvoconf password manager '')" = "-" ] \
+    || fail "password manager: $(complete_words orvoconf password manager '')"
 else
   skipped+=(bash-completion)
 fi

@@ -100,5 +100,26 @@ TEST(WaitReady, SignalsDoNotStretchTheDeadline)
     ::sigaction(SIGUSR1, &previous, nullptr);
 }
 
+// A time-out that ends before its deadline shortens every guard time measured with it.
+TEST(WaitReady, ATimeOutNeverEndsBeforeItsDeadline)
+{
+    const auto now = Clock::now();
+    EXPECT_EQ(fdio::MsUntil(now + std::chrono::microseconds(999500)), 1000);
+    EXPECT_EQ(fdio::MsUntil(now - milliseconds(1)), 0);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const int cancel = fdio::OpenCancelEvent();
+    ASSERT_GE(cancel, 0);
+    for (int i = 0; i < 20; ++i) {
+        const auto deadline = Clock::now() + milliseconds(5) + std::chrono::microseconds(50 * i + 500);
+        const fdio::Readiness r = fdio::WaitReady(pipeFds[0], fdio::Want::kRead, cancel, deadline);
+        EXPECT_EQ(r.status, IoStatus::kTimedOut);
+        EXPECT_GE(Clock::now(), deadline) << "wait " << i;
+    }
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    ::close(cancel);
+}
+
 }  // namespace
 }  // namespace orvo

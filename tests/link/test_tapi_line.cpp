@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -296,6 +297,33 @@ TEST_F(LineFixture, AQuietProfileIsMadeToTalkAfterItsReset)
     EXPECT_EQ(device->WrittenText(), "ATQ0V1E0\rATZ\rATQ0V1E0\rATE0V1X4&C1&D2S0=0\r");
 }
 
+// A modem left online (its program killed mid-call, no DTR to drop) passes the init on to the
+// far end and answers nothing until the escape: the line escapes with silence on both sides,
+// hangs up and initialises once more.
+TEST_F(LineFixture, AModemLeftOnlineIsEscapedHungUpAndInitialisedAgain)
+{
+    device->hasModemLines = false;
+    device->answersCommands = false;
+    device->escapeAnswered = false;
+    std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> writes;
+    device->onWrite = [&](const std::vector<std::uint8_t>& bytes) {
+        const std::string text(bytes.begin(), bytes.end());
+        writes.emplace_back(text, std::chrono::steady_clock::now());
+        if (text == "+++") {
+            device->answersCommands = true;  // back in command mode
+            device->Feed(kOk);
+        }
+    };
+    auto line = OpenLine();
+    ASSERT_TRUE(line->lineOpen()) << line->FailureDetail();
+    EXPECT_EQ(device->WrittenText(), "ATQ0V1E0\r+++ATH0\rATQ0V1E0\rATZ\rATQ0V1E0\rATE0V1X4&C1&D2S0=0\r");
+    ASSERT_GE(writes.size(), 3u);
+    const auto guard = ShortTimings().guard;
+    EXPECT_GE(writes[1].second - writes[0].second, guard);  // silence before the escape
+    EXPECT_GE(writes[2].second - writes[1].second, guard);  // and after it
+    EXPECT_EQ(writes[1].first, "+++");
+}
+
 TEST_F(LineFixture, UnansweredDialIsAbortedByACharacter)
 {
     device->Reply("", "\r\nNO CARRIER\r\n");  // the aborting CR ends an empty line
@@ -322,6 +350,25 @@ TEST_F(LineFixture, OnlineCallHangsUpByEscapeWithoutModemLines)
     ASSERT_NE(escape, std::string::npos) << written;
     EXPECT_NE(written.find("ATH0\r", escape), std::string::npos) << written;
     EXPECT_EQ(line->callHandle(), 0u);
+}
+
+// The escape comes only after the guard time and a margin of silence, measured on the
+// monotonic clock, whatever the waits in between do (this device's reads end at once).
+TEST_F(LineFixture, TheEscapeWaitsTheGuardTimeAndAMarginAfterTheLastByte)
+{
+    device->Reply("ATDT1", "\r\nCONNECT\r\n");
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> writes;
+    device->onWrite = [&](const test::Bytes& bytes) {
+        writes.emplace_back(std::chrono::steady_clock::now(), std::string(bytes.begin(), bytes.end()));
+    };
+    auto line = OpenLine();
+    ASSERT_EQ(line->Dial(std::string("1"), HayesChat::After(1s)), 0);
+    EXPECT_EQ(line->DropCall(1000ms), 0);
+    const auto escape = std::find_if(writes.begin(), writes.end(),
+                                     [](const auto& w) { return w.second == "+++"; });
+    ASSERT_NE(escape, writes.end());
+    ASSERT_NE(escape, writes.begin());
+    EXPECT_GE(escape->first - std::prev(escape)->first, ShortTimings().guard + 20ms);
 }
 
 TEST_F(LineFixture, OnlineCallHangsUpByDtrWhenCarrierDrops)

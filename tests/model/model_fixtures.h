@@ -109,6 +109,14 @@ inline void WriteAll(const std::string& path, const std::string& bytes)
 // process as an ordinary user (nobody, 65534). Returns body's result, or -1 when the child could
 // not become that user or died.
 inline constexpr uid_t kOrdinaryUser = 65534;
+
+// A skip ends only the function it is written in, so this is a macro for the test body: a helper
+// function that skipped would let the test go on and fail where it needs root.
+#define ORVO_NEED_ROOT()                                                                   \
+    do {                                                                                   \
+        if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root"; \
+    } while (false)
+
 inline int AsOrdinaryUser(const std::function<int()>& body)
 {
     const pid_t child = ::fork();

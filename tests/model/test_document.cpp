@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -237,6 +238,68 @@ TEST_F(DocumentTest, SavingAFileAnotherWriterHoldsIsASharingViolation)
     EXPECT_EQ(ReadAll(path), "old");
     ::close(holder);
     EXPECT_TRUE(doc.OnSaveDocument(path).ok);
+}
+
+TEST_F(DocumentTest, TheSaveAfterAnExchangeNeverUndoesAnEditMadeMeanwhile)
+{
+    const std::string path = m_dir.File("st.ocf");
+    COrvoConfigureDoc original = MakeFullSystem(5);
+    ASSERT_TRUE(original.OnSaveDocument(path).ok);
+
+    struct Case {
+        const char* name;
+        bool fromFile;  // the document was opened from path (else a new document)
+        std::function<void()> meanwhile;
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", true, [] {}, true},
+        {"edited by another program", true,
+         [&] {
+             COrvoConfigureDoc other;
+             ASSERT_TRUE(other.OnOpenDocument(path).ok);
+             other.m_strLocation = "Edited meanwhile";
+             ASSERT_TRUE(other.OnSaveDocument(path).ok);
+         },
+         false},
+        {"removed", true, [&] { std::filesystem::remove(path); }, false},
+        {"new, and still absent", false, [&] { std::filesystem::remove(path); }, true},
+        {"new, and made meanwhile", false, [&] { WriteAll(path, "[System]\r\n"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(original.OnSaveDocument(path).ok);
+        COrvoConfigureDoc doc;
+        if (c.fromFile) {
+            ASSERT_TRUE(doc.OnOpenDocument(path).ok);
+        } else {
+            doc.OnNewDocument();
+        }
+        c.meanwhile();
+        const bool existed = std::filesystem::exists(path);
+        const std::string before = existed ? ReadAll(path) : std::string();
+        doc.m_strSystemName = "After the exchange";
+        doc.SetModifiedFlag(true);
+        const DocResult result = doc.SaveIfUnchanged(path);
+        EXPECT_EQ(result.ok, c.saved) << result.message;
+        if (c.saved) {
+            COrvoConfigureDoc reread;
+            ASSERT_TRUE(reread.OnOpenDocument(path).ok);
+            EXPECT_EQ(reread.m_strSystemName, "After the exchange");
+            // A second save goes against what the first one wrote.
+            doc.m_strSystemName = "Again";
+            EXPECT_TRUE(doc.SaveIfUnchanged(path).ok);
+        } else {
+            EXPECT_TRUE(result.changedMeanwhile);
+            EXPECT_EQ(result.message,
+                      path + " was changed while the console was being updated; it was not saved.");
+            EXPECT_TRUE(doc.IsModified());
+            EXPECT_EQ(std::filesystem::exists(path), existed);
+            if (existed) {
+                EXPECT_EQ(ReadAll(path), before) << "the other program's file stays";
+            }
+        }
+    }
 }
 
 TEST_F(DocumentTest, ReportGoesNextToTheSystemFile)

@@ -34,10 +34,6 @@ protected:
         m_doc = MakeFullSystem(2);
         m_bytes = WriteSystemFile(m_doc);
     }
-    static void NeedRoot()
-    {
-        if (::geteuid() != 0) GTEST_SKIP() << "switching to another user needs root";
-    }
     static struct stat Stat(const std::string& path)
     {
         struct stat info {};
@@ -52,7 +48,7 @@ protected:
 
 TEST_F(FileRulesTest, AFileTheUserMayNotWriteIsRefusedAndLeftAsItWas)
 {
-    NeedRoot();
+    ORVO_NEED_ROOT();
     struct Case {
         const char* name;
         mode_t mode;
@@ -81,7 +77,7 @@ TEST_F(FileRulesTest, AFileTheUserMayNotWriteIsRefusedAndLeftAsItWas)
 
 TEST_F(FileRulesTest, OwnerGroupModeHardLinksAndSymlinksAreKept)
 {
-    NeedRoot();
+    ORVO_NEED_ROOT();
     const std::string path = m_dir.File("user.ocf");
     WriteAll(path, "old");
     ASSERT_EQ(::chown(path.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
@@ -111,7 +107,7 @@ TEST_F(FileRulesTest, OwnerGroupModeHardLinksAndSymlinksAreKept)
 
 TEST_F(FileRulesTest, AWritableFileInAFolderTheUserCannotWriteIsSavedInPlace)
 {
-    NeedRoot();
+    ORVO_NEED_ROOT();
     const std::string path = m_dir.File("shared.ocf");
     WriteAll(path, "old");
     ASSERT_EQ(::chown(path.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
@@ -133,7 +129,7 @@ TEST_F(FileRulesTest, AWritableFileInAFolderTheUserCannotWriteIsSavedInPlace)
 
 TEST_F(FileRulesTest, AnotherUsersSymlinkInAStickySharedFolderIsNotFollowed)
 {
-    NeedRoot();
+    ORVO_NEED_ROOT();
     const std::string shared = m_dir.File("shared");
     std::filesystem::create_directory(shared);
     ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
@@ -208,6 +204,18 @@ TEST_F(FileRulesTest, WhatCannotBeASystemFileIsRefusedQuickly)
     COrvoConfigureDoc doc;
     EXPECT_TRUE(doc.OnOpenDocument(fits).ok);
     EXPECT_EQ(doc.m_strSystemName, m_doc.m_strSystemName);
+
+    // The program's own campaign journal begins with the SQLite header.
+    const std::string journal = m_dir.File("copy.orvocampaign");
+    WriteAll(journal, std::string("SQLite format 3\0", 16) + std::string(4080, '\x01') + "\r\n[System]\r\n");
+    bool recent = false;
+    COrvoConfigureDoc other = m_doc;
+    other.SetRecentFileHook([&recent](const std::string&) { recent = true; });
+    const DocResult foreign = other.OnOpenDocument(journal);
+    EXPECT_FALSE(foreign.ok);
+    EXPECT_EQ(foreign.message, journal + " is not a system file.");
+    EXPECT_EQ(other.m_strSystemName, m_doc.m_strSystemName) << "left as it was";
+    EXPECT_FALSE(recent) << "never a recent file";
 
     const DocResult intoFifo = m_doc.OnSaveDocument(fifo);
     EXPECT_FALSE(intoFifo.ok);

@@ -202,6 +202,17 @@ TEST_F(ConsoleCommandsTest, ErrorReplyGivesTwoAndLeavesTheSerialNumber)
     EXPECT_EQ(device->writes.back(), Bytes{ACK});
 }
 
+TEST_F(ConsoleCommandsTest, AReadThatCannotAllocateIsNoErrorReply)
+{
+    // The buffer is made inside the read; its allocation fails before anything is sent.
+    MessageBuffer::FailAllocationsForTest(1);
+    const int result = commands.ReadPriceAssignment(*connection);
+    MessageBuffer::FailAllocationsForTest(0);
+    EXPECT_NE(result, kConsoleErrorReply);
+    EXPECT_EQ(result, ReceiveStepCode(TransferCode(TransferError::kOutOfMemory)));
+    EXPECT_TRUE(device->Frames().empty());
+}
+
 TEST_F(ConsoleCommandsTest, FailedFirmwareQueryLeavesItEmpty)
 {
     config.firmwareVersion = {'o', 'l', 'd'};

@@ -59,6 +59,20 @@ TEST_F(ConsoleCompareTest, TwoEditedPricesAreExactlyTheDifferences)
     EXPECT_EQ(doc.m_config.priceAssignment[2].selfPrice, 2049);  // the file's value stays
 }
 
+TEST_F(ConsoleCompareTest, AnEightHoseConsoleIsNotComparedOnPercentagesItsFramesDoNotCarry)
+{
+    // The file keeps blend percentages the Tokheim hose frame has no place for.
+    const HoseSetup hose = doc.m_config.pumpSetup[1].hoses[0];
+    ASSERT_EQ(doc.m_config.SetHose(1, 0, hose.product, hose.firstTank, 2, 40), 0);
+    ASSERT_EQ(doc.m_config.SetHose(4, 7, 1, 1, 0, 100), 0);
+    const SendOutcome sent = SendToConsole(doc, connection.get(), messages, sequence, true);
+    ASSERT_TRUE(sent.Succeeded(true));
+    const ConsoleComparison comparison = CompareWithConsole(doc, connection.get(), messages, sequence);
+    ASSERT_EQ(comparison.result, 0);
+    EXPECT_EQ(ComparisonLines(comparison.differences), std::vector<std::string>{});
+    EXPECT_EQ(doc.m_config.pumpSetup[1].hoses[0].percent, 40) << "the file's value stays";
+}
+
 TEST_F(ConsoleCompareTest, AFailedReadIsReportedWithItsOwnBox)
 {
     Faults("11/04:nak:4");

@@ -101,12 +101,16 @@ TEST(LinkDoctor, AUserOutsideTheDevicesGroupIsToldHowToJoinIt)
     PseudoTerminal pty;
     ASSERT_EQ(pty.Open(), 0);
     ASSERT_EQ(::chmod(pty.SlavePath().c_str(), 0660), 0);  // owner and group only, as a serial port
+    // A group that may read and write the device is the remedy; the root group never is.
+    const group* dialout = ::getgrnam("dialout");
+    if (dialout == nullptr) GTEST_SKIP() << "no dialout group";
+    ASSERT_EQ(::chown(pty.SlavePath().c_str(), static_cast<uid_t>(-1), dialout->gr_gid), 0);
     const std::string text = DiagnoseInChild(pty.SlavePath(), true);
     EXPECT_NE(text.find("ok       device: "), std::string::npos) << text;
     EXPECT_NE(text.find("problem  permission: nobody may not open " + pty.SlavePath() + ": not in the "),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("remedy: sudo usermod -aG "), std::string::npos) << text;
+    EXPECT_NE(text.find("remedy: sudo usermod -aG dialout "), std::string::npos) << text;
     EXPECT_NE(text.find("new login"), std::string::npos) << text;
 }
 

@@ -1,0 +1,405 @@
+#include "campaign/pg_campaign_store.h"
+
+#include <iterator>
+#include <sstream>
+#include <type_traits>
+
+namespace orvo::campaign {
+
+namespace {
+
+// Every lease and time stamp is on the database's clock, so machines whose clocks differ agree.
+constexpr const char* kNow = "(floor(extract(epoch FROM clock_timestamp()) * 1000))::bigint";
+
+// Ordered migrations: element i takes the schema from version i to version i + 1.
+const char* const kMigrations[] = {
+    R"(
+CREATE TABLE campaign (id BIGSERIAL PRIMARY KEY, name TEXT NOT NULL UNIQUE, created BIGINT NOT NULL);
+CREATE SEQUENCE claim_fence;
+CREATE TABLE station (
+  id BIGSERIAL PRIMARY KEY, campaign_id BIGINT NOT NULL REFERENCES campaign(id), path TEXT NOT NULL,
+  system_name TEXT NOT NULL, telephone TEXT NOT NULL, direct BOOLEAN NOT NULL, state TEXT NOT NULL,
+  reason TEXT NOT NULL DEFAULT '', attempts INTEGER NOT NULL DEFAULT 0, next_at BIGINT NOT NULL DEFAULT 0,
+  link TEXT NOT NULL DEFAULT '', verified_at BIGINT NOT NULL DEFAULT 0,
+  check_first BOOLEAN NOT NULL DEFAULT FALSE, fence BIGINT NOT NULL DEFAULT 0,
+  lease_until BIGINT NOT NULL DEFAULT 0);
+CREATE INDEX station_campaign ON station (campaign_id, state);
+CREATE TABLE planned_price (
+  station_id BIGINT NOT NULL REFERENCES station(id), product INTEGER NOT NULL, product_name TEXT NOT NULL,
+  old_self INTEGER NOT NULL, old_mini INTEGER NOT NULL, old_full INTEGER NOT NULL,
+  new_self INTEGER NOT NULL, new_mini INTEGER NOT NULL, new_full INTEGER NOT NULL,
+  PRIMARY KEY (station_id, product));
+CREATE TABLE attempt (
+  id BIGSERIAL PRIMARY KEY, station_id BIGINT NOT NULL REFERENCES station(id), fence BIGINT NOT NULL,
+  started BIGINT NOT NULL, ended BIGINT NOT NULL DEFAULT 0, link TEXT NOT NULL,
+  is_check BOOLEAN NOT NULL DEFAULT FALSE, result TEXT NOT NULL DEFAULT '',
+  differences_sent TEXT NOT NULL DEFAULT '', verification TEXT NOT NULL DEFAULT '');
+CREATE INDEX attempt_station ON attempt (station_id);
+)",
+};
+static_assert(std::size(kMigrations) == kPgSchemaVersion);
+
+// Any number that names our schema lock; two programs creating the schema at once queue on it.
+constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7242016)";
+
+constexpr const char* kStationColumns =
+    "s.id, s.path, s.system_name, s.telephone, s.direct, s.state, s.reason, s.attempts, s.next_at, s.link, "
+    "s.verified_at, s.check_first";
+
+std::string Number(std::int64_t value) { return std::to_string(value); }
+std::string Flag(bool value) { return value ? "true" : "false"; }
+
+StationState StateFromName(const std::string& name)
+{
+    for (int i = 0; i <= static_cast<int>(StationState::kFailed); ++i) {
+        if (name == StationStateName(static_cast<StationState>(i))) return static_cast<StationState>(i);
+    }
+    throw CampaignStoreError("unknown station state \"" + name + "\" in the campaign database");
+}
+
+StationRecord StationFrom(const PgRows& rows, int row)
+{
+    StationRecord s;
+    s.id = rows.Int(row, 0);
+    s.path = rows.Text(row, 1);
+    s.systemName = rows.Text(row, 2);
+    s.telephone = rows.Text(row, 3);
+    s.direct = rows.Text(row, 4) == "t";
+    s.state = StateFromName(rows.Text(row, 5));
+    s.reason = rows.Text(row, 6);
+    s.attempts = static_cast<int>(rows.Int(row, 7));
+    s.nextAtMs = rows.Int(row, 8);
+    s.link = rows.Text(row, 9);
+    s.verifiedAtMs = rows.Int(row, 10);
+    s.checkFirst = rows.Text(row, 11) == "t";
+    return s;
+}
+
+PlannedPrice PriceFrom(const PgRows& rows, int row, int first)
+{
+    PlannedPrice price;
+    price.product = static_cast<int>(rows.Int(row, first));
+    price.productName = rows.Text(row, first + 1);
+    for (int kind = 0; kind < kPriceKinds; ++kind) {
+        price.before[static_cast<std::size_t>(kind)] = static_cast<std::uint16_t>(rows.Int(row, first + 2 + kind));
+        price.after[static_cast<std::size_t>(kind)] = static_cast<std::uint16_t>(rows.Int(row, first + 5 + kind));
+    }
+    return price;
+}
+
+std::string Join(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+std::vector<std::string> Split(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// BEGIN ... COMMIT, rolled back when the body throws (unless the server is gone anyway).
+template <typename Body>
+auto InTransaction(PgConnection& db, Body&& body)
+{
+    db.Exec("BEGIN");
+    try {
+        if constexpr (std::is_void_v<decltype(body())>) {
+            body();
+            db.Exec("COMMIT");
+        } else {
+            auto result = body();
+            db.Exec("COMMIT");
+            return result;
+        }
+    } catch (...) {
+        if (db.Healthy()) {
+            try {
+                db.Exec("ROLLBACK");
+            } catch (const PgError&) {
+            }
+        }
+        throw;
+    }
+}
+
+// libpq's failures as the store's, so the front ends handle both stores alike.
+template <typename Body>
+auto Guarded(Body&& body)
+{
+    try {
+        return body();
+    } catch (const SupersededClaim&) {
+        throw;
+    } catch (const PgError& error) {
+        if (error.Lost()) throw DatabaseLost(error.what());
+        throw CampaignStoreError(error.what());
+    }
+}
+
+}  // namespace
+
+PgCampaignStore::PgCampaignStore(std::unique_ptr<PgConnection> db, std::int64_t campaignId, std::string name)
+    : m_db(std::move(db)), m_campaignId(campaignId), m_name(std::move(name))
+{
+}
+
+void PgCampaignStore::EnsureSchema(PgConnection& db)
+{
+    InTransaction(db, [&] {
+        db.Exec(kSchemaLock);
+        db.Exec("CREATE TABLE IF NOT EXISTS orvo_schema (version INTEGER NOT NULL)");
+        PgRows rows = db.Exec("SELECT coalesce(max(version), 0) FROM orvo_schema");
+        const std::int64_t version = rows.Int(0, 0);
+        if (version > kPgSchemaVersion) {
+            throw CampaignStoreError("the campaign database has schema version " + Number(version) +
+                                     ", newer than this program knows (" + Number(kPgSchemaVersion) + ")");
+        }
+        for (std::int64_t step = version; step < kPgSchemaVersion; ++step) db.ExecScript(kMigrations[step]);
+        if (version < kPgSchemaVersion) {
+            db.Exec("DELETE FROM orvo_schema");
+            db.Exec("INSERT INTO orvo_schema (version) VALUES ($1)", {Number(kPgSchemaVersion)});
+        }
+    });
+}
+
+std::unique_ptr<PgCampaignStore> PgCampaignStore::Create(const std::string& conninfo, const std::string& name,
+                                                         const std::vector<NewStation>& stations)
+{
+    return Guarded([&] {
+        auto db = std::make_unique<PgConnection>(conninfo);
+        EnsureSchema(*db);
+        const std::int64_t id = InTransaction(*db, [&] {
+            PgRows taken = db->Exec("SELECT 1 FROM campaign WHERE name = $1", {name});
+            if (taken.Count() > 0) throw CampaignStoreError("the campaign \"" + name + "\" already exists");
+            const std::int64_t campaign = db->Exec(
+                                                std::string("INSERT INTO campaign (name, created) VALUES ($1, ") +
+                                                    kNow + ") RETURNING id",
+                                                {name})
+                                              .Int(0, 0);
+            for (const NewStation& station : stations) {
+                const std::int64_t stationId =
+                    db->Exec(
+                          "INSERT INTO station (campaign_id, path, system_name, telephone, direct, state) "
+                          "VALUES ($1, $2, $3, $4, $5, 'pending') RETURNING id",
+                          {Number(campaign), station.path, station.systemName, station.telephone,
+                           Flag(station.direct)})
+                        .Int(0, 0);
+                for (const PlannedPrice& price : station.planned) {
+                    std::vector<std::optional<std::string>> values = {Number(stationId), Number(price.product),
+                                                                      price.productName};
+                    for (std::uint16_t before : price.before) values.emplace_back(Number(before));
+                    for (std::uint16_t after : price.after) values.emplace_back(Number(after));
+                    db->Exec("INSERT INTO planned_price VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)", values);
+                }
+            }
+            return campaign;
+        });
+        return std::unique_ptr<PgCampaignStore>(new PgCampaignStore(std::move(db), id, name));
+    });
+}
+
+std::unique_ptr<PgCampaignStore> PgCampaignStore::Open(const std::string& conninfo, const std::string& name)
+{
+    return Guarded([&] {
+        auto db = std::make_unique<PgConnection>(conninfo);
+        // Opening to read creates nothing: a database without our schema holds no campaign.
+        if (db->Exec("SELECT to_regclass('orvo_schema') IS NULL").Text(0, 0) == "t") {
+            throw CampaignStoreError("there is no campaign \"" + name + "\" in the database");
+        }
+        EnsureSchema(*db);
+        PgRows rows = db->Exec("SELECT id FROM campaign WHERE name = $1", {name});
+        if (rows.Count() == 0) throw CampaignStoreError("there is no campaign \"" + name + "\" in the database");
+        return std::unique_ptr<PgCampaignStore>(new PgCampaignStore(std::move(db), rows.Int(0, 0), name));
+    });
+}
+
+std::vector<std::string> PgCampaignStore::List(const std::string& conninfo)
+{
+    return Guarded([&] {
+        PgConnection db(conninfo);
+        std::vector<std::string> names;
+        if (db.Exec("SELECT to_regclass('orvo_schema') IS NULL").Text(0, 0) == "t") return names;
+        EnsureSchema(db);
+        PgRows rows = db.Exec("SELECT name FROM campaign ORDER BY name");
+        for (int row = 0; row < rows.Count(); ++row) names.push_back(rows.Text(row, 0));
+        return names;
+    });
+}
+
+std::int64_t PgCampaignStore::CreatedMs() const
+{
+    std::lock_guard lock(m_mutex);
+    return Guarded([&] {
+        return m_db->Exec("SELECT created FROM campaign WHERE id = $1", {Number(m_campaignId)}).Int(0, 0);
+    });
+}
+
+std::int64_t PgCampaignStore::NowMs() const
+{
+    std::lock_guard lock(m_mutex);
+    return Guarded([&] { return m_db->Exec(std::string("SELECT ") + kNow).Int(0, 0); });
+}
+
+std::vector<StationRecord> PgCampaignStore::Stations() const
+{
+    std::lock_guard lock(m_mutex);
+    return Guarded([&] {
+        // One pass: the stations in order, each followed by its planned prices.
+        PgRows rows = m_db->Exec(
+            std::string("SELECT ") + kStationColumns +
+                ", p.product, p.product_name, p.old_self, p.old_mini, p.old_full, p.new_self, "
+                "p.new_mini, p.new_full FROM station s LEFT JOIN planned_price p ON "
+                "p.station_id = s.id WHERE s.campaign_id = $1 ORDER BY s.id, p.product",
+            {Number(m_campaignId)});
+        std::vector<StationRecord> stations;
+        for (int row = 0; row < rows.Count(); ++row) {
+            if (stations.empty() || stations.back().id != rows.Int(row, 0))
+                stations.push_back(StationFrom(rows, row));
+            if (!rows.Null(row, 12)) stations.back().planned.push_back(PriceFrom(rows, row, 12));
+        }
+        return stations;
+    });
+}
+
+std::vector<AttemptRecord> PgCampaignStore::Attempts(std::int64_t stationId) const
+{
+    std::lock_guard lock(m_mutex);
+    return Guarded([&] {
+        PgRows rows = m_db->Exec(
+            "SELECT a.id, a.station_id, a.started, a.ended, a.link, a.is_check, a.result, a.differences_sent, "
+            "a.verification FROM attempt a JOIN station s ON s.id = a.station_id WHERE a.station_id = $1 AND "
+            "s.campaign_id = $2 ORDER BY a.id",
+            {Number(stationId), Number(m_campaignId)});
+        std::vector<AttemptRecord> attempts;
+        for (int row = 0; row < rows.Count(); ++row) {
+            AttemptRecord a;
+            a.id = rows.Int(row, 0);
+            a.stationId = rows.Int(row, 1);
+            a.startedMs = rows.Int(row, 2);
+            a.endedMs = rows.Int(row, 3);
+            a.link = rows.Text(row, 4);
+            a.check = rows.Text(row, 5) == "t";
+            a.result = rows.Text(row, 6);
+            a.differencesSent = Split(rows.Text(row, 7));
+            a.verification = rows.Text(row, 8);
+            attempts.push_back(std::move(a));
+        }
+        return attempts;
+    });
+}
+
+std::optional<StationClaim> PgCampaignStore::ClaimNext(bool direct, const std::string& link, std::int64_t leaseMs)
+{
+    std::lock_guard lock(m_mutex);
+    return Guarded([&]() -> std::optional<StationClaim> {
+        return InTransaction(*m_db, [&]() -> std::optional<StationClaim> {
+            // A running station whose lease ran out first: its machine is gone, and the console
+            // may hold half of what it was sent.
+            PgRows rows = m_db->Exec(
+                std::string("WITH next AS (SELECT id, state FROM station WHERE campaign_id = $1 AND direct = $2 "
+                            "AND (state = 'pending' OR (state = 'retry' AND next_at <= ") +
+                    kNow + ") OR (state = 'running' AND lease_until < " + kNow +
+                    ")) ORDER BY CASE state WHEN 'running' THEN 0 ELSE 1 END, next_at, id LIMIT 1 FOR UPDATE "
+                    "SKIP LOCKED) UPDATE station s SET state = 'running', link = $3, fence = "
+                    "nextval('claim_fence'), "
+                    "lease_until = " +
+                    kNow +
+                    " + $4, check_first = s.check_first OR next.state = 'running' FROM next WHERE s.id = next.id "
+                    "RETURNING " +
+                    kStationColumns + ", s.fence",
+                {Number(m_campaignId), Flag(direct), link, Number(leaseMs)});
+            if (rows.Count() == 0) return std::nullopt;
+            StationClaim claim;
+            claim.station = StationFrom(rows, 0);
+            claim.fence = rows.Int(0, 12);
+            m_db->Exec(std::string("UPDATE attempt SET ended = ") + kNow +
+                           ", result = 'interrupted' WHERE station_id = $1 AND ended = 0",
+                       {Number(claim.station.id)});
+            claim.attemptId =
+                m_db->Exec(
+                        std::string("INSERT INTO attempt (station_id, fence, started, link, is_check) VALUES ($1, "
+                                    "$2, ") +
+                            kNow + ", $3, $4) RETURNING id",
+                        {Number(claim.station.id), Number(claim.fence), link, Flag(claim.station.checkFirst)})
+                    .Int(0, 0);
+            PgRows prices = m_db->Exec(
+                "SELECT product, product_name, old_self, old_mini, old_full, new_self, new_mini, new_full FROM "
+                "planned_price WHERE station_id = $1 ORDER BY product",
+                {Number(claim.station.id)});
+            for (int row = 0; row < prices.Count(); ++row)
+                claim.station.planned.push_back(PriceFrom(prices, row, 0));
+            return claim;
+        });
+    });
+}
+
+bool PgCampaignStore::Reconnect()
+{
+    std::lock_guard lock(m_mutex);
+    return m_db->Reconnect();
+}
+
+std::optional<std::int64_t> PgCampaignStore::NextReadyMs(bool direct) const
+{
+    std::lock_guard lock(m_mutex);
+    return Guarded([&]() -> std::optional<std::int64_t> {
+        PgRows rows = m_db->Exec(
+            "SELECT min(CASE state WHEN 'retry' THEN next_at WHEN 'running' THEN lease_until END) FROM station "
+            "WHERE campaign_id = $1 AND direct = $2 AND state IN ('retry', 'running')",
+            {Number(m_campaignId), Flag(direct)});
+        if (rows.Null(0, 0)) return std::nullopt;
+        return rows.Int(0, 0);
+    });
+}
+
+bool PgCampaignStore::RenewLease(const StationClaim& claim, std::int64_t leaseMs)
+{
+    std::lock_guard lock(m_mutex);
+    return Guarded([&] {
+        return m_db->Exec(std::string("UPDATE station SET lease_until = ") + kNow +
+                              " + $1 WHERE id = $2 AND fence = $3 AND state = 'running'",
+                          {Number(leaseMs), Number(claim.station.id), Number(claim.fence)})
+                   .Affected() == 1;
+    });
+}
+
+void PgCampaignStore::EndAttempt(const StationClaim& claim, const AttemptEnd& end)
+{
+    std::lock_guard lock(m_mutex);
+    Guarded([&] {
+        InTransaction(*m_db, [&] {
+            // The fencing number is a condition of the UPDATE: a claim taken over by another
+            // machine changes no row.
+            const std::int64_t changed =
+                m_db->Exec(std::string("UPDATE station SET state = $1, reason = $2, attempts = attempts + $3, "
+                                       "next_at = $4, verified_at = CASE WHEN $5::bigint > 0 THEN $5::bigint ELSE "
+                                       "verified_at END, check_first = FALSE, lease_until = 0 WHERE id = $6 AND "
+                                       "fence = $7 AND state = 'running'"),
+                           {std::string(StationStateName(end.state)), end.reason, Number(end.counts ? 1 : 0),
+                            Number(end.nextAtMs), Number(end.verifiedAtMs), Number(claim.station.id),
+                            Number(claim.fence)})
+                    .Affected();
+            if (changed != 1) {
+                // Written already: the reply to an earlier try was lost with the server.
+                PgRows mine = m_db->Exec("SELECT ended FROM attempt WHERE id = $1 AND fence = $2 AND ended > 0",
+                                         {Number(claim.attemptId), Number(claim.fence)});
+                PgRows current = m_db->Exec("SELECT fence FROM station WHERE id = $1", {Number(claim.station.id)});
+                if (mine.Count() == 1 && current.Count() == 1 && current.Int(0, 0) == claim.fence) return;
+                throw SupersededClaim("station " + Number(claim.station.id) +
+                                      " was taken over by another run; this run's result was not recorded");
+            }
+            m_db->Exec(std::string("UPDATE attempt SET ended = ") + kNow +
+                           ", result = $1, differences_sent = $2, verification = $3 WHERE id = $4 AND fence = $5",
+                       {end.result, Join(end.differencesSent), end.verification, Number(claim.attemptId),
+                        Number(claim.fence)});
+        });
+        return 0;
+    });
+}
+
+}  // namespace orvo::campaign

@@ -1,0 +1,75 @@
+#pragma once
+// One libpq connection to a campaign database. Values always travel as parameters
+// (PQexecParams), never pasted into the SQL. Failures throw PgError with libpq's message, which
+// never holds the password: the connection string is not repeated in any text.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace orvo::campaign {
+
+class PgError : public std::runtime_error {
+public:
+    // lost: the server went away (the statement may or may not have been carried out).
+    PgError(const std::string& message, bool lost) : std::runtime_error(message), m_lost(lost) {}
+    bool Lost() const { return m_lost; }
+
+private:
+    bool m_lost;
+};
+
+// The rows of one statement. Text columns; NULL reads as an empty string.
+class PgRows {
+public:
+    explicit PgRows(pg_result* result);
+    ~PgRows();
+    PgRows(PgRows&& other) noexcept;
+    PgRows& operator=(PgRows&&) = delete;
+    PgRows(const PgRows&) = delete;
+    PgRows& operator=(const PgRows&) = delete;
+
+    int Count() const;
+    // Rows changed by an INSERT, UPDATE or DELETE.
+    std::int64_t Affected() const;
+    std::string Text(int row, int column) const;
+    std::int64_t Int(int row, int column) const;
+    bool Null(int row, int column) const;
+
+private:
+    pg_result* m_result;
+};
+
+class PgConnection {
+public:
+    // conninfo: "postgresql://user@host:port/dbname" or "key=value ..."; libpq's environment
+    // variables, ~/.pgpass and TLS settings apply as libpq documents them.
+    explicit PgConnection(const std::string& conninfo);
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    // A parameter that is nullopt goes as SQL NULL.
+    PgRows Exec(const std::string& sql, const std::vector<std::optional<std::string>>& params = {});
+    // Several statements of our own, without parameters (the schema's migrations).
+    void ExecScript(const char* sql);
+    bool Healthy() const;
+    // After the server went away: connects again with the same settings; false while it is
+    // still unreachable.
+    bool Reconnect();
+
+private:
+    PgRows Checked(pg_result* result);
+    pg_conn* m_conn;
+};
+
+// A connection string with any password in it replaced, for messages.
+std::string RedactConninfo(const std::string& conninfo);
+
+}  // namespace orvo::campaign

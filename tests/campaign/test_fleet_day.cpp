@@ -1,0 +1,184 @@
+// A fleet day over modems: several simulated consoles, each behind its own simulated modem and
+// telephone number, reached through two modem links of which one is dead. Price writes are
+// counted per console: each station's console gets its prices once, and a dead link charges
+// nothing to the stations it could not call.
+#include "campaign/campaign_runner.h"
+#include "campaign_fixture.h"
+#include "link/pseudo_terminal.h"
+#include "protocol/frame.h"
+#include "sim/sim_modem_console.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+namespace orvo::campaign {
+namespace {
+
+using namespace std::chrono_literals;
+using test::StationDoc;
+using test::TempFolder;
+
+constexpr std::uint8_t kPriceCode = item_code::kPriceAssignment;
+
+// How a link is dead.
+enum class DeadLink {
+    kNoDevice,     // the modem's device is not there (unplugged)
+    kSilentModem,  // the device opens but nothing answers the init commands (switched off)
+};
+
+struct FleetDay : ::testing::Test {
+    TempFolder folder;
+    // The telephone exchange: the console that answers each number.
+    std::map<std::string, std::unique_ptr<sim::SimModemConsole>> exchange;
+    std::vector<NewStation> stations;
+    std::unique_ptr<CampaignStore> store;
+    PseudoTerminal switchedOff;
+    std::mutex lostMutex;
+    std::vector<std::string> lost;  // links taken out, as reported
+
+    // A modem station at `number` whose console holds the file's prices; its plan raises
+    // Regular's Self price.
+    void AddStation(const std::string& name, const std::string& number)
+    {
+        COrvoConfigureDoc file = StationDoc(name);
+        file.m_bDirectConnection = 0;
+        file.m_strTelephone = number;
+        const std::string path = test::SaveStation(folder.path, name + ".ocf", file);
+        AddConsole(number, file);
+        const PriceTriple old = PricesOf(file.m_config, 1);
+        stations.push_back({path, name, number, false, {{1, "Regular", old, {2049, old[1], old[2]}}}});
+    }
+
+    sim::SimModemConsole& AddConsole(const std::string& number, const COrvoConfigureDoc& file)
+    {
+        sim::SimModemConsoleOptions options;
+        options.console.config = file.m_config;
+        options.modem.connectDelay = 20ms;
+        options.modem.guardTime = 30ms;
+        auto console = std::make_unique<sim::SimModemConsole>(options);
+        EXPECT_EQ(console->Start(), 0);
+        return *(exchange[number] = std::move(console));
+    }
+
+    void CreateStore() { store = CampaignStore::Create(folder.path + "/day.orvocampaign", "day", stations, 1); }
+
+    CampaignLink Modem(const std::string& name, const std::string& device)
+    {
+        CampaignLink link;
+        link.name = name;
+        link.modem = true;
+        link.modemEntry.name = "Simulated modem";
+        link.modemEntry.device = device;
+        return link;
+    }
+
+    // The live modem reaches whatever console answers the number dialled; a dead link's device
+    // is used as it is.
+    CampaignLink Live() { return Modem("modem 0", "exchange"); }
+    CampaignLink Dead(DeadLink kind)
+    {
+        if (kind == DeadLink::kNoDevice) return Modem("modem 1", folder.path + "/no-such-modem");
+        EXPECT_EQ(switchedOff.Open(), 0);
+        return Modem("modem 1", switchedOff.SlavePath());
+    }
+
+    RunnerOptions Options()
+    {
+        RunnerOptions options;
+        options.timings = test::FastTimings();
+        options.modemTimings = test::FastModemTimings();
+        options.retryWait = 20ms;
+        options.connect = [this](const CampaignLink& link, const StationRecord& station) {
+            CampaignLink wired = link;
+            if (link.modemEntry.device == "exchange") {
+                const auto console = exchange.find(station.telephone);
+                wired.modemEntry.device = console != exchange.end() ? console->second->DevicePath() : "/nowhere";
+            }
+            return ConnectStation(wired, station, test::FastTimings(), test::FastModemTimings());
+        };
+        options.linkLost = [this](const CampaignLink& link, const std::string& reason) {
+            std::lock_guard lock(lostMutex);
+            lost.push_back(link.name + " | " + reason);
+        };
+        return options;
+    }
+
+    int PriceWrites(const std::string& number) { return exchange.at(number)->Engine().WritesStored(kPriceCode); }
+};
+
+class DeadLinks : public FleetDay, public ::testing::WithParamInterface<DeadLink> {};
+
+TEST_P(DeadLinks, ADeadLinkIsTakenOutOnceAndChargesNoStation)
+{
+    const std::vector<std::string> numbers = {"555-0101", "555-0102", "555-0103", "555-0104", "555-0105"};
+    for (std::size_t i = 0; i < numbers.size(); ++i) AddStation("station-" + std::to_string(i), numbers[i]);
+    CreateStore();
+    // The dead link comes first, so it takes a station before the live one has the rest.
+    CampaignRunner runner(*store, {Dead(GetParam()), Live()}, Options());
+    const RunSummary summary = runner.Run();
+    EXPECT_EQ(summary.done, 5) << summary.trouble;
+    EXPECT_EQ(summary.failed, 0);
+    EXPECT_TRUE(summary.trouble.empty()) << summary.trouble;
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].rfind("modem 1 | modem 1: ", 0), 0u) << lost[0];
+    EXPECT_EQ(summary.linksLost.size(), 1u);
+    for (const std::string& number : numbers) EXPECT_EQ(PriceWrites(number), 1) << number;
+    for (const StationRecord& station : store->Stations()) {
+        EXPECT_EQ(station.state, StationState::kDone) << station.systemName;
+        EXPECT_EQ(station.attempts, 1) << station.systemName;
+        const auto attempts = store->Attempts(station.id);
+        ASSERT_EQ(attempts.size(), 1u) << station.systemName;
+        EXPECT_EQ(attempts[0].link, "modem 0");
+    }
+}
+
+TEST_P(DeadLinks, StationsOnlyADeadLinkCouldCallWaitAsTheyWere)
+{
+    AddStation("north", "555-0201");
+    AddStation("south", "555-0202");
+    CreateStore();
+    CampaignRunner runner(*store, {Dead(GetParam())}, Options());
+    const RunSummary summary = runner.Run();
+    EXPECT_EQ(summary.done, 0);
+    EXPECT_EQ(summary.failed, 0);
+    EXPECT_EQ(summary.open, 2);
+    EXPECT_FALSE(summary.trouble.empty());  // not finished: stations no link can reach
+    EXPECT_EQ(lost.size(), 1u);
+    for (const StationRecord& station : store->Stations()) {
+        EXPECT_EQ(station.state, StationState::kPending) << station.systemName;
+        EXPECT_EQ(station.attempts, 0);
+        EXPECT_TRUE(store->Attempts(station.id).empty());
+    }
+    for (const auto& [number, console] : exchange)
+        EXPECT_TRUE(console->Modem().DialledNumbers().empty()) << number;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DeadLinks, ::testing::Values(DeadLink::kNoDevice, DeadLink::kSilentModem),
+                         [](const ::testing::TestParamInfo<DeadLink>& kind) {
+                             return kind.param == DeadLink::kNoDevice ? "NoDevice" : "SilentModem";
+                         });
+
+TEST_F(FleetDay, ARenumberedStationIsDialledAtTheNumberItsFileHoldsNow)
+{
+    AddStation("depot", "555-0300");
+    CreateStore();
+    // The number was wrong when the campaign was made; the file is corrected afterwards, and
+    // another console still answers the old number.
+    COrvoConfigureDoc corrected;
+    ASSERT_TRUE(corrected.OnOpenDocument(stations[0].path).ok);
+    corrected.m_strTelephone = "555-0399";
+    ASSERT_TRUE(corrected.OnSaveDocument(stations[0].path).ok);
+    AddConsole("555-0399", corrected);
+
+    CampaignRunner runner(*store, {Live()}, Options());
+    EXPECT_EQ(runner.Run().done, 1);
+    EXPECT_EQ(PriceWrites("555-0300"), 0);
+    EXPECT_EQ(PriceWrites("555-0399"), 1);
+    EXPECT_TRUE(exchange.at("555-0300")->Modem().DialledNumbers().empty());
+    EXPECT_EQ(exchange.at("555-0399")->Modem().DialledNumbers(), std::vector<std::string>{"5550399"});
+    EXPECT_EQ(store->Stations().at(0).telephone, "555-0399");
+}
+
+}  // namespace
+}  // namespace orvo::campaign
