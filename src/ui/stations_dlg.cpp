@@ -212,6 +212,11 @@ bool CStationsDlg::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_table && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // The row the keyboard is on counts when none is selected yet.
+            const QModelIndex current = m_table->currentIndex();
+            if (!m_table->selectionModel()->hasSelection() && current.isValid())
+                m_table->selectionModel()->select(current,
+                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
             if (m_open->isEnabled()) m_open->click();
             return true;
         }
