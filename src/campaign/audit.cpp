@@ -1,5 +1,6 @@
 #include "campaign/audit.h"
 
+#include "campaign/console_clock.h"
 #include "link/connection.h"
 #include "model/config_diff.h"
 #include "model/history_copy.h"
@@ -45,29 +46,6 @@ public:
 };
 
 std::string ReadFailure(int result) { return result == kConsoleErrorReply ? kRefused : kNoAnswer; }
-
-// The console's clock as a moment of the machine's local time; nothing for a reading that is no
-// date and time (a console whose clock was never set may report zeros).
-std::optional<std::time_t> ConsoleMoment(const ConsoleConfig& clock)
-{
-    int hour = clock.hour;
-    if (clock.twelveHour != 0) hour = clock.hour % 12 + (clock.pm != 0 ? 12 : 0);
-    if (clock.month < 1 || clock.month > 12 || clock.day < 1 || clock.day > 31 || clock.year > 99 || hour > 23 ||
-        clock.minute > 59 || clock.second > 59) {
-        return std::nullopt;
-    }
-    std::tm local{};
-    local.tm_year = 100 + clock.year;  // 0..99 stands for 2000..2099
-    local.tm_mon = clock.month - 1;
-    local.tm_mday = clock.day;
-    local.tm_hour = hour;
-    local.tm_min = clock.minute;
-    local.tm_sec = clock.second;
-    local.tm_isdst = -1;
-    const std::time_t moment = std::mktime(&local);
-    if (moment == static_cast<std::time_t>(-1)) return std::nullopt;
-    return moment;
-}
 
 std::string Text(const char* bytes) { return bytes; }
 
@@ -251,17 +229,7 @@ void AuditRunner::Audit(AuditStationResult& station, const CampaignLink& link) c
                          ? ReadConsoleConfig(system, connected.connection.get(), messages, sequence, console)
                          : ReadConsoleItems(system, connected.connection.get(), messages, sequence, items,
                                             console);
-    if (read == 0) {
-        ConsoleConfig clock = system.m_config;
-        ConsoleCommands commands(clock);
-        if (commands.ReadDate(*connected.connection) == 0 && commands.ReadTime(*connected.connection) == 0) {
-            const std::time_t machine = Now();
-            if (const auto moment = ConsoleMoment(clock)) {
-                station.clockOffsetSeconds = static_cast<std::int64_t>(*moment) -
-                                             static_cast<std::int64_t>(machine);
-            }
-        }
-    }
+    if (read == 0) station.clockOffsetSeconds = ReadClockOffset(*connected.connection, [this] { return Now(); });
     EndConnection(login.m_config, std::move(connected.connection), session);
     if (read != 0) {
         station.status = AuditStatus::kUnreadable;

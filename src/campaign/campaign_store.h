@@ -6,6 +6,7 @@
 // the console's value before and the value planned). One object may be
 // used from several threads; every call takes its lock. Failures throw CampaignStoreError.
 
+#include "campaign/campaign_schedule.h"
 #include "campaign/price_plan.h"
 
 #include <cstdint>
@@ -135,6 +136,15 @@ public:
     // One transaction: the attempt ends, the station takes its new state (given to after).
     void EndAttempt(std::int64_t attemptId, std::int64_t stationId, const AttemptEnd& end, std::int64_t nowMs,
                     StationRecord* after = nullptr);
+
+    // The time window and the clock setting (rows of the campaign table; a file made before
+    // them has none: no window, no clock setting).
+    CampaignSchedule Schedule() const;
+    void SetSchedule(const CampaignSchedule& schedule);
+    // One transaction: a pending or retrying station ends failed, "missed the deadline", without
+    // an attempt (nothing was sent to it). The station as it is then; nothing when it was not
+    // pending or retrying.
+    std::optional<StationRecord> MissDeadline(std::int64_t stationId);
 
 private:
     explicit CampaignStore(sqlite3* db, bool readOnly = false);

@@ -9,6 +9,7 @@
 #include "cli/audit_json.h"
 #include "cli/audit_plan.h"
 #include "cli/campaign_settings.h"
+#include "cli/campaign_window.h"
 #include "cli/command.h"
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
@@ -53,7 +54,7 @@ std::string CampaignName(const std::string& path)
 }
 
 // The options of each campaign command.
-const OptionTable& NewOptions()
+const OptionTable& NewOwnOptions()
 {
     static const OptionTable table = {
         {"--prices", "CSV", "the new prices"},
@@ -62,6 +63,12 @@ const OptionTable& NewOptions()
          "orvoconf audit found holding others (no system files are given)"},
         {"--force", "", "store the plan despite flags; flagged products are left out"},
     };
+    return table;
+}
+
+const OptionTable& NewOptions()
+{
+    static const OptionTable table = options::Joined({&NewOwnOptions(), &ScheduleOptionTable()});
     return table;
 }
 
@@ -212,6 +219,7 @@ public:
     {
         return "Usage: orvoconf campaign new CAMPAIGN --prices CSV [--force] SYSTEM.ocf|FOLDER...\n"
                "       orvoconf campaign new CAMPAIGN --from-audit AUDIT.json [--force]\n"
+               "         either with [--not-before TIME] [--deadline TIME] [--set-clock]\n"
                "       orvoconf campaign run CAMPAIGN [--port P]... [--ports-from FILE] [--modem N]...\n"
                "                                      [--attempts N] [--retry-wait SECONDS] [--pause-ms N]\n"
                "       orvoconf campaign status CAMPAIGN [--json]\n"
@@ -295,6 +303,10 @@ private:
             return UsageError(io, Name(), "give the campaign only; the audit names the stations");
         if (args.empty() || (audits.empty() && args.size() < 2))
             return UsageError(io, Name(), "give the campaign and at least one system file");
+        CampaignSchedule schedule;
+        std::string scheduleError;
+        if (!ScheduleFromOptions(command, CampaignRunner::NowMs(), schedule, scheduleError))
+            return UsageError(io, Name(), scheduleError);
         const std::string path = CampaignPath(args[0]);
         std::error_code exists;
         if (std::filesystem::exists(path, exists)) {
@@ -394,7 +406,8 @@ private:
             io.err << "orvoconf campaign: no station has a price to change; nothing was stored\n";
             return kExitFailure;
         }
-        CampaignStore::Create(path, CampaignName(path), stations, CampaignRunner::NowMs());
+        CampaignStore::Create(path, CampaignName(path), stations, CampaignRunner::NowMs())->SetSchedule(schedule);
+        io.out << ScheduleText(schedule);
         io.out << "Stored " << path << ": " << stations.size() << " station(s)\n";
         return kExitOk;
     }
@@ -497,6 +510,11 @@ private:
             std::lock_guard lock(outputMutex);
             io.err << "orvoconf campaign: " << reason << "; this link is taken out of the run\n";
             io.err.flush();
+        };
+        options.waiting = [&](std::int64_t notBeforeMs) {
+            std::lock_guard lock(outputMutex);
+            io.out << "waiting until " << FormatScheduleTime(notBeforeMs) << '\n';
+            io.out.flush();
         };
         CampaignRunner runner(*store, links, options);
         RunSummary summary;
