@@ -15,7 +15,7 @@ namespace orvo::campaign {
 struct CampaignSchedule {
     std::int64_t notBeforeMs = 0;  // 0: no such time
     std::int64_t deadlineMs = 0;
-    std::string zone;  // the zone the times were given in: "CET", "UTC", "+02:00"
+    std::string zone;       // the zone the times were given in: "CET", "UTC", "+02:00"
     bool setClock = false;  // each station's session also sets the console's date and time
     bool operator==(const CampaignSchedule&) const = default;
     bool Waits(std::int64_t nowMs) const { return notBeforeMs != 0 && nowMs < notBeforeMs; }

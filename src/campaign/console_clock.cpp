@@ -65,8 +65,9 @@ ClockSetting SetConsoleClock(Connection& connection, const std::function<std::ti
     const int date = commands.WriteDate(connection);
     const int time = date == 0 ? commands.WriteTime(connection) : date;
     if (date != 0 || time != 0) {
-        setting.problem = (date == kConsoleErrorReply || time == kConsoleErrorReply) ? "the console refused it"
-                                                                                     : "no answer from the console";
+        setting.problem = (date == kConsoleErrorReply || time == kConsoleErrorReply)
+                              ? "the console refused it"
+                              : "no answer from the console";
         return setting;
     }
     setting.set = true;

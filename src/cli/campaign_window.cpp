@@ -10,7 +10,8 @@ const options::OptionTable& ScheduleOptionTable()
         {"--not-before", "TIME",
          "send nothing before this time: \"YYYY-MM-DD HH:MM[:SS]\" in local time,\n"
          "or ISO 8601 with T and an offset (2027-01-05T05:00:00+01:00)"},
-        {"--deadline", "TIME", "send nothing after this time; stations not done by then end\n\"missed the deadline\""},
+        {"--deadline", "TIME",
+         "send nothing after this time; stations not done by then end\n\"missed the deadline\""},
         {"--set-clock", "", "each station's session also sets the console's date and time to\nthis machine's"},
     };
     return table;

@@ -14,8 +14,8 @@ const options::OptionTable& ScheduleOptionTable();
 
 // The schedule the options give; false with the reason when a time cannot be read, the
 // deadline is not after the start, or it has passed already.
-bool ScheduleFromOptions(const options::ParsedArgs& parsed, std::int64_t nowMs, campaign::CampaignSchedule& schedule,
-                         std::string& error);
+bool ScheduleFromOptions(const options::ParsedArgs& parsed, std::int64_t nowMs,
+                         campaign::CampaignSchedule& schedule, std::string& error);
 
 // The lines the preview and the status say of it; empty for none.
 std::string ScheduleText(const campaign::CampaignSchedule& schedule);
