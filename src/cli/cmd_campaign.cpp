@@ -547,6 +547,13 @@ private:
         if (json) {
             nlohmann::ordered_json out;
             out["campaign"] = ShownText(store->Name());
+            const CampaignSchedule schedule = store->Schedule();
+            if (schedule != CampaignSchedule{}) {
+                out["notBefore"] = schedule.notBeforeMs != 0 ? FormatScheduleTime(schedule.notBeforeMs) : "";
+                out["deadline"] = schedule.deadlineMs != 0 ? FormatScheduleTime(schedule.deadlineMs) : "";
+                out["zone"] = schedule.zone;
+                out["setClock"] = schedule.setClock;
+            }
             out["stations"] = nlohmann::ordered_json::array();
             const std::vector<AttemptRecord> attempts = store->AllAttempts();  // in station order
             auto attempt = attempts.begin();
@@ -576,6 +583,7 @@ private:
             // A file name need not be UTF-8: it is shown with replacement characters, never aborts.
             io.out << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
         } else {
+            io.out << ScheduleText(store->Schedule());
             for (const StationRecord& s : stations)
                 io.out << NameText(s.systemName) << ": " << ShownText(s.StateText()) << '\n';
             for (const LinkSummary& link : store->Links()) io.out << LinkLine(link) << '\n';

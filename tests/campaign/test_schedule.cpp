@@ -245,7 +245,8 @@ TEST_F(Window, SetClockGivesEachConsoleTheMachinesTimeAndRecordsHowFarOffItWas)
         ASSERT_TRUE(console.LastDateSet() && console.LastTimeSet());
         ConsoleConfig clock;
         clock.SetDate(console.LastDateSet()->month, console.LastDateSet()->day, console.LastDateSet()->year);
-        clock.SetTime(console.LastTimeSet()->hour, console.LastTimeSet()->minute, console.LastTimeSet()->second, 0, 0);
+        clock.SetTime(console.LastTimeSet()->hour, console.LastTimeSet()->minute, console.LastTimeSet()->second, 0,
+                      0);
         const auto moment = ConsoleMoment(clock);
         ASSERT_TRUE(moment);
         EXPECT_LE(std::llabs(static_cast<long long>(*moment - now)), 2);
