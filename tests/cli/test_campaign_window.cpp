@@ -71,9 +71,8 @@ TEST_F(CampaignWindowCli, RefusesTimesItCannotKeep)
 
 TEST_F(CampaignWindowCli, StoresTheWindowAsUtcAndStatusShowsIt)
 {
-    const test::Outcome outcome =
-        New("spring", {"--not-before", "2099-01-05T05:00:00+01:00", "--deadline", "2099-01-05T05:45:00+01:00",
-                       "--set-clock"});
+    const test::Outcome outcome = New("spring", {"--not-before", "2099-01-05T05:00:00+01:00", "--deadline",
+                                                 "2099-01-05T05:45:00+01:00", "--set-clock"});
     ASSERT_EQ(outcome.code, kExitOk) << outcome.err << outcome.out;
     EXPECT_NE(outcome.out.find("\nNot before "), std::string::npos) << outcome.out;
     EXPECT_NE(outcome.out.find("\nThe consoles' clocks are set to this machine's.\n"), std::string::npos);
