@@ -27,7 +27,8 @@ bool CCountdown::Running() const { return m_timer->isActive(); }
 
 void CCountdown::Tick()
 {
-    const std::int64_t left = std::max<std::int64_t>(0, (m_untilMs - QDateTime::currentMSecsSinceEpoch() + 999) / 1000);
+    const std::int64_t left = std::max<std::int64_t>(
+        0, (m_untilMs - QDateTime::currentMSecsSinceEpoch() + 999) / 1000);
     const QString in = QStringLiteral("%1:%2:%3")
                            .arg(left / 3600, 2, 10, QLatin1Char('0'))
                            .arg(left / 60 % 60, 2, 10, QLatin1Char('0'))

@@ -75,7 +75,8 @@ private:
 
     std::unique_ptr<ui::CPriceChangeDlg> Dialog(const QStringList& stations, const QString& name)
     {
-        auto dialog = std::make_unique<ui::CPriceChangeDlg>(stations, PriceLimits{}, m_folder.path().toStdString());
+        auto dialog = std::make_unique<ui::CPriceChangeDlg>(stations, PriceLimits{},
+                                                            m_folder.path().toStdString());
         dialog->findChild<QLineEdit*>("campaignNameEdit")->setText(name);
         auto* prices = dialog->findChild<QTableWidget*>("priceTable");
         prices->item(0, 1)->setText("Regular");
@@ -109,7 +110,8 @@ private slots:
         dialog->findChild<QCheckBox*>("setClockCheck")->setChecked(true);
         QVERIFY(!dialog->Store().empty());
         const CampaignSchedule schedule = dialog->TakeStore()->Schedule();
-        QCOMPARE(schedule.notBeforeMs, dialog->findChild<QDateTimeEdit*>("notBeforeEdit")->dateTime().toMSecsSinceEpoch());
+        QCOMPARE(schedule.notBeforeMs,
+                 dialog->findChild<QDateTimeEdit*>("notBeforeEdit")->dateTime().toMSecsSinceEpoch());
         QCOMPARE(schedule.deadlineMs, deadline->dateTime().toMSecsSinceEpoch());
         QVERIFY(schedule.setClock);
         QVERIFY(!schedule.zone.empty());
