@@ -109,12 +109,20 @@ clean:
 # One Debian package of the three programs (build-package/orvo-configure_VERSION_ARCH.deb),
 # built from scratch in Release with Debian's hardening flags and checked: contents, stripped,
 # dependencies, lintian.
-.PHONY: package
+# Reproducible: the resource compiler, cpack and gzip take their times from the last commit, so
+# two builds of one commit give the same bytes (`make reproducible` builds twice and compares).
+.PHONY: package reproducible
+package: export SOURCE_DATE_EPOCH = $(or $(shell git log -1 --format=%ct 2>/dev/null),0)
+package: export QT_RCC_SOURCE_DATE_OVERRIDE = $(SOURCE_DATE_EPOCH)
 package: deps
 	rm -f $(BUILD)-package/*.deb
 	cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release -DORVO_BUILD_TESTS=OFF \
+	  -DCMAKE_STRIP=$(CURDIR)/scripts/strip-package \
 	  -DCMAKE_CXX_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) $$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-package -j $(JOBS)
 	cd $(BUILD)-package && cpack -G DEB
 	bash scripts/check-package $(BUILD)-package/*.deb
+
+reproducible: deps
+	bash scripts/check-reproducible $(JOBS)

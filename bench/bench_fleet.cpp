@@ -2,9 +2,9 @@
 // per station unpaced (`--pause-ms 0`) for 40 to 10,000 stations over 1 and 16 links; paced at
 // 9600 baud, 1,000 stations over 16 links as wall time over (sum of the stations' own times /
 // 16); and what `campaign status` and `campaign report` read from a campaign of 50,000 stations.
-// Each runs with the observer a front end sets (one line per change, as `campaign run` prints),
-// once without system files (the campaign file and the console dialogue only) and once with
-// them (each station's file takes the new prices and a history copy, as `campaign run` does).
+// Each runs with the observer a front end sets (one line per change, as `campaign run` prints)
+// and with a system file per station, which takes the new prices and a history copy, as
+// `campaign run` does.
 #include "campaign/campaign_runner.h"
 #include "campaign/receipt.h"
 #include "model/console_config.h"
@@ -148,11 +148,6 @@ void BM_FleetUnpaced(benchmark::State& state) { RunFleet(state, false); }
 // 12 x faster (wall) than 10,000 x 1.
 BENCHMARK(BM_FleetUnpaced)
     ->ArgNames({"stations", "links", "files"})
-    ->Args({40, 1, 0})
-    ->Args({1000, 1, 0})
-    ->Args({1000, 16, 0})
-    ->Args({10000, 1, 0})
-    ->Args({10000, 16, 0})
     ->Args({40, 1, 1})
     ->Args({1000, 1, 1})
     ->Args({1000, 16, 1})

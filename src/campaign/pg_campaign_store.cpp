@@ -136,6 +136,7 @@ auto Guarded(Body&& body)
     } catch (const SupersededClaim&) {
         throw;
     } catch (const PgError& error) {
+        if (error.Lost()) throw DatabaseLost(error.what());
         throw CampaignStoreError(error.what());
     }
 }
@@ -337,6 +338,12 @@ std::optional<StationClaim> PgCampaignStore::ClaimNext(bool direct, const std::s
     });
 }
 
+bool PgCampaignStore::Reconnect()
+{
+    std::lock_guard lock(m_mutex);
+    return m_db->Reconnect();
+}
+
 std::optional<std::int64_t> PgCampaignStore::NextReadyMs(bool direct) const
 {
     std::lock_guard lock(m_mutex);
@@ -378,6 +385,11 @@ void PgCampaignStore::EndAttempt(const StationClaim& claim, const AttemptEnd& en
                             Number(claim.fence)})
                     .Affected();
             if (changed != 1) {
+                // Written already: the reply to an earlier try was lost with the server.
+                PgRows mine = m_db->Exec("SELECT ended FROM attempt WHERE id = $1 AND fence = $2 AND ended > 0",
+                                         {Number(claim.attemptId), Number(claim.fence)});
+                PgRows current = m_db->Exec("SELECT fence FROM station WHERE id = $1", {Number(claim.station.id)});
+                if (mine.Count() == 1 && current.Count() == 1 && current.Int(0, 0) == claim.fence) return;
                 throw SupersededClaim("station " + Number(claim.station.id) +
                                       " was taken over by another run; this run's result was not recorded");
             }

@@ -5,7 +5,8 @@
 // FOR UPDATE SKIP LOCKED, so two machines never take the same station; every later write of
 // that attempt names the fencing number, and the UPDATE itself refuses it once the station has
 // been claimed again (the lease ran out and another machine took over). Failures throw
-// CampaignStoreError; a write refused that way throws SupersededClaim.
+// CampaignStoreError; a write refused that way throws SupersededClaim, a lost server
+// DatabaseLost.
 
 #include "campaign/campaign_store.h"
 #include "campaign/pg_connection.h"
@@ -20,6 +21,13 @@
 namespace orvo::campaign {
 
 class SupersededClaim : public CampaignStoreError {
+public:
+    using CampaignStoreError::CampaignStoreError;
+};
+
+// The database could not be reached; what the call was to write may or may not have been
+// written. Reconnect() and try again.
+class DatabaseLost : public CampaignStoreError {
 public:
     using CampaignStoreError::CampaignStoreError;
 };
@@ -61,6 +69,8 @@ public:
     std::optional<std::int64_t> NextReadyMs(bool direct) const;
     // The database's clock, which every lease is measured by.
     std::int64_t NowMs() const;
+    // After DatabaseLost: false while the server is still unreachable.
+    bool Reconnect();
 
 private:
     PgCampaignStore(std::unique_ptr<PgConnection> db, std::int64_t campaignId, std::string name);

@@ -65,6 +65,12 @@ PgConnection::~PgConnection() { PQfinish(m_conn); }
 
 bool PgConnection::Healthy() const { return PQstatus(m_conn) == CONNECTION_OK; }
 
+bool PgConnection::Reconnect()
+{
+    PQreset(m_conn);
+    return Healthy();
+}
+
 PgRows PgConnection::Exec(const std::string& sql, const std::vector<std::optional<std::string>>& params)
 {
     std::vector<const char*> values;

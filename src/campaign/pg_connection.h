@@ -60,6 +60,9 @@ public:
     // Several statements of our own, without parameters (the schema's migrations).
     void ExecScript(const char* sql);
     bool Healthy() const;
+    // After the server went away: connects again with the same settings; false while it is
+    // still unreachable.
+    bool Reconnect();
 
 private:
     PgRows Checked(pg_result* result);

@@ -89,9 +89,10 @@ std::string CellAttempt::Text() const
     const std::size_t k = static_cast<std::size_t>(kind);
     const std::string cell = Label(product, productName) + " " + (k < kPriceKinds ? kPriceKindNames[k] : "?") +
                              ": ";
-    if (!Sent()) return cell + FormatPrice(planned) + " already held";
     const std::string from = console == file ? FormatPrice(console)
                                              : "file " + FormatPrice(file) + ", console " + FormatPrice(console);
+    // The attempt's result says "already held" for the station; a cell says it its own way.
+    if (!Sent()) return cell + from + ", as planned";
     return cell + from + " -> " + FormatPrice(planned);
 }
 

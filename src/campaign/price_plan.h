@@ -44,7 +44,8 @@ struct CellAttempt {
     bool operator==(const CellAttempt&) const = default;
     bool Sent() const { return console != planned; }
     // "product 3 (Diesel) Self: file 2.399, console 2.389 -> 1.859"; the file's value only when
-    // the console's differs from it; "... Self: 1.859 already held" when nothing had to go. UTF-8.
+    // the console's differs from it; "... Self: file 2.399, console 1.859, as planned" when nothing had to go.
+    // UTF-8.
     std::string Text() const;
 };
 

@@ -1,5 +1,7 @@
 #include "campaign/station_set.h"
 
+#include "campaign/shown_text.h"
+
 #include <cctype>
 #include <map>
 #include <utility>
@@ -41,7 +43,7 @@ std::vector<std::string> SameConsoleStations(const std::vector<NewStation>& stat
 {
     std::vector<std::string> lines;
     std::map<std::string, const NewStation*> first;  // by the console it reaches
-    const auto name = [](const NewStation& s) { return s.systemName + " (" + s.path + ")"; };
+    const auto name = [](const NewStation& s) { return NameText(s.systemName) + " (" + s.path + ")"; };
     for (const NewStation& station : stations) {
         const std::string number = DialledNumber(station.telephone);
         std::string key;

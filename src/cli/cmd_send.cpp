@@ -56,7 +56,7 @@ public:
                "saves FILE with the time of this synchronisation and keeps a copy in FILE.history.\n"
                "The overwrite is confirmed on the terminal; without a terminal --yes is required.\n"
                "The console that answers must be the one last exchanged with (its serial number,\n"
-               "kept in FILE.history); another one is refused unless --accept-console.\n\n" +
+               "kept in FILE.console); another one is refused unless --accept-console.\n\n" +
                ConsoleOptionsUsage(SendOptions());
     }
     const ExitTable& ExitStatuses() const override

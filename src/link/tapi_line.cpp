@@ -202,6 +202,7 @@ TapiResult TapiLine::OpenLine(bool initialise)
         commands.push_back(command);
         if (ReloadsProfile(command)) commands.emplace_back(kTalkCommand);
     }
+    bool recovered = false;
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const std::string& command = commands[i];
         const ChatResult reply = m_chat->Command(command, m_environment.timings.command);
@@ -211,6 +212,16 @@ TapiResult TapiLine::OpenLine(bool initialise)
         if (reply.status == ChatStatus::kTimeout && ReloadsProfile(command) && i + 1 < commands.size() &&
             commands[i + 1] == kTalkCommand) {
             continue;
+        }
+        // Silence may be a modem still online: a program killed mid-call, a modem that ignores
+        // DTR or sits behind a serial server, passes our commands on to the far end. Once, it is
+        // brought back to command mode and hung up, and the whole initialisation starts again.
+        if (reply.status == ChatStatus::kTimeout && !recovered) {
+            recovered = true;
+            if (EscapeAndHangUp()) {
+                i = static_cast<std::size_t>(-1);  // the loop's increment starts it at 0
+                continue;
+            }
         }
         TapiResult result = kTapiAborted;
         switch (reply.status) {
@@ -231,6 +242,33 @@ TapiResult TapiLine::OpenLine(bool initialise)
         return result;
     }
     return 0;
+}
+
+bool TapiLine::EscapeAndHangUp()
+{
+    const TapiTimings& t = m_environment.timings;
+    HayesChat& chat = *m_chat;
+    // Reads until the time, dropping what comes; false when the wait was cancelled or failed.
+    const auto quiet = [&chat](Clock::time_point until) {
+        for (;;) {
+            const ChatResult r = chat.WaitForCode(until);
+            if (r.status == ChatStatus::kTimeout) return true;
+            if (r.status != ChatStatus::kCode) return false;
+        }
+    };
+    if (m_port->SetDtr(false)) {
+        const bool waited = quiet(Clock::now() + t.dtrLow);
+        m_port->SetDtr(true);
+        if (!waited) return false;
+    }
+    // Guard time of silence, the escape, and the guard time again before the modem answers.
+    if (!quiet(Clock::now() + t.guard)) return false;
+    if (chat.SendRaw("+++", t.write) != ChatStatus::kCode) return false;
+    if (!quiet(Clock::now() + t.guard + t.guard)) return false;
+    chat.DiscardInput();
+    const ChatResult hungUp = chat.Command("ATH0", t.command);
+    chat.DiscardInput();
+    return hungUp.status == ChatStatus::kCode || hungUp.status == ChatStatus::kTimeout;
 }
 
 void TapiLine::CloseDevice()

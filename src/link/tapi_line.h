@@ -142,6 +142,9 @@ private:
     TapiResult AwaitConnected(Deadline deadline, std::string (*refused)(const std::string& reported),
                               const std::string& noConnection);
     TapiResult HangUp(HayesChat::Clock::time_point deadline);
+    // A modem that does not answer its initialisation may still be online: guard time, "+++",
+    // guard time, ATH0. False when the device failed or the wait was cancelled.
+    bool EscapeAndHangUp();
     void CloseDevice();
 
     TapiEnvironment m_environment;

@@ -6,6 +6,7 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -15,6 +16,32 @@ namespace orvo {
 
 namespace {
 QString IdentificationText(std::string_view bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
+
+// The keys that would move a list's current row (arrows, pages, Home, End, typed letters) do
+// nothing; Tab, Escape and Enter go on to the dialog.
+class ReadOnlyListKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return false;
+        default: break;
+        }
+        // A mnemonic (Alt+letter) still reaches its button.
+        if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) return false;
+        return event->type() == QEvent::KeyPress;
+    }
+};
 }  // namespace
 
 CAboutOrvoDlg::CAboutOrvoDlg(const ConsoleConfig& config, QWidget* parent) : QDialog(parent)
@@ -38,6 +65,9 @@ CAboutOrvoDlg::CAboutOrvoDlg(const ConsoleConfig& config, QWidget* parent) : QDi
     makers->setAttribute(Qt::WA_TransparentForMouseEvents);
     makers->viewport()->setAttribute(Qt::WA_TransparentForMouseEvents);
     makers->setFocusPolicy(Qt::NoFocus);
+    // Its label's mnemonic still gives it the focus (so a screen reader names the maker); the
+    // keyboard then cannot move the selection to another maker either.
+    makers->installEventFilter(new ReadOnlyListKeys(makers));
     makers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     makers->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     makers->setAccessibleDescription(QStringLiteral("Pump manufacturer"));

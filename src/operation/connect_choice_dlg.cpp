@@ -13,6 +13,8 @@ namespace orvo {
 
 CConnectChoiceDlg::CConnectChoiceDlg(LinkController& link, QWidget* parent) : QDialog(parent), m_link(link)
 {
+    // Modal to the windows it came from only: the protocol trace stays usable beside it.
+    setWindowModality(Qt::WindowModal);
     setObjectName(QStringLiteral("connectChoiceDialog"));
     // The choice has no caption of its own; screen readers still find it by name.
     setWindowTitle(QString());

@@ -99,6 +99,12 @@ int LinkController::LogIn(Connection& connection)
     options.cancel = &m_cancelEvent;
     options.log = [this](const std::string& text) { m_log.WriteLog(text); };
     options.hooks = ProtocolTraceHub::Instance().Hooks();
+    // A console that does not answer costs a time-out per attempt: the window says which one.
+    options.attempt = [this](int attempt, int attempts) {
+        if (attempt > 1)
+            m_connectingDlg->ShowStep("Attempt " + std::to_string(attempt) + " of " + std::to_string(attempts) +
+                                      "...");
+    };
     return orvo::LogIn(m_doc, connection, options);
 }
 
@@ -220,6 +226,7 @@ int LinkController::Connect()
         m_failureDetail.clear();
     }
     const LinkRequest request = Request(false);
+    m_connectingDlg->ShowStep({});
     const CProgressDlg::Run run = m_connectingDlg->Prepare();
     std::thread worker;
     try {

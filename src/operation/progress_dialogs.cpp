@@ -90,6 +90,18 @@ void CProgressDlg::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
+int CProgressDlg::exec()
+{
+    QWidget* home = parentWidget();
+    QWidget* work = QApplication::activeModalWidget();
+    if (work != nullptr && work != this && work != home) setParent(work, windowFlags());
+    setWindowModality(Qt::WindowModal);
+    const int result = QDialog::exec();
+    // Back with its owner, so it never goes with the dialog it passed through.
+    if (parentWidget() != home) setParent(home, windowFlags());
+    return result;
+}
+
 void CProgressDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -121,11 +133,25 @@ CCancellableProgressDlg::CCancellableProgressDlg(const char* caption, const char
     buttons->addStretch();
     buttons->addWidget(cancel);
     buttons->addStretch();
+    m_step = new QLabel(this);
+    m_step->setObjectName(QStringLiteral("stepLabel"));
+    m_step->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ContextLabel());
     layout->addWidget(label);
+    layout->addWidget(m_step);
     layout->addLayout(buttons);
 }
+
+void CCancellableProgressDlg::ShowStep(const std::string& text)
+{
+    m_gui.Post([this, text] {
+        m_step->setText(QString::fromStdString(text));
+        m_step->setVisible(!text.empty());
+    });
+}
+
+QString CCancellableProgressDlg::StepText() const { return m_step->text(); }
 
 void CCancellableProgressDlg::reject() { done(kDialogCancelled); }
 

@@ -47,6 +47,9 @@ public:
     QWidget* WorkWindow() const { return m_workWindow.data(); }
 
     void setVisible(bool visible) override;
+    // Modal over the window the user works in (a dialog's child while it runs), not over the
+    // whole program: a window of its own, the protocol trace, stays usable.
+    int exec() override;
 
     // GUI thread: the work this run belongs to, on a line of its own above the text (the
     // station of a batch, "Retrieving st04.ocf (3 of 5)"); empty hides the line.
@@ -80,6 +83,12 @@ class CCancellableProgressDlg : public CProgressDlg {
 public:
     CCancellableProgressDlg(const char* caption, const char* text, const char* objectName, QWidget* parent);
     void reject() override;  // Escape, the close box and Cancel all mean Cancel
+    // Any thread: a line under the text ("Attempt 2 of 3..."); empty hides it.
+    void ShowStep(const std::string& text);
+    QString StepText() const;
+
+private:
+    QLabel* m_step = nullptr;
 };
 
 class CConnectingDlg : public CCancellableProgressDlg {

@@ -30,8 +30,15 @@ void ProtocolTraceHub::StartConnection(const std::string& link)
     {
         std::lock_guard lock(m_mutex);
         m_tracer = tracer;
+        m_link = link;
     }
     tracer->Note("connection to " + link);
+}
+
+std::string ProtocolTraceHub::Link() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_link;
 }
 
 MessageTransfer::Hooks ProtocolTraceHub::Hooks()

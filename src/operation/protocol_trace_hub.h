@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace orvo {
@@ -22,6 +23,8 @@ public:
     void StartConnection(const std::string& link);
     // Hooks for an engine of the current connection. Any thread.
     MessageTransfer::Hooks Hooks();
+    // What the last StartConnection named; empty before the first.
+    std::string Link() const;
     // Everything since the program started, for a window opened late (the latest 20000 events).
     std::vector<TraceEvent> History() const;
 
@@ -36,6 +39,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::shared_ptr<FrameTracer> m_tracer;
+    std::string m_link;
     std::vector<TraceEvent> m_history;
     std::vector<TraceEvent> m_pending;  // for the GUI thread
 };

@@ -163,7 +163,7 @@ public:
         } else if (go) {
             ConsoleCheck();
         } else {
-            Add(Check("console", CheckStatus::kSkipped, "not tried: the link below it has a problem"));
+            Add(Check("console", CheckStatus::kSkipped, "not tried: the " + m_failed + " check found a problem"));
         }
         return m_report;
     }
@@ -171,7 +171,10 @@ public:
 private:
     void Add(CheckResult check)
     {
-        if (check.status == CheckStatus::kProblem) m_report.problem = true;
+        if (check.status == CheckStatus::kProblem) {
+            m_report.problem = true;
+            if (m_failed.empty()) m_failed = check.name;
+        }
         m_report.checks.push_back(check);
         if (m_onCheck) m_onCheck(m_report.checks.back());
     }
@@ -422,7 +425,13 @@ private:
 
     std::string DeviceList() const
     {
-        const auto devices = ExistingSerialDevices();
+        std::vector<std::string> devices = m_request.knownDevices;
+        for (const std::string& found : ExistingSerialDevices()) {
+            const bool known = std::any_of(devices.begin(), devices.end(), [&found](const std::string& d) {
+                return d == found || d.find("(" + found + ")") != std::string::npos;
+            });
+            if (!known) devices.push_back(found);
+        }
         if (devices.empty()) return "none";
         std::string list;
         for (const auto& d : devices) list += (list.empty() ? "" : ", ") + d;
@@ -433,6 +442,7 @@ private:
     const std::function<void(const CheckResult&)>& m_onCheck;
     const std::atomic<bool>* m_cancel;
     DoctorReport m_report;
+    std::string m_failed;  // the name of the first check that found a problem
 };
 
 }  // namespace

@@ -32,6 +32,9 @@ struct DoctorRequest {
     std::string path;  // what it resolves to; empty when a COM name is bound to nothing
     bool modem = false;
     std::string initString;  // the modem's, commands separated by '|'
+    // Serial devices the caller knows of beyond those found in /dev ("COM1 (/dev/ttyS0)"): the
+    // bound ports of the port map, which include ports /dev does not name by pattern.
+    std::vector<std::string> knownDevices;
     DoctorTimings timings;
 };
 

@@ -42,6 +42,7 @@ int LogIn(COrvoConfigureDoc& doc, Connection& connection, const SessionOptions& 
         if (attempt > 0 && options.cancel != nullptr && options.cancel->Cancelled()) {
             return kLogInWakeUpFailed;
         }
+        if (options.attempt) options.attempt(attempt + 1, kLogInAttempts);
         (void)connection.CheckLineErrors();
         (void)connection.AbortReceive();
         (void)connection.AbortTransmit();

@@ -31,6 +31,8 @@ struct SessionOptions {
     std::function<void(const std::string&)> log;
     // Installed on every command engine used (status texts, frame trace).
     MessageTransfer::Hooks hooks;
+    // Told as each log-in attempt starts (1-based), so a silent line shows it is still tried.
+    std::function<void(int attempt, int attempts)> attempt;
 };
 
 // Identifies the console: firmware version and serial number into the document's record and

@@ -19,7 +19,20 @@ using namespace orvo::campaign;
 
 namespace {
 
-enum Column { kStation, kFile, kLink, kResult, kReason, kFirmware, kSerial, kClock, kItem, kField, kInFile, kOnConsole };
+enum Column {
+    kStation,
+    kFile,
+    kLink,
+    kResult,
+    kReason,
+    kFirmware,
+    kSerial,
+    kClock,
+    kItem,
+    kField,
+    kInFile,
+    kOnConsole
+};
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 QString FromFile(const std::string& cp1252) { return QString::fromStdString(Cp1252ToUtf8(cp1252)); }
@@ -45,11 +58,11 @@ CAuditDlg::CAuditDlg(const QStringList& stations, std::vector<CampaignLink> link
     m_table = new QTableWidget(0, kOnConsole + 1);
     m_table->setObjectName(QStringLiteral("auditTable"));
     m_table->setAccessibleName(QStringLiteral("What the consoles hold"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Station"), QStringLiteral("File"), QStringLiteral("Link"),
-                                        QStringLiteral("Result"), QStringLiteral("Reason"), QStringLiteral("Firmware"),
-                                        QStringLiteral("Serial"), QStringLiteral("Clock offset (s)"),
-                                        QStringLiteral("Item"), QStringLiteral("Field"), QStringLiteral("File value"),
-                                        QStringLiteral("Console value")});
+    m_table->setHorizontalHeaderLabels(
+        {QStringLiteral("Station"), QStringLiteral("File"), QStringLiteral("Link"), QStringLiteral("Result"),
+         QStringLiteral("Reason"), QStringLiteral("Firmware"), QStringLiteral("Serial"),
+         QStringLiteral("Clock offset (s)"), QStringLiteral("Item"), QStringLiteral("Field"),
+         QStringLiteral("File value"), QStringLiteral("Console value")});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSortingEnabled(true);
@@ -128,7 +141,9 @@ void CAuditDlg::AddRows(const AuditStationResult& station)
     const auto row = [&](const AuditDifference* difference) {
         const int at = m_table->rowCount();
         m_table->insertRow(at);
-        const auto set = [&](int column, const QString& text) { m_table->setItem(at, column, new QTableWidgetItem(text)); };
+        const auto set = [&](int column, const QString& text) {
+            m_table->setItem(at, column, new QTableWidgetItem(text));
+        };
         set(kStation, FromFile(station.systemName));
         set(kFile, FromFile(station.path));
         set(kLink, Text(station.link));

@@ -24,8 +24,8 @@ namespace orvo::ui {
 class CAuditDlg : public QDialog {
     Q_OBJECT
 public:
-    CAuditDlg(const QStringList& stations, std::vector<campaign::CampaignLink> links, campaign::AuditOptions options,
-              QWidget* parent = nullptr);
+    CAuditDlg(const QStringList& stations, std::vector<campaign::CampaignLink> links,
+              campaign::AuditOptions options, QWidget* parent = nullptr);
     ~CAuditDlg() override;  // a running audit is cancelled and waited for
 
     void Start();

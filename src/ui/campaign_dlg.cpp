@@ -3,6 +3,7 @@
 #include "ui/countdown.h"
 
 #include "campaign/receipt.h"
+#include "campaign/shown_text.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -37,6 +38,8 @@ CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignStore> store,
       m_options(std::move(options))
 {
     setObjectName(QStringLiteral("campaignDlg"));
+    // Modal to the windows it came from only: the protocol trace stays usable beside it.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Price Change %1").arg(QString::fromStdString(m_store->Name())));
 
     m_table = new QTableWidget(0, kColumns);
@@ -91,7 +94,8 @@ CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignStore> store,
     for (const StationRecord& station : stations) {
         const int row = static_cast<int>(m_rowOf.size());
         m_rowOf[station.id] = row;
-        m_table->setItem(row, kName, new QTableWidgetItem(QString::fromStdString(station.systemName)));
+        m_table->setItem(row, kName,
+                         new QTableWidgetItem(QString::fromStdString(campaign::NameText(station.systemName))));
         m_table->setItem(row, kFile, new QTableWidgetItem(QString::fromStdString(station.path)));
         m_table->setItem(row, kState, new QTableWidgetItem);
         ShowStation(station);
@@ -210,14 +214,15 @@ QString CCampaignDlg::StateShown(const StationRecord& station) const
         const QString when =
             QDateTime::fromMSecsSinceEpoch(station.nextAtMs).time().toString(QStringLiteral("HH:mm:ss"));
         QString text = QStringLiteral("waiting for Start, not before %1").arg(when);
-        if (!station.reason.empty()) text += QStringLiteral(" (%1)").arg(QString::fromStdString(station.reason));
+        if (!station.reason.empty())
+            text += QStringLiteral(" (%1)").arg(QString::fromStdString(campaign::ShownText(station.reason)));
         return text;
     }
     if (!running && station.state == StationState::kRunning) {
         // A run that ended without signing it off (the program was killed): Start checks it.
         return QStringLiteral("interrupted on %1; checked at Start").arg(QString::fromStdString(station.link));
     }
-    return QString::fromStdString(station.StateText());
+    return QString::fromStdString(campaign::ShownText(station.StateText()));
 }
 
 void CCampaignDlg::RunEnded(const campaign::RunSummary& summary)
@@ -258,7 +263,8 @@ bool CCampaignDlg::PrintReceipt()
 {
     const std::string text = ReceiptText();
     // The receipt carries the system names as the records hold them, like the report.
-    return m_printer.Print(this, text, QStringLiteral("Receipt %1").arg(QString::fromStdString(m_store->Name())));
+    return m_printer.Print(this, text, QStringLiteral("Receipt %1").arg(QString::fromStdString(m_store->Name())),
+                           QStringLiteral("Print Receipt"));
 }
 
 void CCampaignDlg::reject()

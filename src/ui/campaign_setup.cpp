@@ -8,10 +8,10 @@
 
 namespace orvo::ui {
 
-CampaignSetup LoadCampaignSetup(const ProgramSettings& settings)
+CampaignSetup LoadCampaignSetup(const ProgramSettings& settings, const SettingsScope& scope)
 {
     CampaignSetup setup;
-    auto stored = SettingsScope().Open();
+    auto stored = scope.Open();
     stored->beginGroup(QStringLiteral("Price Limits"));
     for (const QString& key : stored->childKeys()) {
         // A value with a comma reads back as a list of two; one that cannot be read as MIN,MAX
@@ -39,7 +39,7 @@ CampaignSetup LoadCampaignSetup(const ProgramSettings& settings)
         setup.problems += "The port " + settings.serialPort + " is not bound to a device; direct stations wait.\n";
     }
     ModemList modems;
-    if (settings.modemIndex >= 0 && ModemListLoader(SettingsScope(), CurrentPortMapStore())(modems) &&
+    if (settings.modemIndex >= 0 && ModemListLoader(scope, CurrentPortMapStore())(modems) &&
         modems.At(static_cast<std::uint32_t>(settings.modemIndex)) != nullptr) {
         campaign::CampaignLink modem;
         modem.modem = true;

@@ -6,6 +6,7 @@
 
 #include "campaign/campaign_runner.h"
 #include "settings/program_settings.h"
+#include "settings/settings_scope.h"
 
 #include <string>
 #include <vector>
@@ -19,6 +20,6 @@ struct CampaignSetup {
     std::string problems;  // links that could not be set up, for the user
 };
 
-CampaignSetup LoadCampaignSetup(const ProgramSettings& settings);
+CampaignSetup LoadCampaignSetup(const ProgramSettings& settings, const SettingsScope& scope);
 
 }  // namespace orvo::ui

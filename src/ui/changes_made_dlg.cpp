@@ -20,6 +20,8 @@ namespace orvo::ui {
 CChangesMadeDlg::CChangesMadeDlg(const SystemEditServices& services, QWidget* parent)
     : QDialog(parent), m_services(services)
 {
+    // Modal to the windows it came from only: the protocol trace stays usable beside it.
+    setWindowModality(Qt::WindowModal);
     setObjectName(QStringLiteral("changesMadeDialog"));
     setWindowTitle(QString());
 
@@ -30,10 +32,10 @@ CChangesMadeDlg::CChangesMadeDlg(const SystemEditServices& services, QWidget* pa
     m_sendToConsole->setObjectName(QStringLiteral("sendToConsoleCheck"));
     m_changesOnly = new QCheckBox(QStringLiteral("Send only &what changed"));
     m_changesOnly->setObjectName(QStringLiteral("sendChangesOnlyCheck"));
-    m_changesOnly->setChecked(LoadProgramSettings(*SettingsScope().Open()).sendChangesOnly);
+    m_changesOnly->setChecked(LoadProgramSettings(*m_services.scope.Open()).sendChangesOnly);
     connect(m_sendToConsole, &QCheckBox::toggled, m_changesOnly, &QCheckBox::setEnabled);
     connect(m_changesOnly, &QCheckBox::toggled, this,
-            [](bool on) { SaveSendChangesOnly(*SettingsScope().Open(), on); });
+            [this](bool on) { SaveSendChangesOnly(*m_services.scope.Open(), on); });
 
     auto* buttons = new QDialogButtonBox;
     m_continue = buttons->addButton(QStringLiteral("C&ontinue"), QDialogButtonBox::AcceptRole);

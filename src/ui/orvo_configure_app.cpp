@@ -1,5 +1,6 @@
 #include "ui/orvo_configure_app.h"
 
+#include "link/port_map.h"
 #include "link/tapi_line.h"
 #include "orvo_version.h"
 #include "settings/factory_passwords.h"
@@ -18,8 +19,40 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace orvo::ui {
+
+namespace {
+
+bool ModemChosen(const SettingsScope& scope)
+{
+    return scope.Open()->contains(
+        QStringLiteral("%1/%2").arg(QLatin1String(kSettingsGroup), QLatin1String(kModemKey)));
+}
+
+std::string DevicePath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+    return error ? path : canonical.string();
+}
+
+// Fresh settings: the first modem of the list that is not on the serial port's own device, so
+// the default pair never opens one device twice; -1 (none) when every modem is on it.
+int ModemBesideSerialPort(const std::string& serialPort, const SettingsScope& scope,
+                          const std::shared_ptr<PortMapStore>& ports)
+{
+    ModemList modems;
+    if (!ModemListLoader(scope, ports)(modems)) return 0;
+    const std::string serial = DevicePath(ResolvePortName(serialPort, ports.get()));
+    for (std::size_t i = 0; i < modems.Count(); ++i) {
+        if (DevicePath(modems.At(i)->device) != serial) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace
 
 COrvoConfigureApp::COrvoConfigureApp(SettingsScope scope) : m_scope(std::move(scope)) {}
 
@@ -73,6 +106,8 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
                           demoStarted ? std::function<std::vector<std::string>()>()
                                       : std::function<std::vector<std::string>()>(DiscoverSerialDevices)};
     }
+    if (!ModemChosen(m_scope))
+        m_settings.modemIndex = ModemBesideSerialPort(m_settings.serialPort, m_scope, m_portMap);
     // Rewritten at every start; a default folder that cannot take it sends it to the state folder.
     EnsureStandardFolder(m_settings.defaultDirectory);
     const LogPlace logPlace = OpenOperationLog(m_log, m_settings.defaultDirectory);
@@ -86,6 +121,7 @@ bool COrvoConfigureApp::InitInstance(const QStringList& arguments)
     TitleFitter::Install();
     m_doc.OnNewDocument();
     m_frame = std::make_unique<CMainFrame>(m_doc, messages, fileDialogs, m_settings, *m_recent);
+    m_frame->View().SetScope(m_scope);
     m_qtMessages.SetOwner(m_frame.get());
     m_frame->View().SetProgramSettingsDialog([this, &messages, &fileDialogs](QWidget* parent) -> QDialog* {
         auto* dialog = new CProgramSettingsDlg(m_settings, m_scope, m_portServices, messages, fileDialogs, parent);

@@ -8,6 +8,7 @@
 #include "operation/console_link.h"
 #include "protocol/messages.h"
 #include "settings/program_settings.h"
+#include "settings/settings_scope.h"
 #include "ui/file_dialogs.h"
 
 #include <QWidget>
@@ -33,6 +34,9 @@ public:
     CMainFrame& Frame() { return m_frame; }
     DocumentCommands& Commands() { return m_commands; }
     const ProgramSettings& Settings() const { return m_settings; }
+    // Where the program's settings live: every reader of settings opens this one.
+    const SettingsScope& Scope() const { return m_scope; }
+    void SetScope(SettingsScope scope) { m_scope = std::move(scope); }
     ConsoleLink* Link() const { return m_link; }
     Messages& messages() { return m_messages; }
     FileDialogs& fileDialogs() { return m_fileDialogs; }
@@ -96,6 +100,7 @@ private:
     std::function<QDialog*(QWidget*)> m_settingsDialog;
     std::function<void(const std::string&)> m_workContext;
     ConsoleLink* m_link = nullptr;
+    SettingsScope m_scope;
 };
 
 }  // namespace orvo::ui

@@ -3,6 +3,7 @@
 #include "campaign/campaign_runner.h"
 #include "campaign/shown_text.h"
 #include "campaign/station_list.h"
+#include "model/cp1252.h"
 #include "model/orvo_configure_doc.h"
 #include "ui/schedule_fields.h"
 
@@ -11,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <charconv>
@@ -34,10 +37,16 @@ namespace {
 enum Column { kStation, kProduct, kSelf, kMini, kFull, kColumns };
 constexpr int kInitialRows = kProducts;
 
-QString Cell(const QTableWidget* table, int row, int column)
+QString Cell(const QTableWidgetItem* item) { return item != nullptr ? item->text().trimmed() : QString(); }
+
+QString Cell(const QTableWidget* table, int row, int column) { return Cell(table->item(row, column)); }
+
+// A name typed or imported, as system files hold names (Windows-1252); as typed when it has a
+// character they cannot hold, so it matches nothing and is flagged.
+std::string NameCell(const QTableWidget* table, int row, int column)
 {
-    const QTableWidgetItem* item = table->item(row, column);
-    return item != nullptr ? item->text().trimmed() : QString();
+    const std::string text = Cell(table, row, column).toStdString();
+    return Utf8ToCp1252(text).value_or(text);
 }
 
 }  // namespace
@@ -73,11 +82,19 @@ CPriceChangeDlg::CPriceChangeDlg(const QStringList& stations, PriceLimits limits
 
     m_name = new QLineEdit(QDateTime::currentDateTime().toString(QStringLiteral("'prices-'yyyyMMdd-HHmm")));
     m_name->setObjectName(QStringLiteral("campaignNameEdit"));
+    // The proposed name is there to be typed over: focus selects it all.
+    m_name->installEventFilter(this);
     m_stations = new QListWidget;
     m_stations->setObjectName(QStringLiteral("campaignStationList"));
     m_stations->setAccessibleName(QStringLiteral("Stations to change"));
     for (const QString& path : stations) {
-        auto* item = new QListWidgetItem(path, m_stations);
+        // By system name, the file beside it; the path stays the item's data.
+        COrvoConfigureDoc doc;
+        const QString name = doc.OnOpenDocument(path.toStdString()).ok && !doc.m_strSystemName.empty()
+                                 ? QString::fromStdString(doc.m_strSystemName)
+                                 : QFileInfo(path).completeBaseName();
+        auto* item = new QListWidgetItem(QStringLiteral("%1 (%2)").arg(name, path), m_stations);
+        item->setData(Qt::UserRole, path);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
     }
@@ -161,7 +178,7 @@ PriceImport CPriceChangeDlg::Rows() const
 {
     PriceImport import;
     for (int row = 0; row < m_prices->rowCount(); ++row) {
-        const std::string product = Cell(m_prices, row, kProduct).toStdString();
+        const std::string product = NameCell(m_prices, row, kProduct);
         bool anyPrice = false;
         for (int column = kSelf; column <= kFull; ++column)
             anyPrice = anyPrice || !Cell(m_prices, row, column).isEmpty();
@@ -171,7 +188,7 @@ PriceImport CPriceChangeDlg::Rows() const
         }
         PriceRow price;
         price.line = row + 1;
-        price.station = Cell(m_prices, row, kStation).toStdString();
+        price.station = NameCell(m_prices, row, kStation);
         int number = 0;
         const auto [end, failure] = std::from_chars(product.data(), product.data() + product.size(), number);
         if (failure == std::errc() && end == product.data() + product.size()) {
@@ -211,10 +228,10 @@ bool CPriceChangeDlg::ImportCsv(const std::string& text)
     SetRowCount(std::max(kInitialRows, static_cast<int>(import.rows.size())));
     int row = 0;
     for (const PriceRow& price : import.rows) {
-        m_prices->item(row, kStation)->setText(QString::fromStdString(price.station));
+        m_prices->item(row, kStation)->setText(QString::fromStdString(NameText(price.station)));
         m_prices->item(row, kProduct)
             ->setText(price.productNumber > 0 ? QString::number(price.productNumber)
-                                              : QString::fromStdString(price.productName));
+                                              : QString::fromStdString(NameText(price.productName)));
         for (int kind = 0; kind < kPriceKinds; ++kind) {
             const auto& value = price.prices[static_cast<std::size_t>(kind)];
             m_prices->item(row, kSelf + kind)
@@ -244,7 +261,8 @@ QStringList CPriceChangeDlg::ChosenStations() const
 {
     QStringList chosen;
     for (int row = 0; row < m_stations->count(); ++row) {
-        if (m_stations->item(row)->checkState() == Qt::Checked) chosen << m_stations->item(row)->text();
+        if (m_stations->item(row)->checkState() == Qt::Checked)
+            chosen << m_stations->item(row)->data(Qt::UserRole).toString();
     }
     return chosen;
 }
@@ -334,6 +352,14 @@ std::string CPriceChangeDlg::Store()
         return {};
     }
     return path;
+}
+
+bool CPriceChangeDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // After the focus has settled, or the click that gave it would place the caret again.
+    if (watched == m_name && event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, m_name, [this] { m_name->selectAll(); });
+    return QDialog::eventFilter(watched, event);
 }
 
 void CPriceChangeDlg::OnStart()

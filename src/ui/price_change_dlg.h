@@ -59,6 +59,9 @@ public:
     std::string Store();
     std::unique_ptr<campaign::CampaignStore> TakeStore() { return std::move(m_store); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void OnImport();
     void OnStart();

@@ -166,13 +166,7 @@ void CProgramSettingsDlg::Load()
         RefreshPortMap(*m_services.ports, m_services.discoverDevices());
     FillPorts(QString::fromStdString(m_settings.serialPort));
 
-    if (m_services.modems != nullptr) {
-        std::vector<std::string> names;
-        FillModemList(names, *m_services.modems);
-        for (const std::string& name : names) m_modem->addItem(QString::fromStdString(name));
-    }
-    m_modem->setCurrentIndex(
-        m_settings.modemIndex >= 0 && m_settings.modemIndex < m_modem->count() ? m_settings.modemIndex : -1);
+    FillModems(m_settings.modemIndex);
     m_directory->setText(QString::fromStdString(m_settings.defaultDirectory));
     m_verifyAfterSend->setChecked(m_settings.verifyAfterSend);
     m_keepHistory->setChecked(m_settings.keepHistory);
@@ -180,6 +174,17 @@ void CProgramSettingsDlg::Load()
     m_areaCode->setText(QString::fromStdString(m_settings.dialling.areaCode));
     m_longDistancePrefix->setText(QString::fromStdString(m_settings.dialling.longDistancePrefix));
     m_internationalPrefix->setText(QString::fromStdString(m_settings.dialling.internationalPrefix));
+}
+
+void CProgramSettingsDlg::FillModems(int select)
+{
+    m_modem->clear();
+    if (m_services.modems != nullptr) {
+        std::vector<std::string> names;
+        FillModemList(names, *m_services.modems);
+        for (const std::string& name : names) m_modem->addItem(QString::fromStdString(name));
+    }
+    m_modem->setCurrentIndex(select >= 0 && select < m_modem->count() ? select : -1);
 }
 
 void CProgramSettingsDlg::FillPorts(const QString& select)
@@ -258,6 +263,8 @@ void CProgramSettingsDlg::OnAddPort()
         return;
     }
     FillPorts(QString::fromStdString(name));
+    // Without modems of its own the modem list is one per port: the new port is one of them.
+    FillModems(m_modem->currentIndex());
 }
 
 void CProgramSettingsDlg::accept()

@@ -65,6 +65,8 @@ private:
     void Wire();
     void Load();
 
+    // The modem list as the store gives it now, `select` chosen when it is there.
+    void FillModems(int select);
     void FillPorts(const QString& select);
     void ShowSelectedDevice();
 

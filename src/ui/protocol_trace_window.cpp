@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -34,26 +35,30 @@ QColor EventColour(const TraceEvent& e)
 
 }  // namespace
 
-ProtocolTraceWindow::ProtocolTraceWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+ProtocolTraceWindow::ProtocolTraceWindow(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("protocolTraceWindow"));
     setWindowTitle(QStringLiteral("Protocol Trace"));
-    m_text = new QPlainTextEdit(this);
+    // Open, it does not keep the program running once the main window has closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    m_text = new QPlainTextEdit(central);
     m_text->setObjectName(QStringLiteral("traceText"));
     m_text->setReadOnly(true);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_text->setMaximumBlockCount(50000);
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_text->setAccessibleName(QStringLiteral("Frames exchanged with the console"));
-    m_summary = new QLabel(this);
+    m_summary = new QLabel(central);
     m_summary->setObjectName(QStringLiteral("traceSummary"));
-    m_save = new QPushButton(QStringLiteral("&Save Trace..."), this);
+    m_save = new QPushButton(QStringLiteral("&Save Trace..."), central);
     m_save->setObjectName(QStringLiteral("saveTraceButton"));
-    m_clear = new QPushButton(QStringLiteral("C&lear"), this);
+    m_clear = new QPushButton(QStringLiteral("C&lear"), central);
     m_clear->setObjectName(QStringLiteral("clearTraceButton"));
-    m_showStatus = new QCheckBox(QStringLiteral("Show &status texts"), this);
+    m_showStatus = new QCheckBox(QStringLiteral("Show status te&xts"), central);
     m_showStatus->setObjectName(QStringLiteral("showStatusTextsCheck"));
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    auto* close = new QPushButton(QStringLiteral("Close"), central);
     close->setObjectName(QStringLiteral("closeTraceButton"));
 
     auto* buttons = new QHBoxLayout;
@@ -62,7 +67,7 @@ ProtocolTraceWindow::ProtocolTraceWindow(QWidget* parent) : QWidget(parent, Qt::
     buttons->addWidget(m_clear);
     buttons->addWidget(m_save);
     buttons->addWidget(close);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(central);
     layout->addWidget(m_text, 1);
     layout->addLayout(buttons);
     resize(980, 520);
@@ -74,12 +79,16 @@ ProtocolTraceWindow::ProtocolTraceWindow(QWidget* parent) : QWidget(parent, Qt::
     m_summary->setText(QStringLiteral("No frames yet."));
 }
 
-ProtocolTraceWindow& ProtocolTraceWindow::Shared(QWidget* parent)
+ProtocolTraceWindow& ProtocolTraceWindow::Shared(QWidget* from)
 {
     static QPointer<ProtocolTraceWindow> window;
     if (!window) {
-        window = new ProtocolTraceWindow(parent);
+        window = new ProtocolTraceWindow;
         window->setAttribute(Qt::WA_DeleteOnClose, false);
+        // The top window of the program (a dialog's own parents up to the main window).
+        QWidget* top = from != nullptr ? from->window() : nullptr;
+        while (top != nullptr && top->parentWidget() != nullptr) top = top->parentWidget()->window();
+        if (top != nullptr) QObject::connect(top, &QObject::destroyed, window.data(), &QObject::deleteLater);
         for (const TraceEvent& e : ProtocolTraceHub::Instance().History()) window->Append(e);
         QObject::connect(&ProtocolTraceHub::Instance(), &ProtocolTraceHub::eventAdded, window.data(),
                          &ProtocolTraceWindow::Append);
@@ -87,10 +96,12 @@ ProtocolTraceWindow& ProtocolTraceWindow::Shared(QWidget* parent)
     return *window;
 }
 
-void ProtocolTraceWindow::ShowShared(QWidget* parent)
+void ProtocolTraceWindow::ShowShared(QWidget* from)
 {
-    ProtocolTraceWindow& w = Shared(parent);
+    ProtocolTraceWindow& w = Shared(from);
+    const bool opening = !w.isVisible();
     w.show();
+    if (opening) w.ShowNewest();
     w.raise();
     w.activateWindow();
 }
@@ -120,7 +131,7 @@ void ProtocolTraceWindow::Append(const TraceEvent& event)
     UpdateSummary();
 }
 
-void ProtocolTraceWindow::Render(const TraceEvent& event)
+void ProtocolTraceWindow::Render(const TraceEvent& event, bool follow)
 {
     QTextCharFormat format;
     const QColor colour = EventColour(event);
@@ -130,14 +141,23 @@ void ProtocolTraceWindow::Render(const TraceEvent& event)
     cursor.movePosition(QTextCursor::End);
     if (!m_text->document()->isEmpty()) cursor.insertBlock();
     cursor.insertText(QString::fromStdString(FormatTraceLine(event)), format);
+    if (follow) ShowNewest();
+}
+
+void ProtocolTraceWindow::ShowNewest()
+{
+    QTextCursor start(m_text->document()->lastBlock());
+    m_text->setTextCursor(start);
     m_text->ensureCursorVisible();
+    m_text->horizontalScrollBar()->setValue(m_text->horizontalScrollBar()->minimum());
 }
 
 void ProtocolTraceWindow::Rebuild()
 {
     m_text->clear();
     for (const TraceEvent& e : m_all)
-        if (Shown(e)) Render(e);
+        if (Shown(e)) Render(e, false);
+    ShowNewest();
 }
 
 void ProtocolTraceWindow::UpdateSummary()
@@ -152,6 +172,12 @@ void ProtocolTraceWindow::UpdateSummary()
 
 QString ProtocolTraceWindow::Text() const { return m_text->toPlainText(); }
 
+QString ProtocolTraceWindow::HeaderLine()
+{
+    const std::string link = ProtocolTraceHub::Instance().Link();
+    return QString::fromStdString(TraceHeaderLine("orvo-configure", link.empty() ? "none" : link));
+}
+
 bool ProtocolTraceWindow::SaveTo(const QString& path, QString& error) const
 {
     QFile file(path);
@@ -159,7 +185,7 @@ bool ProtocolTraceWindow::SaveTo(const QString& path, QString& error) const
         error = file.errorString();
         return false;
     }
-    const QByteArray bytes = (Text() + QLatin1Char('\n')).toUtf8();
+    const QByteArray bytes = (HeaderLine() + QLatin1Char('\n') + Text() + QLatin1Char('\n')).toUtf8();
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         error = file.errorString();
         return false;

@@ -24,20 +24,21 @@ bool IsSectionHeading(const QString& line)
     return headings.contains(line);
 }
 
-bool AskWithDialog(QPrinter& printer, QWidget* parent)
+bool AskWithDialog(QPrinter& printer, QWidget* parent, const QString& title)
 {
     QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("Print Report"));
+    dialog.setWindowTitle(title);
     return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace
 
-bool ReportPrinter::Print(QWidget* parent, const std::string& report, const QString& documentName) const
+bool ReportPrinter::Print(QWidget* parent, const std::string& report, const QString& documentName,
+                          const QString& dialogTitle) const
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(documentName);
-    const bool chosen = m_chooser ? m_chooser(printer, parent) : AskWithDialog(printer, parent);
+    const bool chosen = m_chooser ? m_chooser(printer, parent) : AskWithDialog(printer, parent, dialogTitle);
     if (!chosen) return false;
     // The report holds the record's Windows-1252 bytes.
     Render(printer, QString::fromStdString(Cp1252ToUtf8(report)));

@@ -20,8 +20,10 @@ public:
     explicit ReportPrinter(Chooser chooser = {}) : m_chooser(std::move(chooser)) {}
     void SetChooser(Chooser chooser) { m_chooser = std::move(chooser); }
 
-    // Asks for the printer and prints; false when the user cancelled.
-    bool Print(QWidget* parent, const std::string& report, const QString& documentName) const;
+    // Asks for the printer (the print dialog titled dialogTitle) and prints; false when the
+    // user cancelled.
+    bool Print(QWidget* parent, const std::string& report, const QString& documentName,
+               const QString& dialogTitle = QStringLiteral("Print Report")) const;
 
     // The report as printed, onto a printer already set up. The text keeps its CR LF breaks.
     static void Render(QPrinter& printer, const QString& report);

@@ -78,7 +78,7 @@ void ForEachConnected(COrvoConfigureView& view, const char* verb, const QStringL
 void RunCampaign(COrvoConfigureView& view, std::unique_ptr<campaign::CampaignStore> store, QWidget* parent,
                  bool start)
 {
-    const CampaignSetup setup = LoadCampaignSetup(view.Settings());
+    const CampaignSetup setup = LoadCampaignSetup(view.Settings(), view.Scope());
     if (!setup.problems.empty()) view.Frame().AppendMessage(QString::fromStdString(setup.problems));
     CCampaignDlg campaign(std::move(store), setup.links, setup.options, parent);
     campaign.SetMessages(view.messages());
@@ -149,13 +149,13 @@ StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent)
         });
     };
     actions.newPriceChange = [&view, parent](const QStringList& paths) {
-        CPriceChangeDlg prices(paths, LoadCampaignSetup(view.Settings()).limits, view.Settings().defaultDirectory,
-                               parent);
+        CPriceChangeDlg prices(paths, LoadCampaignSetup(view.Settings(), view.Scope()).limits,
+                               view.Settings().defaultDirectory, parent);
         if (view.RunModal(prices) != QDialog::Accepted) return;
         if (auto store = prices.TakeStore()) RunCampaign(view, std::move(store), parent, true);
     };
     actions.audit = [&view, parent](const QStringList& paths) {
-        const CampaignSetup setup = LoadCampaignSetup(view.Settings());
+        const CampaignSetup setup = LoadCampaignSetup(view.Settings(), view.Scope());
         if (!setup.problems.empty()) view.Frame().AppendMessage(QString::fromStdString(setup.problems));
         campaign::AuditOptions options;
         options.keepHistory = setup.options.keepHistory;

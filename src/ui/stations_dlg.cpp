@@ -64,6 +64,8 @@ private:
 
 CStationsDlg::CStationsDlg(const std::string& folder, QWidget* parent) : QDialog(parent), m_folder(folder)
 {
+    // Modal to the windows it came from only: the protocol trace stays usable beside it.
+    setWindowModality(Qt::WindowModal);
     setObjectName(QStringLiteral("stationsDlg"));
     setWindowTitle(QStringLiteral("Stations"));
     auto* filterLabel = new QLabel(QStringLiteral("&Filter:"));

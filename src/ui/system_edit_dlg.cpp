@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -135,11 +136,16 @@ const CSystemEditDlg::Command CSystemEditDlg::kCommands[] = {
 CSystemEditDlg::CSystemEditDlg(const SystemEditServices& services, QWidget* parent)
     : QDialog(parent), m_services(services)
 {
+    // Modal to the windows it came from only: the protocol trace stays usable beside it.
+    setWindowModality(Qt::WindowModal);
     setObjectName(QStringLiteral("systemEditDialog"));
     BuildControls();
     LayOut();
     Wire();
     Load();
+    // Ctrl+P prints the report here as it does from the main window, which this dialog blocks.
+    auto* print = new QShortcut(QKeySequence::Print, this);
+    connect(print, &QShortcut::activated, this, &CSystemEditDlg::OnPrintReport);
 }
 
 void CSystemEditDlg::BuildControls()
@@ -486,7 +492,8 @@ std::function<void()> MakeSystemEditor(COrvoConfigureView& view, ConsoleLink& li
                                           link,
                                           viewer,
                                           [&view] { view.PostNewDocument(); },
-                                          [&view](QDialog& dialog) { return view.RunModal(dialog); }};
+                                          [&view](QDialog& dialog) { return view.RunModal(dialog); },
+                                          view.Scope()};
         CSystemEditDlg dialog(services, view.window());
         view.RunModal(dialog);
     };

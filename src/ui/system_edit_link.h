@@ -5,6 +5,7 @@
 #include "model/orvo_configure_doc.h"
 #include "operation/console_link.h"
 #include "protocol/messages.h"
+#include "settings/settings_scope.h"
 #include "ui/file_dialogs.h"
 #include "ui/text_viewer.h"
 
@@ -29,6 +30,8 @@ struct SystemEditServices {
     std::function<void()> postNewDocument;
     // How the dialogs opened from here run; empty: exec().
     std::function<int(QDialog&)> runModal;
+    // Where the program's settings live (a demo run has its own).
+    SettingsScope scope{};
 
     int RunModal(QDialog& dialog) const;
 };

@@ -4,6 +4,7 @@
 #include "settings/port_map_store.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 namespace orvo::ui {
 
@@ -145,6 +148,15 @@ namespace orvo::ui {
 DoctorRequest DoctorRequestFor(const LinkRequest& request, const ModemList& modems)
 {
     DoctorRequest doctor;
+    // The bound ports whose devices exist: /dev/ttyS0 as COM1 is a serial device too.
+    std::vector<PortBinding> bindings;
+    if (auto ports = CurrentPortMapStore(); ports && ports->Load(bindings)) {
+        for (const PortBinding& binding : bindings) {
+            std::error_code error;
+            if (std::filesystem::exists(binding.device, error))
+                doctor.knownDevices.push_back(binding.name + " (" + binding.device + ")");
+        }
+    }
     if (request.direct) {
         doctor.port = request.serialPort;
         doctor.path = ResolvePortName(request.serialPort, CurrentPortMapStore().get());
@@ -179,7 +191,15 @@ void ShowConnectionFailure(QWidget* parent, const std::string& detail, const Doc
                     QMessageBox::Ok, owner);
     box.setObjectName(QStringLiteral("messageBox"));
     box.setTextFormat(Qt::PlainText);
-    if (!detail.empty()) box.setInformativeText(QString::fromStdString(detail));
+    // The reason with the port it is about: "COM2 (/dev/ttyUSB1): No such device."
+    if (!detail.empty()) {
+        QString where = QString::fromStdString(request.port);
+        if (!request.path.empty() && request.path != request.port)
+            where += QStringLiteral(" (%1)").arg(QString::fromStdString(request.path));
+        box.setInformativeText(where.isEmpty() || request.modem
+                                   ? QString::fromStdString(detail)
+                                   : where + QStringLiteral(": ") + QString::fromStdString(detail));
+    }
     QPushButton* details = box.addButton(QStringLiteral("&Details..."), QMessageBox::ActionRole);
     details->setObjectName(QStringLiteral("detailsButton"));
     // Cut from the box's own handling, so the box stays open behind the checks.
@@ -188,6 +208,8 @@ void ShowConnectionFailure(QWidget* parent, const std::string& detail, const Doc
         CTestConnectionDlg dialog(request, &box);
         dialog.exec();
     });
+    // Escape closes the box, as OK does (the Details button would not let it).
+    box.setEscapeButton(QMessageBox::Ok);
     box.exec();
 }
 

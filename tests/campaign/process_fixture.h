@@ -27,6 +27,8 @@ inline pid_t Start(const std::string& program, const std::vector<std::string>& a
     const pid_t child = fork();
     if (child == 0) {
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        // The port lock files go into the test's folder, not the system's lock folder.
+        setenv("ORVO_LOCK_DIR", config.substr(0, config.rfind('/')).c_str(), 1);
         const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         if (outFd >= 0) dup2(outFd, 1);
@@ -89,7 +91,7 @@ struct SimProcess {
     {
         std::vector<std::string> args = {"--pace", "--config", config};
         args.insert(args.end(), extra.begin(), extra.end());
-        pid = Start(ORVO_SIM_PATH, args, folder, out, log);
+        pid = Start(ORVO_SIM_PATH, args, folder + "/config", out, log);
         for (int i = 0; i < 500 && device.empty(); ++i) {
             std::this_thread::sleep_for(10ms);
             std::istringstream in(Slurp(out));

@@ -82,6 +82,44 @@ TEST_P(KillAndRerun, LeavesEveryStationDoneExactlyOnce)
     EXPECT_EQ(console.PriceWrites(), kStations);
 }
 
+// A run killed during a call leaves the simulated modem online: a pseudo-terminal carries no DTR
+// to hang it up. The next run finds it deaf to its initialisation, escapes, hangs up and goes on.
+TEST(KillAndRerunModem, AModemLeftOnlineIsHungUpAndTheStationDone)
+{
+    test::TempFolder folder;
+    const std::string config = folder.path + "/config";
+    const std::string log = folder.path + "/orvoconf.log";
+    COrvoConfigureDoc doc = test::StationDoc("dialled");
+    doc.m_bDirectConnection = 0;
+    const std::string station = test::SaveStation(folder.path, "dialled.ocf", doc);
+    {
+        std::ofstream(folder.path + "/p.csv") << "station,product,self\ndialled,1,2.059\n";
+    }
+    ASSERT_EQ(
+        WaitExit(Spawn({"campaign", "new", folder.path + "/dial", "--prices", folder.path + "/p.csv", station},
+                       config, log),
+                 30s),
+        0)
+        << Slurp(log);
+    SimProcess modem(folder.path, station, {"--modem", "--connect-delay", "100"});
+    ASSERT_FALSE(modem.device.empty()) << Slurp(modem.log);
+
+    const std::vector<std::string> run = {"campaign",   "run", folder.path + "/dial", "--modem", modem.device,
+                                          "--pause-ms", "50"};
+    const pid_t first = Spawn(run, config, log);
+    // Killed as soon as the call is up: the modem is online.
+    const auto connected = [&modem] { return Count(modem.log, "modem > CONNECT", "") > 0; };
+    for (int i = 0; i < 10000 && !connected(); ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(connected()) << Slurp(log) << Slurp(modem.log);
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+
+    EXPECT_EQ(WaitExit(Spawn(run, config, log), 90s), 0) << Slurp(log) << Slurp(modem.log);
+    EXPECT_EQ(modem.PriceWrites(), 1) << Slurp(log);
+    auto store = CampaignStore::Open(folder.path + "/dial.orvocampaign");
+    for (const StationRecord& s : store->Stations()) EXPECT_EQ(s.state, StationState::kDone) << s.systemName;
+}
+
 // Ten frames per station: three to log in (1-3), the console setup read (4), the price read
 // (5), the configuration version (6), the price write (7), the console setup (8), the read back
 // (9), the sign-off (10). Every frame of the first station; the price read, write and read back

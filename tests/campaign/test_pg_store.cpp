@@ -184,5 +184,43 @@ TEST(PgStore, RetriesWaitForTheirTime)
     EXPECT_EQ(store->Stations()[0].attempts, 1);
 }
 
+TEST(PgStore, AnEndWrittenAgainAfterALostReplyIsTakenOnce)
+{
+    NEED_SERVER();
+    PgCampaignStore::Create(Server().Uri(), "again", SomeStations(1));
+    auto store = PgCampaignStore::Open(Server().Uri(), "again");
+    const auto claim = store->ClaimNext(false, "modem 0", 60000);
+    ASSERT_TRUE(claim);
+    store->EndAttempt(*claim, Done());
+    EXPECT_NO_THROW(store->EndAttempt(*claim, Done()));
+    EXPECT_EQ(store->Stations()[0].attempts, 1);
+    EXPECT_EQ(store->Attempts(claim->station.id).size(), 1u);
+}
+
+TEST(PgStore, ALostServerIsSaidAndTheRunGoesOnWhenItIsBack)
+{
+    NEED_SERVER();
+    PgCampaignStore::Create(Server().Uri(), "lost", SomeStations(2));
+    auto store = PgCampaignStore::Open(Server().Uri(), "lost");
+    const auto claim = store->ClaimNext(false, "modem 0", 60000);
+    ASSERT_TRUE(claim);
+
+    Server().Stop();
+    EXPECT_THROW(store->EndAttempt(*claim, Done()), DatabaseLost);
+    EXPECT_THROW(store->ClaimNext(false, "modem 0", 60000), DatabaseLost);
+    EXPECT_FALSE(store->Reconnect());
+    ASSERT_TRUE(Server().Start());
+    ASSERT_TRUE(store->Reconnect());
+
+    // Nothing of the lost call was written: the end goes in now, and the other station is next.
+    store->EndAttempt(*claim, Done());
+    const auto next = store->ClaimNext(false, "modem 0", 60000);
+    ASSERT_TRUE(next);
+    EXPECT_NE(next->station.id, claim->station.id);
+    const std::vector<StationRecord> stations = store->Stations();
+    EXPECT_EQ(stations[0].state, StationState::kDone);
+    EXPECT_EQ(stations[1].state, StationState::kRunning);
+}
+
 }  // namespace
 }  // namespace orvo::campaign

@@ -58,6 +58,41 @@ TEST(Preview, FlagsPricesOutsideTheLimitsAndProductsTheStationHasNot)
     EXPECT_EQ(plan.prices.size(), 2u);  // flagged products are not planned
 }
 
+TEST(Preview, ALimitThatCannotBeReadRefusesTheProductNamingTheSetting)
+{
+    const struct Case {
+        const char* text;
+        std::optional<std::uint16_t> min, max;
+        bool readable;
+    } cases[] = {
+        {"1.000,2.500", 1000, 2500, true},
+        {",2.5", std::nullopt, 2500, true},
+        {"1.5,", 1500, std::nullopt, true},
+        {"1.5", 1500, std::nullopt, true},
+        {"", std::nullopt, std::nullopt, true},
+        {"1.000-2.000", std::nullopt, std::nullopt, false},
+        {"1,500;2,500", std::nullopt, std::nullopt, false},
+        {"2.5,1.0", std::nullopt, std::nullopt, false},
+        {"cheap,", std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const PriceLimit limit = ReadPriceLimit(c.text);
+        EXPECT_EQ(limit.min, c.min) << c.text;
+        EXPECT_EQ(limit.max, c.max) << c.text;
+        EXPECT_EQ(!limit.unreadable.has_value(), c.readable) << c.text;
+    }
+    PriceLimits limits;
+    limits["Regular"] = ReadPriceLimit("1.000-2.000");
+    const StationPlan plan = PlanStation(StationDoc("North"), "north",
+                                         Rows("product,self\nRegular,9.999\nDiesel,1.959\n"), limits);
+    EXPECT_EQ(plan.flags,
+              std::vector<std::string>{"the setting \"Price Limits/Regular\" (\"1.000-2.000\") cannot be "
+                                       "read; give MIN,MAX such as 1.500,2.999: product 1 (Regular) "
+                                       "cannot be checked"});
+    ASSERT_EQ(plan.WithinLimits().size(), 1u);
+    EXPECT_EQ(plan.WithinLimits()[0].product, 3);
+}
+
 TEST(Preview, StationRowsOverrideRowsForAllAndUnknownStationsAreFlagged)
 {
     const auto rows = Rows("station,product,self\n,1,2.000\nNorth,1,2.100\nnorth-2,2,2.300\nWest,1,1.000\n");

@@ -210,7 +210,9 @@ TEST_F(Fleet, TheReceiptNamesEachPlannedCellAsTheConsoleHeldIt)
     EXPECT_NE(receipt.find("    sent product 3 (Diesel) Self: file 2.399, console 2.389 -> 1.859\n"),
               std::string::npos)
         << receipt;
-    EXPECT_NE(receipt.find("    product 1 (Regular) Self: 2.049 already held\n"), std::string::npos) << receipt;
+    EXPECT_NE(receipt.find("    product 1 (Regular) Self: file 1.999, console 2.049, as planned\n"),
+              std::string::npos)
+        << receipt;
     EXPECT_EQ(receipt.find("Mini"), std::string::npos) << receipt;
     EXPECT_NE(ReceiptCsv(*store).find(",Diesel,Self,2.399,1.859,done,"), std::string::npos);
     EXPECT_NE(ReceiptCsv(*store).find(",COM1,,2.389\r\n"), std::string::npos) << ReceiptCsv(*store);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace orvo {
@@ -172,6 +174,84 @@ TEST(RawTcpDevice, CarriesTheBytesUnchangedAndTellsAClosedPeer)
     EXPECT_EQ(device->Open(url), ECONNREFUSED);
     EXPECT_NE(device->OpenDetail().find("cannot connect to 127.0.0.1:"), std::string::npos)
         << device->OpenDetail();
+}
+
+// A peer on loopback that sends its pattern for as long as it lives.
+class FloodingPeer {
+public:
+    explicit FloodingPeer(Bytes pattern)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_listen, 1);
+        socklen_t size = sizeof a;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &size);
+        m_port = ntohs(a.sin_port);
+        Bytes chunk;
+        while (chunk.size() < 8192) chunk.insert(chunk.end(), pattern.begin(), pattern.end());
+        m_thread = std::thread([this, chunk] {
+            const int c = ::accept(m_listen, nullptr, nullptr);
+            while (!m_stop && ::send(c, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {
+            }
+            ::close(c);
+        });
+    }
+    ~FloodingPeer()
+    {
+        m_stop = true;
+        ::shutdown(m_listen, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listen);
+    }
+    std::string Url(const char* scheme) const
+    {
+        return scheme + std::string("127.0.0.1:") + std::to_string(m_port);
+    }
+
+private:
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+TEST(NetworkFlood, WhatArrivesUnreadIsKeptOnlyUpToAPortsReceiveQueue)
+{
+    // Doubled 0xFF is one data byte each; the settings' answers never come, so the device takes
+    // in the flood for the whole wait.
+    FloodingPeer peer({0xFF});
+    NetworkTimings timings;
+    timings.settingsAnswerMs = 300;
+    auto device = MakeNetworkDevice(timings);
+    ASSERT_EQ(device->Open(peer.Url("rfc2217://")), 0) << device->OpenDetail();
+    ASSERT_EQ(device->ApplySettings({9600, 0, 8, 0}), 0);
+    Bytes kept(1 << 20);
+    const IoResult r = device->Read(kept.data(), kept.size(), {0, -1, true});
+    EXPECT_EQ(r.status, IoStatus::kOk);
+    EXPECT_GT(r.count, 0u);
+    EXPECT_LE(r.count, 4096u);
+    EXPECT_EQ(kept[0], 0xFF);
+}
+
+TEST(NetworkFlood, APurgeOfALineThatNeverFallsSilentEnds)
+{
+    for (const char* scheme : {"tcp://", "rfc2217://"}) {
+        SCOPED_TRACE(scheme);
+        FloodingPeer peer({0xFF, 0x41});
+        NetworkTimings timings;
+        timings.settingsAnswerMs = 50;
+        auto device = MakeNetworkDevice(timings);
+        ASSERT_EQ(device->Open(peer.Url(scheme)), 0) << device->OpenDetail();
+        ASSERT_EQ(device->ApplySettings({9600, 0, 8, 0}), 0);
+        auto purge = std::async(std::launch::async, [&] { return device->Purge(kPurgeRxClear | kPurgeRxAbort); });
+        const bool ended = purge.wait_for(5s) == std::future_status::ready;
+        if (!ended) device->Cancel();  // lets the purge go, so the test itself ends
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(purge.get(), 0);
+    }
 }
 
 }  // namespace

@@ -297,6 +297,33 @@ TEST_F(LineFixture, AQuietProfileIsMadeToTalkAfterItsReset)
     EXPECT_EQ(device->WrittenText(), "ATQ0V1E0\rATZ\rATQ0V1E0\rATE0V1X4&C1&D2S0=0\r");
 }
 
+// A modem left online (its program killed mid-call, no DTR to drop) passes the init on to the
+// far end and answers nothing until the escape: the line escapes with silence on both sides,
+// hangs up and initialises once more.
+TEST_F(LineFixture, AModemLeftOnlineIsEscapedHungUpAndInitialisedAgain)
+{
+    device->hasModemLines = false;
+    device->answersCommands = false;
+    device->escapeAnswered = false;
+    std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> writes;
+    device->onWrite = [&](const std::vector<std::uint8_t>& bytes) {
+        const std::string text(bytes.begin(), bytes.end());
+        writes.emplace_back(text, std::chrono::steady_clock::now());
+        if (text == "+++") {
+            device->answersCommands = true;  // back in command mode
+            device->Feed(kOk);
+        }
+    };
+    auto line = OpenLine();
+    ASSERT_TRUE(line->lineOpen()) << line->FailureDetail();
+    EXPECT_EQ(device->WrittenText(), "ATQ0V1E0\r+++ATH0\rATQ0V1E0\rATZ\rATQ0V1E0\rATE0V1X4&C1&D2S0=0\r");
+    ASSERT_GE(writes.size(), 3u);
+    const auto guard = ShortTimings().guard;
+    EXPECT_GE(writes[1].second - writes[0].second, guard);  // silence before the escape
+    EXPECT_GE(writes[2].second - writes[1].second, guard);  // and after it
+    EXPECT_EQ(writes[1].first, "+++");
+}
+
 TEST_F(LineFixture, UnansweredDialIsAbortedByACharacter)
 {
     device->Reply("", "\r\nNO CARRIER\r\n");  // the aborting CR ends an empty line

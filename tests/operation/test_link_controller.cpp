@@ -169,7 +169,17 @@ void TestLinkController::silentConsoleIsNoConnection()
     std::string error;
     QVERIFY(m_sim->SetFaults("*:silence:*", &error));
     auto link = MakeController();
+    // The log-in attempts on a silent line show in the Connecting window as they come.
+    QStringList steps;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        const QString step = link->ConnectingDlg().StepText();
+        if (!step.isEmpty() && !steps.contains(step)) steps << step;
+    });
+    watch.start(1);
     QCOMPARE(link->Connect(), 0);
+    watch.stop();
+    QCOMPARE(steps, (QStringList{"Attempt 2 of 3...", "Attempt 3 of 3..."}));
     QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Unable to establish a connection."});
     QCOMPARE(m_messages.Shown().front().icon, MessageIcon::kError);
     QVERIFY(!link->IsConnected());

@@ -8,6 +8,7 @@
 #include "support/temp_folder.h"
 #include "support/widget_lookup.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -32,6 +33,7 @@ private slots:
     void resultOfAnEarlierRunIsIgnored();
     void cancelEndsConnectingWithTwo();
     void aboutOrvoShowsTheIdentificationAsReceived();
+    void aboutOrvoKeysLeaveTheConsolesMakerSelected();
     void logWithoutFolderIsOff();
     void logEntriesAreStampedAndSeparated();
     void logInUseIsNotEmptiedBySecondRun();
@@ -134,6 +136,34 @@ void TestProgressDialogs::aboutOrvoShowsTheIdentificationAsReceived()
     // As tall as its six rows, no scrolling.
     QVERIFY(makers->viewport()->height() >= 6 * makers->sizeHintForRow(0));
     QVERIFY(!makers->verticalScrollBar()->isVisible());
+}
+
+// Its label's mnemonic takes the focus to the list (a screen reader names the maker there), and
+// no key moves the selection on from the console's maker.
+// No key moves the selection on from the console's maker, also a key that reaches the list
+// itself (as one sent by assistive technology does).
+void TestProgressDialogs::aboutOrvoKeysLeaveTheConsolesMakerSelected()
+{
+    orvo::ConsoleConfig config;
+    config.pumpMaker = static_cast<int>(orvo::PumpMaker::kTokheim);
+    orvo::CAboutOrvoDlg dialog(config);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* makers = orvo::test::Child<QListWidget>(dialog, "pumpMakerList");
+    const QList<QWidget*> targets{&dialog, makers};
+    for (QWidget* target : targets) {
+        for (const Qt::Key key :
+             {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_N, Qt::Key_Space}) {
+            QTest::keyClick(target, key);
+            QCOMPARE(makers->currentItem()->text(), QStringLiteral("Tokheim"));
+            QVERIFY(makers->currentItem()->isSelected());
+            QCOMPARE(makers->selectedItems().size(), 1);
+        }
+    }
+    QVERIFY(dialog.isVisible());
+    // Enter still closes the dialog.
+    QTest::keyClick(makers, Qt::Key_Return);
+    QTRY_VERIFY(!dialog.isVisible());
 }
 
 void TestProgressDialogs::logWithoutFolderIsOff()

@@ -1,9 +1,11 @@
 // The launcher of sending only what changed against the simulated console: the question with
 // the differences, the items named in the operation log, the history copies.
 
+#include "model/console_identity.h"
 #include "model/orvo_configure_doc.h"
 #include "model/system_history.h"
 #include "operation/link_controller.h"
+#include "protocol/frame.h"
 #include "protocol/send_changes.h"
 #include "sim/simulated_console.h"
 #include "support/scripted_messages.h"
@@ -25,6 +27,7 @@ class TestSendChangesLaunch : public QObject {
 
 private slots:
     void sendsTheDifferencesNamesThemInTheLogAndKeepsCopies();
+    void anotherConsoleIsSentNothingUnlessTheUserTakesIt();
 };
 
 void TestSendChangesLaunch::sendsTheDifferencesNamesThemInTheLogAndKeepsCopies()
@@ -108,6 +111,68 @@ void TestSendChangesLaunch::sendsTheDifferencesNamesThemInTheLogAndKeepsCopies()
     std::sort(kinds.begin(), kinds.end());
     QCOMPARE(kinds,
              (std::vector<HistoryKind>{HistoryKind::kRetrieved, HistoryKind::kSent, HistoryKind::kBeforeSend}));
+    link.Disconnect();
+}
+
+void TestSendChangesLaunch::anotherConsoleIsSentNothingUnlessTheUserTakesIt()
+{
+    orvo::test::TempFolder dir;
+    QVERIFY(dir.isValid());
+    sim::ConsoleOptions options;
+    options.serialNumber = "SIM-OWN";
+    options.config.SetPrices(2, 1999, 2099, 2199);
+    sim::SimulatedConsole console(options);
+    QCOMPARE(console.Start(), 0);
+
+    COrvoConfigureDoc doc;
+    doc.m_bDirectConnection = 1;
+    const std::string path = dir.path().toStdString() + "/station.ocf";
+    QVERIFY(doc.OnSaveDocument(path).ok);
+    doc.SetPathName(path, false);
+    ScriptedMessages messages;
+    OperationLog log;
+    QVERIFY(log.Open(dir.path().toStdString()));
+    ProgramSettings settings;
+    settings.serialPort = console.DevicePath();
+    LinkController link(doc, messages, log, nullptr);
+    link.SetSettingsProvider([&settings] { return settings; });
+    Timings timings;
+    timings.linkTimeout = 300ms;
+    timings.updatePause = 0ms;
+    link.SetTimings(timings);
+    link.SetModalRunner([](QDialog&) { return 0; });
+    link.Connect();
+    QCOMPARE(link.RetrieveFromOrvo(), 0);
+    link.Disconnect();
+    QCOMPARE(RecordedConsole(path)->serialNumber, std::string("SIM-OWN"));
+
+    // Another console answers the station's line.
+    console.Engine().SetIdentity("ORV 4.12", "SIM-OTHER");
+    link.Connect();
+    QVERIFY(link.IsConnected());
+    doc.m_config.SetPrices(2, 2049, 2099, 2199);
+    const std::string refusal = "nother console answered (serial SIM-OTHER, this station's console is SIM-OWN)";
+    for (const bool changes : {false, true}) {
+        messages.Clear();
+        messages.Answer(MessageAnswer::kNo);
+        const int result = changes ? link.SendChangesToOrvo([](const ChangeSet&) { return true; })
+                                   : link.SendToOrvo();
+        QCOMPARE(result, changes ? 3 : 2);
+        QVERIFY(!messages.Shown().empty());
+        const Message asked = messages.Shown().front();
+        QCOMPARE(asked.buttons, MessageButtons::kYesNo);
+        QVERIFY(asked.defaultAnswer == MessageAnswer::kNo);
+        QVERIFY2(asked.text.find(refusal) != std::string::npos, asked.text.c_str());
+        QCOMPARE(messages.Shown().size(), std::size_t(1));
+        QCOMPARE(console.Config().priceAssignment[2].selfPrice, std::uint16_t{1999});
+        QCOMPARE(console.Engine().WritesStored(item_code::kConfigVersion), 0);
+    }
+    // Taken: the send goes and the console is the station's from now on.
+    messages.Clear();
+    messages.Answer(MessageAnswer::kYes);
+    QCOMPARE(link.SendChangesToOrvo([](const ChangeSet&) { return true; }), 0);
+    QCOMPARE(console.Config().priceAssignment[2].selfPrice, std::uint16_t{2049});
+    QCOMPARE(RecordedConsole(path)->serialNumber, std::string("SIM-OTHER"));
     link.Disconnect();
 }
 

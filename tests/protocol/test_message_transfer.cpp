@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orvo {
@@ -169,6 +171,42 @@ TEST_F(MessageTransferTest, ReceiveOfAFrameCutShortFailsWithTheTimeOut)
     MessageBuffer buffer(23);
     EXPECT_EQ(transfer.Receive(buffer, *connection), TransferCode(ConnectionError::kReceiveTimeout));
     EXPECT_TRUE(device->writes.empty());
+}
+
+TEST(MessageTransfer, ReceiveTakesTheDataAsItArrivesEachWaitThatOfOneByte)
+{
+    auto device = std::make_shared<FakeSerialDevice>();
+    DirectConnection connection("/dev/scripted", [device]() -> std::shared_ptr<SerialDevice> { return device; });
+    // A multiplier shows whether a wait is sized for one byte or for the whole rest.
+    ASSERT_EQ(connection.SetReadTotalTimeout(10, 500), ConnectionError::kNoError);
+    ASSERT_EQ(connection.Open(), ConnectionError::kNoError);
+    MessageTransfer transfer(
+        4, ACK, NAK, [](const std::uint8_t* f, std::size_t n, std::uint32_t v) { return VerifyFrame(f, n, v); },
+        0);
+
+    const Bytes frame = BuildFrame(0x11, 0x03, Bytes(168, 0x41));  // the longest item reply
+    device->Queue(frame);
+    MessageBuffer buffer(frame.size());
+    ASSERT_EQ(transfer.Receive(buffer, connection), 0);
+    EXPECT_EQ(Bytes(buffer.bytes(), buffer.bytes() + buffer.length()), frame);
+    EXPECT_LE(device->reads, 2);  // the header, then what the frame still needs
+    EXPECT_TRUE(device->lastReadDeadline.returnOnAny);
+    EXPECT_EQ(device->lastReadDeadline.totalMs, 510);
+
+    // In pieces: each wait is again that of one byte, and the next frame's bytes stay unread.
+    device->waitForInput = true;
+    const Bytes next = BuildFrame(0x11, 0x0A, Bytes(17, 0x42));
+    device->Queue(Bytes(frame.begin(), frame.begin() + 40));
+    std::thread rest([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Bytes more(frame.begin() + 40, frame.end());
+        more.insert(more.end(), next.begin(), next.end());
+        device->Queue(more);
+    });
+    ASSERT_EQ(transfer.Receive(buffer, connection), 0);
+    rest.join();
+    EXPECT_EQ(Bytes(buffer.bytes(), buffer.bytes() + buffer.length()), frame);
+    EXPECT_EQ(device->input.size(), next.size());
 }
 
 TEST(MessageTransfer, ReceiveWithoutVerifierReturnsThree)

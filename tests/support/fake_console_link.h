@@ -5,8 +5,10 @@
 
 #include "model/config_diff.h"
 #include "model/orvo_configure_doc.h"
+
 #include "operation/console_link.h"
 #include "protocol/send_changes.h"
+#include <functional>
 
 #include <QList>
 #include <QString>
@@ -31,6 +33,7 @@ public:
     std::optional<bool> confirmed;             // the confirmation's answer, once asked
     Connection* openConnection = nullptr;      // for the passwords and date/time dialogs
     COrvoConfigureDoc* doc = nullptr;
+    std::function<void()> duringSend;  // what happens elsewhere while a send runs
     // "Connect", "ConnectChoice", "Retrieve", "Send", "SendChanges", "Compare", "Disconnect"
     QStringList calls;
     // Whether this widget was enabled at each call.
@@ -59,6 +62,7 @@ public:
     {
         Record("Send");
         if (!connected) return 1;
+        if (duringSend) duringSend();
         if (sendResult == 0 && doc != nullptr) {
             doc->m_bNeedsSync = 0;
             doc->m_strLastSync = "12/20/26 11:59 PM";

@@ -89,6 +89,7 @@ public:
     int breaksCleared = 0;
     int inputPurges = 0;
     int readTimeouts = 0;
+    int reads = 0;  // Read calls
     bool dtr = false;
     ReadDeadline lastReadDeadline;
     int lastWriteTimeout = 0;
@@ -203,6 +204,7 @@ public:
     IoResult Read(std::uint8_t* buffer, std::size_t count, const ReadDeadline& deadline) override
     {
         std::unique_lock lock(m_mutex);
+        ++reads;
         lastReadDeadline = deadline;
         if (waitForInput) {
             const auto ready = [&] { return input.size() >= (deadline.returnOnAny ? 1 : count) || cancelled; };

@@ -249,6 +249,34 @@ private slots:
         QCOMPARE(Reread(MainPath()).m_bNeedsSync, 1);
     }
 
+    void anEditMadeDuringTheSendIsNotSavedOver()
+    {
+        m_doc.SetModifiedFlag(true);
+        m_doc.m_bNeedsSync = 1;
+        m_link.connected = true;
+        const std::string path = MainPath().toStdString();
+        m_link.duringSend = [&path] {
+            COrvoConfigureDoc other;
+            QVERIFY(other.OnOpenDocument(path).ok);
+            other.m_strLocation = "Edited meanwhile";
+            QVERIFY(other.OnSaveDocument(path).ok);
+        };
+        const QString elsewhere = m_dir->filePath("Sent.ocf");
+        m_files.saveAnswers.push_back(elsewhere);
+        auto dialog = Open();
+        orvo::test::Child<QPushButton>(*dialog, "continueButton")->click();
+
+        const auto shown = m_messages.Shown();
+        QCOMPARE(shown.size(), std::size_t(1));
+        QCOMPARE(shown[0].icon, MessageIcon::kWarning);
+        QCOMPARE(shown[0].text, path + " was changed while the console was being updated; it was not saved.");
+        QCOMPARE(Reread(MainPath()).m_strLocation, std::string("Edited meanwhile"));
+        const COrvoConfigureDoc sent = Reread(elsewhere);
+        QCOMPARE(sent.m_bNeedsSync, 0);
+        QCOMPARE(sent.m_strLastSync, std::string("12/20/26 11:59 PM"));
+        QVERIFY(!dialog->isVisible());
+    }
+
     void cancelDoesNothing()
     {
         m_doc.SetModifiedFlag(true);

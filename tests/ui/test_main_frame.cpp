@@ -411,6 +411,24 @@ private slots:
         QCOMPARE(MenuTexts(orvo::test::Child<QMenu>(Frame(), "fileMenu")), (QStringList{"&1 Kept.ocf", "E&xit"}));
     }
 
+    void aCampaignFileIsNoSystemAndNoRecentFile()
+    {
+        const QString kept = test::WriteSystem(Path("Kept.ocf"), "Kept");
+        const QString journal = Path("fleet.orvocampaign");
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\0'));
+        file.close();
+        QVERIFY(Start({}));
+        QVERIFY(Frame().Commands().OpenDocument(kept));
+        QVERIFY(!Frame().Commands().OpenDocument(journal));
+        QCOMPARE(m_messages.Shown().size(), std::size_t(1));
+        QCOMPARE(m_messages.Shown()[0].text,
+                 QFileInfo(journal).absoluteFilePath().toStdString() + " is not a system file.");
+        QCOMPARE(m_app->Doc().m_strSystemName, std::string("Kept"));
+        QCOMPARE(MenuTexts(orvo::test::Child<QMenu>(Frame(), "fileMenu")), (QStringList{"&1 Kept.ocf", "E&xit"}));
+    }
+
     void recentFilesSurviveARestartAndKeepFour()
     {
         QVERIFY(Start({}));

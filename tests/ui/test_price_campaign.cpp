@@ -30,6 +30,8 @@
 #include <map>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace orvo;
 using namespace orvo::campaign;
 using namespace std::chrono_literals;
@@ -259,6 +261,27 @@ private slots:
         QVERIFY(preview->toPlainText().contains("no change; left out"));
     }
 
+    // Names of system files are Windows-1252; a UTF-8 spreadsheet of a comma-decimal locale
+    // names them, and the preview shows them in UTF-8.
+    void dialogMatchesAccentedNamesOfASpreadsheetCsv()
+    {
+        COrvoConfigureDoc doc = StationDoc("Caf\xE9 Nord");
+        doc.m_config.SetProduct(0, "P001", "S\xFCper");
+        const QString path = m_folder.filePath("cafe.ocf");
+        QVERIFY(doc.OnSaveDocument(path.toStdString()).ok);
+        ui::CPriceChangeDlg dialog({path}, {}, m_folder.path().toStdString());
+        QVERIFY(dialog.ImportCsv("\xEF\xBB\xBFstation;product;self\r\ncafé nord;SÜPER;2,049\r\n"));
+        auto* prices = dialog.findChild<QTableWidget*>("priceTable");
+        QCOMPARE(prices->item(0, 1)->text(), QString::fromUtf8("SÜPER"));
+        const ui::CampaignPreview preview = dialog.Preview();
+        QCOMPARE(preview.stations.size(), 1u);
+        QCOMPARE(preview.stations[0].plan.ChangeLines(),
+                 std::vector<std::string>{"product 1 (Süper) Self: 1.999 -> 2.049"});
+        const QString text = QString::fromStdString(preview.Text());
+        QVERIFY2(text.contains(QString::fromUtf8("Café Nord")), qPrintable(text));
+        QVERIFY2(text.startsWith("The preview shows the prices of the station files."), qPrintable(text));
+    }
+
     void campaignWindowFollowsARunOverTwoConsolesAndPrintsTheReceipt()
     {
         const QString alpha = AddStation("Alpha");
@@ -294,6 +317,29 @@ private slots:
         QVERIFY2(text.contains("Alpha") && text.contains("Beta"), qPrintable(text));
         QVERIFY2(text.contains("1.999 -> 2.049"), qPrintable(text));
         QVERIFY2(text.contains("COM1") || text.contains("COM2"), qPrintable(text));
+    }
+
+    void campaignWindowRefusesACampaignThatIsBeingRun()
+    {
+        auto store = Campaign({AddStation("Alpha")}, "busy");
+        QVERIFY(store);
+        const std::string path = store->Path();
+        ui::CCampaignDlg dialog(std::move(store), Ports(1), Options());
+        {
+            // A terminal runs it meanwhile.
+            const campaign::CampaignLock elsewhere(path);
+            QVERIFY(elsewhere.Locked());
+            dialog.Start();
+            QVERIFY(!dialog.Running());
+            QCOMPARE(dialog.findChild<QLabel*>("campaignStatus")->text(),
+                     QString("busy is being run by process %1.").arg(::getpid()));
+            QCOMPARE(State(dialog, 0), QString("pending"));
+        }
+        dialog.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.Finished(), 20000);
+        QCOMPARE(State(dialog, 0), QString("done"));
+        // The window let go of it when the run ended.
+        QVERIFY(campaign::CampaignLock(path).Locked());
     }
 
     void pauseHoldsResumeGoesOnCancelLetsTheRunningStationFinish()

@@ -47,7 +47,12 @@ public:
         out = entries;
         return true;
     }
-    std::vector<PortBinding> Ports() override { return {}; }
+    // Set: the ports of that map, as the program's store gives them.
+    FakePortMap* ports = nullptr;
+    std::vector<PortBinding> Ports() override
+    {
+        return ports != nullptr ? ports->bindings : std::vector<PortBinding>{};
+    }
 };
 
 QStringList Items(QComboBox* box)
@@ -283,6 +288,21 @@ private slots:
         QCOMPARE(Ports(*dialog)->currentText(), QString("COM2"));
         QCOMPARE(orvo::test::Child<QLabel>(*dialog, "portDeviceLabel")->text(), QString("/dev/pts/7"));
         QCOMPARE(m_ports.bindings.back(), (PortBinding{"COM2", "/dev/pts/7"}));
+    }
+
+    // Without modems of its own the list has one per port: a port just added is there at once.
+    void addPortListsItsModemAtOnce()
+    {
+        m_modems.entries.clear();
+        m_modems.ports = &m_ports;
+        auto dialog = Dialog();
+        const QStringList before = Items(Modems(*dialog));
+        Modems(*dialog)->setCurrentIndex(1);
+        dialog->SetDevicePathPrompt([](QWidget*) { return QString("/dev/pts/7"); });
+        orvo::test::Child<QPushButton>(*dialog, "addPortButton")->click();
+        m_modems.ports = nullptr;
+        QCOMPARE(Items(Modems(*dialog)), before + QStringList{"Modem on COM2 (/dev/pts/7)"});
+        QCOMPARE(Modems(*dialog)->currentIndex(), 1);
     }
 
     void addPortRefusesWhatIsNoDevicePath_data()

@@ -595,6 +595,20 @@ private slots:
         QVERIFY(!QFile::exists(pdf));
     }
 
+    // Ctrl+P prints the report from here too, whichever control has the focus.
+    void ctrlPPrintsTheReport()
+    {
+        auto dialog = Open();
+        int asked = 0;
+        dialog->SetPrinterChooser([&asked](QPrinter&, QWidget*) {
+            ++asked;
+            return false;
+        });
+        orvo::test::Child<QLineEdit>(*dialog, "systemNameEdit")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(asked, 1);
+    }
+
     void viewAllShowsTheReport()
     {
         auto dialog = Open();

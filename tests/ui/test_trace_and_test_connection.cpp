@@ -4,6 +4,7 @@
 #include "support/temp_folder.h"
 
 #include "link/connection.h"
+#include "link/port_map.h"
 #include "model/orvo_configure_doc.h"
 #include "operation/link_controller.h"
 #include "operation/protocol_trace_hub.h"
@@ -11,12 +12,18 @@
 #include "protocol/sequences.h"
 #include "sim/sim_modem_console.h"
 #include "sim/simulated_console.h"
+#include "support/fake_console_link.h"
 #include "support/widget_lookup.h"
+#include "support_ui.h"
 #include "ui/dialogs/date_time_dlg.h"
 #include "ui/dialogs/passwords_dlg.h"
 #include "ui/protocol_trace_window.h"
+#include "ui/system_edit_dlg.h"
+#include "ui/system_edit_link.h"
 #include "ui/test_connection_dlg.h"
+#include "ui/text_viewer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
@@ -27,6 +34,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -68,10 +76,12 @@ class TestTraceAndTestConnection : public QObject {
 private slots:
     void traceWindowShowsARetrieveLive();
     void passwordFramesAreMaskedInTheWindow();
+    void traceWindowStaysUsableBesideTheSystemEditDialog();
     void passwordsAndDateDialogsAreTraced();
     void testConnectionListsAProblemWithItsRemedy();
     void testConnectionShowsTheConsolesIdentification();
     void unableToConnectOffersDetails();
+    void unableToConnectNamesThePortAndEscapeClosesIt();
     void detailsOfAModemLinkCheckTheModem();
 };
 
@@ -118,10 +128,95 @@ void TestTraceAndTestConnection::traceWindowShowsARetrieveLive()
     orvo::test::Child<QPushButton>(window, "saveTraceButton")->click();
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(saved.readAll()), text + QLatin1Char('\n'));
+    // The header line a --trace file has, naming this program and the link.
+    const QString header = QStringLiteral("# ") +
+                           QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC  ") +
+                           QStringLiteral("orvo-configure  link ") +
+                           QRegularExpression::escape(QString::fromStdString(console.DevicePath())) +
+                           QStringLiteral("\n");
+    const QString written = QString::fromUtf8(saved.readAll());
+    QVERIFY2(QRegularExpression(QStringLiteral("^") + header).match(written).hasMatch(),
+             qPrintable(written.left(120)));
+    QCOMPARE(written.section(QLatin1Char('\n'), 1), text + QLatin1Char('\n'));
     saved.remove();
     link->Close();
     console.Stop();
+}
+
+namespace {
+
+class NoViewer : public TextViewer {
+public:
+    bool Show(const QString&) override { return true; }
+};
+
+// A click as the window system delivers it, so a window a modal dialog blocks never gets it.
+void SystemClick(QWidget& button)
+{
+    QWidget* top = button.window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, button.mapTo(top, button.rect().center()));
+}
+
+}  // namespace
+
+// With the trace open, the system edit dialog (which owns the link) leaves it usable: Save
+// Trace... and Close work, its own "Protocol Trace..." shows the same window of its own,
+// a screen reader meets a window, and the newest line shows from its time column.
+void TestTraceAndTestConnection::traceWindowStaysUsableBesideTheSystemEditDialog()
+{
+    QWidget main;
+    main.resize(640, 480);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    ProtocolTraceWindow::ShowShared(&main);
+    ProtocolTraceWindow& trace = ProtocolTraceWindow::Shared(&main);
+    QVERIFY(QTest::qWaitForWindowExposed(&trace));
+    ProtocolTraceHub::Instance().StartConnection("COM1");
+    TraceEvent wide;
+    wide.kind = TraceKind::kNote;
+    wide.text = std::string(400, 'x');
+    trace.Append(wide);
+    int saves = 0;
+    const QString path = QDir::tempPath() + QStringLiteral("/orvo-trace-beside-test.txt");
+    trace.SetSavePathProvider([&saves, path] {
+        ++saves;
+        return path;
+    });
+
+    COrvoConfigureDoc doc;
+    doc.OnNewDocument();
+    test::ScriptedMessages messages;
+    test::ScriptedFileDialogs files;
+    test::FakeConsoleLink link;
+    NoViewer viewer;
+    CSystemEditDlg dialog(SystemEditServices{doc, messages, files, link, viewer, [] {}, {}}, &main);
+    bool checked = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        checked = true;
+        [&] {
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            orvo::test::Child<QPushButton>(dialog, "protocolTraceButton")->click();
+            QVERIFY(trace.isVisible());
+            QCOMPARE(trace.parentWidget(), nullptr);
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&trace);
+            QVERIFY(accessible != nullptr);
+            QCOMPARE(accessible->role(), QAccessible::Window);
+            auto* text = orvo::test::Child<QPlainTextEdit>(trace, "traceText");
+            QCOMPARE(text->horizontalScrollBar()->value(), text->horizontalScrollBar()->minimum());
+
+            SystemClick(*orvo::test::Child<QPushButton>(trace, "saveTraceButton"));
+            QTRY_COMPARE(saves, 1);
+            QFile saved(path);
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QVERIFY(saved.readLine().endsWith("orvo-configure  link COM1\n"));
+            saved.remove();
+            SystemClick(*orvo::test::Child<QPushButton>(trace, "closeTraceButton"));
+            QTRY_VERIFY(!trace.isVisible());
+        }();
+        dialog.reject();
+    });
+    dialog.exec();
+    QVERIFY(checked);
 }
 
 void TestTraceAndTestConnection::passwordFramesAreMaskedInTheWindow()
@@ -248,7 +343,7 @@ void TestTraceAndTestConnection::unableToConnectOffersDetails()
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         QVERIFY(box != nullptr);
         QCOMPARE(box->text(), QStringLiteral("Unable to establish a connection."));
-        QCOMPARE(box->informativeText(), QStringLiteral("No such device."));
+        QCOMPARE(box->informativeText(), QStringLiteral("/dev/ttyUSB-orvo-gone: No such device."));
         QTimer::singleShot(0, [&, box] {
             auto* checks = qobject_cast<CTestConnectionDlg*>(QApplication::activeModalWidget());
             QVERIFY(checks != nullptr);
@@ -266,6 +361,70 @@ void TestTraceAndTestConnection::unableToConnectOffersDetails()
     ShowConnectionFailure(nullptr, "No such device.", "/dev/ttyUSB-orvo-gone");
     QVERIFY(sawChecks);
     QVERIFY(boxStillOpen);
+}
+
+namespace {
+
+class MemoryPortMap : public PortMapStore {
+public:
+    explicit MemoryPortMap(std::vector<PortBinding> bindings) : m_bindings(std::move(bindings)) {}
+    bool Load(std::vector<PortBinding>& bindings) override
+    {
+        bindings = m_bindings;
+        return true;
+    }
+    bool Save(const std::vector<PortBinding>& bindings) override
+    {
+        m_bindings = bindings;
+        return true;
+    }
+
+private:
+    std::vector<PortBinding> m_bindings;
+};
+
+}  // namespace
+
+// The box names the port and its device beside the reason, Escape closes it, and Details
+// lists the serial devices that exist (a bound /dev/ttyS0 among them) and says which check
+// failed.
+void TestTraceAndTestConnection::unableToConnectNamesThePortAndEscapeClosesIt()
+{
+    orvo::test::TempFolder dir;
+    const std::string present = dir.filePath(QStringLiteral("ttyS0")).toStdString();
+    QVERIFY(QFile(QString::fromStdString(present)).open(QIODevice::WriteOnly));
+    const std::string gone = dir.filePath(QStringLiteral("ttyUSB1")).toStdString();
+    const std::shared_ptr<PortMapStore> before = CurrentPortMapStore();
+    SetPortMapStore(std::make_shared<MemoryPortMap>(std::vector<PortBinding>{{"COM1", present}, {"COM2", gone}}));
+    LinkRequest request;
+    request.serialPort = "COM2";
+    const DoctorRequest doctor = DoctorRequestFor(request, ModemList());
+    QCOMPARE(doctor.path, gone);
+    QCOMPARE(doctor.knownDevices, std::vector<std::string>{"COM1 (" + present + ")"});
+
+    QString informative;
+    QStringList checks;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box != nullptr);
+        informative = box->informativeText();
+        QTimer::singleShot(0, [&, box] {
+            auto* details = qobject_cast<CTestConnectionDlg*>(QApplication::activeModalWidget());
+            QVERIFY(details != nullptr);
+            QTRY_VERIFY(details->Finished());
+            for (int i = 0; i < details->List()->count(); ++i) checks << details->List()->item(i)->text();
+            details->accept();
+            QTimer::singleShot(0, [box] { QTest::keyClick(box, Qt::Key_Escape); });
+        });
+        orvo::test::Child<QPushButton>(*box, "detailsButton")->click();
+    });
+    ShowConnectionFailure(nullptr, "No such device.", doctor);
+    SetPortMapStore(before);
+    QCOMPARE(informative, QString::fromStdString("COM2 (" + gone + "): No such device."));
+    QVERIFY2(checks.join('\n').contains(QString::fromStdString("serial devices here: COM1 (" + present + ")")),
+             qPrintable(checks.join('\n')));
+    QVERIFY2(checks.join('\n').contains("not tried: the device check found a problem"),
+             qPrintable(checks.join('\n')));
 }
 
 void TestTraceAndTestConnection::detailsOfAModemLinkCheckTheModem()

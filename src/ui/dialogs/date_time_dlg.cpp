@@ -42,6 +42,8 @@ int TwentyFourHour(std::uint16_t hour, std::uint8_t twelveHour, std::uint8_t pm)
 CDateTimeDlg::CDateTimeDlg(COrvoConfigureDoc& doc, Messages& messages, const ConsoleLink& link, QWidget* parent)
     : CConfigDialog(doc, messages, parent), m_link(link)
 {
+    // Modal to the windows it came from only: the protocol trace stays usable beside it.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Date and Time"));
     setObjectName(QStringLiteral("dateTimeDialog"));
 

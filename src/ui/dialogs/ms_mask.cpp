@@ -1,5 +1,7 @@
 #include "ui/dialogs/ms_mask.h"
 
+#include "ui/dialogs/masked_field_accessible.h"
+
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -60,7 +62,11 @@ QString WidenedFor(const QString& mask, const QString& text)
 
 }  // namespace
 
-CMSMask::CMSMask(const QString& mask, QWidget* parent, QChar prompt) : QLineEdit(parent) { SetMask(mask, prompt); }
+CMSMask::CMSMask(const QString& mask, QWidget* parent, QChar prompt) : QLineEdit(parent)
+{
+    InstallMaskedFieldAccessible();
+    SetMask(mask, prompt);
+}
 
 void CMSMask::SetMask(const QString& mask, QChar prompt)
 {

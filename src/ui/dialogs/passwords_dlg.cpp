@@ -54,6 +54,8 @@ void AddRow(QGridLayout* grid, int row, const char* caption, QWidget* field)
 CPasswordsDlg::CPasswordsDlg(COrvoConfigureDoc& doc, Messages& messages, const ConsoleLink& link, QWidget* parent)
     : CConfigDialog(doc, messages, parent), m_link(link)
 {
+    // Modal to the windows it came from only: the protocol trace stays usable beside it.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Passwords"));
     setObjectName(QStringLiteral("passwordsDialog"));
 
