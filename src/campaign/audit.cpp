@@ -3,6 +3,7 @@
 #include "campaign/console_clock.h"
 #include "link/connection.h"
 #include "model/config_diff.h"
+#include "model/console_identity.h"
 #include "model/history_copy.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_commands.h"
@@ -219,6 +220,12 @@ void AuditRunner::Audit(AuditStationResult& station, const CampaignLink& link) c
     }
     station.firmwareVersion = Text(login.m_config.firmwareVersion.data());
     station.serialNumber = Text(login.m_config.serialNumber.data());
+    const ConsoleCheck check = CheckConsole(station.path, login.m_config);
+    if (check.match != ConsoleMatch::kNoneRecorded) station.recordedSerial = check.recorded.serialNumber;
+    if (check.match == ConsoleMatch::kOther) {
+        station.otherConsole = true;
+        station.reason = check.Refusal();
+    }
 
     Unattended messages;
     SequenceOptions sequence;
@@ -242,7 +249,8 @@ void AuditRunner::Audit(AuditStationResult& station, const CampaignLink& link) c
                                        DisplayValue(difference, difference.left),
                                        DisplayValue(difference, difference.right)});
     }
-    station.status = station.differences.empty() ? AuditStatus::kSame : AuditStatus::kDifferent;
+    station.status = station.differences.empty() && !station.otherConsole ? AuditStatus::kSame
+                                                                          : AuditStatus::kDifferent;
 
     // The console as read, kept as a retrieve keeps it; the station file itself is not touched.
     COrvoConfigureDoc held = system;

@@ -27,6 +27,7 @@ enum Column {
     kReason,
     kFirmware,
     kSerial,
+    kRecordedSerial,
     kClock,
     kItem,
     kField,
@@ -61,8 +62,8 @@ CAuditDlg::CAuditDlg(const QStringList& stations, std::vector<CampaignLink> link
     m_table->setHorizontalHeaderLabels(
         {QStringLiteral("Station"), QStringLiteral("File"), QStringLiteral("Link"), QStringLiteral("Result"),
          QStringLiteral("Reason"), QStringLiteral("Firmware"), QStringLiteral("Serial"),
-         QStringLiteral("Clock offset (s)"), QStringLiteral("Item"), QStringLiteral("Field"),
-         QStringLiteral("File value"), QStringLiteral("Console value")});
+         QStringLiteral("Recorded serial"), QStringLiteral("Clock offset (s)"), QStringLiteral("Item"),
+         QStringLiteral("Field"), QStringLiteral("File value"), QStringLiteral("Console value")});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSortingEnabled(true);
@@ -151,6 +152,7 @@ void CAuditDlg::AddRows(const AuditStationResult& station)
         set(kReason, FromFile(station.reason));
         set(kFirmware, FromFile(station.firmwareVersion));
         set(kSerial, FromFile(station.serialNumber));
+        set(kRecordedSerial, FromFile(station.recordedSerial));
         m_table->setItem(at, kClock, NumberItem(station.clockOffsetSeconds));
         set(kItem, difference ? Text(difference->item) : QString());
         set(kField, difference ? Text(difference->field) : QString());

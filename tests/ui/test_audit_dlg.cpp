@@ -103,10 +103,10 @@ private slots:
         table->sortItems(0, Qt::AscendingOrder);
         QCOMPARE(Column(table, 0), (QStringList{"Alpha", "Beta"}));
         QCOMPARE(Column(table, 3), (QStringList{"same", "different"}));
-        QCOMPARE(Column(table, 8), (QStringList{"", "Prices, product 1"}));
-        QCOMPARE(Column(table, 9), (QStringList{"", "Self"}));
-        QCOMPARE(Column(table, 10), (QStringList{"", "1.999"}));
-        QCOMPARE(Column(table, 11), (QStringList{"", "2.049"}));
+        QCOMPARE(Column(table, 9), (QStringList{"", "Prices, product 1"}));
+        QCOMPARE(Column(table, 10), (QStringList{"", "Self"}));
+        QCOMPARE(Column(table, 11), (QStringList{"", "1.999"}));
+        QCOMPARE(Column(table, 12), (QStringList{"", "2.049"}));
         QCOMPARE(Column(table, 6), (QStringList{"SIM-0000001", "SIM-0000001"}));
         table->sortItems(0, Qt::DescendingOrder);
         QCOMPARE(Column(table, 0), (QStringList{"Beta", "Alpha"}));
