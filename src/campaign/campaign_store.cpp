@@ -329,8 +329,31 @@ void CampaignStore::Transaction(const std::function<void()>& body) const
     }
 }
 
+namespace {
+// The schedule's rows of the campaign table.
+constexpr const char* kNotBeforeKey = "not_before";
+constexpr const char* kDeadlineKey = "deadline";
+constexpr const char* kZoneKey = "zone";
+constexpr const char* kSetClockKey = "set_clock";
+
+void WriteSchedule(sqlite3* db, const CampaignSchedule& schedule)
+{
+    const auto setting = [db](const char* key, const std::string& value) {
+        Statement(db, "INSERT OR REPLACE INTO campaign (key, value) VALUES (?, ?)")
+            .Bind(1, std::string(key))
+            .Bind(2, value)
+            .Step();
+    };
+    setting(kNotBeforeKey, std::to_string(schedule.notBeforeMs));
+    setting(kDeadlineKey, std::to_string(schedule.deadlineMs));
+    setting(kZoneKey, schedule.zone);
+    setting(kSetClockKey, schedule.setClock ? "1" : "0");
+}
+}  // namespace
+
 std::unique_ptr<CampaignStore> CampaignStore::Create(const std::string& path, const std::string& name,
-                                                     const std::vector<NewStation>& stations, std::int64_t nowMs)
+                                                     const std::vector<NewStation>& stations, std::int64_t nowMs,
+                                                     const CampaignSchedule& schedule)
 {
     std::error_code error;
     if (std::filesystem::exists(path, error)) throw CampaignStoreError(path + " already exists");
@@ -348,6 +371,7 @@ std::unique_ptr<CampaignStore> CampaignStore::Create(const std::string& path, co
         setting("schema", std::to_string(kSchemaVersion));
         setting("name", name);
         setting("created", std::to_string(nowMs));
+        WriteSchedule(db, schedule);
         for (const NewStation& station : stations) {
             Statement insert(db,
                              "INSERT INTO station (path, system_name, telephone, direct, state) VALUES (?, ?, ?, "
@@ -607,13 +631,6 @@ void CampaignStore::SetIdentity(std::int64_t stationId, const std::string& syste
     });
 }
 
-namespace {
-constexpr const char* kNotBeforeKey = "not_before";
-constexpr const char* kDeadlineKey = "deadline";
-constexpr const char* kZoneKey = "zone";
-constexpr const char* kSetClockKey = "set_clock";
-}  // namespace
-
 CampaignSchedule CampaignStore::Schedule() const
 {
     std::lock_guard lock(m_mutex);
@@ -639,18 +656,7 @@ CampaignSchedule CampaignStore::Schedule() const
 void CampaignStore::SetSchedule(const CampaignSchedule& schedule)
 {
     std::lock_guard lock(m_mutex);
-    Transaction([&] {
-        const auto setting = [this](const char* key, const std::string& value) {
-            Statement(m_db, "INSERT OR REPLACE INTO campaign (key, value) VALUES (?, ?)")
-                .Bind(1, std::string(key))
-                .Bind(2, value)
-                .Step();
-        };
-        setting(kNotBeforeKey, std::to_string(schedule.notBeforeMs));
-        setting(kDeadlineKey, std::to_string(schedule.deadlineMs));
-        setting(kZoneKey, schedule.zone);
-        setting(kSetClockKey, schedule.setClock ? "1" : "0");
-    });
+    Transaction([&] { WriteSchedule(m_db, schedule); });
 }
 
 std::optional<StationRecord> CampaignStore::MissDeadline(std::int64_t stationId)

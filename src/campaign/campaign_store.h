@@ -94,9 +94,10 @@ struct NewStation {
 
 class CampaignStore {
 public:
-    // Refuses an existing file.
+    // Refuses an existing file. The schedule goes in with the plan, in the same transaction.
     static std::unique_ptr<CampaignStore> Create(const std::string& path, const std::string& name,
-                                                 const std::vector<NewStation>& stations, std::int64_t nowMs);
+                                                 const std::vector<NewStation>& stations, std::int64_t nowMs,
+                                                 const CampaignSchedule& schedule = {});
     // For a run: refuses a file this process may not write, before anything is changed.
     static std::unique_ptr<CampaignStore> Open(const std::string& path);
     // For status and reports: nothing is written, not even the journal mode, so a campaign can

@@ -406,7 +406,7 @@ private:
             io.err << "orvoconf campaign: no station has a price to change; nothing was stored\n";
             return kExitFailure;
         }
-        CampaignStore::Create(path, CampaignName(path), stations, CampaignRunner::NowMs())->SetSchedule(schedule);
+        CampaignStore::Create(path, CampaignName(path), stations, CampaignRunner::NowMs(), schedule);
         io.out << ScheduleText(schedule);
         io.out << "Stored " << path << ": " << stations.size() << " station(s)\n";
         return kExitOk;

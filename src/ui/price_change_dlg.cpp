@@ -345,8 +345,7 @@ std::string CPriceChangeDlg::Store()
         return {};
     }
     try {
-        m_store = CampaignStore::Create(path, name.toStdString(), stations, CampaignRunner::NowMs());
-        m_store->SetSchedule(schedule);
+        m_store = CampaignStore::Create(path, name.toStdString(), stations, CampaignRunner::NowMs(), schedule);
     } catch (const CampaignStoreError& error) {
         m_preview->appendPlainText(QString::fromStdString(error.what()));
         return {};
