@@ -41,8 +41,8 @@ std::string ClockOffsetText(const std::optional<std::int64_t>& seconds)
 std::string AuditCsv(const AuditReport& report)
 {
     std::string csv =
-        "station,file,telephone,link,status,reason,firmware,serial,clock offset s,item,field,file value,console "
-        "value\r\n";
+        "station,file,telephone,link,status,reason,firmware,serial,recorded serial,clock offset s,item,field,file "
+        "value,console value\r\n";
     for (const AuditStationResult& s : report.stations) {
         const std::string name = Utf8(s.systemName);
         const std::string path = Utf8(s.path);
@@ -51,12 +51,12 @@ std::string AuditCsv(const AuditReport& report)
         const std::string serial = Utf8(s.serialNumber);
         if (s.differences.empty()) {
             csv += Row({name, path, telephone, s.link, AuditStatusName(s.status), Utf8(s.reason), firmware, serial,
-                        Offset(s.clockOffsetSeconds), "", "", "", ""});
+                        Utf8(s.recordedSerial), Offset(s.clockOffsetSeconds), "", "", "", ""});
             continue;
         }
         for (const AuditDifference& d : s.differences) {
             csv += Row({name, path, telephone, s.link, AuditStatusName(s.status), Utf8(s.reason), firmware, serial,
-                        Offset(s.clockOffsetSeconds), d.item, d.field, d.file, d.console});
+                        Utf8(s.recordedSerial), Offset(s.clockOffsetSeconds), d.item, d.field, d.file, d.console});
         }
     }
     return csv;

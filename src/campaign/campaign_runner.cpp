@@ -1,5 +1,6 @@
 #include "campaign/campaign_runner.h"
 
+#include "campaign/console_clock.h"
 #include "campaign/station_file.h"
 #include "link/connection.h"
 #include "model/history_copy.h"
@@ -76,6 +77,7 @@ RunSummary CampaignRunner::Run()
     RunSummary summary;
     try {
         m_store.RecoverInterrupted(Now());
+        m_schedule = m_store.Schedule();
         std::lock_guard lock(m_mutex);
         m_work.clear();
         for (StationRecord& station : m_store.Stations()) {
@@ -88,6 +90,7 @@ RunSummary CampaignRunner::Run()
         return summary;
     }
 
+    WaitForTheWindow();
     std::vector<std::thread> workers;
     for (const CampaignLink& link : m_links) workers.emplace_back([this, &link] { Work(link); });
     for (std::thread& worker : workers) worker.join();
@@ -123,6 +126,10 @@ void CampaignRunner::Work(const CampaignLink& link)
             m_wake.wait(lock);
             continue;
         }
+        if (m_schedule.Missed(Now())) {
+            MissTheDeadline(lock);
+            return;
+        }
         // The station this link can reach that has waited longest to be ready.
         StationRecord* next = nullptr;
         bool othersRunning = false;
@@ -144,8 +151,11 @@ void CampaignRunner::Work(const CampaignLink& link)
             m_wake.wait(lock);
             continue;
         }
-        const std::int64_t wait = (next->state == StationState::kRetry ? next->nextAtMs : 0) - Now();
+        std::int64_t wait = (next->state == StationState::kRetry ? next->nextAtMs : 0) - Now();
         if (wait > 0) {
+            // A retry due after the deadline never comes: the deadline ends the wait.
+            if (m_schedule.deadlineMs != 0)
+                wait = std::max<std::int64_t>(1, std::min(wait, m_schedule.deadlineMs - Now()));
             m_wake.wait_for(lock, std::chrono::milliseconds(wait));
             continue;
         }
@@ -183,6 +193,49 @@ void CampaignRunner::Work(const CampaignLink& link)
             return;
         }
     }
+}
+
+void CampaignRunner::WaitForTheWindow()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_cancelled || !m_schedule.Waits(Now())) return;
+    if (m_options.waiting) {
+        lock.unlock();
+        m_options.waiting(m_schedule.notBeforeMs);
+        lock.lock();
+    }
+    // Looked at every second: the clock may be set meanwhile, and a test's clock is its own.
+    while (!m_cancelled && m_schedule.Waits(Now())) {
+        const std::int64_t left = m_schedule.notBeforeMs - Now();
+        m_wake.wait_for(lock, std::chrono::milliseconds(std::clamp<std::int64_t>(left, 1, 1000)));
+    }
+}
+
+void CampaignRunner::MissTheDeadline(std::unique_lock<std::mutex>& lock)
+{
+    std::vector<std::int64_t> missed;
+    for (auto it = m_work.begin(); it != m_work.end();) {
+        if (m_claimed.count(it->id) != 0) {
+            ++it;
+            continue;
+        }
+        missed.push_back(it->id);
+        it = m_work.erase(it);
+    }
+    if (missed.empty()) return;
+    lock.unlock();
+    std::string trouble;
+    for (const std::int64_t id : missed) {
+        try {
+            const std::optional<StationRecord> after = m_store.MissDeadline(id);
+            if (after && m_options.changed) m_options.changed(*after);
+        } catch (const CampaignStoreError& error) {
+            if (trouble.empty()) trouble = error.what();
+        }
+    }
+    lock.lock();
+    if (!trouble.empty() && m_trouble.empty()) m_trouble = trouble;
+    m_wake.notify_all();
 }
 
 AttemptEnd CampaignRunner::RetryOrFail(const StationRecord& station, const std::string& reason, bool retry) const
@@ -239,6 +292,13 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
             return Turn::kLinkLost;
         }
         end = RetryOrFail(station, connected.reason, connected.retry);
+    } else if (m_schedule.Missed(Now())) {
+        // The call came up after the deadline: nothing goes out, not even a sign-off.
+        connected.connection->Close();
+        end.state = StationState::kFailed;
+        end.reason = kMissedDeadline;
+        end.result = std::string("failed: ") + kMissedDeadline;
+        end.counts = false;
     } else {
         if (station.checkFirst) std::this_thread::sleep_for(m_options.settle);
         SessionOptions session;
@@ -258,6 +318,14 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
         // as long again; the call is simply ended.
         const bool cancelledInLogIn = sent.status == SendStatus::kRetry && m_cancelLogIn.Cancelled() &&
                                       sent.differencesSent.empty();
+        // The console's clock goes with the session that reached it (not when the console did
+        // not answer, nor when another console answered).
+        std::string clockNote;
+        if (m_schedule.setClock && sent.status != SendStatus::kRetry && sent.status != SendStatus::kOtherConsole) {
+            clockNote = SetConsoleClock(*connected.connection, [this] {
+                            return static_cast<std::time_t>(Now() / 1000);
+                        }).Text();
+        }
         if (cancelledInLogIn) {
             connected.connection->Close();
             connected.connection.reset();
@@ -292,6 +360,7 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
         case SendStatus::kNotVerified: end = RetryOrFail(station, sent.reason, false); break;
         }
         if (!beforeTrouble.empty()) end.result += "; " + beforeTrouble;
+        if (!clockNote.empty()) end.result += "; " + clockNote;
         end.differencesSent = sent.differencesSent;
         end.verification = sent.verification;
         end.cells = sent.cells;

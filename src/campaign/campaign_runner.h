@@ -45,6 +45,8 @@ struct RunnerOptions {
     // Once per link taken out of the run (it could not be opened or initialised), from its
     // worker: "modem 1: The modem did not answer ATZ with OK within 5 s."
     std::function<void(const CampaignLink& link, const std::string& reason)> linkLost;
+    // Once, before the run waits for the campaign's "not before" time: that time.
+    std::function<void(std::int64_t notBeforeMs)> waiting;
 };
 
 struct RunSummary {
@@ -79,6 +81,11 @@ private:
         kLinkLost,  // the link failed before any call; no attempt, reason in linkReason
     };
     void Work(const CampaignLink& link);
+    // Until the campaign's "not before" time, or a cancel.
+    void WaitForTheWindow();
+    // Past the deadline: every station not under way ends "missed the deadline". Called and
+    // left with the lock held; released meanwhile.
+    void MissTheDeadline(std::unique_lock<std::mutex>& lock);
     Turn Process(StationRecord& station, const CampaignLink& link, std::string& linkReason);
     AttemptEnd RetryOrFail(const StationRecord& station, const std::string& reason, bool retry) const;
     // Empty, or why the system file could not take the new prices.
@@ -88,6 +95,7 @@ private:
     StationRecord* ChangedRecord(StationRecord& record) const;
 
     CampaignStore& m_store;
+    CampaignSchedule m_schedule;  // as the campaign file holds it when the run starts
     std::vector<CampaignLink> m_links;
     RunnerOptions m_options;
 

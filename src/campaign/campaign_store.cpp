@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -367,8 +368,31 @@ void CampaignStore::Transaction(const std::function<void()>& body) const
     }
 }
 
+namespace {
+// The schedule's rows of the campaign table.
+constexpr const char* kNotBeforeKey = "not_before";
+constexpr const char* kDeadlineKey = "deadline";
+constexpr const char* kZoneKey = "zone";
+constexpr const char* kSetClockKey = "set_clock";
+
+void WriteSchedule(sqlite3* db, const CampaignSchedule& schedule)
+{
+    const auto setting = [db](const char* key, const std::string& value) {
+        Statement(db, "INSERT OR REPLACE INTO campaign (key, value) VALUES (?, ?)")
+            .Bind(1, std::string(key))
+            .Bind(2, value)
+            .Step();
+    };
+    setting(kNotBeforeKey, std::to_string(schedule.notBeforeMs));
+    setting(kDeadlineKey, std::to_string(schedule.deadlineMs));
+    setting(kZoneKey, schedule.zone);
+    setting(kSetClockKey, schedule.setClock ? "1" : "0");
+}
+}  // namespace
+
 std::unique_ptr<CampaignStore> CampaignStore::Create(const std::string& path, const std::string& name,
-                                                     const std::vector<NewStation>& stations, std::int64_t nowMs)
+                                                     const std::vector<NewStation>& stations, std::int64_t nowMs,
+                                                     const CampaignSchedule& schedule)
 {
     std::error_code error;
     if (std::filesystem::exists(path, error)) throw CampaignStoreError(path + " already exists");
@@ -387,6 +411,7 @@ std::unique_ptr<CampaignStore> CampaignStore::Create(const std::string& path, co
         setting("schema", std::to_string(kSchemaVersion));
         setting("name", name);
         setting("created", std::to_string(nowMs));
+        WriteSchedule(db, schedule);
         for (const NewStation& station : stations) {
             Statement insert(db,
                              "INSERT INTO station (path, system_name, telephone, direct, state) VALUES (?, ?, ?, "
@@ -649,6 +674,48 @@ void CampaignStore::SetIdentity(std::int64_t stationId, const std::string& syste
         Statement station(m_db, "UPDATE station SET system_name = ?, telephone = ?, direct = ? WHERE id = ?");
         station.Bind(1, systemName).Bind(2, telephone).Bind(3, direct ? 1 : 0).Bind(4, stationId).Step();
     });
+}
+
+CampaignSchedule CampaignStore::Schedule() const
+{
+    std::lock_guard lock(m_mutex);
+    CampaignSchedule schedule;
+    Statement query(m_db, "SELECT key, value FROM campaign WHERE key IN (?, ?, ?, ?)");
+    query.Bind(1, std::string(kNotBeforeKey))
+        .Bind(2, std::string(kDeadlineKey))
+        .Bind(3, std::string(kZoneKey))
+        .Bind(4, std::string(kSetClockKey));
+    while (query.Step()) {
+        const std::string key = query.Text(0);
+        const std::string value = query.Text(1);
+        std::int64_t number = 0;
+        std::from_chars(value.data(), value.data() + value.size(), number);
+        if (key == kNotBeforeKey) schedule.notBeforeMs = number;
+        if (key == kDeadlineKey) schedule.deadlineMs = number;
+        if (key == kZoneKey) schedule.zone = value;
+        if (key == kSetClockKey) schedule.setClock = number != 0;
+    }
+    return schedule;
+}
+
+void CampaignStore::SetSchedule(const CampaignSchedule& schedule)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction([&] { WriteSchedule(m_db, schedule); });
+}
+
+std::optional<StationRecord> CampaignStore::MissDeadline(std::int64_t stationId)
+{
+    std::lock_guard lock(m_mutex);
+    std::optional<StationRecord> after;
+    Transaction([&] {
+        Statement station(m_db,
+                          "UPDATE station SET state = 'failed', reason = ?, next_at = 0 WHERE id = ? AND state IN "
+                          "('pending', 'retry')");
+        station.Bind(1, std::string(kMissedDeadline)).Bind(2, stationId).Step();
+        if (sqlite3_changes(m_db) > 0) after = ReadStation(stationId);
+    });
+    return after;
 }
 
 }  // namespace orvo::campaign

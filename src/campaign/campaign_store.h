@@ -6,6 +6,7 @@
 // the console's value before and the value planned). One object may be
 // used from several threads; every call takes its lock. Failures throw CampaignStoreError.
 
+#include "campaign/campaign_schedule.h"
 #include "campaign/price_plan.h"
 
 #include <cstdint>
@@ -93,9 +94,10 @@ struct NewStation {
 
 class CampaignStore {
 public:
-    // Refuses an existing file.
+    // Refuses an existing file. The schedule goes in with the plan, in the same transaction.
     static std::unique_ptr<CampaignStore> Create(const std::string& path, const std::string& name,
-                                                 const std::vector<NewStation>& stations, std::int64_t nowMs);
+                                                 const std::vector<NewStation>& stations, std::int64_t nowMs,
+                                                 const CampaignSchedule& schedule = {});
     // For a run: refuses a file this process may not write, before anything is changed.
     static std::unique_ptr<CampaignStore> Open(const std::string& path);
     // For status and reports: nothing is written, not even the journal mode, so a campaign can
@@ -135,6 +137,15 @@ public:
     // One transaction: the attempt ends, the station takes its new state (given to after).
     void EndAttempt(std::int64_t attemptId, std::int64_t stationId, const AttemptEnd& end, std::int64_t nowMs,
                     StationRecord* after = nullptr);
+
+    // The time window and the clock setting (rows of the campaign table; a file made before
+    // them has none: no window, no clock setting).
+    CampaignSchedule Schedule() const;
+    void SetSchedule(const CampaignSchedule& schedule);
+    // One transaction: a pending or retrying station ends failed, "missed the deadline", without
+    // an attempt (nothing was sent to it). The station as it is then; nothing when it was not
+    // pending or retrying.
+    std::optional<StationRecord> MissDeadline(std::int64_t stationId);
 
 private:
     explicit CampaignStore(sqlite3* db, bool readOnly = false);

@@ -9,6 +9,7 @@
 #include "cli/audit_json.h"
 #include "cli/audit_plan.h"
 #include "cli/campaign_settings.h"
+#include "cli/campaign_window.h"
 #include "cli/command.h"
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
@@ -53,7 +54,7 @@ std::string CampaignName(const std::string& path)
 }
 
 // The options of each campaign command.
-const OptionTable& NewOptions()
+const OptionTable& NewOwnOptions()
 {
     static const OptionTable table = {
         {"--prices", "CSV", "the new prices"},
@@ -62,6 +63,12 @@ const OptionTable& NewOptions()
          "orvoconf audit found holding others (no system files are given)"},
         {"--force", "", "store the plan despite flags; flagged products are left out"},
     };
+    return table;
+}
+
+const OptionTable& NewOptions()
+{
+    static const OptionTable table = options::Joined({&NewOwnOptions(), &ScheduleOptionTable()});
     return table;
 }
 
@@ -212,6 +219,7 @@ public:
     {
         return "Usage: orvoconf campaign new CAMPAIGN --prices CSV [--force] SYSTEM.ocf|FOLDER...\n"
                "       orvoconf campaign new CAMPAIGN --from-audit AUDIT.json [--force]\n"
+               "         either with [--not-before TIME] [--deadline TIME] [--set-clock]\n"
                "       orvoconf campaign run CAMPAIGN [--port P]... [--ports-from FILE] [--modem N]...\n"
                "                                      [--attempts N] [--retry-wait SECONDS] [--pause-ms N]\n"
                "       orvoconf campaign status CAMPAIGN [--json]\n"
@@ -295,6 +303,10 @@ private:
             return UsageError(io, Name(), "give the campaign only; the audit names the stations");
         if (args.empty() || (audits.empty() && args.size() < 2))
             return UsageError(io, Name(), "give the campaign and at least one system file");
+        CampaignSchedule schedule;
+        std::string scheduleError;
+        if (!ScheduleFromOptions(command, CampaignRunner::NowMs(), schedule, scheduleError))
+            return UsageError(io, Name(), scheduleError);
         const std::string path = CampaignPath(args[0]);
         std::error_code exists;
         if (std::filesystem::exists(path, exists)) {
@@ -395,7 +407,8 @@ private:
             io.err << "orvoconf campaign: no station has a price to change; nothing was stored\n";
             return kExitFailure;
         }
-        CampaignStore::Create(path, CampaignName(path), stations, CampaignRunner::NowMs());
+        CampaignStore::Create(path, CampaignName(path), stations, CampaignRunner::NowMs(), schedule);
+        io.out << ScheduleText(schedule);
         io.out << "Stored " << path << ": " << stations.size() << " station(s)\n";
         return kExitOk;
     }
@@ -501,6 +514,11 @@ private:
                    << "; this link is taken out of the run\n";
             io.err.flush();
         };
+        options.waiting = [&](std::int64_t notBeforeMs) {
+            std::lock_guard lock(outputMutex);
+            io.out << "waiting until " << FormatScheduleTime(notBeforeMs) << '\n';
+            io.out.flush();
+        };
         CampaignRunner runner(*store, links, options);
         RunSummary summary;
         int signal = 0;
@@ -532,6 +550,13 @@ private:
         if (json) {
             nlohmann::ordered_json out;
             out["campaign"] = ShownText(store->Name());
+            const CampaignSchedule schedule = store->Schedule();
+            if (schedule != CampaignSchedule{}) {
+                out["notBefore"] = schedule.notBeforeMs != 0 ? FormatScheduleTime(schedule.notBeforeMs) : "";
+                out["deadline"] = schedule.deadlineMs != 0 ? FormatScheduleTime(schedule.deadlineMs) : "";
+                out["zone"] = schedule.zone;
+                out["setClock"] = schedule.setClock;
+            }
             out["stations"] = nlohmann::ordered_json::array();
             const std::vector<AttemptRecord> attempts = store->AllAttempts();  // in station order
             auto attempt = attempts.begin();
@@ -561,6 +586,7 @@ private:
             // A file name need not be UTF-8: it is shown with replacement characters, never aborts.
             io.out << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
         } else {
+            io.out << ScheduleText(store->Schedule());
             for (const StationRecord& s : stations)
                 io.out << NameText(s.systemName) << ": " << ShownText(s.StateText()) << '\n';
             for (const LinkSummary& link : store->Links()) io.out << LinkLine(link) << '\n';

@@ -128,7 +128,9 @@ CStationsDlg::CStationsDlg(const std::string& folder, QWidget* parent) : QDialog
     m_sendChanges = AddAction(QStringLiteral("Send &Changes"), "sendChangesStationsButton");
     m_priceChange = AddAction(QStringLiteral("&New Price Change..."), "newPriceChangeButton");
     m_openPriceChange = AddAction(QStringLiteral("Open &Price Change..."), "openPriceChangeButton");
-    for (QPushButton* button : {m_open, m_retrieve, m_compare, m_sendChanges, m_priceChange, m_openPriceChange})
+    m_audit = AddAction(QStringLiteral("A&udit..."), "auditStationsButton");
+    for (QPushButton* button :
+         {m_open, m_retrieve, m_compare, m_sendChanges, m_priceChange, m_openPriceChange, m_audit})
         actions->addWidget(button);
     actions->addStretch();
     connect(m_open, &QPushButton::clicked, this, &CStationsDlg::OpenSelected);
@@ -146,6 +148,11 @@ CStationsDlg::CStationsDlg(const std::string& folder, QWidget* parent) : QDialog
     connect(m_priceChange, &QPushButton::clicked, this, [this] {
         const QStringList selected = SelectedPaths();
         if (m_actions.newPriceChange) m_actions.newPriceChange(selected.isEmpty() ? VisiblePaths() : selected);
+        Reload();
+    });
+    connect(m_audit, &QPushButton::clicked, this, [this] {
+        const QStringList selected = SelectedPaths();
+        if (m_actions.audit) m_actions.audit(selected.isEmpty() ? VisiblePaths() : selected);
         Reload();
     });
     connect(m_openPriceChange, &QPushButton::clicked, this, [this] {
@@ -198,6 +205,7 @@ void CStationsDlg::UpdateButtons()
                                   : QStringLiteral("Not available in this version"));
     m_priceChange->setEnabled(static_cast<bool>(m_actions.newPriceChange));
     m_openPriceChange->setEnabled(static_cast<bool>(m_actions.openPriceChange));
+    m_audit->setEnabled(static_cast<bool>(m_actions.audit));
 }
 
 void CStationsDlg::OpenSelected()
