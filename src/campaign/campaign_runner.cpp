@@ -142,12 +142,16 @@ void CampaignRunner::Work(const CampaignLink& link)
         }
         if (next == nullptr) {
             if (!othersRunning && m_store.Shared()) {
-                // Other machines hold what is left: look again after a while, for a lease
-                // that runs out or a retry that falls due.
+                // Other machines may hold what is left: look again after a while, for a lease
+                // that runs out or a retry that falls due; nothing left, and this run is over.
+                lock.unlock();
+                bool more = RefreshShared(link, false);
+                lock.lock();
+                if (!more) return;
                 m_wake.wait_for(lock, m_options.sharedPoll);
                 if (m_cancelled || !m_trouble.empty()) return;
                 lock.unlock();
-                const bool more = RefreshShared(link);
+                more = RefreshShared(link, true);
                 lock.lock();
                 if (!more) return;
                 continue;
@@ -363,7 +367,7 @@ bool CampaignRunner::Reconnect()
     }
 }
 
-bool CampaignRunner::RefreshShared(const CampaignLink& link)
+bool CampaignRunner::RefreshShared(const CampaignLink& link, bool take)
 {
     std::vector<StationRecord> open;
     try {
@@ -374,6 +378,7 @@ bool CampaignRunner::RefreshShared(const CampaignLink& link)
     } catch (const DatabaseLost&) {
         return Reconnect();
     }
+    if (!take) return !open.empty();
     std::lock_guard lock(m_mutex);
     for (StationRecord& station : open) {
         const bool known = std::any_of(m_work.begin(), m_work.end(),

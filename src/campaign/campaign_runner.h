@@ -88,9 +88,9 @@ private:
     };
     void Work(const CampaignLink& link);
     Turn Process(StationRecord& station, const CampaignLink& link, std::string& linkReason);
-    // A shared journal: the stations still open, again from the journal (the lock not held).
-    // False when none is left that this link serves.
-    bool RefreshShared(const CampaignLink& link);
+    // A shared journal: whether stations this link serves are still open, from the journal (the
+    // lock not held); with take, they go into the work list again.
+    bool RefreshShared(const CampaignLink& link, bool take);
     // Waits with a growing pause until the journal is back; false when the run is cancelled.
     bool Reconnect();
     // Ends the attempt, through a lost journal too; false when another run took the station.

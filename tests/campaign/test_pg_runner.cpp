@@ -51,7 +51,9 @@ struct SharedFleet : ::testing::Test {
             consoles.push_back(std::make_unique<sim::SimulatedConsole>(options));
             ASSERT_EQ(consoles.back()->Start(), 0);
             consoleOf[path] = consoles.back().get();
-            PlannedPrice price{1, ProductName(file.m_config, 1), PricesOf(file.m_config, 1),
+            PlannedPrice price{1,
+                               ProductName(file.m_config, 1),
+                               PricesOf(file.m_config, 1),
                                {static_cast<std::uint16_t>(2049 + i), 2099, 2199}};
             stations.push_back({path, name, "555-0100", true, {price}});
         }
