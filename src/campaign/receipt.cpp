@@ -82,7 +82,7 @@ std::string SpreadsheetCell(const std::string& text)
     return text;
 }
 
-std::string ReceiptText(const CampaignStore& store)
+std::string ReceiptText(const CampaignJournal& store)
 {
     const std::vector<StationRecord> stations = store.Stations();
     // Grouped by station in station order, like the stations: taken in one pass alongside.
@@ -125,7 +125,7 @@ std::string ReceiptText(const CampaignStore& store)
     return text;
 }
 
-std::string ReceiptCsv(const CampaignStore& store)
+std::string ReceiptCsv(const CampaignJournal& store)
 {
     std::string csv = "station,file,product,product name,price,old,new,state,verified,link,reason,console\r\n";
     // Every attempt in one query, grouped by station in station order like the stations.
