@@ -1,6 +1,7 @@
 #include "campaign/pg_campaign_store.h"
 
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <type_traits>
 
@@ -14,7 +15,10 @@ constexpr const char* kNow = "(floor(extract(epoch FROM clock_timestamp()) * 100
 // Ordered migrations: element i takes the schema from version i to version i + 1.
 const char* const kMigrations[] = {
     R"(
-CREATE TABLE campaign (id BIGSERIAL PRIMARY KEY, name TEXT NOT NULL UNIQUE, created BIGINT NOT NULL);
+CREATE TABLE campaign (
+  id BIGSERIAL PRIMARY KEY, name TEXT NOT NULL UNIQUE, created BIGINT NOT NULL,
+  not_before BIGINT NOT NULL DEFAULT 0, deadline BIGINT NOT NULL DEFAULT 0, zone TEXT NOT NULL DEFAULT '',
+  set_clock BOOLEAN NOT NULL DEFAULT FALSE);
 CREATE SEQUENCE claim_fence;
 CREATE TABLE station (
   id BIGSERIAL PRIMARY KEY, campaign_id BIGINT NOT NULL REFERENCES campaign(id), path TEXT NOT NULL,
@@ -35,6 +39,9 @@ CREATE TABLE attempt (
   is_check BOOLEAN NOT NULL DEFAULT FALSE, result TEXT NOT NULL DEFAULT '',
   differences_sent TEXT NOT NULL DEFAULT '', verification TEXT NOT NULL DEFAULT '');
 CREATE INDEX attempt_station ON attempt (station_id);
+CREATE TABLE planned_cell (
+  station_id BIGINT NOT NULL REFERENCES station(id), product INTEGER NOT NULL, kind INTEGER NOT NULL,
+  PRIMARY KEY (station_id, product, kind));
 CREATE TABLE attempt_cell (
   attempt_id BIGINT NOT NULL REFERENCES attempt(id), product INTEGER NOT NULL, kind INTEGER NOT NULL,
   product_name TEXT NOT NULL, file_value INTEGER NOT NULL, console_value INTEGER NOT NULL,
@@ -172,7 +179,8 @@ void PgCampaignStore::EnsureSchema(PgConnection& db)
 }
 
 std::unique_ptr<PgCampaignStore> PgCampaignStore::Create(const std::string& conninfo, const std::string& name,
-                                                         const std::vector<NewStation>& stations)
+                                                         const std::vector<NewStation>& stations,
+                                                         const CampaignSchedule& schedule)
 {
     return Guarded([&] {
         auto db = std::make_unique<PgConnection>(conninfo);
@@ -180,11 +188,13 @@ std::unique_ptr<PgCampaignStore> PgCampaignStore::Create(const std::string& conn
         const std::int64_t id = InTransaction(*db, [&] {
             PgRows taken = db->Exec("SELECT 1 FROM campaign WHERE name = $1", {name});
             if (taken.Count() > 0) throw CampaignStoreError("the campaign \"" + name + "\" already exists");
-            const std::int64_t campaign = db->Exec(
-                                                std::string("INSERT INTO campaign (name, created) VALUES ($1, ") +
-                                                    kNow + ") RETURNING id",
-                                                {name})
-                                              .Int(0, 0);
+            const std::int64_t campaign =
+                db->Exec(std::string("INSERT INTO campaign (name, created, not_before, deadline, zone, set_clock) "
+                                     "VALUES ($1, ") +
+                             kNow + ", $2, $3, $4, $5) RETURNING id",
+                         {name, Number(schedule.notBeforeMs), Number(schedule.deadlineMs), schedule.zone,
+                          Flag(schedule.setClock)})
+                    .Int(0, 0);
             for (const NewStation& station : stations) {
                 const std::int64_t stationId =
                     db->Exec(
@@ -199,6 +209,11 @@ std::unique_ptr<PgCampaignStore> PgCampaignStore::Create(const std::string& conn
                     for (std::uint16_t before : price.before) values.emplace_back(Number(before));
                     for (std::uint16_t after : price.after) values.emplace_back(Number(after));
                     db->Exec("INSERT INTO planned_price VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)", values);
+                    for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
+                        if (!price.Planned(kind)) continue;
+                        db->Exec("INSERT INTO planned_cell VALUES ($1, $2, $3)",
+                                 {Number(stationId), Number(price.product), Number(static_cast<std::int64_t>(kind))});
+                    }
                 }
             }
             return campaign;
@@ -266,6 +281,20 @@ std::vector<StationRecord> ReadStations(PgConnection& db, const std::string& whe
         if (stations.empty() || stations.back().id != rows.Int(row, 0)) stations.push_back(StationFrom(rows, row));
         if (!rows.Null(row, 12)) stations.back().planned.push_back(PriceFrom(rows, row, 12));
     }
+    // Which cells are planned (a planned value may be the file's own), in one more pass.
+    std::map<std::pair<std::int64_t, int>, PlannedPrice*> priceOf;
+    for (StationRecord& station : stations) {
+        for (PlannedPrice& price : station.planned) priceOf[{station.id, price.product}] = &price;
+    }
+    PgRows cells = db.Exec("SELECT c.station_id, c.product, c.kind FROM planned_cell c JOIN station s ON s.id = "
+                           "c.station_id WHERE " +
+                               where,
+                           params);
+    for (int row = 0; row < cells.Count(); ++row) {
+        const auto kind = static_cast<std::size_t>(cells.Int(row, 2));
+        const auto it = priceOf.find({cells.Int(row, 0), static_cast<int>(cells.Int(row, 1))});
+        if (it != priceOf.end() && kind < kPriceKinds) it->second->cells[kind] = true;
+    }
     return stations;
 }
 
@@ -310,6 +339,38 @@ std::vector<AttemptRecord> ReadAttempts(PgConnection& db, const std::string& whe
 }
 
 }  // namespace
+
+CampaignSchedule PgCampaignStore::Schedule() const
+{
+    std::lock_guard lock(m_mutex);
+    return Guarded([&] {
+        PgRows rows = m_db->Exec("SELECT not_before, deadline, zone, set_clock FROM campaign WHERE id = $1",
+                                 {Number(m_campaignId)});
+        CampaignSchedule schedule;
+        if (rows.Count() == 1) {
+            schedule.notBeforeMs = rows.Int(0, 0);
+            schedule.deadlineMs = rows.Int(0, 1);
+            schedule.zone = rows.Text(0, 2);
+            schedule.setClock = rows.Text(0, 3) == "t";
+        }
+        return schedule;
+    });
+}
+
+std::optional<StationRecord> PgCampaignStore::MissDeadline(std::int64_t stationId)
+{
+    std::lock_guard lock(m_mutex);
+    return Guarded([&]() -> std::optional<StationRecord> {
+        // Only a station no run holds: one under way finishes its exchange.
+        const std::int64_t changed =
+            m_db->Exec(std::string("UPDATE station SET state = 'failed', reason = '") + kMissedDeadline +
+                           "' WHERE id = $1 AND campaign_id = $2 AND state IN ('pending', 'retry')",
+                       {Number(stationId), Number(m_campaignId)})
+                .Affected();
+        if (changed != 1) return std::nullopt;
+        return ReadStation(stationId);
+    });
+}
 
 std::vector<StationRecord> PgCampaignStore::Stations() const
 {

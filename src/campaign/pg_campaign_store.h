@@ -33,7 +33,8 @@ class PgCampaignStore final : public CampaignJournal {
 public:
     // Creates the schema when the database has none; refuses a campaign name already there.
     static std::unique_ptr<PgCampaignStore> Create(const std::string& conninfo, const std::string& name,
-                                                   const std::vector<NewStation>& stations);
+                                                   const std::vector<NewStation>& stations,
+                                                   const CampaignSchedule& schedule = {});
     static std::unique_ptr<PgCampaignStore> Open(const std::string& conninfo, const std::string& name);
     // The campaigns in the database, by name.
     static std::vector<std::string> List(const std::string& conninfo);
@@ -60,6 +61,9 @@ public:
                               StationRecord* after = nullptr) override;
     void EndAttempt(std::int64_t attemptId, std::int64_t stationId, const AttemptEnd& end, std::int64_t nowMs,
                     StationRecord* after = nullptr) override;
+
+    CampaignSchedule Schedule() const override;
+    std::optional<StationRecord> MissDeadline(std::int64_t stationId) override;
 
     bool Shared() const override { return true; }
     bool RenewLease(std::int64_t attemptId) override;

@@ -79,26 +79,39 @@ TEST(PgStore, StationsAndPlansReadBack)
     EXPECT_NE(std::find(names.begin(), names.end(), "readback"), names.end());
 }
 
-TEST(PgStore, KeepsThePlannedCellsAndEachAttemptsCells)
+TEST(PgStore, KeepsThePlannedCellsEachAttemptsCellsAndTheSchedule)
 {
     NEED_SERVER();
-    std::vector<NewStation> stations = SomeStations(1);
+    std::vector<NewStation> stations = SomeStations(2);
     // Self as the file holds it, planned all the same: the console may hold another.
     stations[0].planned[0].after = stations[0].planned[0].before;
     stations[0].planned[0].cells = {true, false, false};
-    PgCampaignStore::Create(Server().Uri(), "cells", stations);
+    CampaignSchedule schedule;
+    schedule.notBeforeMs = 1800000000000;
+    schedule.deadlineMs = 1800000600000;
+    schedule.zone = "CET";
+    schedule.setClock = true;
+    PgCampaignStore::Create(Server().Uri(), "cells", stations, schedule);
     auto store = PgCampaignStore::Open(Server().Uri(), "cells");
-    ASSERT_EQ(store->Stations().at(0).planned, stations[0].planned);
-    EXPECT_TRUE(store->Stations()[0].planned[0].Planned(0));
-    EXPECT_FALSE(store->Stations()[0].planned[0].Planned(1));
+    EXPECT_EQ(store->Schedule(), schedule);
+    const StationRecord first = store->Stations().at(0);
+    ASSERT_EQ(first.planned, stations[0].planned);
+    EXPECT_TRUE(first.planned[0].Planned(0));
+    EXPECT_FALSE(first.planned[0].Planned(1));
 
-    const auto claim = store->ClaimNext(false, "modem 0", 60000);
-    ASSERT_TRUE(claim);
-    EXPECT_EQ(claim->station.planned, stations[0].planned);
+    StationRecord claimed;
+    const std::int64_t attempt = store->BeginAttempt(first.id, "modem 0", false, 0, &claimed);
+    EXPECT_EQ(claimed.planned, stations[0].planned);
     AttemptEnd end = Done();
     end.cells = {{2, "Super", 0, 1999, 1989, 1999}};
-    store->EndAttempt(*claim, end);
-    EXPECT_EQ(store->Attempts(claim->station.id).at(0).cells, end.cells);
+    store->EndAttempt(attempt, first.id, end, 0);
+    EXPECT_EQ(store->Attempts(first.id).at(0).cells, end.cells);
+
+    // Past the deadline only a station no run holds ends "missed the deadline".
+    EXPECT_FALSE(store->MissDeadline(first.id)) << "a finished station";
+    const auto missed = store->MissDeadline(store->Stations().at(1).id);
+    ASSERT_TRUE(missed);
+    EXPECT_EQ(missed->StateText(), std::string("failed: ") + kMissedDeadline);
 }
 
 TEST(PgStore, RefusesADuplicateNameAndANewerSchema)
