@@ -211,8 +211,9 @@ std::unique_ptr<PgCampaignStore> PgCampaignStore::Create(const std::string& conn
                     db->Exec("INSERT INTO planned_price VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)", values);
                     for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
                         if (!price.Planned(kind)) continue;
-                        db->Exec("INSERT INTO planned_cell VALUES ($1, $2, $3)",
-                                 {Number(stationId), Number(price.product), Number(static_cast<std::int64_t>(kind))});
+                        db->Exec(
+                            "INSERT INTO planned_cell VALUES ($1, $2, $3)",
+                            {Number(stationId), Number(price.product), Number(static_cast<std::int64_t>(kind))});
                     }
                 }
             }
@@ -286,10 +287,11 @@ std::vector<StationRecord> ReadStations(PgConnection& db, const std::string& whe
     for (StationRecord& station : stations) {
         for (PlannedPrice& price : station.planned) priceOf[{station.id, price.product}] = &price;
     }
-    PgRows cells = db.Exec("SELECT c.station_id, c.product, c.kind FROM planned_cell c JOIN station s ON s.id = "
-                           "c.station_id WHERE " +
-                               where,
-                           params);
+    PgRows cells = db.Exec(
+        "SELECT c.station_id, c.product, c.kind FROM planned_cell c JOIN station s ON s.id = "
+        "c.station_id WHERE " +
+            where,
+        params);
     for (int row = 0; row < cells.Count(); ++row) {
         const auto kind = static_cast<std::size_t>(cells.Int(row, 2));
         const auto it = priceOf.find({cells.Int(row, 0), static_cast<int>(cells.Int(row, 1))});

@@ -56,7 +56,7 @@ done
 # An option completes after the command it belongs to, and its value is what it names.
 complete_words orvoconf campaign run --a | grep -qx -- --attempts || fail "campaign run --attempts"
 ! complete_words orvoconf campaign run -- | grep -qx -- --json || fail "campaign run offers status's --json"
-[ "$(complete_words orvoconf campaign '')" = "$(printf 'new\nreport\nrun\nstatus')" ] \
+[ "$(complete_words orvoconf campaign '')" = "$(printf 'list\nnew\nreport\nrun\nstatus')" ] \
   || fail "campaign commands: $(complete_words orvoconf campaign '')"
 [ -z "$(complete_words orvoconf doctor --init '')" ] || fail "doctor --init offers words"
 complete_words orvoconf doctor --modem -- | grep -qx -- --timeout-ms || fail "doctor --modem is a flag"
