@@ -83,8 +83,12 @@ TEST_F(LockFolder, ALiveLockIsHonouredAndAStaleOneIsReplaced)
     char opened = 0;
     ASSERT_EQ(::read(ready[0], &opened, 1), 1);
     ASSERT_EQ(opened, 'y');
-    // The parent of this test lives, but has not this port open.
-    const int elsewhere = static_cast<int>(::getppid());
+    // A process of ours that lives, but has not this port open.
+    const pid_t elsewhere = ::fork();
+    if (elsewhere == 0) {
+        ::pause();
+        ::_exit(0);
+    }
     enum class Then { kRefused, kReplaced, kLeftAlone };
     struct Case {
         const char* name;
@@ -98,7 +102,7 @@ TEST_F(LockFolder, ALiveLockIsHonouredAndAStaleOneIsReplaced)
          Then::kRefused},
         {"a pid that is gone", Ten(DeadPid()), Then::kReplaced},
         {"no pid at all", "garbage\n", Then::kReplaced},
-        {"a live pid that has let the port go", Ten(elsewhere), Then::kLeftAlone},
+        {"a live pid that has let the port go", Ten(static_cast<int>(elsewhere)), Then::kLeftAlone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,8 +135,10 @@ TEST_F(LockFolder, ALiveLockIsHonouredAndAStaleOneIsReplaced)
         }
         fs::remove(folder / name);
     }
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
+    for (const pid_t child : {holder, elsewhere}) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
     ::close(ready[0]);
     ::close(ready[1]);
     ::close(master);
