@@ -10,24 +10,6 @@ namespace orvo::campaign {
 
 namespace {
 
-bool PlainNumber(const std::string& text)
-{
-    std::size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
-    bool digits = false;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            digits = true;
-        } else if (c == '.' && !point && digits) {
-            point = true;
-        } else {
-            return false;
-        }
-    }
-    return digits && text.back() != '.';
-}
-
 std::string Utf8(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
 
 std::string Row(std::initializer_list<std::string> cells)
@@ -48,14 +30,7 @@ std::string Offset(const std::optional<std::int64_t>& seconds)
 
 }  // namespace
 
-std::string AuditCsvCell(const std::string& text)
-{
-    static constexpr std::string_view kFormulaStarts = "=+-@\t\r";
-    if (!text.empty() && kFormulaStarts.find(text[0]) != std::string_view::npos && !PlainNumber(text)) {
-        return CsvField("'" + text);
-    }
-    return CsvField(text);
-}
+std::string AuditCsvCell(const std::string& text) { return CsvField(SpreadsheetCell(text)); }
 
 std::string ClockOffsetText(const std::optional<std::int64_t>& seconds)
 {

@@ -1,6 +1,7 @@
 #include "campaign/campaign_runner.h"
 
 #include "campaign/console_clock.h"
+#include "campaign/lease_keeper.h"
 #include "campaign/station_file.h"
 #include "link/connection.h"
 #include "model/history_copy.h"
@@ -13,7 +14,7 @@
 
 namespace orvo::campaign {
 
-CampaignRunner::CampaignRunner(CampaignStore& store, std::vector<CampaignLink> links, RunnerOptions options)
+CampaignRunner::CampaignRunner(CampaignJournal& store, std::vector<CampaignLink> links, RunnerOptions options)
     : m_store(store), m_links(std::move(links)), m_options(std::move(options))
 {
     if (!m_options.connect) {
@@ -146,6 +147,21 @@ void CampaignRunner::Work(const CampaignLink& link)
             if (ready == 0) break;
         }
         if (next == nullptr) {
+            if (!othersRunning && m_store.Shared()) {
+                // Other machines may hold what is left: look again after a while, for a lease
+                // that runs out or a retry that falls due; nothing left, and this run is over.
+                lock.unlock();
+                bool more = RefreshShared(link, false);
+                lock.lock();
+                if (!more) return;
+                m_wake.wait_for(lock, m_options.sharedPoll);
+                if (m_cancelled || !m_trouble.empty()) return;
+                lock.unlock();
+                more = RefreshShared(link, true);
+                lock.lock();
+                if (!more) return;
+                continue;
+            }
             // A station running elsewhere may come back for a retry.
             if (!othersRunning) return;
             m_wake.wait(lock);
@@ -167,6 +183,12 @@ void CampaignRunner::Work(const CampaignLink& link)
         Turn turn = Turn::kWorked;
         try {
             turn = Process(station, link, linkReason);
+        } catch (const DatabaseLost&) {
+            // Nothing was sent: the station waits in the list while the journal comes back.
+            turn = Turn::kHandedOn;
+            if (!Reconnect()) trouble = "the campaign database cannot be reached";
+        } catch (const StationTaken&) {
+            turn = Turn::kTaken;
         } catch (const CampaignStoreError& error) {
             trouble = error.what();
         } catch (const std::exception& error) {
@@ -178,7 +200,9 @@ void CampaignRunner::Work(const CampaignLink& link)
         const auto it = std::find_if(m_work.begin(), m_work.end(),
                                      [&](const StationRecord& s) { return s.id == station.id; });
         if (it != m_work.end()) {
-            if (turn != Turn::kWorked || (station.state == StationState::kRetry && trouble.empty())) {
+            if (turn == Turn::kTaken) {
+                m_work.erase(it);
+            } else if (turn != Turn::kWorked || (station.state == StationState::kRetry && trouble.empty())) {
                 *it = station;
             } else {
                 m_work.erase(it);
@@ -275,9 +299,13 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
     const StationRecord before = station;
     // The one row that changed, as the transaction that changed it left it.
     StationRecord changed;
+    const bool shared = m_store.Shared();
     const std::int64_t attempt = m_store.BeginAttempt(station.id, link.name, station.checkFirst, Now(),
-                                                      ChangedRecord(changed));
+                                                      shared ? &changed : ChangedRecord(changed));
+    // Taken over from a run whose lease ran out: its console is checked first.
+    if (shared) station.checkFirst = changed.checkFirst;
     if (m_options.changed) m_options.changed(changed);
+    LeaseKeeper lease(m_store, attempt, shared ? m_options.leaseRenewal : std::chrono::milliseconds(0));
 
     AttemptEnd end;
     if (!fileProblem.empty()) {
@@ -365,7 +393,8 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
         end.verification = sent.verification;
         end.cells = sent.cells;
     }
-    m_store.EndAttempt(attempt, station.id, end, Now(), ChangedRecord(changed));
+    lease.Stop();
+    if (!EndAttemptSurely(attempt, station.id, end, ChangedRecord(changed))) return Turn::kTaken;
     station.state = end.state;
     station.nextAtMs = end.nextAtMs;
     station.reason = end.reason;
@@ -373,6 +402,58 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
     station.checkFirst = false;
     if (m_options.changed) m_options.changed(changed);
     return Turn::kWorked;
+}
+
+bool CampaignRunner::EndAttemptSurely(std::int64_t attempt, std::int64_t stationId, const AttemptEnd& end,
+                                      StationRecord* changed)
+{
+    // The exchange is over: its result is written once the journal is back, and only under the
+    // claim it was made with.
+    for (;;) {
+        try {
+            m_store.EndAttempt(attempt, stationId, end, Now(), changed);
+            return true;
+        } catch (const DatabaseLost&) {
+            if (!Reconnect()) throw;
+        } catch (const StationTaken&) {
+            return false;
+        }
+    }
+}
+
+bool CampaignRunner::Reconnect()
+{
+    std::chrono::milliseconds wait = m_options.reconnectFirst;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (m_wake.wait_for(lock, wait, [this] { return m_cancelled; })) return false;
+        lock.unlock();
+        const bool back = m_store.Reconnect();
+        lock.lock();
+        if (back) return true;
+        wait = std::min(wait * 2, m_options.reconnectLongest);
+    }
+}
+
+bool CampaignRunner::RefreshShared(const CampaignLink& link, bool take)
+{
+    std::vector<StationRecord> open;
+    try {
+        for (StationRecord& station : m_store.Stations()) {
+            if (station.state == StationState::kDone || station.state == StationState::kFailed) continue;
+            if (link.Serves(station)) open.push_back(std::move(station));
+        }
+    } catch (const DatabaseLost&) {
+        return Reconnect();
+    }
+    if (!take) return !open.empty();
+    std::lock_guard lock(m_mutex);
+    for (StationRecord& station : open) {
+        const bool known = std::any_of(m_work.begin(), m_work.end(),
+                                       [&](const StationRecord& s) { return s.id == station.id; });
+        if (!known) m_work.push_back(std::move(station));
+    }
+    return !open.empty();
 }
 
 std::string CampaignRunner::UpdateSystemFile(const StationRecord& station) const

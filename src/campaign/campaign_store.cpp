@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <unordered_map>
 
@@ -37,6 +38,14 @@ CREATE TABLE attempt (
 )";
 
 // Added to files of the first schema when an attempt first records its cells.
+// Which cells of a planned price are planned (a planned value may be the file's own). A file
+// without it plans the cells whose new value differs from the old.
+constexpr const char* kPlannedCellSchema = R"(
+CREATE TABLE IF NOT EXISTS planned_cell (
+  station_id INTEGER NOT NULL REFERENCES station(id), product INTEGER NOT NULL,
+  kind INTEGER NOT NULL, PRIMARY KEY (station_id, product, kind));
+)";
+
 constexpr const char* kCellSchema = R"(
 CREATE TABLE IF NOT EXISTS attempt_cell (
   attempt_id INTEGER NOT NULL REFERENCES attempt(id), product INTEGER NOT NULL,
@@ -223,6 +232,36 @@ bool HasTable(sqlite3* db, const char* name)
     return query.Step();
 }
 
+void WritePlannedCells(sqlite3* db, std::int64_t stationId, const PlannedPrice& price)
+{
+    for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
+        if (!price.Planned(kind)) continue;
+        Statement add(db, "INSERT INTO planned_cell VALUES (?, ?, ?)");
+        add.Bind(1, stationId).Bind(2, price.product).Bind(3, static_cast<std::int64_t>(kind)).Step();
+    }
+}
+
+// The planned cells of these stations' prices, in one pass; stationId 0: of every station.
+void ReadPlannedCells(sqlite3* db, std::vector<StationRecord*> stations, std::int64_t stationId)
+{
+    if (!HasTable(db, "planned_cell")) return;
+    std::map<std::pair<std::int64_t, int>, std::array<bool, kPriceKinds>> cells;
+    Statement query(db, stationId == 0
+                            ? "SELECT station_id, product, kind FROM planned_cell"
+                            : "SELECT station_id, product, kind FROM planned_cell WHERE station_id = ?");
+    if (stationId != 0) query.Bind(1, stationId);
+    while (query.Step()) {
+        const auto kind = static_cast<std::size_t>(query.Int(2));
+        if (kind < kPriceKinds) cells[{query.Int(0), static_cast<int>(query.Int(1))}][kind] = true;
+    }
+    for (StationRecord* station : stations) {
+        for (PlannedPrice& price : station->planned) {
+            const auto found = cells.find({station->id, price.product});
+            if (found != cells.end()) price.cells = found->second;
+        }
+    }
+}
+
 void WriteCells(sqlite3* db, std::int64_t attemptId, const std::vector<CellAttempt>& cells)
 {
     for (const CellAttempt& cell : cells) {
@@ -363,6 +402,7 @@ std::unique_ptr<CampaignStore> CampaignStore::Create(const std::string& path, co
     store->Transaction([&] {
         store->Exec(kSchema);
         store->Exec(kCellSchema);
+        store->Exec(kPlannedCellSchema);
         store->Exec(kAttemptIndex);
         sqlite3* db = store->m_db;
         const auto setting = [db](const std::string& key, const std::string& value) {
@@ -390,6 +430,7 @@ std::unique_ptr<CampaignStore> CampaignStore::Create(const std::string& path, co
                     add.Bind(7 + kind, price.after[static_cast<std::size_t>(kind)]);
                 }
                 add.Step();
+                WritePlannedCells(db, id, price);
             }
         }
     });
@@ -493,6 +534,9 @@ std::vector<StationRecord> CampaignStore::Stations() const
         if (station == stations.end()) break;
         if (station->id == id) station->planned.push_back(PriceFrom(prices));
     }
+    std::vector<StationRecord*> all;
+    for (StationRecord& s : stations) all.push_back(&s);
+    ReadPlannedCells(m_db, std::move(all), 0);
     return stations;
 }
 
@@ -511,6 +555,7 @@ std::optional<StationRecord> CampaignStore::ReadStation(std::int64_t stationId) 
     Statement prices(m_db, (std::string(kPriceColumns) + " WHERE station_id = ? ORDER BY product").c_str());
     prices.Bind(1, stationId);
     while (prices.Step()) station.planned.push_back(PriceFrom(prices));
+    ReadPlannedCells(m_db, {&station}, stationId);
     return station;
 }
 

@@ -66,6 +66,7 @@ std::string CampaignPreview::Text() const
         text += NameText(s.systemName) + " (" + s.path + ")\n";
         if (!s.error.empty()) text += "  ! " + s.error + "\n";
         for (const std::string& line : s.plan.ChangeLines()) text += "  " + line + "\n";
+        for (const std::string& line : s.plan.HeldLines()) text += "  " + line + "\n";
         for (const std::string& flag : s.plan.flags) text += "  ! " + flag + "\n";
         if (s.error.empty() && s.plan.prices.empty()) text += "  no change; left out\n";
     }
