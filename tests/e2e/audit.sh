@@ -81,4 +81,29 @@ ls "$work"/fleet/s2.ocf.history/*-retrieved.ocf >/dev/null 2>&1 || fail "no hist
 [ -z "$(config_diff "$work/consoles/s2.ocf" "$(ls "$work"/fleet/s2.ocf.history/*-retrieved.ocf | head -1)")" ] \
   || fail "the history copy is not what the console holds"
 [ ! -e "$work/fleet/s6.ocf.history" ] || fail "an unreachable station got a history copy"
+
+# Ctrl+C while a console is being called: the wait ends at once, the report is written with the
+# station cancelled, and the audit ends with 130.
+: >"$work/log"
+sim_start --modem --connect-delay 100 --station "555-0101=$work/consoles/s1.ocf"
+"$orvoconf" audit "$work/fleet/s1.ocf" --modem "$device" --output "$work/stopped.json" \
+  >"$work/stopped.out" 2>"$work/stopped.err" &
+auditor=$!
+second_pid=$auditor  # ended on exit should anything fail
+for _ in $(seq 1 100); do
+  grep -q 'modem > CONNECT' "$work/log" && break
+  sleep 0.1
+done
+grep -q 'modem > CONNECT' "$work/log" || fail "the audit did not call"
+kill -INT "$auditor"
+started=$(date +%s)
+status=0
+wait "$auditor" || status=$?
+second_pid=
+[ "$status" -eq 130 ] || fail "an interrupted audit ended with $status: $(cat "$work/stopped.err")"
+[ $(( $(date +%s) - started )) -le 5 ] || fail "the interrupted audit waited for the console"
+grep -qx 'Interrupted.' "$work/stopped.err" || fail "no Interrupted.: $(cat "$work/stopped.err")"
+grep -q '"status": "cancelled"' "$work/stopped.json" || fail "the report does not say cancelled: $(cat "$work/stopped.json")"
+sim_stop
+no_violations
 echo "audit end-to-end: ok"
