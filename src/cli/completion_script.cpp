@@ -10,13 +10,23 @@ namespace orvo::cli {
 
 namespace {
 
-// What the shell offers for an option's value: files, COM names, files or numbers, nothing.
+// A value written as its choices in lower case ("prices|all").
+bool IsChoice(const std::string& value)
+{
+    return value.find('|') != std::string::npos &&
+           std::all_of(value.begin(), value.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '|'; });
+}
+
+// What the shell offers for an option's value: COM names, files (a number or a device for
+// --modem), the choices it names ("words:prices|all"), nothing.
 std::string ValueKind(const OptionSpec& option)
 {
     if (option.name == "--port") return "port";
     if (option.name == "--modem") return "file";
-    static const std::set<std::string> files = {"FILE", "CSV", "DEVICE", "OUT|-", "AUDIT.json"};
-    return files.count(option.value) != 0 ? "file" : "none";
+    if (IsChoice(option.value)) return "words:" + option.value;
+    static const std::set<std::string> files = {"FILE", "CSV", "DEVICE", "OUT|-"};
+    // A value named like a file ("AUDIT.json") is one too.
+    return files.count(option.value) != 0 || option.value.find('.') != std::string::npos ? "file" : "none";
 }
 
 // "--name" for a flag, "--name=KIND" for an option with a value; the short name the same way.
@@ -128,6 +138,10 @@ std::string BashCompletionScript()
            "                    [[ $cur == /* ]] && COMPREPLY+=($(compgen -f -- \"$cur\"))\n"
            "                    ;;\n"
            "                file) _filedir ;;\n"
+           "                words:*)\n"
+           "                    local choices=${spec#*=words:}\n"
+           "                    COMPREPLY=($(compgen -W \"${choices//|/ }\" -- \"$cur\"))\n"
+           "                    ;;\n"
            "            esac\n"
            "            return\n"
            "        fi\n"
