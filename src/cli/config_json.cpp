@@ -317,14 +317,13 @@ ordered_json SystemToJson(const COrvoConfigureDoc& doc)
 {
     const ConsoleConfig& c = doc.m_config;
     ordered_json out;
-    out["systemName"] = Text(doc.m_strSystemName);
-    out["location"] = Text(doc.m_strLocation);
-    out["telephone"] = Text(doc.m_strTelephone);
-    out["directConnection"] = doc.m_bDirectConnection;
-    out["keypadSetup"] = doc.m_bKeypadSetup;
-    out["lastSync"] = Text(doc.m_strLastSync);
-    out["needsSync"] = doc.m_bNeedsSync;
-
+    for (const IdentityField& field : IdentityFields()) {
+        if (field.text != nullptr) {
+            out[field.key] = Text(doc.*field.text);
+        } else {
+            out[field.key] = doc.*field.number;
+        }
+    }
     for (const RecordGroup& group : RecordGroups()) {
         out[group.key] = GroupJson(group, c);
     }

@@ -128,14 +128,13 @@ std::vector<FieldDifference> DiffConfigs(const ConsoleConfig& a, const ConsoleCo
 std::vector<FieldDifference> DiffSystems(const COrvoConfigureDoc& a, const COrvoConfigureDoc& b)
 {
     Differ d;
-    const std::string item = "System";
-    d.Text("systemName", item, "System name", a.m_strSystemName, b.m_strSystemName);
-    d.Text("location", item, "Location", a.m_strLocation, b.m_strLocation);
-    d.Text("telephone", item, "Telephone number", a.m_strTelephone, b.m_strTelephone);
-    d.Number("directConnection", item, "Direct connection", a.m_bDirectConnection, b.m_bDirectConnection);
-    d.Number("keypadSetup", item, "Keypad setup", a.m_bKeypadSetup, b.m_bKeypadSetup);
-    d.Text("lastSync", item, "Last date of synchronization", a.m_strLastSync, b.m_strLastSync);
-    d.Number("needsSync", item, "Needs synchronizing", a.m_bNeedsSync, b.m_bNeedsSync);
+    for (const IdentityField& field : IdentityFields()) {
+        if (field.text != nullptr) {
+            d.Text(field.key, "System", field.label, a.*field.text, b.*field.text);
+        } else {
+            d.Number(field.key, "System", field.label, a.*field.number, b.*field.number);
+        }
+    }
     std::vector<FieldDifference> out = d.Take();
     std::vector<FieldDifference> config = DiffConfigs(a.m_config, b.m_config);
     out.insert(out.end(), std::make_move_iterator(config.begin()), std::make_move_iterator(config.end()));

@@ -37,7 +37,7 @@ public:
     int m_bKeypadSetup = 0;
     std::string m_strLastSync = kNeverSynchronized;
     ConsoleConfig m_config;
-    int m_bNeedsSync = 0;  // 1 while the console may hold other values; changed only below
+    int m_bNeedsSync = 0;  // 1 while the console may hold other values; set through the methods below
 
     // The sync state. The console took everything at `when`: last sync is that time.
     void MarkSent(std::time_t when);

@@ -1,5 +1,7 @@
 #include "model/record_fields.h"
 
+#include "model/orvo_configure_doc.h"
+
 #include <array>
 
 namespace orvo {
@@ -184,6 +186,16 @@ const std::array<RecordGroup, 8> kGroups{{
      [](size_t i) { return Numbered("Product ", i); }},
 }};
 
+const IdentityField kIdentity[] = {
+    {"systemName", "System name", &COrvoConfigureDoc::m_strSystemName, nullptr},
+    {"location", "Location", &COrvoConfigureDoc::m_strLocation, nullptr},
+    {"telephone", "Telephone number", &COrvoConfigureDoc::m_strTelephone, nullptr},
+    {"directConnection", "Direct connection", nullptr, &COrvoConfigureDoc::m_bDirectConnection},
+    {"keypadSetup", "Keypad setup", nullptr, &COrvoConfigureDoc::m_bKeypadSetup},
+    {"lastSync", "Last date of synchronization", &COrvoConfigureDoc::m_strLastSync, nullptr},
+    {"needsSync", "Needs synchronizing", nullptr, &COrvoConfigureDoc::m_bNeedsSync},
+};
+
 bool StartsWith(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
 
 // The field of `fields` named by the rest of a path after an entry: "" for a list, ".key".
@@ -227,6 +239,7 @@ std::string RecordField::Refusal(long long value) const
 }
 
 std::span<const RecordGroup> RecordGroups() { return kGroups; }
+std::span<const IdentityField> IdentityFields() { return kIdentity; }
 const RecordGroup& ConsoleSetupGroup() { return kGroups[0]; }
 const RecordGroup& PumpGroup() { return kGroups[1]; }
 const RecordGroup& HoseGroup() { return kHoses; }

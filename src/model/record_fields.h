@@ -13,6 +13,8 @@
 
 namespace orvo {
 
+class COrvoConfigureDoc;
+
 // The configuration items as the console exchanges them, to narrow a comparison to the items
 // one exchange carried.
 enum ConfigItem : unsigned {
@@ -89,6 +91,16 @@ const RecordGroup& ConsoleSetupGroup();
 const RecordGroup& PumpGroup();
 const RecordGroup& HoseGroup();
 const RecordGroup& PriceGroup();
+
+// The system's identity, in the order of the dump schema: texts (as stored, Windows-1252) or
+// numbers.
+struct IdentityField {
+    const char* key;    // "systemName"
+    const char* label;  // "System name"
+    std::string COrvoConfigureDoc::*text;
+    int COrvoConfigureDoc::*number;
+};
+std::span<const IdentityField> IdentityFields();
 
 // The field a configuration path names ("pumps[3].hoses[1].percent"); nullptr for identity
 // paths and paths of no field.
