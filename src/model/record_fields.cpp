@@ -12,6 +12,13 @@ using std::size_t;
 
 constexpr long long kNone = -1;
 
+// A member added to an entry needs its row below, or no dump, comparison or report has it.
+static_assert(sizeof(HoseSetup) == 4, "a hose field without its row in kHoseFields");
+static_assert(sizeof(PriceAssignment) == 6, "a price field without its row in kPriceFields");
+static_assert(sizeof(TankAssignment) == 8, "a tank field without its row in kTankFields");
+static_assert(sizeof(PumpSetup) == 4 + sizeof(HoseSetup) * kHoseCount,
+              "a pump field without its row in kPumpFields");
+
 std::string Numbered(const char* head, size_t index) { return head + std::to_string(index + 1); }
 
 std::uint16_t At(size_t index) { return static_cast<std::uint16_t>(index); }
