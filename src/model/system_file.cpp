@@ -48,7 +48,11 @@ void WriteGeneral(Writer& w, const COrvoConfigureDoc& doc)
     w.Line(kGeneral);
     w.Line(doc.m_strSystemName);
     w.Line(kLocation);
-    w.Line(doc.m_strLocation);  // its CR LF breaks make the lines
+    // Its CR LF breaks make the lines. A first line that reads as the section's end (a file's
+    // " ^", its blank dropped by the reader) goes out with its blank again, so it reads back.
+    const std::string& location = doc.m_strLocation;
+    const bool endLike = location == kEnd || location.rfind(std::string(kEnd) + "\r\n", 0) == 0;
+    w.Line(endLike ? " " + location : location);
     w.Line(kEnd);
     w.Line(doc.m_strTelephone);
     w.Signed(doc.m_bDirectConnection);
