@@ -88,6 +88,10 @@ void RunFleet(benchmark::State& state, bool paced)
     const int count = static_cast<int>(state.range(0));
     const int linkCount = static_cast<int>(state.range(1));
     const bool files = state.range(2) != 0;
+    // Over every iteration: a small fleet is run several times so that its figure is steady.
+    double wallTotal = 0;
+    double cpuTotal = 0;
+    int runs = 0;
     for (auto _ : state) {
         TempFolder folder;
         std::vector<std::unique_ptr<sim::SimulatedConsole>> consoles;
@@ -128,8 +132,11 @@ void RunFleet(benchmark::State& state, bool paced)
             return;
         }
         benchmark::DoNotOptimize(output);
-        state.counters["wall_ms_per_station"] = wall * 1000.0 / count;
-        state.counters["cpu_ms_per_station"] = cpu * 1000.0 / count;
+        wallTotal += wall;
+        cpuTotal += cpu;
+        ++runs;
+        state.counters["wall_ms_per_station"] = wallTotal * 1000.0 / (count * runs);
+        state.counters["cpu_ms_per_station"] = cpuTotal * 1000.0 / (count * runs);
         if (paced) {
             double own = 0;
             for (const StationRecord& station : store->Stations()) {
@@ -149,6 +156,11 @@ void BM_FleetUnpaced(benchmark::State& state) { RunFleet(state, false); }
 BENCHMARK(BM_FleetUnpaced)
     ->ArgNames({"stations", "links", "files"})
     ->Args({40, 1, 1})
+    ->Iterations(10)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_FleetUnpaced)
+    ->ArgNames({"stations", "links", "files"})
     ->Args({1000, 1, 1})
     ->Args({1000, 16, 1})
     ->Args({10000, 1, 1})
@@ -210,19 +222,26 @@ void BM_CampaignStatus(benchmark::State& state)
 }
 BENCHMARK(BM_CampaignStatus)->Arg(5000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What `campaign report` does: open and write the receipt.
+// What `campaign report` does: open and write the receipt, as text or (1) as CSV.
 void BM_CampaignReport(benchmark::State& state)
 {
     TempFolder folder;
     const std::string path = FinishedCampaign(folder.path, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         auto store = CampaignStore::Open(path);
-        const std::string text = ReceiptText(*store);
+        const std::string text = state.range(1) != 0 ? ReceiptCsv(*store) : ReceiptText(*store);
         benchmark::DoNotOptimize(text.data());
     }
     // Target at 50,000 stations: under 0.5 s.
 }
-BENCHMARK(BM_CampaignReport)->Arg(5000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CampaignReport)
+    ->ArgNames({"stations", "csv"})
+    ->Args({5000, 0})
+    ->Args({50000, 0})
+    ->Args({50000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace orvo::campaign

@@ -1,7 +1,9 @@
 #include "campaign/audit.h"
 
+#include "campaign/console_clock.h"
 #include "link/connection.h"
 #include "model/config_diff.h"
+#include "model/console_identity.h"
 #include "model/history_copy.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_commands.h"
@@ -45,29 +47,6 @@ public:
 };
 
 std::string ReadFailure(int result) { return result == kConsoleErrorReply ? kRefused : kNoAnswer; }
-
-// The console's clock as a moment of the machine's local time; nothing for a reading that is no
-// date and time (a console whose clock was never set may report zeros).
-std::optional<std::time_t> ConsoleMoment(const ConsoleConfig& clock)
-{
-    int hour = clock.hour;
-    if (clock.twelveHour != 0) hour = clock.hour % 12 + (clock.pm != 0 ? 12 : 0);
-    if (clock.month < 1 || clock.month > 12 || clock.day < 1 || clock.day > 31 || clock.year > 99 || hour > 23 ||
-        clock.minute > 59 || clock.second > 59) {
-        return std::nullopt;
-    }
-    std::tm local{};
-    local.tm_year = 100 + clock.year;  // 0..99 stands for 2000..2099
-    local.tm_mon = clock.month - 1;
-    local.tm_mday = clock.day;
-    local.tm_hour = hour;
-    local.tm_min = clock.minute;
-    local.tm_sec = clock.second;
-    local.tm_isdst = -1;
-    const std::time_t moment = std::mktime(&local);
-    if (moment == static_cast<std::time_t>(-1)) return std::nullopt;
-    return moment;
-}
 
 std::string Text(const char* bytes) { return bytes; }
 
@@ -126,7 +105,11 @@ AuditRunner::AuditRunner(std::vector<std::string> files, std::vector<CampaignLin
 
 std::time_t AuditRunner::Now() const { return m_options.clock ? m_options.clock() : std::time(nullptr); }
 
-void AuditRunner::Cancel() { m_cancelled = true; }
+void AuditRunner::Cancel()
+{
+    m_cancelled = true;
+    m_cancelLogIn.Cancel();
+}
 
 AuditReport AuditRunner::Run()
 {
@@ -230,10 +213,18 @@ void AuditRunner::Audit(AuditStationResult& station, const CampaignLink& link) c
 
     SessionOptions session;
     session.timings = m_options.timings;
+    session.cancel = &m_cancelLogIn;
     // The log-in puts the console's pump maker into the record it is given; the file's own is
     // what the console is compared with.
     COrvoConfigureDoc login = system;
     if (LogIn(login, *connected.connection, session) != 0) {
+        if (m_cancelLogIn.Cancelled()) {
+            // Nothing was said to the console yet: a sign-off would wait as long again.
+            connected.connection->Close();
+            station.status = AuditStatus::kCancelled;
+            station.reason = "cancelled while the console was being called";
+            return;
+        }
         EndConnection(login.m_config, std::move(connected.connection), session);
         station.status = AuditStatus::kUnreachable;
         station.reason = kNoAnswer;
@@ -241,6 +232,12 @@ void AuditRunner::Audit(AuditStationResult& station, const CampaignLink& link) c
     }
     station.firmwareVersion = Text(login.m_config.firmwareVersion.data());
     station.serialNumber = Text(login.m_config.serialNumber.data());
+    const ConsoleCheck check = CheckConsole(station.path, login.m_config);
+    if (check.match != ConsoleMatch::kNoneRecorded) station.recordedSerial = check.recorded.serialNumber;
+    if (check.match == ConsoleMatch::kOther) {
+        station.otherConsole = true;
+        station.reason = check.Refusal();
+    }
 
     Unattended messages;
     SequenceOptions sequence;
@@ -251,17 +248,7 @@ void AuditRunner::Audit(AuditStationResult& station, const CampaignLink& link) c
                          ? ReadConsoleConfig(system, connected.connection.get(), messages, sequence, console)
                          : ReadConsoleItems(system, connected.connection.get(), messages, sequence, items,
                                             console);
-    if (read == 0) {
-        ConsoleConfig clock = system.m_config;
-        ConsoleCommands commands(clock);
-        if (commands.ReadDate(*connected.connection) == 0 && commands.ReadTime(*connected.connection) == 0) {
-            const std::time_t machine = Now();
-            if (const auto moment = ConsoleMoment(clock)) {
-                station.clockOffsetSeconds = static_cast<std::int64_t>(*moment) -
-                                             static_cast<std::int64_t>(machine);
-            }
-        }
-    }
+    if (read == 0) station.clockOffsetSeconds = ReadClockOffset(*connected.connection, [this] { return Now(); });
     EndConnection(login.m_config, std::move(connected.connection), session);
     if (read != 0) {
         station.status = AuditStatus::kUnreadable;
@@ -274,7 +261,8 @@ void AuditRunner::Audit(AuditStationResult& station, const CampaignLink& link) c
                                        DisplayValue(difference, difference.left),
                                        DisplayValue(difference, difference.right)});
     }
-    station.status = station.differences.empty() ? AuditStatus::kSame : AuditStatus::kDifferent;
+    station.status = station.differences.empty() && !station.otherConsole ? AuditStatus::kSame
+                                                                          : AuditStatus::kDifferent;
 
     // The console as read, kept as a retrieve keeps it; the station file itself is not touched.
     COrvoConfigureDoc held = system;

@@ -27,7 +27,7 @@ const char* AuditItemsName(AuditItems items);
 
 enum class AuditStatus {
     kSame,         // reached; the console holds what the file says
-    kDifferent,    // reached; at least one field differs
+    kDifferent,    // reached; at least one field differs, or another console than the recorded one answered
     kUnreachable,  // the link or the console could not be reached (BUSY, NO ANSWER, no log-in)
     kUnreadable,   // reached, but a read failed or was refused; or the system file cannot be read
     kNoLink,       // none of the links given serves this kind of station
@@ -56,6 +56,10 @@ struct AuditStationResult {
     std::string reason;  // why it was not audited; empty otherwise
     std::string firmwareVersion;
     std::string serialNumber;
+    // The serial number recorded for the station (empty: none recorded), and whether the
+    // console that answered is another one; then reason says so. Nothing is recorded here.
+    std::string recordedSerial;
+    bool otherConsole = false;
     std::vector<AuditDifference> differences;
     // The console's clock minus the machine's, in seconds; nothing when it could not be read.
     std::optional<std::int64_t> clockOffsetSeconds;
@@ -90,7 +94,8 @@ public:
 
     // Blocks until every station is audited or the audit is cancelled.
     AuditReport Run();
-    // From any thread: running stations finish and sign off; the rest are not started.
+    // From any thread: the rest are not started; a station being read finishes and signs off,
+    // one still waiting for its console to answer the log-in is left at once (cancelled).
     void Cancel();
 
 private:
@@ -106,6 +111,7 @@ private:
     std::vector<AuditStationResult> m_stations;
     std::vector<bool> m_taken;
     std::atomic<bool> m_cancelled{false};
+    mutable CancelToken m_cancelLogIn;  // ends a log-in still waiting for its console
 };
 
 }  // namespace orvo::campaign

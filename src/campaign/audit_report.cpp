@@ -10,24 +10,6 @@ namespace orvo::campaign {
 
 namespace {
 
-bool PlainNumber(const std::string& text)
-{
-    std::size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
-    bool digits = false;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            digits = true;
-        } else if (c == '.' && !point && digits) {
-            point = true;
-        } else {
-            return false;
-        }
-    }
-    return digits && text.back() != '.';
-}
-
 std::string Utf8(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
 
 std::string Row(std::initializer_list<std::string> cells)
@@ -48,14 +30,7 @@ std::string Offset(const std::optional<std::int64_t>& seconds)
 
 }  // namespace
 
-std::string AuditCsvCell(const std::string& text)
-{
-    static constexpr std::string_view kFormulaStarts = "=+-@\t\r";
-    if (!text.empty() && kFormulaStarts.find(text[0]) != std::string_view::npos && !PlainNumber(text)) {
-        return CsvField("'" + text);
-    }
-    return CsvField(text);
-}
+std::string AuditCsvCell(const std::string& text) { return CsvField(SpreadsheetCell(text)); }
 
 std::string ClockOffsetText(const std::optional<std::int64_t>& seconds)
 {
@@ -66,8 +41,8 @@ std::string ClockOffsetText(const std::optional<std::int64_t>& seconds)
 std::string AuditCsv(const AuditReport& report)
 {
     std::string csv =
-        "station,file,telephone,link,status,reason,firmware,serial,clock offset s,item,field,file value,console "
-        "value\r\n";
+        "station,file,telephone,link,status,reason,firmware,serial,recorded serial,clock offset s,item,field,file "
+        "value,console value\r\n";
     for (const AuditStationResult& s : report.stations) {
         const std::string name = Utf8(s.systemName);
         const std::string path = Utf8(s.path);
@@ -76,12 +51,12 @@ std::string AuditCsv(const AuditReport& report)
         const std::string serial = Utf8(s.serialNumber);
         if (s.differences.empty()) {
             csv += Row({name, path, telephone, s.link, AuditStatusName(s.status), Utf8(s.reason), firmware, serial,
-                        Offset(s.clockOffsetSeconds), "", "", "", ""});
+                        Utf8(s.recordedSerial), Offset(s.clockOffsetSeconds), "", "", "", ""});
             continue;
         }
         for (const AuditDifference& d : s.differences) {
             csv += Row({name, path, telephone, s.link, AuditStatusName(s.status), Utf8(s.reason), firmware, serial,
-                        Offset(s.clockOffsetSeconds), d.item, d.field, d.file, d.console});
+                        Utf8(s.recordedSerial), Offset(s.clockOffsetSeconds), d.item, d.field, d.file, d.console});
         }
     }
     return csv;

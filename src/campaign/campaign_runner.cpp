@@ -1,5 +1,7 @@
 #include "campaign/campaign_runner.h"
 
+#include "campaign/console_clock.h"
+#include "campaign/lease_keeper.h"
 #include "campaign/station_file.h"
 #include "link/connection.h"
 #include "model/history_copy.h"
@@ -12,7 +14,7 @@
 
 namespace orvo::campaign {
 
-CampaignRunner::CampaignRunner(CampaignStore& store, std::vector<CampaignLink> links, RunnerOptions options)
+CampaignRunner::CampaignRunner(CampaignJournal& store, std::vector<CampaignLink> links, RunnerOptions options)
     : m_store(store), m_links(std::move(links)), m_options(std::move(options))
 {
     if (!m_options.connect) {
@@ -76,6 +78,7 @@ RunSummary CampaignRunner::Run()
     RunSummary summary;
     try {
         m_store.RecoverInterrupted(Now());
+        m_schedule = m_store.Schedule();
         std::lock_guard lock(m_mutex);
         m_work.clear();
         for (StationRecord& station : m_store.Stations()) {
@@ -88,6 +91,7 @@ RunSummary CampaignRunner::Run()
         return summary;
     }
 
+    WaitForTheWindow();
     std::vector<std::thread> workers;
     for (const CampaignLink& link : m_links) workers.emplace_back([this, &link] { Work(link); });
     for (std::thread& worker : workers) worker.join();
@@ -123,6 +127,10 @@ void CampaignRunner::Work(const CampaignLink& link)
             m_wake.wait(lock);
             continue;
         }
+        if (m_schedule.Missed(Now())) {
+            MissTheDeadline(lock);
+            return;
+        }
         // The station this link can reach that has waited longest to be ready.
         StationRecord* next = nullptr;
         bool othersRunning = false;
@@ -139,13 +147,31 @@ void CampaignRunner::Work(const CampaignLink& link)
             if (ready == 0) break;
         }
         if (next == nullptr) {
+            if (!othersRunning && m_store.Shared()) {
+                // Other machines may hold what is left: look again after a while, for a lease
+                // that runs out or a retry that falls due; nothing left, and this run is over.
+                lock.unlock();
+                bool more = RefreshShared(link, false);
+                lock.lock();
+                if (!more) return;
+                m_wake.wait_for(lock, m_options.sharedPoll);
+                if (m_cancelled || !m_trouble.empty()) return;
+                lock.unlock();
+                more = RefreshShared(link, true);
+                lock.lock();
+                if (!more) return;
+                continue;
+            }
             // A station running elsewhere may come back for a retry.
             if (!othersRunning) return;
             m_wake.wait(lock);
             continue;
         }
-        const std::int64_t wait = (next->state == StationState::kRetry ? next->nextAtMs : 0) - Now();
+        std::int64_t wait = (next->state == StationState::kRetry ? next->nextAtMs : 0) - Now();
         if (wait > 0) {
+            // A retry due after the deadline never comes: the deadline ends the wait.
+            if (m_schedule.deadlineMs != 0)
+                wait = std::max<std::int64_t>(1, std::min(wait, m_schedule.deadlineMs - Now()));
             m_wake.wait_for(lock, std::chrono::milliseconds(wait));
             continue;
         }
@@ -157,6 +183,12 @@ void CampaignRunner::Work(const CampaignLink& link)
         Turn turn = Turn::kWorked;
         try {
             turn = Process(station, link, linkReason);
+        } catch (const DatabaseLost&) {
+            // Nothing was sent: the station waits in the list while the journal comes back.
+            turn = Turn::kHandedOn;
+            if (!Reconnect()) trouble = "the campaign database cannot be reached";
+        } catch (const StationTaken&) {
+            turn = Turn::kTaken;
         } catch (const CampaignStoreError& error) {
             trouble = error.what();
         } catch (const std::exception& error) {
@@ -168,7 +200,9 @@ void CampaignRunner::Work(const CampaignLink& link)
         const auto it = std::find_if(m_work.begin(), m_work.end(),
                                      [&](const StationRecord& s) { return s.id == station.id; });
         if (it != m_work.end()) {
-            if (turn != Turn::kWorked || (station.state == StationState::kRetry && trouble.empty())) {
+            if (turn == Turn::kTaken) {
+                m_work.erase(it);
+            } else if (turn != Turn::kWorked || (station.state == StationState::kRetry && trouble.empty())) {
                 *it = station;
             } else {
                 m_work.erase(it);
@@ -183,6 +217,49 @@ void CampaignRunner::Work(const CampaignLink& link)
             return;
         }
     }
+}
+
+void CampaignRunner::WaitForTheWindow()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_cancelled || !m_schedule.Waits(Now())) return;
+    if (m_options.waiting) {
+        lock.unlock();
+        m_options.waiting(m_schedule.notBeforeMs);
+        lock.lock();
+    }
+    // Looked at every second: the clock may be set meanwhile, and a test's clock is its own.
+    while (!m_cancelled && m_schedule.Waits(Now())) {
+        const std::int64_t left = m_schedule.notBeforeMs - Now();
+        m_wake.wait_for(lock, std::chrono::milliseconds(std::clamp<std::int64_t>(left, 1, 1000)));
+    }
+}
+
+void CampaignRunner::MissTheDeadline(std::unique_lock<std::mutex>& lock)
+{
+    std::vector<std::int64_t> missed;
+    for (auto it = m_work.begin(); it != m_work.end();) {
+        if (m_claimed.count(it->id) != 0) {
+            ++it;
+            continue;
+        }
+        missed.push_back(it->id);
+        it = m_work.erase(it);
+    }
+    if (missed.empty()) return;
+    lock.unlock();
+    std::string trouble;
+    for (const std::int64_t id : missed) {
+        try {
+            const std::optional<StationRecord> after = m_store.MissDeadline(id);
+            if (after && m_options.changed) m_options.changed(*after);
+        } catch (const CampaignStoreError& error) {
+            if (trouble.empty()) trouble = error.what();
+        }
+    }
+    lock.lock();
+    if (!trouble.empty() && m_trouble.empty()) m_trouble = trouble;
+    m_wake.notify_all();
 }
 
 AttemptEnd CampaignRunner::RetryOrFail(const StationRecord& station, const std::string& reason, bool retry) const
@@ -222,9 +299,13 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
     const StationRecord before = station;
     // The one row that changed, as the transaction that changed it left it.
     StationRecord changed;
+    const bool shared = m_store.Shared();
     const std::int64_t attempt = m_store.BeginAttempt(station.id, link.name, station.checkFirst, Now(),
-                                                      ChangedRecord(changed));
+                                                      shared ? &changed : ChangedRecord(changed));
+    // Taken over from a run whose lease ran out: its console is checked first.
+    if (shared) station.checkFirst = changed.checkFirst;
     if (m_options.changed) m_options.changed(changed);
+    LeaseKeeper lease(m_store, attempt, shared ? m_options.leaseRenewal : std::chrono::milliseconds(0));
 
     AttemptEnd end;
     if (!fileProblem.empty()) {
@@ -239,6 +320,13 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
             return Turn::kLinkLost;
         }
         end = RetryOrFail(station, connected.reason, connected.retry);
+    } else if (m_schedule.Missed(Now())) {
+        // The call came up after the deadline: nothing goes out, not even a sign-off.
+        connected.connection->Close();
+        end.state = StationState::kFailed;
+        end.reason = kMissedDeadline;
+        end.result = std::string("failed: ") + kMissedDeadline;
+        end.counts = false;
     } else {
         if (station.checkFirst) std::this_thread::sleep_for(m_options.settle);
         SessionOptions session;
@@ -258,6 +346,14 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
         // as long again; the call is simply ended.
         const bool cancelledInLogIn = sent.status == SendStatus::kRetry && m_cancelLogIn.Cancelled() &&
                                       sent.differencesSent.empty();
+        // The console's clock goes with the session that reached it (not when the console did
+        // not answer, nor when another console answered).
+        std::string clockNote;
+        if (m_schedule.setClock && sent.status != SendStatus::kRetry && sent.status != SendStatus::kOtherConsole) {
+            clockNote = SetConsoleClock(*connected.connection, [this] {
+                            return static_cast<std::time_t>(Now() / 1000);
+                        }).Text();
+        }
         if (cancelledInLogIn) {
             connected.connection->Close();
             connected.connection.reset();
@@ -292,11 +388,13 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
         case SendStatus::kNotVerified: end = RetryOrFail(station, sent.reason, false); break;
         }
         if (!beforeTrouble.empty()) end.result += "; " + beforeTrouble;
+        if (!clockNote.empty()) end.result += "; " + clockNote;
         end.differencesSent = sent.differencesSent;
         end.verification = sent.verification;
         end.cells = sent.cells;
     }
-    m_store.EndAttempt(attempt, station.id, end, Now(), ChangedRecord(changed));
+    lease.Stop();
+    if (!EndAttemptSurely(attempt, station.id, end, ChangedRecord(changed))) return Turn::kTaken;
     station.state = end.state;
     station.nextAtMs = end.nextAtMs;
     station.reason = end.reason;
@@ -304,6 +402,58 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
     station.checkFirst = false;
     if (m_options.changed) m_options.changed(changed);
     return Turn::kWorked;
+}
+
+bool CampaignRunner::EndAttemptSurely(std::int64_t attempt, std::int64_t stationId, const AttemptEnd& end,
+                                      StationRecord* changed)
+{
+    // The exchange is over: its result is written once the journal is back, and only under the
+    // claim it was made with.
+    for (;;) {
+        try {
+            m_store.EndAttempt(attempt, stationId, end, Now(), changed);
+            return true;
+        } catch (const DatabaseLost&) {
+            if (!Reconnect()) throw;
+        } catch (const StationTaken&) {
+            return false;
+        }
+    }
+}
+
+bool CampaignRunner::Reconnect()
+{
+    std::chrono::milliseconds wait = m_options.reconnectFirst;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (m_wake.wait_for(lock, wait, [this] { return m_cancelled; })) return false;
+        lock.unlock();
+        const bool back = m_store.Reconnect();
+        lock.lock();
+        if (back) return true;
+        wait = std::min(wait * 2, m_options.reconnectLongest);
+    }
+}
+
+bool CampaignRunner::RefreshShared(const CampaignLink& link, bool take)
+{
+    std::vector<StationRecord> open;
+    try {
+        for (StationRecord& station : m_store.Stations()) {
+            if (station.state == StationState::kDone || station.state == StationState::kFailed) continue;
+            if (link.Serves(station)) open.push_back(std::move(station));
+        }
+    } catch (const DatabaseLost&) {
+        return Reconnect();
+    }
+    if (!take) return !open.empty();
+    std::lock_guard lock(m_mutex);
+    for (StationRecord& station : open) {
+        const bool known = std::any_of(m_work.begin(), m_work.end(),
+                                       [&](const StationRecord& s) { return s.id == station.id; });
+        if (!known) m_work.push_back(std::move(station));
+    }
+    return !open.empty();
 }
 
 std::string CampaignRunner::UpdateSystemFile(const StationRecord& station) const

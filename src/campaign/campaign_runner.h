@@ -45,6 +45,15 @@ struct RunnerOptions {
     // Once per link taken out of the run (it could not be opened or initialised), from its
     // worker: "modem 1: The modem did not answer ATZ with OK within 5 s."
     std::function<void(const CampaignLink& link, const std::string& reason)> linkLost;
+    // Once, before the run waits for the campaign's "not before" time: that time.
+    std::function<void(std::int64_t notBeforeMs)> waiting;
+    // A shared journal (several machines): how often a station's lease is renewed while it is
+    // worked, how often stations held by other runs are looked at again, and the first and the
+    // longest wait before reconnecting to a journal that went away.
+    std::chrono::milliseconds leaseRenewal = std::chrono::seconds(200);
+    std::chrono::milliseconds sharedPoll = std::chrono::seconds(5);
+    std::chrono::milliseconds reconnectFirst = std::chrono::seconds(1);
+    std::chrono::milliseconds reconnectLongest = std::chrono::seconds(30);
 };
 
 struct RunSummary {
@@ -58,7 +67,7 @@ struct RunSummary {
 
 class CampaignRunner {
 public:
-    CampaignRunner(CampaignStore& store, std::vector<CampaignLink> links, RunnerOptions options = {});
+    CampaignRunner(CampaignJournal& store, std::vector<CampaignLink> links, RunnerOptions options = {});
 
     // Blocks until the work is over or cancelled.
     RunSummary Run();
@@ -77,9 +86,23 @@ private:
         kWorked,    // an attempt was made; the station holds its new state
         kHandedOn,  // its file now names another kind of link; no attempt
         kLinkLost,  // the link failed before any call; no attempt, reason in linkReason
+        kTaken,     // a shared journal's station that another run holds or has finished
     };
     void Work(const CampaignLink& link);
+    // Until the campaign's "not before" time, or a cancel.
+    void WaitForTheWindow();
+    // Past the deadline: every station not under way ends "missed the deadline". Called and
+    // left with the lock held; released meanwhile.
+    void MissTheDeadline(std::unique_lock<std::mutex>& lock);
     Turn Process(StationRecord& station, const CampaignLink& link, std::string& linkReason);
+    // A shared journal: whether stations this link serves are still open, from the journal (the
+    // lock not held); with take, they go into the work list again.
+    bool RefreshShared(const CampaignLink& link, bool take);
+    // Waits with a growing pause until the journal is back; false when the run is cancelled.
+    bool Reconnect();
+    // Ends the attempt, through a lost journal too; false when another run took the station.
+    bool EndAttemptSurely(std::int64_t attempt, std::int64_t stationId, const AttemptEnd& end,
+                          StationRecord* changed);
     AttemptEnd RetryOrFail(const StationRecord& station, const std::string& reason, bool retry) const;
     // Empty, or why the system file could not take the new prices.
     std::string UpdateSystemFile(const StationRecord& station) const;
@@ -87,7 +110,8 @@ private:
     // Where the store puts the changed station for the observer; null without one.
     StationRecord* ChangedRecord(StationRecord& record) const;
 
-    CampaignStore& m_store;
+    CampaignJournal& m_store;
+    CampaignSchedule m_schedule;  // as the journal holds it when the run starts
     std::vector<CampaignLink> m_links;
     RunnerOptions m_options;
 

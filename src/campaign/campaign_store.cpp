@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <unordered_map>
 
@@ -36,6 +38,14 @@ CREATE TABLE attempt (
 )";
 
 // Added to files of the first schema when an attempt first records its cells.
+// Which cells of a planned price are planned (a planned value may be the file's own). A file
+// without it plans the cells whose new value differs from the old.
+constexpr const char* kPlannedCellSchema = R"(
+CREATE TABLE IF NOT EXISTS planned_cell (
+  station_id INTEGER NOT NULL REFERENCES station(id), product INTEGER NOT NULL,
+  kind INTEGER NOT NULL, PRIMARY KEY (station_id, product, kind));
+)";
+
 constexpr const char* kCellSchema = R"(
 CREATE TABLE IF NOT EXISTS attempt_cell (
   attempt_id INTEGER NOT NULL REFERENCES attempt(id), product INTEGER NOT NULL,
@@ -222,6 +232,36 @@ bool HasTable(sqlite3* db, const char* name)
     return query.Step();
 }
 
+void WritePlannedCells(sqlite3* db, std::int64_t stationId, const PlannedPrice& price)
+{
+    for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
+        if (!price.Planned(kind)) continue;
+        Statement add(db, "INSERT INTO planned_cell VALUES (?, ?, ?)");
+        add.Bind(1, stationId).Bind(2, price.product).Bind(3, static_cast<std::int64_t>(kind)).Step();
+    }
+}
+
+// The planned cells of these stations' prices, in one pass; stationId 0: of every station.
+void ReadPlannedCells(sqlite3* db, std::vector<StationRecord*> stations, std::int64_t stationId)
+{
+    if (!HasTable(db, "planned_cell")) return;
+    std::map<std::pair<std::int64_t, int>, std::array<bool, kPriceKinds>> cells;
+    Statement query(db, stationId == 0
+                            ? "SELECT station_id, product, kind FROM planned_cell"
+                            : "SELECT station_id, product, kind FROM planned_cell WHERE station_id = ?");
+    if (stationId != 0) query.Bind(1, stationId);
+    while (query.Step()) {
+        const auto kind = static_cast<std::size_t>(query.Int(2));
+        if (kind < kPriceKinds) cells[{query.Int(0), static_cast<int>(query.Int(1))}][kind] = true;
+    }
+    for (StationRecord* station : stations) {
+        for (PlannedPrice& price : station->planned) {
+            const auto found = cells.find({station->id, price.product});
+            if (found != cells.end()) price.cells = found->second;
+        }
+    }
+}
+
 void WriteCells(sqlite3* db, std::int64_t attemptId, const std::vector<CellAttempt>& cells)
 {
     for (const CellAttempt& cell : cells) {
@@ -328,8 +368,31 @@ void CampaignStore::Transaction(const std::function<void()>& body) const
     }
 }
 
+namespace {
+// The schedule's rows of the campaign table.
+constexpr const char* kNotBeforeKey = "not_before";
+constexpr const char* kDeadlineKey = "deadline";
+constexpr const char* kZoneKey = "zone";
+constexpr const char* kSetClockKey = "set_clock";
+
+void WriteSchedule(sqlite3* db, const CampaignSchedule& schedule)
+{
+    const auto setting = [db](const char* key, const std::string& value) {
+        Statement(db, "INSERT OR REPLACE INTO campaign (key, value) VALUES (?, ?)")
+            .Bind(1, std::string(key))
+            .Bind(2, value)
+            .Step();
+    };
+    setting(kNotBeforeKey, std::to_string(schedule.notBeforeMs));
+    setting(kDeadlineKey, std::to_string(schedule.deadlineMs));
+    setting(kZoneKey, schedule.zone);
+    setting(kSetClockKey, schedule.setClock ? "1" : "0");
+}
+}  // namespace
+
 std::unique_ptr<CampaignStore> CampaignStore::Create(const std::string& path, const std::string& name,
-                                                     const std::vector<NewStation>& stations, std::int64_t nowMs)
+                                                     const std::vector<NewStation>& stations, std::int64_t nowMs,
+                                                     const CampaignSchedule& schedule)
 {
     std::error_code error;
     if (std::filesystem::exists(path, error)) throw CampaignStoreError(path + " already exists");
@@ -339,6 +402,7 @@ std::unique_ptr<CampaignStore> CampaignStore::Create(const std::string& path, co
     store->Transaction([&] {
         store->Exec(kSchema);
         store->Exec(kCellSchema);
+        store->Exec(kPlannedCellSchema);
         store->Exec(kAttemptIndex);
         sqlite3* db = store->m_db;
         const auto setting = [db](const std::string& key, const std::string& value) {
@@ -347,6 +411,7 @@ std::unique_ptr<CampaignStore> CampaignStore::Create(const std::string& path, co
         setting("schema", std::to_string(kSchemaVersion));
         setting("name", name);
         setting("created", std::to_string(nowMs));
+        WriteSchedule(db, schedule);
         for (const NewStation& station : stations) {
             Statement insert(db,
                              "INSERT INTO station (path, system_name, telephone, direct, state) VALUES (?, ?, ?, "
@@ -365,6 +430,7 @@ std::unique_ptr<CampaignStore> CampaignStore::Create(const std::string& path, co
                     add.Bind(7 + kind, price.after[static_cast<std::size_t>(kind)]);
                 }
                 add.Step();
+                WritePlannedCells(db, id, price);
             }
         }
     });
@@ -468,6 +534,9 @@ std::vector<StationRecord> CampaignStore::Stations() const
         if (station == stations.end()) break;
         if (station->id == id) station->planned.push_back(PriceFrom(prices));
     }
+    std::vector<StationRecord*> all;
+    for (StationRecord& s : stations) all.push_back(&s);
+    ReadPlannedCells(m_db, std::move(all), 0);
     return stations;
 }
 
@@ -486,6 +555,7 @@ std::optional<StationRecord> CampaignStore::ReadStation(std::int64_t stationId) 
     Statement prices(m_db, (std::string(kPriceColumns) + " WHERE station_id = ? ORDER BY product").c_str());
     prices.Bind(1, stationId);
     while (prices.Step()) station.planned.push_back(PriceFrom(prices));
+    ReadPlannedCells(m_db, {&station}, stationId);
     return station;
 }
 
@@ -604,6 +674,48 @@ void CampaignStore::SetIdentity(std::int64_t stationId, const std::string& syste
         Statement station(m_db, "UPDATE station SET system_name = ?, telephone = ?, direct = ? WHERE id = ?");
         station.Bind(1, systemName).Bind(2, telephone).Bind(3, direct ? 1 : 0).Bind(4, stationId).Step();
     });
+}
+
+CampaignSchedule CampaignStore::Schedule() const
+{
+    std::lock_guard lock(m_mutex);
+    CampaignSchedule schedule;
+    Statement query(m_db, "SELECT key, value FROM campaign WHERE key IN (?, ?, ?, ?)");
+    query.Bind(1, std::string(kNotBeforeKey))
+        .Bind(2, std::string(kDeadlineKey))
+        .Bind(3, std::string(kZoneKey))
+        .Bind(4, std::string(kSetClockKey));
+    while (query.Step()) {
+        const std::string key = query.Text(0);
+        const std::string value = query.Text(1);
+        std::int64_t number = 0;
+        std::from_chars(value.data(), value.data() + value.size(), number);
+        if (key == kNotBeforeKey) schedule.notBeforeMs = number;
+        if (key == kDeadlineKey) schedule.deadlineMs = number;
+        if (key == kZoneKey) schedule.zone = value;
+        if (key == kSetClockKey) schedule.setClock = number != 0;
+    }
+    return schedule;
+}
+
+void CampaignStore::SetSchedule(const CampaignSchedule& schedule)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction([&] { WriteSchedule(m_db, schedule); });
+}
+
+std::optional<StationRecord> CampaignStore::MissDeadline(std::int64_t stationId)
+{
+    std::lock_guard lock(m_mutex);
+    std::optional<StationRecord> after;
+    Transaction([&] {
+        Statement station(m_db,
+                          "UPDATE station SET state = 'failed', reason = ?, next_at = 0 WHERE id = ? AND state IN "
+                          "('pending', 'retry')");
+        station.Bind(1, std::string(kMissedDeadline)).Bind(2, stationId).Step();
+        if (sqlite3_changes(m_db) > 0) after = ReadStation(stationId);
+    });
+    return after;
 }
 
 }  // namespace orvo::campaign

@@ -4,14 +4,14 @@
 // and a fencing number drawn afresh for every claim. A run claims one station at a time with
 // FOR UPDATE SKIP LOCKED, so two machines never take the same station; every later write of
 // that attempt names the fencing number, and the UPDATE itself refuses it once the station has
-// been claimed again (the lease ran out and another machine took over). Failures throw
-// CampaignStoreError; a write refused that way throws SupersededClaim, a lost server
-// DatabaseLost.
+// been claimed again (the lease ran out and another machine took over): SupersededClaim. A
+// station another run holds is StationTaken; a lost server DatabaseLost.
 
-#include "campaign/campaign_store.h"
+#include "campaign/campaign_journal.h"
 #include "campaign/pg_connection.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,66 +20,87 @@
 
 namespace orvo::campaign {
 
-class SupersededClaim : public CampaignStoreError {
+class SupersededClaim : public StationTaken {
 public:
-    using CampaignStoreError::CampaignStoreError;
-};
-
-// The database could not be reached; what the call was to write may or may not have been
-// written. Reconnect() and try again.
-class DatabaseLost : public CampaignStoreError {
-public:
-    using CampaignStoreError::CampaignStoreError;
-};
-
-struct StationClaim {
-    StationRecord station;  // as claimed: state running, checkFirst when a lease ran out
-    std::int64_t fence = 0;
-    std::int64_t attemptId = 0;
+    using StationTaken::StationTaken;
 };
 
 // The schema this program knows; a database with a newer one is refused.
 inline constexpr int kPgSchemaVersion = 1;
+inline constexpr std::int64_t kDefaultLeaseMs = 600 * 1000;
 
-class PgCampaignStore {
+class PgCampaignStore final : public CampaignJournal {
 public:
     // Creates the schema when the database has none; refuses a campaign name already there.
     static std::unique_ptr<PgCampaignStore> Create(const std::string& conninfo, const std::string& name,
-                                                   const std::vector<NewStation>& stations);
+                                                   const std::vector<NewStation>& stations,
+                                                   const CampaignSchedule& schedule = {});
     static std::unique_ptr<PgCampaignStore> Open(const std::string& conninfo, const std::string& name);
     // The campaigns in the database, by name.
     static std::vector<std::string> List(const std::string& conninfo);
 
-    std::string Name() const { return m_name; }
-    std::int64_t CreatedMs() const;
-    std::vector<StationRecord> Stations() const;
-    std::vector<AttemptRecord> Attempts(std::int64_t stationId) const;
+    // How long a claim holds without being renewed.
+    void SetLease(std::int64_t leaseMs) { m_leaseMs = leaseMs; }
 
-    // One transaction: the next ready station that a link of this kind serves (pending, a retry
-    // that is due, or a running one whose lease has run out) is claimed for leaseMs and its
-    // attempt begins. nullopt: nothing ready now.
-    std::optional<StationClaim> ClaimNext(bool direct, const std::string& link, std::int64_t leaseMs);
-    // Pushes the lease on; false when the claim was superseded.
-    bool RenewLease(const StationClaim& claim, std::int64_t leaseMs);
-    // One transaction: the attempt ends and the station takes its new state, unless the claim
-    // was superseded (SupersededClaim, nothing written).
-    void EndAttempt(const StationClaim& claim, const AttemptEnd& end);
-    // When a station of this kind that is not ready now becomes ready (a retry falls due, a
-    // lease runs out), on the database's clock; nullopt: no such station.
-    std::optional<std::int64_t> NextReadyMs(bool direct) const;
+    std::string Name() const override { return m_name; }
+    std::int64_t CreatedMs() const override;
+    std::vector<StationRecord> Stations() const override;
+    std::optional<StationRecord> Station(std::int64_t stationId) const override;
+    std::vector<AttemptRecord> Attempts(std::int64_t stationId) const override;
+    std::vector<AttemptRecord> AllAttempts() const override;
+    std::vector<LinkSummary> Links() const override;
+
+    // Nothing to do: a run that ended mid-station leaves a lease that runs out.
+    int RecoverInterrupted(std::int64_t /*nowMs*/) override { return 0; }
+    void WithdrawAttempt(std::int64_t attemptId, const StationRecord& before) override;
+    void SetIdentity(std::int64_t stationId, const std::string& systemName, const std::string& telephone,
+                     bool direct) override;
+    // Claims the station: pending, a retry, or running with a lease that ran out (then it is
+    // checked first). The times are the database's.
+    std::int64_t BeginAttempt(std::int64_t stationId, const std::string& link, bool check, std::int64_t nowMs,
+                              StationRecord* after = nullptr) override;
+    void EndAttempt(std::int64_t attemptId, std::int64_t stationId, const AttemptEnd& end, std::int64_t nowMs,
+                    StationRecord* after = nullptr) override;
+
+    CampaignSchedule Schedule() const override;
+    std::optional<StationRecord> MissDeadline(std::int64_t stationId) override;
+
+    bool Shared() const override { return true; }
+    bool RenewLease(std::int64_t attemptId) override;
+    bool Reconnect() override;
+
+    struct Claimed {
+        std::int64_t attemptId = 0;
+        std::int64_t stationId = 0;
+    };
+    // The next ready station of this kind, claimed (for tests and tools that take the queue as
+    // it comes); nullopt when none is ready.
+    std::optional<Claimed> ClaimNext(bool direct, const std::string& link);
+    // The claim an attempt holds, for tests that forge a superseded one.
+    std::int64_t FenceOf(std::int64_t attemptId) const;
+    void ForgeFence(std::int64_t attemptId, std::int64_t fence);
     // The database's clock, which every lease is measured by.
     std::int64_t NowMs() const;
-    // After DatabaseLost: false while the server is still unreachable.
-    bool Reconnect();
 
 private:
+    struct Claim {
+        std::int64_t stationId = 0;
+        std::int64_t fence = 0;
+    };
     PgCampaignStore(std::unique_ptr<PgConnection> db, std::int64_t campaignId, std::string name);
     static void EnsureSchema(PgConnection& db);
+    // The lock held. Empty when the station could not be claimed.
+    std::optional<std::int64_t> ClaimLocked(std::int64_t stationId, const std::string& link, bool check,
+                                            StationRecord* after);
+    std::optional<StationRecord> ReadStation(std::int64_t stationId) const;  // the lock held
+    Claim ClaimOf(std::int64_t attemptId) const;                             // the lock held
 
     mutable std::mutex m_mutex;
     std::unique_ptr<PgConnection> m_db;
     std::int64_t m_campaignId;
     std::string m_name;
+    std::int64_t m_leaseMs = kDefaultLeaseMs;
+    std::map<std::int64_t, Claim> m_claims;  // attempt id -> claim, while the attempt runs
 };
 
 }  // namespace orvo::campaign

@@ -1,6 +1,7 @@
 #include "campaign/price_plan.h"
 
 #include "campaign/shown_text.h"
+#include "model/cp1252.h"
 #include "model/orvo_configure_doc.h"
 
 #include <algorithm>
@@ -75,6 +76,24 @@ int ProductOfRow(const ConsoleConfig& config, const PriceRow& row, std::vector<s
 
 }  // namespace
 
+bool PlannedPrice::Planned(std::size_t kind) const
+{
+    const bool named = cells[0] || cells[1] || cells[2];
+    return named ? cells[kind] : before[kind] != after[kind];
+}
+
+bool PlannedPrice::operator==(const PlannedPrice& other) const
+{
+    if (product != other.product || productName != other.productName || before != other.before ||
+        after != other.after) {
+        return false;
+    }
+    for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
+        if (Planned(kind) != other.Planned(kind)) return false;
+    }
+    return true;
+}
+
 PriceTriple PlannedPrice::Over(const PriceTriple& held) const
 {
     PriceTriple prices = held;
@@ -137,9 +156,22 @@ std::vector<std::string> StationPlan::ChangeLines() const
     std::vector<std::string> lines;
     for (const PlannedPrice& price : prices) {
         for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
-            if (!price.Planned(kind)) continue;
+            if (!price.Planned(kind) || price.before[kind] == price.after[kind]) continue;
             lines.push_back(Label(price) + " " + kPriceKindNames[kind] + ": " + FormatPrice(price.before[kind]) +
                             " -> " + FormatPrice(price.after[kind]));
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> StationPlan::HeldLines() const
+{
+    std::vector<std::string> lines;
+    for (const PlannedPrice& price : prices) {
+        for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
+            if (!price.Planned(kind) || price.before[kind] != price.after[kind]) continue;
+            lines.push_back(Label(price) + " " + kPriceKindNames[kind] + ": " + FormatPrice(price.after[kind]) +
+                            " as in the file");
         }
     }
     return lines;
@@ -150,6 +182,7 @@ StationPlan PlanStation(const COrvoConfigureDoc& station, const std::string& ste
 {
     const ConsoleConfig& config = station.m_config;
     std::array<std::optional<PriceTriple>, kProducts> target;
+    std::array<std::array<bool, kPriceKinds>, kProducts> given{};
     StationPlan plan;
     std::vector<int> leftOut;
     // Rows for every station first, so a row naming this station overrides them.
@@ -169,24 +202,27 @@ StationPlan PlanStation(const COrvoConfigureDoc& station, const std::string& ste
                 if (!row.prices[kind]) continue;
                 int& first = setBy[static_cast<std::size_t>(product - 1)][kind];
                 if (first != 0) {
-                    plan.flags.push_back(LineText(first) + " and " + LineText(row.line) + " both set " +
-                                         Label(product, ProductName(config, product)) + " " +
-                                         kPriceKindNames[kind]);
+                    plan.flags.push_back("lines " + std::to_string(first) + " and " + std::to_string(row.line) +
+                                         " both set the " + kPriceKindNames[kind] + " price of " +
+                                         Label(product, ProductName(config, product)));
                     leftOut.push_back(product);
                 }
                 first = row.line;
                 (*slot)[kind] = *row.prices[kind];
+                given[static_cast<std::size_t>(product - 1)][kind] = true;
             }
         }
     }
     for (int product = 1; product <= kProducts; ++product) {
         const auto& slot = target[static_cast<std::size_t>(product - 1)];
         if (!slot) continue;
-        PlannedPrice price{product, ProductName(config, product), PricesOf(config, product), *slot};
-        if (price.before == price.after) continue;
+        const std::array<bool, kPriceKinds>& cells = given[static_cast<std::size_t>(product - 1)];
+        if (!cells[0] && !cells[1] && !cells[2]) continue;
+        PlannedPrice price{product, ProductName(config, product), PricesOf(config, product), *slot, cells};
         const std::size_t flagsBefore = plan.flags.size();
         for (const auto& [name, limit] : limits) {
-            if (!SameName(name, price.productName)) continue;
+            // Settings are UTF-8, names as the file holds them: compared in the file's encoding.
+            if (!SameName(Utf8ToCp1252(name).value_or(name), price.productName)) continue;
             if (limit.unreadable) {
                 plan.flags.push_back("the setting \"Price Limits/" + Echoed(ShownText(name)) + "\" (\"" +
                                      Echoed(ShownText(*limit.unreadable)) + "\") cannot be read; give MIN,MAX " +

@@ -18,16 +18,20 @@ class ConsoleConfig;
 
 namespace orvo::campaign {
 
-// The planned prices of one product. A cell is planned when its planned value differs from the
-// file's: the preview shows exactly those, and only those replace the console's own values; the
-// other cells of `after` are the file's and never go out.
+// The planned prices of one product. The planned cells are the cells a row gives: only they
+// replace the console's own values, also where the file already holds the planned value (the
+// console may not). The other cells of `after` are the file's and never go out.
 struct PlannedPrice {
     int product = 0;  // 1..8
     std::string productName;
     PriceTriple before{};  // as the system file holds them when the plan is made
     PriceTriple after{};
-    bool operator==(const PlannedPrice&) const = default;
-    bool Planned(std::size_t kind) const { return before[kind] != after[kind]; }
+    // Which cells are planned. None set (a plan kept before the cells were): the cells whose
+    // planned value differs from the file's.
+    std::array<bool, kPriceKinds> cells{};
+    // Same product, name, prices and planned cells.
+    bool operator==(const PlannedPrice& other) const;
+    bool Planned(std::size_t kind) const;
     // held with the planned cells replaced.
     PriceTriple Over(const PriceTriple& held) const;
 };
@@ -58,25 +62,30 @@ struct PriceLimit {
 };
 // A setting "MIN,MAX" (either side may be empty; a lone value is the minimum).
 PriceLimit ReadPriceLimit(std::string_view text);
-// By product name (compared trimmed, ignoring case). Empty: no limits.
+// By product name in UTF-8, as the settings hold it (compared trimmed, ignoring case, with the
+// file's Windows-1252 name). Empty: no limits.
 using PriceLimits = std::map<std::string, PriceLimit>;
 
 struct StationPlan {
-    std::vector<PlannedPrice> prices;  // only products with a changing price
+    std::vector<PlannedPrice> prices;  // only products with a planned cell
     std::vector<std::string> flags;
     // Products left out whatever happens: a price outside its limits, a limit that cannot be
     // read, two rows setting one of its cells, a product text that is ambiguous.
     std::vector<int> outOfLimits;
     // The prices without the products left out.
     std::vector<PlannedPrice> WithinLimits() const;
-    // "product 2 (Diesel) Self: 1.999 -> 2.049", old as the file holds it; UTF-8.
+    // "product 2 (Diesel) Self: 1.999 -> 2.049" for each planned cell the file holds otherwise,
+    // old as the file holds it; UTF-8.
     std::vector<std::string> ChangeLines() const;
+    // "product 2 (Diesel) Self: 2.049 as in the file" for each planned cell the file holds
+    // already: it still goes to a console that holds another value. UTF-8.
+    std::vector<std::string> HeldLines() const;
 };
 
 // Said with every preview: it is made from the files, offline.
 inline constexpr const char* kPreviewNote =
-    "The preview shows the prices of the station files. Each station is sent its console's own "
-    "prices, as read when the station is run, with only the cells shown here changed.";
+    "The preview shows the prices of the station files. Each station is sent its console's own\n"
+    "prices, as read when the station is run, with only the cells shown here replaced.";
 
 // stem: the file name without ".ocf", which a CSV row may name instead of the system name.
 StationPlan PlanStation(const COrvoConfigureDoc& station, const std::string& stem,

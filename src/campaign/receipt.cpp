@@ -4,17 +4,21 @@
 #include "campaign/shown_text.h"
 
 #include <ctime>
+#include <span>
 
 namespace orvo::campaign {
 
 namespace {
 
-// "product 1 (Regular) Self: 1.999 -> 2.049" as the plan has it (old as the file held it).
+// "product 1 (Regular) Self: 1.999 -> 2.049" as the plan has it (old as the file held it), or
+// "... Self: 2.049 as in the file" when the file held it already.
 std::string PlannedLine(const PlannedPrice& price, std::size_t kind)
 {
-    return "product " + std::to_string(price.product) + " (" + NameText(price.productName) + ") " +
-           kPriceKindNames[kind] + ": " + FormatPrice(price.before[kind]) + " -> " +
-           FormatPrice(price.after[kind]);
+    const std::string cell = "product " + std::to_string(price.product) + " (" + NameText(price.productName) +
+                             ") " + kPriceKindNames[kind];
+    if (price.before[kind] == price.after[kind])
+        return cell + ": " + FormatPrice(price.after[kind]) + " as in the file";
+    return cell + ": " + FormatPrice(price.before[kind]) + " -> " + FormatPrice(price.after[kind]);
 }
 
 // "done: already held" and "already held" are one fact: say it once.
@@ -27,7 +31,7 @@ std::string AttemptOutcome(const AttemptRecord& a)
 }
 
 // The console's value of the cell in the station's latest attempt that read it.
-std::string ConsoleValue(const std::vector<AttemptRecord>& attempts, int product, std::size_t kind)
+std::string ConsoleValue(std::span<const AttemptRecord> attempts, int product, std::size_t kind)
 {
     for (auto a = attempts.rbegin(); a != attempts.rend(); ++a) {
         for (const CellAttempt& cell : a->cells) {
@@ -35,6 +39,25 @@ std::string ConsoleValue(const std::vector<AttemptRecord>& attempts, int product
         }
     }
     return {};
+}
+
+// "-5", "-0.25": a number a spreadsheet reads as such, nothing it runs.
+bool PlainNumber(const std::string& text)
+{
+    std::size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
+    bool digits = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if (c == '.' && !point && digits) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digits && text.back() != '.';
 }
 
 }  // namespace
@@ -52,13 +75,14 @@ std::string FormatTimeMs(std::int64_t ms)
 
 std::string SpreadsheetCell(const std::string& text)
 {
-    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+    static constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+    if (!text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos && !PlainNumber(text)) {
         return "'" + text;
     }
     return text;
 }
 
-std::string ReceiptText(const CampaignStore& store)
+std::string ReceiptText(const CampaignJournal& store)
 {
     const std::vector<StationRecord> stations = store.Stations();
     // Grouped by station in station order, like the stations: taken in one pass alongside.
@@ -101,11 +125,18 @@ std::string ReceiptText(const CampaignStore& store)
     return text;
 }
 
-std::string ReceiptCsv(const CampaignStore& store)
+std::string ReceiptCsv(const CampaignJournal& store)
 {
     std::string csv = "station,file,product,product name,price,old,new,state,verified,link,reason,console\r\n";
+    // Every attempt in one query, grouped by station in station order like the stations.
+    const std::vector<AttemptRecord> all = store.AllAttempts();
+    auto first = all.begin();
     for (const StationRecord& s : store.Stations()) {
-        const std::vector<AttemptRecord> attempts = store.Attempts(s.id);
+        while (first != all.end() && first->stationId < s.id) ++first;
+        auto last = first;
+        while (last != all.end() && last->stationId == s.id) ++last;
+        const std::span<const AttemptRecord> attempts(first, last);
+        first = last;
         for (const PlannedPrice& price : s.planned) {
             for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
                 if (!price.Planned(kind)) continue;

@@ -23,7 +23,7 @@ namespace orvo::campaign {
 
 enum class SendStatus {
     kDone,          // the console holds the planned prices (sent now, or already)
-    kRetry,         // the console did not answer; nothing is known to have changed
+    kRetry,         // the console did not answer (or not the read-back); the next attempt reads first
     kRefused,       // the console refused the write
     kNotVerified,   // read back, the console holds other prices
     kOtherConsole,  // another console than the station's answered; nothing was sent

@@ -50,6 +50,8 @@ std::string AuditJson(const AuditReport& report)
         station["reason"] = Utf8(s.reason);
         station["firmware"] = Utf8(s.firmwareVersion);
         station["serial"] = Utf8(s.serialNumber);
+        station["recordedSerial"] = Utf8(s.recordedSerial);
+        station["otherConsole"] = s.otherConsole;
         station["clockOffsetSeconds"] = s.clockOffsetSeconds ? Json(*s.clockOffsetSeconds) : Json(nullptr);
         station["differences"] = Json::array();
         for (const AuditDifference& d : s.differences) {

@@ -1,6 +1,7 @@
 // orvoconf campaign: a price change for many stations, from the plan to the receipt.
 #include "campaign/campaign_lock.h"
 #include "campaign/campaign_runner.h"
+#include "campaign/pg_campaign_store.h"
 #include "campaign/price_csv.h"
 #include "campaign/receipt.h"
 #include "campaign/shown_text.h"
@@ -8,7 +9,9 @@
 #include "campaign/station_set.h"
 #include "cli/audit_json.h"
 #include "cli/audit_plan.h"
+#include "cli/campaign_database.h"
 #include "cli/campaign_settings.h"
+#include "cli/campaign_window.h"
 #include "cli/command.h"
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
@@ -53,7 +56,7 @@ std::string CampaignName(const std::string& path)
 }
 
 // The options of each campaign command.
-const OptionTable& NewOptions()
+const OptionTable& NewOwnOptions()
 {
     static const OptionTable table = {
         {"--prices", "CSV", "the new prices"},
@@ -61,7 +64,14 @@ const OptionTable& NewOptions()
          "instead of --prices: the files' prices back on the consoles that\n"
          "orvoconf audit found holding others (no system files are given)"},
         {"--force", "", "store the plan despite flags; flagged products are left out"},
+        {"--db", "URI", kDatabaseHelp},
     };
+    return table;
+}
+
+const OptionTable& NewOptions()
+{
+    static const OptionTable table = options::Joined({&NewOwnOptions(), &ScheduleOptionTable()});
     return table;
 }
 
@@ -76,20 +86,31 @@ const OptionTable& RunOptions()
         {"--attempts", "N", "tries per station (settings \"Campaigns\", default 3)"},
         {"--retry-wait", "SECONDS", "wait before a station is tried again (default 300)"},
         {"--pause-ms", "N", "pause after each item sent in milliseconds (default 1000, at most 60000)"},
+        {"--db", "URI", kDatabaseHelp},
+        {"--lease", "SECONDS",
+         "with --db: how long a station stays this run's without word from it (default 600);\n"
+         "another machine takes over a station whose lease has run out"},
     };
     return table;
 }
 
 const OptionTable& StatusOptions()
 {
-    static const OptionTable table = {{"--json", "", "the state of every station and its attempts as JSON"}};
+    static const OptionTable table = {{"--json", "", "the state of every station and its attempts as JSON"},
+                                      {"--db", "URI", kDatabaseHelp}};
     return table;
 }
 
 const OptionTable& ReportOptions()
 {
-    static const OptionTable table = {
-        {"--output", "FILE", "write the receipt to FILE (CSV when it ends in .csv)"}};
+    static const OptionTable table = {{"--output", "FILE", "write the receipt to FILE (CSV when it ends in .csv)"},
+                                      {"--db", "URI", kDatabaseHelp}};
+    return table;
+}
+
+const OptionTable& ListOptions()
+{
+    static const OptionTable table = {{"--db", "URI", kDatabaseHelp}};
     return table;
 }
 
@@ -212,10 +233,14 @@ public:
     {
         return "Usage: orvoconf campaign new CAMPAIGN --prices CSV [--force] SYSTEM.ocf|FOLDER...\n"
                "       orvoconf campaign new CAMPAIGN --from-audit AUDIT.json [--force]\n"
+               "         either with [--not-before TIME] [--deadline TIME] [--set-clock]\n"
                "       orvoconf campaign run CAMPAIGN [--port P]... [--ports-from FILE] [--modem N]...\n"
                "                                      [--attempts N] [--retry-wait SECONDS] [--pause-ms N]\n"
                "       orvoconf campaign status CAMPAIGN [--json]\n"
                "       orvoconf campaign report CAMPAIGN [--output FILE]\n"
+               "       orvoconf campaign list --db URI\n"
+               "Every command takes --db URI: CAMPAIGN is then a name in that PostgreSQL database,\n"
+               "which any number of machines can run at once, each station worked by one of them.\n"
                "A campaign is the file CAMPAIGN.orvocampaign. `new` reads the prices (CSV: a header\n"
                "naming product, self, mini, full and optionally station; a product by number or\n"
                "name; an empty cell keeps the price), prints the preview (old -> new per station)\n"
@@ -232,7 +257,8 @@ public:
                "`report` writes the receipt as text, or as CSV when FILE ends in .csv.\n"
                "\nnew:\n" +
                OptionsHelp(NewOptions()) + "\nrun:\n" + OptionsHelp(RunOptions()) + "\nstatus:\n" +
-               OptionsHelp(StatusOptions()) + "\nreport:\n" + OptionsHelp(ReportOptions());
+               OptionsHelp(StatusOptions()) + "\nreport:\n" + OptionsHelp(ReportOptions()) + "\nlist:\n" +
+               OptionsHelp(ListOptions());
     }
     const ExitTable& ExitStatuses() const override
     {
@@ -249,19 +275,21 @@ public:
         return {{"new", NewOptions(), {}},
                 {"run", RunOptions(), {}},
                 {"status", StatusOptions(), {}},
-                {"report", ReportOptions(), {}}};
+                {"report", ReportOptions(), {}},
+                {"list", ListOptions(), {}}};
     }
     std::string FileKinds() const override { return "orvocampaign|ocf|csv"; }
 
     int Run(const std::vector<std::string>& arguments, CliIo& io) override
     {
-        if (arguments.empty()) return UsageError(io, Name(), "give new, run, status or report");
+        if (arguments.empty()) return UsageError(io, Name(), "give new, run, status, report or list");
         const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
         const std::string verb = arguments[0];
         const OptionTable* table = verb == "new"      ? &NewOptions()
                                    : verb == "run"    ? &RunOptions()
                                    : verb == "status" ? &StatusOptions()
                                    : verb == "report" ? &ReportOptions()
+                                   : verb == "list"   ? &ListOptions()
                                                       : nullptr;
         if (table == nullptr) return UsageError(io, Name(), "unknown campaign command " + verb);
         ParsedArgs parsed;
@@ -270,6 +298,7 @@ public:
             if (verb == "new") return New(parsed, io);
             if (verb == "run") return RunCampaign(parsed, io);
             if (verb == "status") return Status(parsed, io);
+            if (verb == "list") return List(parsed, io);
             return Report(parsed, io);
         } catch (const CampaignStoreError& error) {
             io.err << "orvoconf campaign: " << error.what() << '\n';
@@ -295,9 +324,14 @@ private:
             return UsageError(io, Name(), "give the campaign only; the audit names the stations");
         if (args.empty() || (audits.empty() && args.size() < 2))
             return UsageError(io, Name(), "give the campaign and at least one system file");
-        const std::string path = CampaignPath(args[0]);
+        CampaignSchedule schedule;
+        std::string scheduleError;
+        if (!ScheduleFromOptions(command, CampaignRunner::NowMs(), schedule, scheduleError))
+            return UsageError(io, Name(), scheduleError);
+        const std::string database = CampaignDatabase(command);
+        const std::string path = database.empty() ? CampaignPath(args[0]) : args[0];
         std::error_code exists;
-        if (std::filesystem::exists(path, exists)) {
+        if (database.empty() && std::filesystem::exists(path, exists)) {
             io.err << "orvoconf campaign: " << path
                    << " already exists; give the new campaign a name of its own\n";
             return kExitUsage;
@@ -363,6 +397,7 @@ private:
                        << " difference(s) outside the prices are left as they are\n";
             }
             for (const std::string& line : plan.ChangeLines()) io.out << "  " << line << '\n';
+            for (const std::string& line : plan.HeldLines()) io.out << "  " << line << '\n';
             for (const std::string& flag : plan.flags) io.out << "  ! " << flag << '\n';
             flagged += static_cast<int>(plan.flags.size());
             // What --force stores: a price outside its limits never goes out.
@@ -394,7 +429,13 @@ private:
             io.err << "orvoconf campaign: no station has a price to change; nothing was stored\n";
             return kExitFailure;
         }
-        CampaignStore::Create(path, CampaignName(path), stations, CampaignRunner::NowMs());
+        io.out << ScheduleText(schedule);
+        if (!database.empty()) {
+            PgCampaignStore::Create(database, path, stations, schedule);
+            io.out << "Stored the campaign " << path << " in the database: " << stations.size() << " station(s)\n";
+            return kExitOk;
+        }
+        CampaignStore::Create(path, CampaignName(path), stations, CampaignRunner::NowMs(), schedule);
         io.out << "Stored " << path << ": " << stations.size() << " station(s)\n";
         return kExitOk;
     }
@@ -434,16 +475,33 @@ private:
             options.timings.updatePause = std::chrono::milliseconds(*n);
         }
 
-        // One run per campaign, held until this one ends; taken before any port is opened.
-        const CampaignLock campaignLock(CampaignPath(args[0]));
-        if (campaignLock.status() == CampaignLock::Status::kHeld) {
-            io.err << "orvoconf campaign: " << campaignLock.Refusal(args[0]) << '\n';
-            return kExitUsage;
+        const std::string database = CampaignDatabase(command);
+        std::optional<std::int64_t> leaseMs;
+        if (const std::vector<std::string>& lease = command.All("--lease"); !lease.empty()) {
+            const auto n = Number(lease.back());
+            if (!n || *n < 1) return UsageError(io, Name(), "--lease takes a number of seconds from 1");
+            if (database.empty()) return UsageError(io, Name(), "--lease goes with a campaign database (--db)");
+            leaseMs = std::int64_t{*n} * 1000;
         }
-        auto store = CampaignStore::Open(CampaignPath(args[0]));
-        if (!campaignLock.Locked()) {
-            io.err << "orvoconf campaign: " << campaignLock.error() << '\n';
-            return kExitUsage;
+        // One run per campaign file, held until this one ends; taken before any port is opened.
+        // A database campaign takes any number of runs: each station is claimed by one.
+        std::optional<CampaignLock> campaignLock;
+        std::unique_ptr<CampaignJournal> store;
+        if (database.empty()) {
+            campaignLock.emplace(CampaignPath(args[0]));
+            if (campaignLock->status() == CampaignLock::Status::kHeld) {
+                io.err << "orvoconf campaign: " << campaignLock->Refusal(args[0]) << '\n';
+                return kExitUsage;
+            }
+            store = CampaignStore::Open(CampaignPath(args[0]));
+            if (!campaignLock->Locked()) {
+                io.err << "orvoconf campaign: " << campaignLock->error() << '\n';
+                return kExitUsage;
+            }
+        } else {
+            auto shared = PgCampaignStore::Open(database, args[0]);
+            if (leaseMs) shared->SetLease(*leaseMs);
+            store = std::move(shared);
         }
         const std::vector<StationRecord> stations = store->Stations();
         bool open = false, anyDirect = false, anyModem = false;
@@ -495,8 +553,15 @@ private:
         };
         options.linkLost = [&](const CampaignLink&, const std::string& reason) {
             std::lock_guard lock(outputMutex);
-            io.err << "orvoconf campaign: " << reason << "; this link is taken out of the run\n";
+            const bool stop = !reason.empty() && reason.back() == '.';
+            io.err << "orvoconf campaign: " << (stop ? reason.substr(0, reason.size() - 1) : reason)
+                   << "; this link is taken out of the run\n";
             io.err.flush();
+        };
+        options.waiting = [&](std::int64_t notBeforeMs) {
+            std::lock_guard lock(outputMutex);
+            io.out << "waiting until " << FormatScheduleTime(notBeforeMs) << '\n';
+            io.out.flush();
         };
         CampaignRunner runner(*store, links, options);
         RunSummary summary;
@@ -524,11 +589,19 @@ private:
         const bool json = command.Has("--json");
         if (int usage = OneCampaign(io, command); usage != 0) return usage;
         const std::vector<std::string>& args = command.positional;
-        auto store = CampaignStore::OpenReadOnly(CampaignPath(args[0]));
+        const std::string database = CampaignDatabase(command);
+        auto store = OpenCampaignForReading(database, database.empty() ? CampaignPath(args[0]) : args[0]);
         const std::vector<StationRecord> stations = store->Stations();
         if (json) {
             nlohmann::ordered_json out;
             out["campaign"] = ShownText(store->Name());
+            const CampaignSchedule schedule = store->Schedule();
+            if (schedule != CampaignSchedule{}) {
+                out["notBefore"] = schedule.notBeforeMs != 0 ? FormatScheduleTime(schedule.notBeforeMs) : "";
+                out["deadline"] = schedule.deadlineMs != 0 ? FormatScheduleTime(schedule.deadlineMs) : "";
+                out["zone"] = schedule.zone;
+                out["setClock"] = schedule.setClock;
+            }
             out["stations"] = nlohmann::ordered_json::array();
             const std::vector<AttemptRecord> attempts = store->AllAttempts();  // in station order
             auto attempt = attempts.begin();
@@ -558,6 +631,7 @@ private:
             // A file name need not be UTF-8: it is shown with replacement characters, never aborts.
             io.out << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
         } else {
+            io.out << ScheduleText(store->Schedule());
             for (const StationRecord& s : stations)
                 io.out << NameText(s.systemName) << ": " << ShownText(s.StateText()) << '\n';
             for (const LinkSummary& link : store->Links()) io.out << LinkLine(link) << '\n';
@@ -565,12 +639,24 @@ private:
         return StatusCode(stations);
     }
 
+    int List(const ParsedArgs& command, CliIo& io)
+    {
+        if (!command.positional.empty()) return UsageError(io, Name(), "list takes no campaign");
+        const std::string database = CampaignDatabase(command);
+        if (database.empty()) {
+            return UsageError(io, Name(), "list names the campaigns of a database: give --db URI");
+        }
+        for (const std::string& name : PgCampaignStore::List(database)) io.out << ShownText(name) << '\n';
+        return kExitOk;
+    }
+
     int Report(const ParsedArgs& command, CliIo& io)
     {
         const std::vector<std::string>& output = command.All("--output");
         if (int usage = OneCampaign(io, command); usage != 0) return usage;
         const std::vector<std::string>& args = command.positional;
-        auto store = CampaignStore::OpenReadOnly(CampaignPath(args[0]));
+        const std::string database = CampaignDatabase(command);
+        auto store = OpenCampaignForReading(database, database.empty() ? CampaignPath(args[0]) : args[0]);
         if (output.empty()) {
             io.out << ReceiptText(*store);
         } else {

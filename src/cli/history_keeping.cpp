@@ -25,9 +25,16 @@ void KeepHistory(const COrvoConfigureDoc& doc, const std::string& path, HistoryK
     }
 }
 
-bool AdmitConsoleFor(const std::string& path, const COrvoConfigureDoc& doc, bool accept, std::ostream& err)
+bool AdmitConsoleFor(const std::string& path, const COrvoConfigureDoc& doc, bool accept, std::ostream& err,
+                     bool record)
 {
-    const ConsoleAdmission admission = AdmitConsole(path, doc.m_config, accept);
+    ConsoleAdmission admission;
+    if (record) {
+        admission = AdmitConsole(path, doc.m_config, accept);
+    } else if (const ConsoleCheck check = CheckConsole(path, doc.m_config);
+               check.match == ConsoleMatch::kOther && !accept) {
+        admission = {false, check.Refusal(), {}};
+    }
     if (!admission.admitted) {
         err << "orvoconf: " << admission.refusal << "\n"
             << "  Nothing was sent. If this is the station's console now, give --accept-console.\n";

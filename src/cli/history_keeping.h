@@ -19,7 +19,9 @@ void KeepHistory(const COrvoConfigureDoc& doc, const std::string& path, HistoryK
 // Whether the console that answered (its identification in doc, read at log-in) may be sent
 // the system at path: the station's own console, the first one met, or another one the user
 // accepted (--accept-console), which is then recorded. False after printing why nothing goes.
-bool AdmitConsoleFor(const std::string& path, const COrvoConfigureDoc& doc, bool accept, std::ostream& err);
+// A dry run (record false) checks the same and records nothing.
+bool AdmitConsoleFor(const std::string& path, const COrvoConfigureDoc& doc, bool accept, std::ostream& err,
+                     bool record = true);
 // After a retrieve: the console read is the station's console from now on.
 void RecordConsoleFor(const std::string& path, const COrvoConfigureDoc& doc, std::ostream& err);
 

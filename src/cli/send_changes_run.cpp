@@ -79,7 +79,7 @@ int RunSendChanges(CliIo& io, const ConsoleSessionOptions& options, const SendCh
         return kExitUsage;  // nothing was sent
     }
     doc.m_config.pumpMaker = fileMaker;
-    if (!AdmitConsoleFor(request.path, doc, request.acceptConsole, io.err)) {
+    if (!AdmitConsoleFor(request.path, doc, request.acceptConsole, io.err, !request.dryRun)) {
         session.End();
         return kExitUsage;
     }

@@ -222,6 +222,11 @@ TapiResult TapiLine::OpenLine(bool initialise)
                 i = static_cast<std::size_t>(-1);  // the loop's increment starts it at 0
                 continue;
             }
+            if (Aborted()) {
+                SetFailure("Cancelled.");
+                CloseDevice();
+                return kTapiAborted;
+            }
         }
         TapiResult result = kTapiAborted;
         switch (reply.status) {

@@ -7,7 +7,10 @@
 #include <charconv>
 #include <dirent.h>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <signal.h>
+#include <string_view>
 #include <vector>
 
 #include <atomic>
@@ -84,31 +87,63 @@ std::string TemporaryName(const std::string& target)
            std::to_string(counter++) + "-" + std::to_string(random());
 }
 
+// The writer's process id in a temporary's name after its prefix ("PID-..."); 0 when none.
+pid_t WriterOf(std::string_view rest)
+{
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (error != std::errc() || end == rest.data() || end == rest.data() + rest.size() || *end != '-') return 0;
+    return pid > 0 ? pid : 0;
+}
+
+// Temporaries of other processes, by folder, as the folder held them when this process first
+// saved into it: a folder of thousands of system files is read once, not at every save.
+struct OthersTemporaries {
+    std::mutex mutex;
+    std::map<std::string, std::vector<std::string>> byFolder;
+};
+
+OthersTemporaries& KnownTemporaries()
+{
+    static OthersTemporaries known;
+    return known;
+}
+
 // Temporary files of this file left by a save that was killed: their process is gone.
 void RemoveStaleTemporaries(const std::string& target)
 {
     const std::string folder = FolderOf(target);
     const std::string prefix = TemporaryPrefix(target);
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        return;
+    OthersTemporaries& known = KnownTemporaries();
+    std::lock_guard lock(known.mutex);
+    auto found = known.byFolder.find(folder);
+    if (found == known.byFolder.end()) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (dir == nullptr) return;
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name(entry->d_name);
+            const std::size_t mark = name.find(".tmp-");
+            if (name.empty() || name[0] != '.' || mark == std::string_view::npos) continue;
+            const pid_t pid = WriterOf(name.substr(mark + 5));
+            // Ours are being written now; no save of ours is ever left behind while we run.
+            if (pid != 0 && pid != ::getpid()) names.emplace_back(name);
+        }
+        ::closedir(dir);
+        found = known.byFolder.emplace(folder, std::move(names)).first;
     }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name.substr(0, prefix.size()) != prefix) {
-            continue;
-        }
-        const std::string_view rest = name.substr(prefix.size());
-        pid_t pid = 0;
-        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
-        if (error != std::errc() || end == rest.data() || *end != '-' || pid <= 0) {
-            continue;
-        }
-        if (::kill(pid, 0) != 0 && errno == ESRCH) {
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    std::vector<std::string>& names = found->second;
+    for (auto it = names.begin(); it != names.end();) {
+        const pid_t pid = it->compare(0, prefix.size(), prefix) == 0
+                              ? WriterOf(std::string_view(*it).substr(prefix.size()))
+                              : 0;
+        if (pid != 0 && ::kill(pid, 0) != 0 && errno == ESRCH) {
+            ::unlink((folder + "/" + *it).c_str());
+            it = names.erase(it);
+        } else {
+            ++it;
         }
     }
-    ::closedir(dir);
 }
 
 bool InOurGroups(gid_t gid)

@@ -175,6 +175,11 @@ int main(int argc, char** argv)
 
     const auto started = std::chrono::steady_clock::now();
     if (!quiet) {
+        // The log's times count from here; this line ties them to the calendar.
+        const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        std::fprintf(stderr, "orvo-sim: log times in ms from %lld ms after 1970-01-01 00:00:00 UTC\n",
+                     static_cast<long long>(wall.count()));
         options.console.log = [started](const std::string& line) {
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - started);

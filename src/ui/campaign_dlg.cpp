@@ -1,5 +1,7 @@
 #include "ui/campaign_dlg.h"
 
+#include "ui/countdown.h"
+
 #include "campaign/receipt.h"
 #include "campaign/shown_text.h"
 
@@ -58,6 +60,7 @@ CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignStore> store,
     m_progress->setFormat(QStringLiteral("%v of %m stations"));
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("campaignStatus"));
+    m_countdown = new CCountdown(m_status, this);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     m_start = buttons->addButton(QStringLiteral("&Start"), QDialogButtonBox::ActionRole);
@@ -131,6 +134,14 @@ void CCampaignDlg::Start()
             },
             Qt::QueuedConnection);
     };
+    options.waiting = [self](std::int64_t untilMs) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, untilMs] {
+                if (self) self->m_countdown->Start(untilMs);
+            },
+            Qt::QueuedConnection);
+    };
     m_runner = std::make_unique<campaign::CampaignRunner>(*m_store, m_links, options);
     m_status->setText(QStringLiteral("Running."));
     m_closing = false;
@@ -169,6 +180,7 @@ void CCampaignDlg::Cancel()
 {
     if (!m_runner || m_finished) return;
     m_runner->Cancel();
+    m_countdown->Stop();
     m_status->setText(QStringLiteral("Cancelling: running stations finish their step and sign off."));
     m_cancel->setEnabled(false);
 }
@@ -179,6 +191,10 @@ void CCampaignDlg::ShowStation(const StationRecord& station)
     if (row == m_rowOf.end()) return;
     QTableWidgetItem* item = m_table->item(row->second, kState);
     m_recordOf[station.id] = station;
+    if (m_countdown->Running() && station.state == StationState::kRunning) {
+        m_countdown->Stop();
+        m_status->setText(QStringLiteral("Running."));
+    }
     item->setText(StateShown(station));
     // The whole reason, also where the column cuts it.
     item->setToolTip(item->text());
@@ -211,6 +227,7 @@ QString CCampaignDlg::StateShown(const StationRecord& station) const
 
 void CCampaignDlg::RunEnded(const campaign::RunSummary& summary)
 {
+    m_countdown->Stop();
     if (m_thread.joinable()) m_thread.join();
     m_lock.reset();
     m_finished = true;

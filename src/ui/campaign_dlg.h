@@ -22,6 +22,8 @@ class QTableWidget;
 
 namespace orvo::ui {
 
+class CCountdown;
+
 class CCampaignDlg : public QDialog {
     Q_OBJECT
 public:
@@ -83,6 +85,7 @@ private:
     QTableWidget* m_table = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_status = nullptr;
+    CCountdown* m_countdown = nullptr;  // the wait for the campaign's "not before" time
     QPushButton* m_start = nullptr;
     QPushButton* m_pause = nullptr;
     QPushButton* m_resume = nullptr;

@@ -5,6 +5,7 @@
 #include "campaign/station_list.h"
 #include "model/cp1252.h"
 #include "model/orvo_configure_doc.h"
+#include "ui/schedule_fields.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -65,6 +66,7 @@ std::string CampaignPreview::Text() const
         text += NameText(s.systemName) + " (" + s.path + ")\n";
         if (!s.error.empty()) text += "  ! " + s.error + "\n";
         for (const std::string& line : s.plan.ChangeLines()) text += "  " + line + "\n";
+        for (const std::string& line : s.plan.HeldLines()) text += "  " + line + "\n";
         for (const std::string& flag : s.plan.flags) text += "  ! " + flag + "\n";
         if (s.error.empty() && s.plan.prices.empty()) text += "  no change; left out\n";
     }
@@ -117,6 +119,7 @@ CPriceChangeDlg::CPriceChangeDlg(const QStringList& stations, PriceLimits limits
     m_preview->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_leaveOutFlagged = new QCheckBox(QStringLiteral("&Leave flagged prices out and start anyway"));
     m_leaveOutFlagged->setObjectName(QStringLiteral("leaveOutFlaggedCheck"));
+    m_schedule = new CScheduleFields;
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
     auto* import = new QPushButton(QStringLiteral("&Import CSV..."));
@@ -155,6 +158,7 @@ CPriceChangeDlg::CPriceChangeDlg(const QStringList& stations, PriceLimits limits
     layout->addLayout(previewRow);
     layout->addWidget(m_preview, 2);
     layout->addWidget(m_leaveOutFlagged);
+    layout->addWidget(m_schedule);
     layout->addWidget(buttons);
     resize(760, 680);
 }
@@ -308,6 +312,11 @@ std::string CPriceChangeDlg::Store()
         m_preview->setPlainText(QStringLiteral("Give the campaign a name (no \"/\")."));
         return {};
     }
+    CampaignSchedule schedule;
+    if (QString problem; !m_schedule->Schedule(CampaignRunner::NowMs(), schedule, problem)) {
+        m_preview->setPlainText(problem);
+        return {};
+    }
     const CampaignPreview preview = Preview();
     const bool clean = UpdatePreview();
     if (!clean && !m_leaveOutFlagged->isChecked()) {
@@ -337,7 +346,7 @@ std::string CPriceChangeDlg::Store()
         return {};
     }
     try {
-        m_store = CampaignStore::Create(path, name.toStdString(), stations, CampaignRunner::NowMs());
+        m_store = CampaignStore::Create(path, name.toStdString(), stations, CampaignRunner::NowMs(), schedule);
     } catch (const CampaignStoreError& error) {
         m_preview->appendPlainText(QString::fromStdString(error.what()));
         return {};

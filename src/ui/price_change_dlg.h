@@ -37,6 +37,8 @@ struct CampaignPreview {
     std::string Text() const;
 };
 
+class CScheduleFields;
+
 class CPriceChangeDlg : public QDialog {
     Q_OBJECT
 public:
@@ -73,6 +75,7 @@ private:
     QTableWidget* m_prices = nullptr;
     QPlainTextEdit* m_preview = nullptr;
     QCheckBox* m_leaveOutFlagged = nullptr;
+    CScheduleFields* m_schedule = nullptr;
 };
 
 }  // namespace orvo::ui

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvo {
@@ -150,6 +151,14 @@ void ProtocolTraceWindow::ShowNewest()
     m_text->setTextCursor(start);
     m_text->ensureCursorVisible();
     m_text->horizontalScrollBar()->setValue(m_text->horizontalScrollBar()->minimum());
+    // The layout of new lines finishes later and may scroll to their ends: once it has, the
+    // view goes back to the start of the lines, where the times are.
+    if (m_startPending) return;
+    m_startPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_startPending = false;
+        m_text->horizontalScrollBar()->setValue(m_text->horizontalScrollBar()->minimum());
+    });
 }
 
 void ProtocolTraceWindow::Rebuild()

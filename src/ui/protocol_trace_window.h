@@ -60,6 +60,7 @@ private:
     int m_timeouts = 0;
     int m_retries = 0;
     std::function<QString()> m_savePath;
+    bool m_startPending = false;
 };
 
 }  // namespace orvo

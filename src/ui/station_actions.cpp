@@ -2,6 +2,7 @@
 
 #include "model/config_diff.h"
 #include "protocol/send_changes.h"
+#include "ui/audit_dlg.h"
 #include "ui/campaign_dlg.h"
 #include "ui/campaign_setup.h"
 #include "ui/compare_dlg.h"
@@ -152,6 +153,15 @@ StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent)
                                view.Settings().defaultDirectory, parent);
         if (view.RunModal(prices) != QDialog::Accepted) return;
         if (auto store = prices.TakeStore()) RunCampaign(view, std::move(store), parent, true);
+    };
+    actions.audit = [&view, parent](const QStringList& paths) {
+        const CampaignSetup setup = LoadCampaignSetup(view.Settings(), view.Scope());
+        if (!setup.problems.empty()) view.Frame().AppendMessage(QString::fromStdString(setup.problems));
+        campaign::AuditOptions options;
+        options.keepHistory = setup.options.keepHistory;
+        CAuditDlg audit(paths, setup.links, options, parent);
+        audit.Start();
+        view.RunModal(audit);
     };
     actions.openPriceChange = [&view, parent] {
         const QString path = view.fileDialogs().OpenFileName(

@@ -128,7 +128,9 @@ CStationsDlg::CStationsDlg(const std::string& folder, QWidget* parent) : QDialog
     m_sendChanges = AddAction(QStringLiteral("Send &Changes"), "sendChangesStationsButton");
     m_priceChange = AddAction(QStringLiteral("&New Price Change..."), "newPriceChangeButton");
     m_openPriceChange = AddAction(QStringLiteral("Open &Price Change..."), "openPriceChangeButton");
-    for (QPushButton* button : {m_open, m_retrieve, m_compare, m_sendChanges, m_priceChange, m_openPriceChange})
+    m_audit = AddAction(QStringLiteral("A&udit..."), "auditStationsButton");
+    for (QPushButton* button :
+         {m_open, m_retrieve, m_compare, m_sendChanges, m_priceChange, m_openPriceChange, m_audit})
         actions->addWidget(button);
     actions->addStretch();
     connect(m_open, &QPushButton::clicked, this, &CStationsDlg::OpenSelected);
@@ -146,6 +148,11 @@ CStationsDlg::CStationsDlg(const std::string& folder, QWidget* parent) : QDialog
     connect(m_priceChange, &QPushButton::clicked, this, [this] {
         const QStringList selected = SelectedPaths();
         if (m_actions.newPriceChange) m_actions.newPriceChange(selected.isEmpty() ? VisiblePaths() : selected);
+        Reload();
+    });
+    connect(m_audit, &QPushButton::clicked, this, [this] {
+        const QStringList selected = SelectedPaths();
+        if (m_actions.audit) m_actions.audit(selected.isEmpty() ? VisiblePaths() : selected);
         Reload();
     });
     connect(m_openPriceChange, &QPushButton::clicked, this, [this] {
@@ -198,6 +205,7 @@ void CStationsDlg::UpdateButtons()
                                   : QStringLiteral("Not available in this version"));
     m_priceChange->setEnabled(static_cast<bool>(m_actions.newPriceChange));
     m_openPriceChange->setEnabled(static_cast<bool>(m_actions.openPriceChange));
+    m_audit->setEnabled(static_cast<bool>(m_actions.audit));
 }
 
 void CStationsDlg::OpenSelected()
@@ -212,6 +220,11 @@ bool CStationsDlg::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_table && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // The row the keyboard is on counts when none is selected yet.
+            const QModelIndex current = m_table->currentIndex();
+            if (!m_table->selectionModel()->hasSelection() && current.isValid())
+                m_table->selectionModel()->select(current,
+                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
             if (m_open->isEnabled()) m_open->click();
             return true;
         }
@@ -230,6 +243,7 @@ void CStationsDlg::Reload()
     m_model->BeginReading();
     m_progressText->setText(QStringLiteral("Looking for station files..."));
     m_progress->show();
+    m_count->hide();
     bool sized = m_model->rowCount() > 0;
     ui::StationScan::Callbacks callbacks;
     callbacks.listed = [this](std::size_t files) {
@@ -260,11 +274,14 @@ void CStationsDlg::ScanFinished(bool complete)
     m_progress->hide();
     // A reading that was stopped leaves the rows it did not come to as they were.
     if (complete) m_model->DropUnread();
-    const QString count = QLocale().toString(m_model->rowCount());
-    m_count->setText(complete ? QStringLiteral("%1 station(s).").arg(count)
-                              : QStringLiteral("Stopped after %1 of %2 station files; %3 station(s) shown.")
+    const int rows = m_model->rowCount();
+    const QString count = rows == 1 ? QStringLiteral("1 station")
+                                    : QStringLiteral("%1 stations").arg(QLocale().toString(rows));
+    m_count->setText(complete ? count + QLatin1Char('.')
+                              : QStringLiteral("Stopped after %1 of %2 station files; %3 shown.")
                                     .arg(QLocale().toString(qulonglong(m_read)),
                                          QLocale().toString(qulonglong(m_files)), count));
+    m_count->show();
     UpdateButtons();
 }
 

@@ -39,6 +39,8 @@ struct StationActions {
     std::function<void(const QStringList& paths)> newPriceChange;
     // Goes on with a price change stored earlier, one the program may have left unfinished.
     std::function<void()> openPriceChange;
+    // What the consoles hold against their files; stations as for a new price change.
+    std::function<void(const QStringList& paths)> audit = {};
 };
 
 class CStationsDlg : public QDialog {
@@ -86,6 +88,7 @@ private:
     QPushButton* m_sendChanges = nullptr;
     QPushButton* m_priceChange = nullptr;
     QPushButton* m_openPriceChange = nullptr;
+    QPushButton* m_audit = nullptr;
 };
 
 }  // namespace orvo

@@ -3,6 +3,7 @@
 // counted per console: each station's console gets its prices once, and a dead link charges
 // nothing to the stations it could not call.
 #include "campaign/campaign_runner.h"
+#include "campaign/receipt.h"
 #include "campaign_fixture.h"
 #include "link/pseudo_terminal.h"
 #include "protocol/frame.h"
@@ -178,6 +179,68 @@ TEST_F(FleetDay, ARenumberedStationIsDialledAtTheNumberItsFileHoldsNow)
     EXPECT_TRUE(exchange.at("555-0300")->Modem().DialledNumbers().empty());
     EXPECT_EQ(exchange.at("555-0399")->Modem().DialledNumbers(), std::vector<std::string>{"5550399"});
     EXPECT_EQ(store->Stations().at(0).telephone, "555-0399");
+}
+
+// A spreadsheet's price list over the fleet: UTF-8 with a byte-order mark, ';' and decimal
+// commas, a station whose name begins with "#", an accented one, a row of empty fields; the
+// consoles out of step with their files. Each console takes one price write and ends as it began
+// with exactly its planned cells replaced.
+TEST_F(FleetDay, ASpreadsheetsPriceListReachesEachConsoleAsPlanned)
+{
+    const std::vector<std::pair<std::string, std::string>> named = {
+        {"#12 Downtown", "555-0401"}, {"Caf\xE9 Nord", "555-0402"}, {"Ring Road", "555-0403"}};
+    std::map<std::string, ConsoleConfig> before;
+    std::vector<COrvoConfigureDoc> files;
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        COrvoConfigureDoc file = StationDoc(named[i].first);
+        file.m_bDirectConnection = 0;
+        file.m_strTelephone = named[i].second;
+        test::SaveStation(folder.path, "station-" + std::to_string(i) + ".ocf", file);
+        // Changed at the station since the file was last in step.
+        COrvoConfigureDoc console = file;
+        SetPricesOf(console.m_config, 1, {1979, 0, 0});
+        SetPricesOf(console.m_config, 3, {1899, 1, 2});
+        before[named[i].second] = AddConsole(named[i].second, console).Engine().Config();
+        files.push_back(file);
+    }
+    const PriceImport import = ParsePriceCsv(
+        "\xEF\xBB\xBFstation;product;self;mini;full\r\n"
+        ";Regular;2,049;;\r\n"
+        "\"#12 Downtown\";regular;1,999;;\r\n"
+        "CAFÉ NORD;diesel;1,859;;2,059\r\n"
+        ";;;;\r\n");
+    ASSERT_TRUE(import.Ok()) << import.errors.front();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string path = folder.path + "/station-" + std::to_string(i) + ".ocf";
+        const StationPlan plan = PlanStation(files[i], "station-" + std::to_string(i), import.rows, {});
+        ASSERT_TRUE(plan.flags.empty()) << plan.flags.front();
+        stations.push_back({path, files[i].m_strSystemName, named[i].second, false, plan.WithinLimits()});
+    }
+    CreateStore();
+    CampaignRunner runner(*store, {Dead(DeadLink::kNoDevice), Live()}, Options());
+    EXPECT_EQ(runner.Run().done, 3);
+
+    const std::map<std::string, std::map<int, PriceTriple>> planned = {
+        {"555-0401", {{1, {1999, 0, 0}}}},
+        {"555-0402", {{1, {2049, 0, 0}}, {3, {1859, 1, 2059}}}},
+        {"555-0403", {{1, {2049, 0, 0}}}},
+    };
+    for (const auto& [number, prices] : planned) {
+        EXPECT_EQ(PriceWrites(number), 1) << number;
+        ConsoleConfig expected = before.at(number);
+        for (const auto& [product, triple] : prices) SetPricesOf(expected, product, triple);
+        const ConsoleConfig held = exchange.at(number)->Engine().Config();
+        for (int product = 1; product <= kProducts; ++product) {
+            EXPECT_EQ(PricesOf(held, product), PricesOf(expected, product)) << number << " product " << product;
+        }
+    }
+    const std::string receipt = ReceiptText(*store);
+    EXPECT_NE(receipt.find("\nCafé Nord ("), std::string::npos) << receipt;
+    for (const char* line : {"    sent product 1 (Regular) Self: file 1.999, console 1.979 -> 2.049\n",
+                             "    sent product 3 (Diesel) Self: 1.899 -> 1.859\n",
+                             "    sent product 3 (Diesel) Full: file 2.099, console 0.002 -> 2.059\n"}) {
+        EXPECT_NE(receipt.find(line), std::string::npos) << line << receipt;
+    }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -51,6 +51,7 @@ AttemptEnd Done()
     end.result = "done";
     end.differencesSent = {"product 1 Self", "product 2 Self"};
     end.verification = "verified";
+    end.cells = {{1, "Super", 0, 1999, 1989, 2001}};
     return end;
 }
 
@@ -72,9 +73,45 @@ TEST(PgStore, StationsAndPlansReadBack)
         EXPECT_EQ(read[i].telephone, stations[i].telephone);
         EXPECT_EQ(read[i].state, StationState::kPending);
         EXPECT_EQ(read[i].planned, stations[i].planned) << i;
+        EXPECT_EQ(store->Station(read[i].id)->planned, stations[i].planned) << i;
     }
     const std::vector<std::string> names = PgCampaignStore::List(Server().Uri());
     EXPECT_NE(std::find(names.begin(), names.end(), "readback"), names.end());
+}
+
+TEST(PgStore, KeepsThePlannedCellsEachAttemptsCellsAndTheSchedule)
+{
+    NEED_SERVER();
+    std::vector<NewStation> stations = SomeStations(2);
+    // Self as the file holds it, planned all the same: the console may hold another.
+    stations[0].planned[0].after = stations[0].planned[0].before;
+    stations[0].planned[0].cells = {true, false, false};
+    CampaignSchedule schedule;
+    schedule.notBeforeMs = 1800000000000;
+    schedule.deadlineMs = 1800000600000;
+    schedule.zone = "CET";
+    schedule.setClock = true;
+    PgCampaignStore::Create(Server().Uri(), "cells", stations, schedule);
+    auto store = PgCampaignStore::Open(Server().Uri(), "cells");
+    EXPECT_EQ(store->Schedule(), schedule);
+    const StationRecord first = store->Stations().at(0);
+    ASSERT_EQ(first.planned, stations[0].planned);
+    EXPECT_TRUE(first.planned[0].Planned(0));
+    EXPECT_FALSE(first.planned[0].Planned(1));
+
+    StationRecord claimed;
+    const std::int64_t attempt = store->BeginAttempt(first.id, "modem 0", false, 0, &claimed);
+    EXPECT_EQ(claimed.planned, stations[0].planned);
+    AttemptEnd end = Done();
+    end.cells = {{2, "Super", 0, 1999, 1989, 1999}};
+    store->EndAttempt(attempt, first.id, end, 0);
+    EXPECT_EQ(store->Attempts(first.id).at(0).cells, end.cells);
+
+    // Past the deadline only a station no run holds ends "missed the deadline".
+    EXPECT_FALSE(store->MissDeadline(first.id)) << "a finished station";
+    const auto missed = store->MissDeadline(store->Stations().at(1).id);
+    ASSERT_TRUE(missed);
+    EXPECT_EQ(missed->StateText(), std::string("failed: ") + kMissedDeadline);
 }
 
 TEST(PgStore, RefusesADuplicateNameAndANewerSchema)
@@ -108,12 +145,12 @@ TEST(PgStore, ManyRunsClaimEveryStationOnce)
         runs.emplace_back([&, run] {
             // Each run has its own connection, as a machine of its own would.
             auto store = PgCampaignStore::Open(Server().Uri(), "many runs");
-            while (auto claim = store->ClaimNext(false, "modem " + std::to_string(run), 60000)) {
+            while (auto claim = store->ClaimNext(false, "modem " + std::to_string(run))) {
                 {
                     std::lock_guard lock(mutex);
-                    ++claims[claim->station.id];
+                    ++claims[claim->stationId];
                 }
-                store->EndAttempt(*claim, Done());
+                store->EndAttempt(claim->attemptId, claim->stationId, Done(), 0);
             }
         });
     }
@@ -122,8 +159,23 @@ TEST(PgStore, ManyRunsClaimEveryStationOnce)
     for (const auto& [station, count] : claims) EXPECT_EQ(count, 1) << "station " << station;
     auto store = PgCampaignStore::Open(Server().Uri(), "many runs");
     for (const StationRecord& station : store->Stations()) EXPECT_EQ(station.state, StationState::kDone);
+    EXPECT_EQ(store->AllAttempts().size(), static_cast<std::size_t>(kStations));
     // A direct link serves none of these modem stations.
-    EXPECT_FALSE(store->ClaimNext(true, "COM1", 60000));
+    EXPECT_FALSE(store->ClaimNext(true, "COM1"));
+}
+
+TEST(PgStore, AStationHeldOrFinishedElsewhereIsTaken)
+{
+    NEED_SERVER();
+    PgCampaignStore::Create(Server().Uri(), "held", SomeStations(1));
+    auto first = PgCampaignStore::Open(Server().Uri(), "held");
+    auto second = PgCampaignStore::Open(Server().Uri(), "held");
+    const std::int64_t id = first->Stations()[0].id;
+    const std::int64_t attempt = first->BeginAttempt(id, "modem 0", false, 0);
+    EXPECT_THROW(second->BeginAttempt(id, "modem 1", false, 0), StationTaken);
+    first->EndAttempt(attempt, id, Done(), 0);
+    EXPECT_THROW(second->BeginAttempt(id, "modem 1", false, 0), StationTaken);
+    EXPECT_EQ(first->Links().at(0).stationsDone, 1);
 }
 
 TEST(PgStore, AnExpiredLeaseIsTakenOverAndTheOldRunCannotWrite)
@@ -132,56 +184,59 @@ TEST(PgStore, AnExpiredLeaseIsTakenOverAndTheOldRunCannotWrite)
     PgCampaignStore::Create(Server().Uri(), "takeover", SomeStations(1));
     auto first = PgCampaignStore::Open(Server().Uri(), "takeover");
     auto second = PgCampaignStore::Open(Server().Uri(), "takeover");
+    const std::int64_t id = first->Stations()[0].id;
 
-    const auto held = first->ClaimNext(false, "modem 0", 60000);
-    ASSERT_TRUE(held);
-    EXPECT_FALSE(second->ClaimNext(false, "modem 1", 60000)) << "a live lease was taken";
-
-    // The first machine "dies": its lease is let run out.
-    ASSERT_TRUE(first->RenewLease(*held, -1));
-    const auto taken = second->ClaimNext(false, "modem 1", 60000);
-    ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->station.id, held->station.id);
-    EXPECT_GT(taken->fence, held->fence);
-    EXPECT_TRUE(taken->station.checkFirst) << "the console may hold what the first run sent";
-    EXPECT_EQ(taken->station.planned, held->station.planned);
+    // The first machine "dies" with a lease that runs out at once.
+    first->SetLease(-1);
+    const std::int64_t held = first->BeginAttempt(id, "modem 0", false, 0);
+    StationRecord taken;
+    const std::int64_t attempt = second->BeginAttempt(id, "modem 1", false, 0, &taken);
+    EXPECT_GT(second->FenceOf(attempt), first->FenceOf(held));
+    EXPECT_TRUE(taken.checkFirst) << "the console may hold what the first run sent";
 
     // The first machine comes back: neither its renewal nor its result is taken.
-    EXPECT_FALSE(first->RenewLease(*held, 60000));
-    EXPECT_THROW(first->EndAttempt(*held, Done()), SupersededClaim);
-    // A forged claim with an older fencing number is refused the same way.
-    StationClaim forged = *taken;
-    forged.fence = held->fence;
-    EXPECT_THROW(second->EndAttempt(forged, Done()), SupersededClaim);
+    EXPECT_FALSE(first->RenewLease(held));
+    EXPECT_THROW(first->EndAttempt(held, id, Done(), 0), SupersededClaim);
+    // A write with a forged, older fencing number is refused by the database the same way.
+    const std::int64_t real = second->FenceOf(attempt);
+    second->ForgeFence(attempt, real - 1);
+    EXPECT_THROW(second->EndAttempt(attempt, id, Done(), 0), SupersededClaim);
+    second->ForgeFence(attempt, real);
+    EXPECT_TRUE(second->RenewLease(attempt));
 
-    second->EndAttempt(*taken, Done());
-    const std::vector<AttemptRecord> attempts = second->Attempts(taken->station.id);
+    second->EndAttempt(attempt, id, Done(), 0);
+    const std::vector<AttemptRecord> attempts = second->Attempts(id);
     ASSERT_EQ(attempts.size(), 2u);
     EXPECT_EQ(attempts[0].result, "interrupted");
     EXPECT_EQ(attempts[1].result, "done");
     EXPECT_TRUE(attempts[1].check);
     EXPECT_EQ(attempts[1].differencesSent, Done().differencesSent);
+    EXPECT_EQ(attempts[1].cells, Done().cells);
     EXPECT_EQ(second->Stations()[0].state, StationState::kDone);
 }
 
-TEST(PgStore, RetriesWaitForTheirTime)
+TEST(PgStore, RetriesWaitForTheirTimeAndAWithdrawnAttemptLeavesNoTrace)
 {
     NEED_SERVER();
     PgCampaignStore::Create(Server().Uri(), "retry", SomeStations(1));
     auto store = PgCampaignStore::Open(Server().Uri(), "retry");
-    auto claim = store->ClaimNext(false, "modem 0", 60000);
+    auto claim = store->ClaimNext(false, "modem 0");
     ASSERT_TRUE(claim);
     AttemptEnd busy;
     busy.state = StationState::kRetry;
     busy.reason = "BUSY";
     busy.result = "retry: BUSY";
     busy.nextAtMs = store->NowMs() + 600000;
-    store->EndAttempt(*claim, busy);
-    EXPECT_FALSE(store->ClaimNext(false, "modem 0", 60000)) << "a retry was taken before its time";
-    const auto ready = store->NextReadyMs(false);
-    ASSERT_TRUE(ready);
-    EXPECT_EQ(*ready, busy.nextAtMs);
+    store->EndAttempt(claim->attemptId, claim->stationId, busy, 0);
+    EXPECT_FALSE(store->ClaimNext(false, "modem 0")) << "a retry was taken before its time";
     EXPECT_EQ(store->Stations()[0].attempts, 1);
+
+    // A link that failed before its call takes its attempt back.
+    const StationRecord before = store->Stations()[0];
+    const std::int64_t attempt = store->BeginAttempt(before.id, "modem 1", false, 0);
+    store->WithdrawAttempt(attempt, before);
+    EXPECT_EQ(store->Stations()[0].StateText(), before.StateText());
+    EXPECT_EQ(store->Attempts(before.id).size(), 1u);
 }
 
 TEST(PgStore, AnEndWrittenAgainAfterALostReplyIsTakenOnce)
@@ -189,12 +244,14 @@ TEST(PgStore, AnEndWrittenAgainAfterALostReplyIsTakenOnce)
     NEED_SERVER();
     PgCampaignStore::Create(Server().Uri(), "again", SomeStations(1));
     auto store = PgCampaignStore::Open(Server().Uri(), "again");
-    const auto claim = store->ClaimNext(false, "modem 0", 60000);
-    ASSERT_TRUE(claim);
-    store->EndAttempt(*claim, Done());
-    EXPECT_NO_THROW(store->EndAttempt(*claim, Done()));
+    const std::int64_t id = store->Stations()[0].id;
+    const std::int64_t attempt = store->BeginAttempt(id, "modem 0", false, 0);
+    const std::int64_t fence = store->FenceOf(attempt);
+    store->EndAttempt(attempt, id, Done(), 0);
+    store->ForgeFence(attempt, fence);  // as it was before the reply was lost
+    EXPECT_NO_THROW(store->EndAttempt(attempt, id, Done(), 0));
     EXPECT_EQ(store->Stations()[0].attempts, 1);
-    EXPECT_EQ(store->Attempts(claim->station.id).size(), 1u);
+    EXPECT_EQ(store->Attempts(id).size(), 1u);
 }
 
 TEST(PgStore, ALostServerIsSaidAndTheRunGoesOnWhenItIsBack)
@@ -202,21 +259,21 @@ TEST(PgStore, ALostServerIsSaidAndTheRunGoesOnWhenItIsBack)
     NEED_SERVER();
     PgCampaignStore::Create(Server().Uri(), "lost", SomeStations(2));
     auto store = PgCampaignStore::Open(Server().Uri(), "lost");
-    const auto claim = store->ClaimNext(false, "modem 0", 60000);
+    const auto claim = store->ClaimNext(false, "modem 0");
     ASSERT_TRUE(claim);
 
     Server().Stop();
-    EXPECT_THROW(store->EndAttempt(*claim, Done()), DatabaseLost);
-    EXPECT_THROW(store->ClaimNext(false, "modem 0", 60000), DatabaseLost);
+    EXPECT_THROW(store->EndAttempt(claim->attemptId, claim->stationId, Done(), 0), DatabaseLost);
+    EXPECT_THROW(store->ClaimNext(false, "modem 0"), DatabaseLost);
     EXPECT_FALSE(store->Reconnect());
     ASSERT_TRUE(Server().Start());
     ASSERT_TRUE(store->Reconnect());
 
     // Nothing of the lost call was written: the end goes in now, and the other station is next.
-    store->EndAttempt(*claim, Done());
-    const auto next = store->ClaimNext(false, "modem 0", 60000);
+    store->EndAttempt(claim->attemptId, claim->stationId, Done(), 0);
+    const auto next = store->ClaimNext(false, "modem 0");
     ASSERT_TRUE(next);
-    EXPECT_NE(next->station.id, claim->station.id);
+    EXPECT_NE(next->stationId, claim->stationId);
     const std::vector<StationRecord> stations = store->Stations();
     EXPECT_EQ(stations[0].state, StationState::kDone);
     EXPECT_EQ(stations[1].state, StationState::kRunning);

@@ -28,8 +28,8 @@ struct StationCase {
 };
 
 // The console's end state as the plan means it: for each product the station uses, a cell a row
-// gives (a row naming the station over a row for all) replaces the console's value when it
-// differs from the file's; every other cell and item stays as the console held it.
+// gives (a row naming the station over a row for all) replaces the console's value, also where
+// the file holds that value already; every other cell and item stays as the console held it.
 ConsoleConfig Expected(const StationCase& station, const std::vector<PriceRow>& rows)
 {
     ConsoleConfig expected = station.console;
@@ -57,9 +57,8 @@ ConsoleConfig Expected(const StationCase& station, const std::vector<PriceRow>& 
             }
         }
         PriceTriple prices = PricesOf(expected, product);
-        const PriceTriple inFile = PricesOf(file, product);
         for (std::size_t kind = 0; kind < kPriceKinds; ++kind) {
-            if (given[kind] && *given[kind] != inFile[kind]) prices[kind] = *given[kind];
+            if (given[kind]) prices[kind] = *given[kind];
         }
         SetPricesOf(expected, product, prices);
     }
@@ -166,8 +165,9 @@ TEST_F(PlannedCells, OnlyThePlannedCellsOfTheConsoleChange)
          "station,product,self,mini\n,3,1.859,\nnorth,3,,1.959\nsouth,3,9.999,\n"},
         // The console already holds the planned price: nothing to write.
         {"already held", {2049, 1, 2}, {2399, 2499, 2599}, "product,self\n1,2.049\n"},
-        // Self as the file holds it is no change; the console keeps its own.
+        // Self as the file holds it, but not the console: the console gets it too.
         {"same as the file", {1999, 2299, 2399}, {2399, 2499, 2599}, "product,self,mini\n1,2.199,2.300\n"},
+        {"only what the file holds", {1999, 0, 2399}, {2399, 2499, 2599}, "product,self,mini\n1,2.199,2.299\n"},
         // Only a column for Full.
         {"one column", {0, 0, 0}, {0, 0, 0}, "full,product\n2.000,Diesel\n"},
     };

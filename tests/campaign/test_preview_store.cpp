@@ -27,12 +27,16 @@ TEST(Preview, ShowsOldToNewForEveryChangingPriceOnly)
     const StationPlan plan = PlanStation(StationDoc("North"), "north",
                                          Rows("product,self,mini,full\n1,2.049,2.099,\nDiesel,1.899,,\n"), {});
     EXPECT_TRUE(plan.flags.empty());
-    // Diesel's Self price is already 1.899: nothing changes for it.
-    ASSERT_EQ(plan.prices.size(), 1u);
+    ASSERT_EQ(plan.prices.size(), 2u);
     EXPECT_EQ(plan.prices[0].product, 1);
     EXPECT_EQ(plan.prices[0].before, (PriceTriple{1999, 2099, 2199}));
     EXPECT_EQ(plan.prices[0].after, (PriceTriple{2049, 2099, 2199}));
+    // Mini 2.099 is the file's own: the old -> new lines show what changes against the file.
     EXPECT_EQ(plan.ChangeLines(), std::vector<std::string>{"product 1 (Regular) Self: 1.999 -> 2.049"});
+    // Diesel's Self price is 1.899 in the file already; it is still planned, for a console that
+    // holds another.
+    EXPECT_EQ(plan.HeldLines(), (std::vector<std::string>{"product 1 (Regular) Mini: 2.099 as in the file",
+                                                          "product 3 (Diesel) Self: 1.899 as in the file"}));
 }
 
 TEST(Preview, FlagsPricesOutsideTheLimitsAndProductsTheStationHasNot)
@@ -93,6 +97,17 @@ TEST(Preview, ALimitThatCannotBeReadRefusesTheProductNamingTheSetting)
     EXPECT_EQ(plan.WithinLimits()[0].product, 3);
 }
 
+TEST(Preview, ALimitNamesAnAccentedProductAsTheSettingsWriteIt)
+{
+    COrvoConfigureDoc station = StationDoc("North");
+    station.m_config.SetProduct(0, "P001", "S\xFCper");  // Windows-1252, as the file holds it
+    PriceLimits limits;
+    limits["süper"] = ReadPriceLimit(",2.500");  // the settings are UTF-8
+    const StationPlan plan = PlanStation(station, "north", Rows("product,self\n1,9.999\n"), limits);
+    EXPECT_EQ(plan.flags, std::vector<std::string>{"product 1 (Süper) Self 9.999 is above the limit 2.500"});
+    EXPECT_TRUE(plan.WithinLimits().empty());
+}
+
 TEST(Preview, StationRowsOverrideRowsForAllAndUnknownStationsAreFlagged)
 {
     const auto rows = Rows("station,product,self\n,1,2.000\nNorth,1,2.100\nnorth-2,2,2.300\nWest,1,1.000\n");
@@ -134,9 +149,10 @@ TEST(Preview, FlagsRowsThatCannotMeanOneCellOfOneProduct)
          {"line 2: the product \"3\" is ambiguous: product 3, or product 5 (3) by its name; give the product's "
           "number"}},
         // The same cell by number and by name, or by the system name and the file name.
-        {"product,self\n1,2.000\nregular,2.100\n", {"line 2 and line 3 both set product 1 (Regular) Self"}},
+        {"product,self\n1,2.000\nregular,2.100\n",
+         {"lines 2 and 3 both set the Self price of product 1 (Regular)"}},
         {"station,product,mini\nNorth,1,2.000\nnorth-1,1,2.100\n",
-         {"line 2 and line 3 both set product 1 (Regular) Mini"}},
+         {"lines 2 and 3 both set the Mini price of product 1 (Regular)"}},
         // Names compared as the file holds them, whatever their case.
         {"product,self\nsüper,2.000\n", {}},
     };

@@ -2,6 +2,7 @@
 // the report formats, and that nothing is written to the console or the station file.
 #include "cli/exit_codes.h"
 #include "console_fixture.h"
+#include "model/console_identity.h"
 #include "model/orvo_configure_doc.h"
 #include "model/system_history.h"
 #include "protocol/frame.h"
@@ -99,9 +100,10 @@ TEST_F(AuditCli, ReportsIdentityDifferencesAndClockInEveryFormat)
     Outcome outcome = Run({"audit", file, other, "--port", port, "--output", csvPath});
     EXPECT_EQ(outcome.code, kExitFailure) << outcome.err;
     const std::string csv = Slurp(csvPath);
-    EXPECT_EQ(csv.substr(0, csv.find('\n') + 1),
-              "station,file,telephone,link,status,reason,firmware,serial,clock offset s,item,field,file value,"
-              "console value\r\n");
+    EXPECT_EQ(
+        csv.substr(0, csv.find('\n') + 1),
+        "station,file,telephone,link,status,reason,firmware,serial,recorded serial,clock offset s,item,field,"
+        "file value,console value\r\n");
     EXPECT_NE(csv.find("North," + file + ",," + port + ",different,,ORV 4.12,SIM-0000001,"), std::string::npos)
         << csv;
     EXPECT_NE(csv.find(",\"Prices, product 1\",Self,1.999,2.049\r\n"), std::string::npos) << csv;
@@ -164,6 +166,24 @@ TEST_F(AuditCli, ACampaignFromTheAuditPutsTheFilesPricesBack)
     outcome = Run({"campaign", "new", campaign + "4", "--from-audit", bad});
     EXPECT_EQ(outcome.code, kExitUsage);
     EXPECT_NE(outcome.err.find("is not a price"), std::string::npos) << outcome.err;
+}
+
+// A console replaced since the station's exchanges is a difference of its own, also when the
+// new console holds the file's prices; the audit records nothing.
+TEST_F(AuditCli, AnotherConsoleThanTheRecordedOneIsReported)
+{
+    StartWith(1999);
+    ASSERT_EQ(RecordConsole(file, {"OLD-0000009", "ORV 4.00"}), "");
+    const std::string csvPath = (work / "audit.csv").string();
+    const Outcome outcome = Run({"audit", file, "--port", port, "--output", csvPath});
+    EXPECT_EQ(outcome.code, kExitFailure) << outcome.err;
+    const std::string csv = Slurp(csvPath);
+    EXPECT_NE(csv.find(",different,\"another console answered (serial SIM-0000001, this station's console is "
+                       "OLD-0000009)\","),
+              std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find(",ORV 4.12,SIM-0000001,OLD-0000009,"), std::string::npos) << csv;
+    EXPECT_EQ(RecordedConsole(file)->serialNumber, "OLD-0000009");
 }
 
 TEST_F(AuditCli, RefusesWhatItCannotUse)

@@ -187,7 +187,8 @@ TEST_F(CampaignCli, AccentedNamesAreUtf8InEveryOutput)
     EXPECT_EQ(statusJson()["stations"][0]["name"], "Café Nord");
     EXPECT_EQ(test::RunOrvoconf({"campaign", "status", campaign}).out, "Café Nord: pending\n");
 
-    const Outcome run = test::RunOrvoconf({"campaign", "run", campaign, "--port", console.DevicePath()});
+    const Outcome run = test::RunOrvoconf(
+        {"campaign", "run", campaign, "--port", console.DevicePath(), "--pause-ms", "0"});
     EXPECT_EQ(run.code, kExitOk) << run.err << run.out;
     EXPECT_NE(run.out.find("Café Nord: done\n"), std::string::npos) << run.out;
     const auto json = statusJson();
@@ -204,6 +205,47 @@ TEST_F(CampaignCli, AccentedNamesAreUtf8InEveryOutput)
         Slurp(work + "/r.csv").find("Café Nord," + work + "/cafe.ocf,2,Diesel Spéciale,Self,1.899,1.949,done,"),
         std::string::npos)
         << Slurp(work + "/r.csv");
+}
+
+TEST_F(CampaignCli, OnlyThePlannedCellReachesAConsoleOutOfStepWithItsFile)
+{
+    COrvoConfigureDoc file = Station("north");
+    file.m_config.SetPrices(1, 2399, 2499, 2599);
+    ASSERT_TRUE(file.OnSaveDocument(work + "/north.ocf").ok);
+    sim::ConsoleOptions options;
+    options.config = file.m_config;
+    options.config.SetPrices(1, 2389, 0, 0);  // the console lost Mini and Full
+    sim::SimulatedConsole console(options);
+    ASSERT_EQ(console.Start(), 0);
+    Write("diesel.csv", "product,self,mini,full\n2,1.859,,\n");
+    const std::string campaign = work + "/diesel.orvocampaign";
+    const Outcome made = test::RunOrvoconf(
+        {"campaign", "new", campaign, "--prices", work + "/diesel.csv", work + "/north.ocf"});
+    ASSERT_EQ(made.code, kExitOk) << made.err;
+    EXPECT_NE(made.out.find("north (" + work + "/north.ocf)\n  product 2 (Diesel) Self: 2.399 -> 1.859\nStored"),
+              std::string::npos)
+        << made.out;
+
+    const Outcome run = test::RunOrvoconf(
+        {"campaign", "run", campaign, "--port", console.DevicePath(), "--pause-ms", "0"});
+    ASSERT_EQ(run.code, kExitOk) << run.err << run.out;
+    std::uint16_t self = 0, mini = 0, full = 0;
+    console.Config().GetPrices(1, self, mini, full);
+    EXPECT_EQ(self, 1859);
+    EXPECT_EQ(mini, 0);
+    EXPECT_EQ(full, 0);
+    const Outcome report = test::RunOrvoconf({"campaign", "report", campaign});
+    EXPECT_NE(report.out.find("    sent product 2 (Diesel) Self: file 2.399, console 2.389 -> 1.859\n"),
+              std::string::npos)
+        << report.out;
+    EXPECT_EQ(report.out.find("Mini"), std::string::npos) << report.out;
+    // The file takes the planned cell only.
+    COrvoConfigureDoc after;
+    ASSERT_TRUE(after.OnOpenDocument(work + "/north.ocf").ok);
+    after.m_config.GetPrices(1, self, mini, full);
+    EXPECT_EQ(self, 1859);
+    EXPECT_EQ(mini, 2499);
+    EXPECT_EQ(full, 2599);
 }
 
 TEST_F(CampaignCli, NewRefusesPlansItCannotCheckOrRead)

@@ -162,7 +162,14 @@ TEST_F(SendChangesCli, AnotherConsoleIsRefusedUntilItIsAccepted)
         Save();
         std::vector<std::string> args = {"send", file, "--port", port, "--pause-ms", "0", "--yes"};
         if (changes) args.push_back("--changes");
-        // None recorded: the first console met is the station's.
+        // None recorded: a dry run takes nothing; a send takes the first console met.
+        if (changes) {
+            std::vector<std::string> dry = args;
+            dry.back() = "--dry-run";
+            dry.push_back("--changes");
+            ASSERT_EQ(test::RunOrvoconf(dry).code, kExitOk);
+            EXPECT_FALSE(fs::exists(file + ".console"));
+        }
         Outcome r = test::RunOrvoconf(args);
         ASSERT_EQ(r.code, kExitOk) << r.err;
         ASSERT_TRUE(fs::exists(file + ".console"));
@@ -182,6 +189,11 @@ TEST_F(SendChangesCli, AnotherConsoleIsRefusedUntilItIsAccepted)
         EXPECT_EQ(Writes(), writes) << "nothing was written";
         EXPECT_EQ(Slurp(file), saved);
         EXPECT_EQ(console->Config().priceAssignment[2].selfPrice, 2049);
+        if (changes) {
+            const Outcome dry = test::RunOrvoconf({"send", file, "--changes", "--dry-run", "--port", port});
+            EXPECT_EQ(dry.code, kExitUsage) << "a dry run names the other console too";
+            EXPECT_NE(dry.err.find("another console answered"), std::string::npos) << dry.err;
+        }
 
         args.push_back("--accept-console");
         r = test::RunOrvoconf(args);

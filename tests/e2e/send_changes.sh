@@ -43,7 +43,7 @@ err="$("$orvoconf" send "$work/sys.ocf" --changes --yes --pause-ms 0 --port "$de
 [ "$(writes "$work/send.trace")" = "15 05/3 04 0A " ] || fail "frames written: $(writes "$work/send.trace")"
 grep -q '^Sent hose assignment, pump 3\.$' <<<"$err" || fail "the hose item was not named: $err"
 grep -q '^Sent price assignment\.$' <<<"$err" || fail "the price item was not named: $err"
-"$orvoconf" dump "$work/sys.ocf" | grep -q '"needsSync": 0' || fail "needsSync not cleared"
+grep -q '"needsSync": 0' <<<"$("$orvoconf" dump "$work/sys.ocf")" || fail "needsSync not cleared"
 
 # Nothing left to send: nothing written, status 0.
 "$orvoconf" send "$work/sys.ocf" --changes --yes --pause-ms 0 --port "$device" --trace "$work/again.trace" \

@@ -23,7 +23,8 @@ start() {  # arguments for orvo-sim; sets device
   stty -F "$device" raw -echo
 }
 
-"$sim" --help | grep -q -- "--faults" || fail "--help does not describe --faults"
+# Read whole first: grep -q stops reading early, and a writer killed by SIGPIPE fails the pipe.
+grep -q -- "--faults" <<<"$("$sim" --help)" || fail "--help does not describe --faults"
 if "$sim" --faults "0A:explode" 2>/dev/null; then fail "a bad fault rule was accepted"; fi
 
 # The command line: a bad one is refused with status 2 and one message before anything starts.

@@ -47,7 +47,8 @@ no_violations
   || fail "north's console does not hold its file: $(config_diff "$work/north.ocf" "$work/saved/5550101.ocf")"
 [ -z "$(config_diff "$work/south.ocf" "$work/saved/5550102.ocf")" ] \
   || fail "south's console changed: $(config_diff "$work/south.ocf" "$work/saved/5550102.ocf")"
-"$orvoconf" dump "$work/saved/5550102.ocf" | grep -q '"systemName": "South"' || fail "the saved file lost its station"
+grep -q '"systemName": "South"' <<<"$("$orvoconf" dump "$work/saved/5550102.ocf")" \
+  || fail "the saved file lost its station"
 
 # Usage: --station needs --modem, a number is given once.
 status=0

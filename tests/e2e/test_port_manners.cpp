@@ -256,14 +256,14 @@ TEST_F(PortManners, ALiveLockFileKeepsThePortClosedAndAStaleOneDoesNot)
     EXPECT_TRUE(
         Has(refused.err, "The port is in use by another program: " + who + " holds " + LockFile().string()))
         << refused.err;
-    const Ran doctor = Orvoconf({"doctor", "--port", device, "--listen-ms", "20", "--timeout-ms", "1000"});
+    const Ran doctor = Orvoconf({"doctor", device, "--listen-ms", "20", "--timeout-ms", "1000"});
     EXPECT_EQ(doctor.status, 1) << doctor.out;
     EXPECT_TRUE(Has(doctor.out, "problem  holders: " + device + " is locked by " + who)) << doctor.out;
     EXPECT_TRUE(fs::exists(LockFile()));  // another program's lock is never taken away
 
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
-    const Ran stale = Orvoconf({"doctor", "--port", device, "--listen-ms", "20", "--timeout-ms", "1000"});
+    const Ran stale = Orvoconf({"doctor", device, "--listen-ms", "20", "--timeout-ms", "1000"});
     EXPECT_EQ(stale.status, 0) << stale.out;
     EXPECT_TRUE(Has(stale.out, "ok       holders: nobody else holds " + device + " (the lock file " +
                                    LockFile().string() + " is stale"))
@@ -340,7 +340,7 @@ TEST_F(PortManners, ARemedyForAClosedDeviceIsSafe)
             ASSERT_EQ(::chown(device.c_str(), 0, c.group), 0);
         }
         ASSERT_EQ(::chmod(device.c_str(), c.mode), 0);
-        const Ran doctor = Orvoconf({"doctor", "--port", device});
+        const Ran doctor = Orvoconf({"doctor", device});
         EXPECT_EQ(doctor.status, 1) << doctor.out;
         EXPECT_TRUE(Has(doctor.out, "problem  permission: " + c.detail)) << doctor.out;
         EXPECT_TRUE(Has(doctor.out, c.remedy)) << doctor.out;

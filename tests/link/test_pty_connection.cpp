@@ -190,6 +190,26 @@ TEST_F(PtyTest, CloseGivesTheDeviceItsOwnSettingsBack)
     EXPECT_EQ(dev->Open(pty.SlavePath()), EBUSY);
 }
 
+// While open the line drops DTR on its last close (a killed program's modem hangs up); the
+// device's own setting comes back on Close.
+TEST_F(PtyTest, AnOpenPortHangsUpOnItsLastClose)
+{
+    const int slave = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios t{};
+    ASSERT_EQ(::tcgetattr(slave, &t), 0);
+    t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &t), 0);
+    auto conn = Link();
+    ASSERT_EQ(conn->Open(), ConnectionError::kNoError);
+    ASSERT_EQ(::tcgetattr(slave, &t), 0);
+    EXPECT_NE(t.c_cflag & HUPCL, 0u);
+    ASSERT_EQ(conn->Close(), ConnectionError::kNoError);
+    ASSERT_EQ(::tcgetattr(slave, &t), 0);
+    EXPECT_EQ(t.c_cflag & HUPCL, 0u);
+    ::close(slave);
+}
+
 TEST_F(PtyTest, PseudoTerminalNoLineErrorsAndPurges)
 {
     auto conn = Link(100);

@@ -174,8 +174,12 @@ void TestTraceAndTestConnection::traceWindowStaysUsableBesideTheSystemEditDialog
     ProtocolTraceHub::Instance().StartConnection("COM1");
     TraceEvent wide;
     wide.kind = TraceKind::kNote;
-    wide.text = std::string(400, 'x');
-    trace.Append(wide);
+    for (std::size_t i = 0; i < 40; ++i) {
+        wide.text = i % 2 == 0 ? std::string(300 + i, 'x') : std::string("short");
+        trace.Append(wide);
+        QTest::qWait(2);
+    }
+    QTest::qWait(100);
     int saves = 0;
     const QString path = QDir::tempPath() + QStringLiteral("/orvo-trace-beside-test.txt");
     trace.SetSavePathProvider([&saves, path] {

@@ -152,6 +152,13 @@ private slots:
         QTest::keyClick(table, Qt::Key_Return);
         QCOMPARE(opened, path);
         QVERIFY(dialog.isVisible());
+        // Only the keyboard's row, nothing selected: Enter opens that one.
+        opened.clear();
+        table->clearSelection();
+        table->setCurrentIndex(table->model()->index(0, 0));
+        table->selectionModel()->clearSelection();
+        QTest::keyClick(table, Qt::Key_Enter);
+        QCOMPARE(opened, path);
     }
 };
 
