@@ -261,7 +261,12 @@ void ReadGeneral(LineReader& in, COrvoConfigureDoc& doc)
                 location.append("\r\n");
                 location.append(part);
             }
-            const std::size_t first = location.find_first_not_of(" \t\r\n\v\f");
+            std::size_t first = location.find_first_not_of(" \t\r\n\v\f");
+            // Blanks before a first line "^" stay: without them the next save would write the
+            // section's end mark there and shift every later line into other fields.
+            const bool endMark = first != std::string::npos && location[first] == '^' &&
+                                 (first + 1 == location.size() || location[first + 1] == '\r');
+            if (endMark) first = location.find_first_not_of("\r\n");
             doc.m_strLocation = first == std::string::npos ? std::string() : location.substr(first);
             break;
         }

@@ -165,6 +165,24 @@ TEST(SystemFile, LocationLinesAndLongTexts)
     EXPECT_EQ(lines[4], "^");
 }
 
+// The reader drops the blanks before a location; a first line " ^" must not become the end mark,
+// or the next save ends the section there and every later line of it shifts into other fields.
+TEST(SystemFile, ALocationThatTrimsToTheEndMarkSurvivesEverySave)
+{
+    for (const std::string location : {" ^", " ^\r\nSpringfield", "\t^\r\nx", "  ^x"}) {
+        SCOPED_TRACE(location);
+        COrvoConfigureDoc doc = MakeFullSystem(2);
+        doc.m_strLocation = location;
+        const COrvoConfigureDoc once = Read(WriteSystemFile(doc));
+        const COrvoConfigureDoc twice = Read(WriteSystemFile(once));
+        EXPECT_EQ(twice.m_strLocation, once.m_strLocation);
+        EXPECT_EQ(twice.m_strTelephone, doc.m_strTelephone);
+        EXPECT_EQ(twice.m_strLastSync, doc.m_strLastSync);
+        EXPECT_EQ(twice.m_bDirectConnection, doc.m_bDirectConnection);
+        EXPECT_EQ(twice.m_config.pumpMaker, 2);
+    }
+}
+
 TEST(SystemFile, LineEndsOfEveryKindReadTheSame)
 {
     const COrvoConfigureDoc doc = MakeFullSystem(4);
