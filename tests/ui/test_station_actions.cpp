@@ -2,6 +2,7 @@
 // console link against a simulated console, and Open into the system editor.
 #include "support/scripted_messages.h"
 #include "support/temp_folder.h"
+#include "support_modal.h"
 #include "support_stations.h"
 #include "support_ui.h"
 
@@ -17,6 +18,7 @@
 #include "ui/orvo_configure_app.h"
 #include "ui/orvo_configure_view.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -126,6 +128,45 @@ private slots:
         QCOMPARE(compareSummary, QString::fromLatin1(kNoDifferencesText));
         QVERIFY(!app.Link()->IsConnected());
         QCOMPARE(QString::fromStdString(view.Doc().m_strSystemName), QString("Depot 9"));
+    }
+
+    // The windows opened from the station list are real modal windows over it: each is the
+    // window the keyboard works in while it is up, and once it closes the list is again, not
+    // the main window the list blocks (a key there would go nowhere).
+    void windowsOpenedFromTheListTakeTheKeyboard()
+    {
+        Rig rig;
+        QVERIFY(rig.Start("Depot 4", "depot-4.ocf"));
+        COrvoConfigureView& view = rig.app.Frame()->View();
+        rig.app.Frame()->show();
+        QVERIFY(QTest::qWaitForWindowActive(rig.app.Frame()));
+
+        // The window that has the keyboard once the window system has settled.
+        const auto active = [](QWidget* expected) {
+            (void)QTest::qWaitFor([expected] { return QApplication::activeWindow() == expected; }, 2000);
+            QWidget* window = QApplication::activeWindow();
+            return window != nullptr ? window->objectName() : QStringLiteral("none");
+        };
+        test::ModalWatcher watcher;
+        QString editorActive, listActive, listAfterOpen;
+        watcher.Then([&](QDialog* list) {
+            [&] { QVERIFY(test::WaitForStationScan(*list)); }();
+            listActive = active(list);
+            test::SelectByName(*test::StationTable(*list), {"Depot 4"});
+            list->findChild<QPushButton*>("openStationButton")->click();
+            listAfterOpen = active(list);
+            list->reject();
+        });
+        watcher.Then([&](QDialog* editor) {
+            editorActive = active(editor);
+            editor->reject();
+        });
+        view.findChild<QPushButton*>("stationsButton")->click();
+
+        QCOMPARE(watcher.Pending(), 0);
+        QCOMPARE(listActive, QString("stationsDlg"));
+        QCOMPARE(editorActive, QString("systemEditDialog"));
+        QCOMPARE(listAfterOpen, QString("stationsDlg"));
     }
 
     // The console was changed at the station: Send Changes shows the price differences and,
