@@ -111,6 +111,9 @@ MessageAnswer QtMessages::ShowHere(const Message& message)
     if (!message.detail.empty()) box.setInformativeText(shown(message.detail));
     box.setDefaultButton(DefaultButton(message.defaultAnswer.value_or(SafestAnswer(message.buttons))));
     const int button = box.exec();
+    // The keyboard goes back to the window the box was asked from; left to the window system,
+    // it may land on a window beneath that this one blocks, and the keys go nowhere.
+    if (parent != nullptr && parent->isVisible()) parent->window()->activateWindow();
     return AnswerOf(button, message.buttons);
 }
 

@@ -211,6 +211,8 @@ void ShowConnectionFailure(QWidget* parent, const std::string& detail, const Doc
     // Escape closes the box, as OK does (the Details button would not let it).
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();
+    // The keyboard back in the window the box came over, not one beneath it that it blocks.
+    if (owner != nullptr && owner->isVisible()) owner->window()->activateWindow();
 }
 
 }  // namespace orvo::ui
