@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -149,7 +150,10 @@ private slots:
         };
         test::ModalWatcher watcher;
         QString editorActive, listActive, listAfterOpen;
+        QWidget* editorParent = nullptr;
+        QDialog* shownList = nullptr;
         watcher.Then([&](QDialog* list) {
+            shownList = list;
             [&] { QVERIFY(test::WaitForStationScan(*list)); }();
             listActive = active(list);
             test::SelectByName(*test::StationTable(*list), {"Depot 4"});
@@ -158,6 +162,7 @@ private slots:
             list->reject();
         });
         watcher.Then([&](QDialog* editor) {
+            editorParent = editor->parentWidget();
             editorActive = active(editor);
             editor->reject();
         });
@@ -167,6 +172,49 @@ private slots:
         QCOMPARE(listActive, QString("stationsDlg"));
         QCOMPARE(editorActive, QString("systemEditDialog"));
         QCOMPARE(listAfterOpen, QString("stationsDlg"));
+        // The list is gone by now: its address is compared, nothing of it is read.
+        QVERIFY2(editorParent == shownList, "the system editor is not over the station list");
+    }
+
+    // What a Retrieve from the list opens belongs to the list: About Orvo too comes over the
+    // window it was asked from, not as a window of its own that the window system places
+    // anywhere (over the main window the list blocks).
+    void retrieveFromTheListOpensItsWindowsOverTheList()
+    {
+        Rig rig;
+        QVERIFY(rig.Start("Depot 3", "depot-3.ocf"));
+        COrvoConfigureView& view = rig.app.Frame()->View();
+        rig.app.Frame()->show();
+        QVERIFY(QTest::qWaitForWindowActive(rig.app.Frame()));
+
+        test::ModalWatcher watcher;
+        QDialog* shownList = nullptr;
+        QStringList seen;
+        QMap<QString, QWidget*> parents;
+        const auto record = [&](QDialog* dialog) {
+            seen << dialog->objectName();
+            parents[dialog->objectName()] = dialog->parentWidget();
+        };
+        watcher.Then([&](QDialog* list) {
+            shownList = list;
+            [&] { QVERIFY(test::WaitForStationScan(*list)); }();
+            test::SelectByName(*test::StationTable(*list), {"Depot 3"});
+            list->findChild<QPushButton*>("retrieveStationsButton")->click();
+            list->reject();
+        });
+        watcher.Then(record);  // connecting
+        watcher.Then([&](QDialog* about) {
+            record(about);
+            about->accept();
+        });
+        watcher.Then(record);  // retrieving
+        watcher.Then(record);  // disconnecting
+        view.findChild<QPushButton*>("stationsButton")->click();
+
+        QCOMPARE(watcher.Pending(), 0);
+        QVERIFY2(seen.contains("aboutOrvoDialog"), qPrintable(seen.join(',')));
+        for (const QString& name : seen)
+            QVERIFY2(parents[name] == shownList, qPrintable(name + " is not over the station list"));
     }
 
     // The console was changed at the station: Send Changes shows the price differences and,
