@@ -1,6 +1,7 @@
 #include "ui/test_connection_dlg.h"
 
 #include "link/port_map.h"
+#include "operation/qt_messages.h"
 #include "settings/port_map_store.h"
 
 #include <QApplication>
@@ -211,8 +212,7 @@ void ShowConnectionFailure(QWidget* parent, const std::string& detail, const Doc
     // Escape closes the box, as OK does (the Details button would not let it).
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();
-    // The keyboard back in the window the box came over, not one beneath it that it blocks.
-    if (owner != nullptr && owner->isVisible()) owner->window()->activateWindow();
+    ReturnKeyboard(owner);
 }
 
 }  // namespace orvo::ui

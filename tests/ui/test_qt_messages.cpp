@@ -215,6 +215,37 @@ private slots:
         QCOMPARE(activeAfter, QString("campaign"));
     }
 
+    // A box over a progress window that goes on afterwards (a worker asked it) leaves the
+    // keyboard with the progress window and its Cancel, not with the window it blocks.
+    void keyboardStaysWithTheProgressGoingOn()
+    {
+        QWidget owner;
+        QtMessages messages(&owner);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+        QDialog work(&owner);
+        work.setWindowModality(Qt::WindowModal);
+        CCommunicatingDlg progress(&owner);
+        QWidget* activeAfter = nullptr;
+        ModalWatcher watcher;
+        watcher.Then([&](QDialog*) {
+            const auto run = progress.Prepare();
+            QTimer::singleShot(0, &progress, [&, run] {
+                (void)QTest::qWaitForWindowActive(&progress);
+                messages.Information("Orvo configuration retrieved successfully!");
+                (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == &progress; }, 2000);
+                activeAfter = QApplication::activeWindow();
+                progress.Finish(run, kWorkerSucceeded);
+            });
+            progress.exec();
+            work.accept();
+        });
+        watcher.Then([](QDialog*) {});
+        watcher.Then([&](QDialog* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click(); });
+        work.exec();
+        QVERIFY2(activeAfter == &progress, "the keyboard left the progress window");
+    }
+
     // A box asked for while a progress window is up goes to the window the user works in.
     void boxDuringProgressBelongsToTheWorkWindow()
     {
