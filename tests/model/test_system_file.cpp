@@ -142,10 +142,10 @@ TEST(SystemFile, LocationLinesAndLongTexts)
         {"leading empty lines", "\r\n\r\n12 Main Street", "12 Main Street"},
         {"empty line inside", "a\r\n\r\nb", "a\r\n\r\nb"},
         {"300 characters", std::string(300, 'x'), std::string(300, 'x')},
-        // What a file's " ^" line reads as: written with its blank again, or it would end the
-        // section and the lines after it would be lost.
-        {"a first line like the section's end", "^\r\nSpringfield", "^\r\nSpringfield"},
-        {"only that line", "^", "^"},
+        // A first line like the section's end is written with a blank before it, or it would end
+        // the section and the lines after it would be lost; the reader keeps that blank.
+        {"a first line like the section's end", "^\r\nSpringfield", " ^\r\nSpringfield"},
+        {"only that line", "^", " ^"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
