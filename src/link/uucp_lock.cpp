@@ -158,7 +158,8 @@ UucpLockHolder FindUucpLock(const std::string& devicePath, const std::string& fo
     if (pid == 0 || pid == static_cast<int>(::getpid())) return holder;
     holder.pid = pid;
     holder.file = file;
-    holder.live = Alive(pid) && HoldsDevice(pid, devicePath);
+    holder.running = Alive(pid);
+    holder.live = holder.running && HoldsDevice(pid, devicePath);
     if (holder.live) holder.program = ProgramOf(pid);
     return holder;
 }
@@ -184,7 +185,7 @@ int UucpLock::Acquire(const std::string& devicePath, const std::string& folder)
             if (pid == static_cast<int>(::getpid())) return 0;  // another device of ours holds it
             if (pid != 0 && Alive(pid)) {
                 if (HoldsDevice(pid, devicePath)) {
-                    m_holder = {pid, true, ProgramOf(pid), file};
+                    m_holder = {pid, true, true, ProgramOf(pid), file};
                     return EBUSY;
                 }
                 // Its owner lives but has let the device go: the file is left to it.

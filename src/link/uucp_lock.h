@@ -21,8 +21,9 @@ void SetUucpLockFolder(const std::string& folder);
 std::string UucpLockName(const std::string& devicePath);
 
 struct UucpLockHolder {
-    int pid = 0;        // 0: no lock file (or one that names no pid)
-    bool live = false;  // its process is still there and has the device open (or may not be looked at)
+    int pid = 0;           // 0: no lock file (or one that names no pid)
+    bool live = false;     // its process is still there and has the device open (or may not be looked at)
+    bool running = false;  // its process is still there
     std::string program;
     std::string file;  // the lock file's path
 };

@@ -245,9 +245,17 @@ TEST_F(PortManners, AKilledRetrieveLeavesThePortToTheNextUser)
 TEST_F(PortManners, ALiveLockFileKeepsThePortClosedAndAStaleOneDoesNot)
 {
     StartSim();
-    // A terminal program of its own name, alive for as long as the test needs it.
-    std::vector<std::string> sleeper = {"/bin/sleep", "60"};
+    // A terminal program of its own name that has the port open, for as long as the test needs it.
+    std::vector<std::string> sleeper = {"/bin/sh", "-c", "exec /bin/sleep 60 <>\"$0\"", device};
     const pid_t holder = Start(sleeper, {}, folder.path, "sleep", false);
+    const auto holding = [&] {
+        char target[256] = {};
+        const std::string fd0 = "/proc/" + std::to_string(holder) + "/fd/0";
+        return ::readlink(fd0.c_str(), target, sizeof target - 1) > 0 && device == target &&
+               Has(Slurp("/proc/" + std::to_string(holder) + "/comm"), "sleep");
+    };
+    for (int i = 0; i < 2000 && !holding(); ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(holding()) << "the stand-in terminal program did not open " << device;
     WriteLock(holder);
     const std::string who = "sleep (pid " + std::to_string(holder) + ")";
 
@@ -258,7 +266,11 @@ TEST_F(PortManners, ALiveLockFileKeepsThePortClosedAndAStaleOneDoesNot)
         << refused.err;
     const Ran doctor = Orvoconf({"doctor", device, "--listen-ms", "20", "--timeout-ms", "1000"});
     EXPECT_EQ(doctor.status, 1) << doctor.out;
-    EXPECT_TRUE(Has(doctor.out, "problem  holders: " + device + " is locked by " + who)) << doctor.out;
+    // Where the doctor may look at the program's open files it names it as the holder; where not,
+    // by its lock file.
+    EXPECT_TRUE(Has(doctor.out, "problem  holders: " + device + " is locked by " + who) ||
+                Has(doctor.out, "problem  holders: " + device + " is held by " + who))
+        << doctor.out;
     EXPECT_TRUE(fs::exists(LockFile()));  // another program's lock is never taken away
 
     ::kill(holder, SIGKILL);
