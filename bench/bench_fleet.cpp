@@ -32,8 +32,11 @@ struct TempFolder {
     std::string path;
     TempFolder()
     {
-        char pattern[] = "/tmp/orvo-bench-fleet-XXXXXX";
-        const char* made = mkdtemp(pattern);
+        // TMPDIR chooses the file system: a memory one shows what the disk's syncs cost.
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                              "/orvo-bench-fleet-XXXXXX";
+        const char* made = mkdtemp(pattern.data());
         path = made != nullptr ? made : "";
     }
     ~TempFolder()
@@ -108,9 +111,10 @@ void RunFleet(benchmark::State& state, bool paced)
             links.push_back({"COM" + std::to_string(l + 1), false, consoles.back()->DevicePath(), {}});
         }
         auto store = CampaignStore::Create(folder.path + "/fleet.orvocampaign", "fleet",
-                                           DirectStations(folder.path, count, files), 1);
+                                           DirectStations(folder.path, count, true), 1);
         RunnerOptions options;
         options.timings.updatePause = 0ms;  // --pause-ms 0
+        // Without files, the system files are read but neither saved nor copied to history.
         options.updateSystemFiles = files;
         options.keepHistory = files;
         // As `campaign run` does: one line per state change.
@@ -165,6 +169,9 @@ BENCHMARK(BM_FleetUnpaced)
     ->Args({1000, 16, 1})
     ->Args({10000, 1, 1})
     ->Args({10000, 16, 1})
+    // Without the system files: the journal's own commits alone.
+    ->Args({10000, 1, 0})
+    ->Args({10000, 16, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

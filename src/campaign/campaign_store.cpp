@@ -84,7 +84,17 @@ public:
     {
         if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) Fail();
     }
-    ~Statement() { sqlite3_finalize(m_statement); }
+    // One the store keeps prepared: made ready for its next use instead of finalised.
+    Statement(sqlite3* db, sqlite3_stmt* kept) : m_db(db), m_statement(kept), m_kept(true) {}
+    ~Statement()
+    {
+        if (m_kept) {
+            sqlite3_reset(m_statement);
+            sqlite3_clear_bindings(m_statement);
+        } else {
+            sqlite3_finalize(m_statement);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -122,6 +132,7 @@ private:
     [[noreturn]] void Fail() const { throw CampaignStoreError(sqlite3_errmsg(m_db)); }
     sqlite3* m_db;
     sqlite3_stmt* m_statement = nullptr;
+    bool m_kept = false;
 };
 
 std::string Join(const std::vector<std::string>& lines)
@@ -242,14 +253,12 @@ void WritePlannedCells(sqlite3* db, std::int64_t stationId, const PlannedPrice& 
 }
 
 // The planned cells of these stations' prices, in one pass; stationId 0: of every station.
-void ReadPlannedCells(sqlite3* db, std::vector<StationRecord*> stations, std::int64_t stationId)
+constexpr const char* kHasTable = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?";
+
+// The planned cells the query (station_id, product, kind) gives, onto the stations' prices.
+void AddPlannedCells(Statement& query, const std::vector<StationRecord*>& stations)
 {
-    if (!HasTable(db, "planned_cell")) return;
     std::map<std::pair<std::int64_t, int>, std::array<bool, kPriceKinds>> cells;
-    Statement query(db, stationId == 0
-                            ? "SELECT station_id, product, kind FROM planned_cell"
-                            : "SELECT station_id, product, kind FROM planned_cell WHERE station_id = ?");
-    if (stationId != 0) query.Bind(1, stationId);
     while (query.Step()) {
         const auto kind = static_cast<std::size_t>(query.Int(2));
         if (kind < kPriceKinds) cells[{query.Int(0), static_cast<int>(query.Int(1))}][kind] = true;
@@ -262,13 +271,11 @@ void ReadPlannedCells(sqlite3* db, std::vector<StationRecord*> stations, std::in
     }
 }
 
-void WriteCells(sqlite3* db, std::int64_t attemptId, const std::vector<CellAttempt>& cells)
+void ReadPlannedCells(sqlite3* db, const std::vector<StationRecord*>& stations)
 {
-    for (const CellAttempt& cell : cells) {
-        Statement add(db, "INSERT OR REPLACE INTO attempt_cell VALUES (?, ?, ?, ?, ?, ?, ?)");
-        add.Bind(1, attemptId).Bind(2, cell.product).Bind(3, cell.kind).Bind(4, cell.productName);
-        add.Bind(5, cell.file).Bind(6, cell.console).Bind(7, cell.planned).Step();
-    }
+    if (!HasTable(db, "planned_cell")) return;
+    Statement query(db, "SELECT station_id, product, kind FROM planned_cell");
+    AddPlannedCells(query, stations);
 }
 
 // Every attempt's cells in one pass (attempts in any order).
@@ -344,7 +351,26 @@ CampaignStore::CampaignStore(sqlite3* db, bool readOnly) : m_db(db)
     }
 }
 
-CampaignStore::~CampaignStore() { sqlite3_close(m_db); }
+CampaignStore::~CampaignStore()
+{
+    for (const auto& [sql, statement] : m_kept) sqlite3_finalize(statement);
+    sqlite3_close(m_db);
+}
+
+sqlite3_stmt* CampaignStore::Kept(const std::string& sql) const
+{
+    auto found = m_kept.find(sql);
+    if (found == m_kept.end()) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_finalize(statement);
+            throw CampaignStoreError(sqlite3_errmsg(m_db));
+        }
+        found = m_kept.emplace(sql, statement).first;
+    }
+    return found->second;
+}
 
 void CampaignStore::Exec(const std::string& sql) const
 {
@@ -536,7 +562,7 @@ std::vector<StationRecord> CampaignStore::Stations() const
     }
     std::vector<StationRecord*> all;
     for (StationRecord& s : stations) all.push_back(&s);
-    ReadPlannedCells(m_db, std::move(all), 0);
+    ReadPlannedCells(m_db, all);
     return stations;
 }
 
@@ -548,14 +574,19 @@ std::optional<StationRecord> CampaignStore::Station(std::int64_t stationId) cons
 
 std::optional<StationRecord> CampaignStore::ReadStation(std::int64_t stationId) const
 {
-    Statement query(m_db, (std::string(kStationColumns) + " WHERE id = ?").c_str());
+    Statement query(m_db, Kept(std::string(kStationColumns) + " WHERE id = ?"));
     query.Bind(1, stationId);
     if (!query.Step()) return std::nullopt;
     StationRecord station = StationFrom(query);
-    Statement prices(m_db, (std::string(kPriceColumns) + " WHERE station_id = ? ORDER BY product").c_str());
+    Statement prices(m_db, Kept(std::string(kPriceColumns) + " WHERE station_id = ? ORDER BY product"));
     prices.Bind(1, stationId);
     while (prices.Step()) station.planned.push_back(PriceFrom(prices));
-    ReadPlannedCells(m_db, {&station}, stationId);
+    Statement table(m_db, Kept(kHasTable));
+    if (table.Bind(1, std::string("planned_cell")).Step()) {
+        Statement cells(m_db, Kept("SELECT station_id, product, kind FROM planned_cell WHERE station_id = ?"));
+        cells.Bind(1, stationId);
+        AddPlannedCells(cells, {&station});
+    }
     return station;
 }
 
@@ -615,9 +646,10 @@ std::int64_t CampaignStore::BeginAttempt(std::int64_t stationId, const std::stri
     std::lock_guard lock(m_mutex);
     std::int64_t id = 0;
     Transaction([&] {
-        Statement station(m_db, "UPDATE station SET state = 'running', link = ? WHERE id = ?");
+        Statement station(m_db, Kept("UPDATE station SET state = 'running', link = ? WHERE id = ?"));
         station.Bind(1, link).Bind(2, stationId).Step();
-        Statement attempt(m_db, "INSERT INTO attempt (station_id, started, link, is_check) VALUES (?, ?, ?, ?)");
+        Statement attempt(m_db,
+                          Kept("INSERT INTO attempt (station_id, started, link, is_check) VALUES (?, ?, ?, ?)"));
         attempt.Bind(1, stationId).Bind(2, nowMs).Bind(3, link).Bind(4, check ? 1 : 0).Step();
         id = sqlite3_last_insert_rowid(m_db);
         // Read in the same hold of the lock: the observer never waits for another link's commit.
@@ -632,17 +664,26 @@ void CampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId, c
     std::lock_guard lock(m_mutex);
     Transaction([&] {
         Statement attempt(
-            m_db, "UPDATE attempt SET ended = ?, result = ?, differences_sent = ?, verification = ? WHERE id = ?");
+            m_db,
+            Kept("UPDATE attempt SET ended = ?, result = ?, differences_sent = ?, verification = ? WHERE id = ?"));
         attempt.Bind(1, nowMs).Bind(2, end.result).Bind(3, Join(end.differencesSent)).Bind(4, end.verification);
         attempt.Bind(5, attemptId).Step();
         if (!end.cells.empty()) {
-            Exec(kCellSchema);
-            WriteCells(m_db, attemptId, end.cells);
+            bool made = false;
+            {
+                Statement table(m_db, Kept(kHasTable));
+                made = table.Bind(1, std::string("attempt_cell")).Step();
+            }
+            if (!made) Exec(kCellSchema);
+            for (const CellAttempt& cell : end.cells) {
+                Statement add(m_db, Kept("INSERT OR REPLACE INTO attempt_cell VALUES (?, ?, ?, ?, ?, ?, ?)"));
+                add.Bind(1, attemptId).Bind(2, cell.product).Bind(3, cell.kind).Bind(4, cell.productName);
+                add.Bind(5, cell.file).Bind(6, cell.console).Bind(7, cell.planned).Step();
+            }
         }
         Statement station(
-            m_db,
-            "UPDATE station SET state = ?, reason = ?, attempts = attempts + ?, next_at = ?, "
-            "verified_at = CASE WHEN ? > 0 THEN ? ELSE verified_at END, check_first = 0 WHERE id = ?");
+            m_db, Kept("UPDATE station SET state = ?, reason = ?, attempts = attempts + ?, next_at = ?, "
+                       "verified_at = CASE WHEN ? > 0 THEN ? ELSE verified_at END, check_first = 0 WHERE id = ?"));
         station.Bind(1, std::string(StationStateName(end.state))).Bind(2, end.reason).Bind(3, end.counts ? 1 : 0);
         station.Bind(4, end.nextAtMs)
             .Bind(5, end.verifiedAtMs)

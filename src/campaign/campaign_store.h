@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace orvo::campaign {
 
@@ -84,9 +86,13 @@ private:
     void Exec(const std::string& sql) const;
     void Transaction(const std::function<void()>& body) const;
     std::optional<StationRecord> ReadStation(std::int64_t stationId) const;  // the lock held
+    // The statements every state change runs, prepared once: they are run with the lock held,
+    // which every link waits for. The lock held.
+    sqlite3_stmt* Kept(const std::string& sql) const;
 
     mutable std::mutex m_mutex;
     sqlite3* m_db;
+    mutable std::map<std::string, sqlite3_stmt*> m_kept;
 };
 
 }  // namespace orvo::campaign

@@ -135,6 +135,57 @@ TEST(Journal, AStationsAttemptsAreFoundThroughAnIndexAlsoInOlderFiles)
     EXPECT_EQ(store->Stations().size(), 4u);
 }
 
+// The statements of a state change are prepared once and kept: in a file made before the cell
+// tables, the first attempt with cells makes its table, and the next ones, the station read
+// with each change and the attempts read afterwards all see it.
+TEST(Journal, StateChangesInAnOlderFileWithoutCellTablesKeepEveryCell)
+{
+    TempFolder folder;
+    const std::string path = folder.path + "/j.orvocampaign";
+    CampaignStore::Create(path, "j", MixedStations(), 1);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    for (const char* table : {"planned_cell", "attempt_cell"}) {
+        ASSERT_EQ(sqlite3_exec(db, (std::string("DROP TABLE ") + table).c_str(), nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    sqlite3_close(db);
+
+    auto store = CampaignStore::Open(path);
+    const std::vector<StationRecord> stations = store->Stations();
+    ASSERT_EQ(stations.size(), 4u);
+    std::map<std::int64_t, std::vector<CellAttempt>> written;
+    for (int round = 0; round < 2; ++round) {
+        for (const StationRecord& s : stations) {
+            SCOPED_TRACE(s.systemName + " round " + std::to_string(round));
+            StationRecord changed;
+            const std::int64_t attempt = store->BeginAttempt(s.id, "COM1", false, 10, &changed);
+            EXPECT_EQ(changed.StateText(), "running on COM1");
+            EXPECT_EQ(changed.planned, s.planned);
+            AttemptEnd end;
+            end.state = round == 0 ? StationState::kRetry : StationState::kDone;
+            end.result = round == 0 ? "retry: BUSY" : "done";
+            for (const PlannedPrice& price : s.planned) {
+                end.cells.push_back({price.product, price.productName, 0, price.before[0],
+                                     static_cast<std::uint16_t>(price.before[0] + round), price.after[0]});
+            }
+            store->EndAttempt(attempt, s.id, end, 20, &changed);
+            EXPECT_EQ(changed.state, end.state);
+            EXPECT_EQ(changed.planned, s.planned);
+            written[attempt] = end.cells;
+        }
+    }
+    std::size_t seen = 0;
+    for (const StationRecord& s : stations) {
+        for (const AttemptRecord& a : store->Attempts(s.id)) {
+            SCOPED_TRACE(a.id);
+            EXPECT_EQ(a.cells, written[a.id]);
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, written.size());
+}
+
 TEST(CampaignRunner, TheObserverGetsTheOneStationThatChangedAsTheFileHoldsIt)
 {
     TempFolder folder;
