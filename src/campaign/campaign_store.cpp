@@ -1,4 +1,5 @@
 #include "campaign/campaign_store.h"
+#include "campaign/journal_lines.h"
 
 #include <sqlite3.h>
 
@@ -135,21 +136,6 @@ private:
     bool m_kept = false;
 };
 
-std::string Join(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
-    return text;
-}
-
-std::vector<std::string> Split(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 StationRecord StationFrom(const Statement& query)
 {
     StationRecord s;
@@ -190,7 +176,7 @@ AttemptRecord AttemptFrom(const Statement& query)
     a.link = query.Text(4);
     a.check = query.Int(5) != 0;
     a.result = query.Text(6);
-    a.differencesSent = Split(query.Text(7));
+    a.differencesSent = SplitLines(query.Text(7));
     a.verification = query.Text(8);
     return a;
 }
@@ -666,7 +652,10 @@ void CampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId, c
         Statement attempt(
             m_db,
             Kept("UPDATE attempt SET ended = ?, result = ?, differences_sent = ?, verification = ? WHERE id = ?"));
-        attempt.Bind(1, nowMs).Bind(2, end.result).Bind(3, Join(end.differencesSent)).Bind(4, end.verification);
+        attempt.Bind(1, nowMs)
+            .Bind(2, end.result)
+            .Bind(3, JoinLines(end.differencesSent))
+            .Bind(4, end.verification);
         attempt.Bind(5, attemptId).Step();
         if (!end.cells.empty()) {
             bool made = false;

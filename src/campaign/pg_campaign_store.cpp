@@ -1,4 +1,5 @@
 #include "campaign/pg_campaign_store.h"
+#include "campaign/journal_lines.h"
 
 #include <iterator>
 #include <map>
@@ -96,21 +97,6 @@ PlannedPrice PriceFrom(const PgRows& rows, int row, int first)
         price.after[static_cast<std::size_t>(kind)] = static_cast<std::uint16_t>(rows.Int(row, first + 5 + kind));
     }
     return price;
-}
-
-std::string Join(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
-    return text;
-}
-
-std::vector<std::string> Split(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 // BEGIN ... COMMIT, rolled back when the body throws (unless the server is gone anyway).
@@ -319,7 +305,7 @@ std::vector<AttemptRecord> ReadAttempts(PgConnection& db, const std::string& whe
         a.link = rows.Text(row, 4);
         a.check = rows.Text(row, 5) == "t";
         a.result = rows.Text(row, 6);
-        a.differencesSent = Split(rows.Text(row, 7));
+        a.differencesSent = SplitLines(rows.Text(row, 7));
         a.verification = rows.Text(row, 8);
         index[a.id] = attempts.size();
         attempts.push_back(std::move(a));
@@ -552,10 +538,10 @@ void PgCampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId,
                 throw SupersededClaim("station " + Number(stationId) +
                                       " was taken over by another run; this run's result was not recorded");
             }
-            m_db->Exec(
-                std::string("UPDATE attempt SET ended = ") + kNow +
-                    ", result = $1, differences_sent = $2, verification = $3 WHERE id = $4 AND fence = $5",
-                {end.result, Join(end.differencesSent), end.verification, Number(attemptId), Number(claim.fence)});
+            m_db->Exec(std::string("UPDATE attempt SET ended = ") + kNow +
+                           ", result = $1, differences_sent = $2, verification = $3 WHERE id = $4 AND fence = $5",
+                       {end.result, JoinLines(end.differencesSent), end.verification, Number(attemptId),
+                        Number(claim.fence)});
             for (const CellAttempt& cell : end.cells) {
                 m_db->Exec("INSERT INTO attempt_cell VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT DO NOTHING",
                            {Number(attemptId), Number(cell.product), Number(cell.kind), cell.productName,

@@ -12,6 +12,7 @@
 #include "cli/campaign_database.h"
 #include "cli/campaign_settings.h"
 #include "cli/campaign_window.h"
+#include "cli/cancel_on_signal.h"
 #include "cli/command.h"
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
@@ -192,35 +193,6 @@ int StatusCode(const std::vector<StationRecord>& stations)
     }
     return kExitOk;
 }
-
-// Ctrl+C or SIGTERM during a run cancels it: the running stations finish and sign off.
-class CancelOnSignal {
-public:
-    explicit CancelOnSignal(CampaignRunner& runner)
-        : m_thread([this, &runner] {
-              for (int signal = m_signals.Next(); signal != SIGUSR2; signal = m_signals.Next()) {
-                  int none = 0;
-                  m_signal.compare_exchange_strong(none, signal);
-                  runner.Cancel();
-              }
-          })
-    {
-    }
-    // The first signal that came, 0 for none.
-    int Signal() const { return m_signal.load(); }
-    ~CancelOnSignal()
-    {
-        pthread_kill(m_thread.native_handle(), SIGUSR2);
-        m_thread.join();
-    }
-    CancelOnSignal(const CancelOnSignal&) = delete;
-    CancelOnSignal& operator=(const CancelOnSignal&) = delete;
-
-private:
-    std::atomic<int> m_signal{0};
-    WaitedSignals m_signals;  // blocked before the thread starts, restored after it ends
-    std::thread m_thread;
-};
 
 class CampaignCommand : public Command {
 public:
@@ -567,7 +539,7 @@ private:
         RunSummary summary;
         int signal = 0;
         {
-            CancelOnSignal cancel(runner);
+            CancelOnSignal cancel([&runner] { runner.Cancel(); });
             summary = runner.Run();
             signal = cancel.Signal();
         }

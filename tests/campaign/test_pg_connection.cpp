@@ -9,20 +9,11 @@
 namespace orvo::campaign {
 namespace {
 
-orvo::test::PgServer& Server()
-{
-    static orvo::test::PgServer server;
-    return server;
-}
-
-#define NEED_SERVER()                                                        \
-    do {                                                                     \
-        if (!Server().Skipped().empty()) GTEST_SKIP() << Server().Skipped(); \
-    } while (false)
+orvo::test::PgServer& Server() { return orvo::test::SharedPgServer(); }
 
 TEST(PgConnection, ValuesTravelAsParameters)
 {
-    NEED_SERVER();
+    ORVO_NEED_PG_SERVER();
     PgConnection db(Server().Uri());
     db.Exec("CREATE TABLE IF NOT EXISTS t (id BIGINT PRIMARY KEY, name TEXT)");
     const std::string hostile = "x'); DROP TABLE t; --";
@@ -37,7 +28,7 @@ TEST(PgConnection, ValuesTravelAsParameters)
 
 TEST(PgConnection, RefusedStatementIsNotALostServer)
 {
-    NEED_SERVER();
+    ORVO_NEED_PG_SERVER();
     PgConnection db(Server().Uri());
     try {
         db.Exec("SELECT * FROM no_such_table");

@@ -21,16 +21,7 @@ using namespace std::chrono_literals;
 using test::StationDoc;
 using test::TempFolder;
 
-orvo::test::PgServer& Server()
-{
-    static orvo::test::PgServer server;
-    return server;
-}
-
-#define NEED_SERVER()                                                        \
-    do {                                                                     \
-        if (!Server().Skipped().empty()) GTEST_SKIP() << Server().Skipped(); \
-    } while (false)
+orvo::test::PgServer& Server() { return orvo::test::SharedPgServer(); }
 
 constexpr std::uint8_t kPriceCode = item_code::kPriceAssignment;
 
@@ -86,14 +77,14 @@ struct SharedFleet : ::testing::Test {
 
 TEST_F(SharedFleet, TwoMachinesWorkEveryStationOnce)
 {
-    NEED_SERVER();
+    ORVO_NEED_PG_SERVER();
     AddStations(12);
-    PgCampaignStore::Create(Server().Uri(), "two machines", stations);
+    PgCampaignStore::Create(Server().Uri(), "machines together", stations);
     RunSummary summaries[2];
     std::vector<std::thread> machines;
     for (int m = 0; m < 2; ++m) {
         machines.emplace_back([&, m] {
-            auto store = PgCampaignStore::Open(Server().Uri(), "two machines");
+            auto store = PgCampaignStore::Open(Server().Uri(), "machines together");
             CampaignRunner runner(*store, Ports("machine " + std::to_string(m), 2), Options());
             summaries[m] = runner.Run();
         });
@@ -104,7 +95,7 @@ TEST_F(SharedFleet, TwoMachinesWorkEveryStationOnce)
         EXPECT_TRUE(summary.trouble.empty()) << summary.trouble;
         EXPECT_EQ(summary.done, 12) << "each machine's summary counts the whole campaign";
     }
-    auto store = PgCampaignStore::Open(Server().Uri(), "two machines");
+    auto store = PgCampaignStore::Open(Server().Uri(), "machines together");
     for (const StationRecord& station : store->Stations()) {
         EXPECT_EQ(station.state, StationState::kDone) << station.systemName;
         EXPECT_EQ(consoleOf.at(station.path)->Engine().WritesStored(kPriceCode), 1) << station.systemName;
@@ -114,12 +105,12 @@ TEST_F(SharedFleet, TwoMachinesWorkEveryStationOnce)
 
 TEST_F(SharedFleet, AStationOfAMachineThatStoppedIsTakenOverAfterItsLease)
 {
-    NEED_SERVER();
+    ORVO_NEED_PG_SERVER();
     AddStations(1);
-    PgCampaignStore::Create(Server().Uri(), "takeover", stations);
+    PgCampaignStore::Create(Server().Uri(), "machine takeover", stations);
 
     // The first machine claims the station and then hangs in its call, renewing nothing.
-    auto hung = PgCampaignStore::Open(Server().Uri(), "takeover");
+    auto hung = PgCampaignStore::Open(Server().Uri(), "machine takeover");
     hung->SetLease(200);
     std::mutex mutex;
     std::condition_variable wake;
@@ -144,7 +135,7 @@ TEST_F(SharedFleet, AStationOfAMachineThatStoppedIsTakenOverAfterItsLease)
     }
 
     // The second machine waits out the lease, takes the station and sends its prices.
-    auto other = PgCampaignStore::Open(Server().Uri(), "takeover");
+    auto other = PgCampaignStore::Open(Server().Uri(), "machine takeover");
     CampaignRunner runner(*other, Ports("other", 1), Options());
     const RunSummary summary = runner.Run();
     EXPECT_EQ(summary.done, 1) << summary.trouble;

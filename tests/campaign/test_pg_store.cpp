@@ -13,16 +13,7 @@
 namespace orvo::campaign {
 namespace {
 
-orvo::test::PgServer& Server()
-{
-    static orvo::test::PgServer server;
-    return server;
-}
-
-#define NEED_SERVER()                                                        \
-    do {                                                                     \
-        if (!Server().Skipped().empty()) GTEST_SKIP() << Server().Skipped(); \
-    } while (false)
+orvo::test::PgServer& Server() { return orvo::test::SharedPgServer(); }
 
 std::vector<NewStation> SomeStations(int count, bool direct = false)
 {
@@ -57,7 +48,7 @@ AttemptEnd Done()
 
 TEST(PgStore, StationsAndPlansReadBack)
 {
-    NEED_SERVER();
+    ORVO_NEED_PG_SERVER();
     std::vector<NewStation> stations = SomeStations(3);
     stations[1].systemName = "Caf\xc3\xa9 Nord";  // names are stored as UTF-8
     stations[1].planned.push_back(stations[0].planned[0]);
@@ -81,7 +72,7 @@ TEST(PgStore, StationsAndPlansReadBack)
 
 TEST(PgStore, KeepsThePlannedCellsEachAttemptsCellsAndTheSchedule)
 {
-    NEED_SERVER();
+    ORVO_NEED_PG_SERVER();
     std::vector<NewStation> stations = SomeStations(2);
     // Self as the file holds it, planned all the same: the console may hold another.
     stations[0].planned[0].after = stations[0].planned[0].before;
@@ -116,7 +107,7 @@ TEST(PgStore, KeepsThePlannedCellsEachAttemptsCellsAndTheSchedule)
 
 TEST(PgStore, RefusesADuplicateNameAndANewerSchema)
 {
-    NEED_SERVER();
+    ORVO_NEED_PG_SERVER();
     PgCampaignStore::Create(Server().Uri(), "twice", SomeStations(1));
     EXPECT_THROW(PgCampaignStore::Create(Server().Uri(), "twice", SomeStations(1)), CampaignStoreError);
     EXPECT_THROW(PgCampaignStore::Open(Server().Uri(), "nobody made this"), CampaignStoreError);
@@ -135,7 +126,7 @@ TEST(PgStore, RefusesADuplicateNameAndANewerSchema)
 
 TEST(PgStore, ManyRunsClaimEveryStationOnce)
 {
-    NEED_SERVER();
+    ORVO_NEED_PG_SERVER();
     constexpr int kStations = 60;
     PgCampaignStore::Create(Server().Uri(), "many runs", SomeStations(kStations));
     std::mutex mutex;
@@ -166,7 +157,7 @@ TEST(PgStore, ManyRunsClaimEveryStationOnce)
 
 TEST(PgStore, AStationHeldOrFinishedElsewhereIsTaken)
 {
-    NEED_SERVER();
+    ORVO_NEED_PG_SERVER();
     PgCampaignStore::Create(Server().Uri(), "held", SomeStations(1));
     auto first = PgCampaignStore::Open(Server().Uri(), "held");
     auto second = PgCampaignStore::Open(Server().Uri(), "held");
@@ -180,7 +171,7 @@ TEST(PgStore, AStationHeldOrFinishedElsewhereIsTaken)
 
 TEST(PgStore, AnExpiredLeaseIsTakenOverAndTheOldRunCannotWrite)
 {
-    NEED_SERVER();
+    ORVO_NEED_PG_SERVER();
     PgCampaignStore::Create(Server().Uri(), "takeover", SomeStations(1));
     auto first = PgCampaignStore::Open(Server().Uri(), "takeover");
     auto second = PgCampaignStore::Open(Server().Uri(), "takeover");
@@ -217,7 +208,7 @@ TEST(PgStore, AnExpiredLeaseIsTakenOverAndTheOldRunCannotWrite)
 
 TEST(PgStore, RetriesWaitForTheirTimeAndAWithdrawnAttemptLeavesNoTrace)
 {
-    NEED_SERVER();
+    ORVO_NEED_PG_SERVER();
     PgCampaignStore::Create(Server().Uri(), "retry", SomeStations(1));
     auto store = PgCampaignStore::Open(Server().Uri(), "retry");
     auto claim = store->ClaimNext(false, "modem 0");
@@ -241,7 +232,7 @@ TEST(PgStore, RetriesWaitForTheirTimeAndAWithdrawnAttemptLeavesNoTrace)
 
 TEST(PgStore, AnEndWrittenAgainAfterALostReplyIsTakenOnce)
 {
-    NEED_SERVER();
+    ORVO_NEED_PG_SERVER();
     PgCampaignStore::Create(Server().Uri(), "again", SomeStations(1));
     auto store = PgCampaignStore::Open(Server().Uri(), "again");
     const std::int64_t id = store->Stations()[0].id;
@@ -256,7 +247,7 @@ TEST(PgStore, AnEndWrittenAgainAfterALostReplyIsTakenOnce)
 
 TEST(PgStore, ALostServerIsSaidAndTheRunGoesOnWhenItIsBack)
 {
-    NEED_SERVER();
+    ORVO_NEED_PG_SERVER();
     PgCampaignStore::Create(Server().Uri(), "lost", SomeStations(2));
     auto store = PgCampaignStore::Open(Server().Uri(), "lost");
     const auto claim = store->ClaimNext(false, "modem 0");

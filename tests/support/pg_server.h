@@ -146,4 +146,18 @@ private:
     bool m_running = false;
 };
 
+// The one server of a test program, started at its first use.
+inline PgServer& SharedPgServer()
+{
+    static PgServer server;
+    return server;
+}
+
 }  // namespace orvo::test
+
+// Ends a test that needs the server, with the reason, when there is none.
+#define ORVO_NEED_PG_SERVER()                                       \
+    do {                                                            \
+        if (!orvo::test::SharedPgServer().Skipped().empty())        \
+            GTEST_SKIP() << orvo::test::SharedPgServer().Skipped(); \
+    } while (false)
