@@ -105,4 +105,22 @@ std::string RedactConninfo(const std::string& conninfo)
     return text;
 }
 
+bool ConninfoHasPassword(const std::string& conninfo)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+    if (options == nullptr) {
+        PQfreemem(error);
+        // Not a connection string libpq reads; judged by its text.
+        return RedactConninfo(conninfo) != conninfo;
+    }
+    bool found = false;
+    for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
+        if (std::string(option->keyword) == "password" && option->val != nullptr && *option->val != '\0')
+            found = true;
+    }
+    PQconninfoFree(options);
+    return found;
+}
+
 }  // namespace orvo::campaign

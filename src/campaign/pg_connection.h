@@ -71,5 +71,7 @@ private:
 
 // A connection string with any password in it replaced, for messages.
 std::string RedactConninfo(const std::string& conninfo);
+// Whether the connection string carries a password of its own.
+bool ConninfoHasPassword(const std::string& conninfo);
 
 }  // namespace orvo::campaign
