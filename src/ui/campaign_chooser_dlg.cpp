@@ -48,15 +48,16 @@ CCampaignChooserDlg::CCampaignChooserDlg(std::string conninfo, QWidget* parent)
 void CCampaignChooserDlg::List()
 {
     // The label has a mnemonic: an & of the connection string shows as itself.
-    const QString shown =
-        QString::fromStdString(campaign::RedactConninfo(m_conninfo)).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    const QString shown = QString::fromStdString(campaign::RedactConninfo(m_conninfo))
+                              .replace(QLatin1Char('&'), QStringLiteral("&&"));
     std::vector<std::string> names;
     try {
         names = campaign::PgCampaignStore::List(m_conninfo);
     } catch (const std::exception& error) {
         m_where->setText(QStringLiteral("The campaign database %1 cannot be read: %2")
-                             .arg(shown, QString::fromStdString(error.what()).trimmed().replace(
-                                             QLatin1Char('&'), QStringLiteral("&&"))));
+                             .arg(shown, QString::fromStdString(error.what())
+                                             .trimmed()
+                                             .replace(QLatin1Char('&'), QStringLiteral("&&"))));
         UpdateButtons();
         return;
     }

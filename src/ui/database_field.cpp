@@ -8,8 +8,9 @@ CDatabaseField::CDatabaseField(QWidget* parent) : QLineEdit(parent)
 {
     setObjectName(QStringLiteral("campaignDatabaseEdit"));
     setPlaceholderText(QStringLiteral("empty: a campaign file; postgresql://user@host:port/dbname"));
-    setToolTip(QStringLiteral("A PostgreSQL database that several machines share; the password belongs in "
-                              "~/.pgpass or PGPASSWORD"));
+    setToolTip(
+        QStringLiteral("A PostgreSQL database that several machines share; the password belongs in "
+                       "~/.pgpass or PGPASSWORD"));
     setAccessibleName(QStringLiteral("Campaign database"));
 }
 

@@ -260,7 +260,8 @@ private slots:
             QVERIFY(PgCampaignStore::Create(database, name, {{absolute, "Depot 5", "", true, {price}}}));
         {
             auto settings = SettingsScope().Open();
-            SaveProgramSettings(*settings, {0, m_consoleOf.at(absolute)->DevicePath(), m_dir->path().toStdString()});
+            SaveProgramSettings(*settings,
+                                {0, m_consoleOf.at(absolute)->DevicePath(), m_dir->path().toStdString()});
             SaveCampaignDatabase(*settings, database);
         }
         test::ScriptedMessages messages;
@@ -323,7 +324,8 @@ private slots:
         QCOMPARE(seen.count("campaignDlg"), 1);
         QCOMPARE(stateBeforeStart, QString("pending"));
         QCOMPARE(state, QString("done"));
-        for (const Message& message : messages.Shown()) QVERIFY2(message.icon != MessageIcon::kError, message.text.c_str());
+        for (const Message& message : messages.Shown())
+            QVERIFY2(message.icon != MessageIcon::kError, message.text.c_str());
         QCOMPARE(PricesOf(m_consoleOf.at(absolute)->Config(), 1), kNewPrices);
         QCOMPARE(PgCampaignStore::Open(database, "autumn")->Stations().at(0).state, StationState::kDone);
         QCOMPARE(PgCampaignStore::Open(database, "winter")->Stations().at(0).state, StationState::kPending);
