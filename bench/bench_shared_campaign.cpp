@@ -70,7 +70,8 @@ std::vector<NewStation> Stations(const std::string& folder)
         doc.m_config = config;
         doc.OnSaveDocument(path);
         const auto self = static_cast<std::uint16_t>(1000 + i);
-        stations.push_back({path, doc.m_strSystemName, "", true, {{1, "", PricesOf(config, 1), {self, 2099, 2199}}}});
+        stations.push_back(
+            {path, doc.m_strSystemName, "", true, {{1, "", PricesOf(config, 1), {self, 2099, 2199}}}});
     }
     return stations;
 }
@@ -79,8 +80,8 @@ std::vector<NewStation> Stations(const std::string& folder)
 // limits stay out of it; its output is thrown away.
 pid_t StartRun(const std::string& settings, const std::vector<std::string>& args)
 {
-    std::vector<std::string> env{"XDG_CONFIG_HOME=" + settings, "HOME=" + settings,
-                                 "PATH=/usr/bin:/bin", "QT_QPA_PLATFORM=offscreen"};
+    std::vector<std::string> env{"XDG_CONFIG_HOME=" + settings, "HOME=" + settings, "PATH=/usr/bin:/bin",
+                                 "QT_QPA_PLATFORM=offscreen"};
     std::vector<char*> envp;
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);

@@ -65,6 +65,17 @@ PgConnection::~PgConnection() { PQfinish(m_conn); }
 
 bool PgConnection::Healthy() const { return PQstatus(m_conn) == CONNECTION_OK; }
 
+int PgConnection::TakeNotifications(const std::string& channel, const std::string& payload)
+{
+    if (PQconsumeInput(m_conn) == 0) return 0;
+    int count = 0;
+    while (PGnotify* notice = PQnotifies(m_conn)) {
+        if (channel == notice->relname && payload == notice->extra) ++count;
+        PQfreemem(notice);
+    }
+    return count;
+}
+
 bool PgConnection::Reconnect()
 {
     PQreset(m_conn);
