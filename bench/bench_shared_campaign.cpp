@@ -194,7 +194,7 @@ void BM_SharedCampaignDatabase(benchmark::State& state)
 {
     test::PgServer server;
     if (!server.Skipped().empty()) {
-        state.SkipWithError(server.Skipped().c_str());
+        state.SkipWithError(("no PostgreSQL server: " + server.Skipped()).c_str());
         return;
     }
     for (auto _ : state) {

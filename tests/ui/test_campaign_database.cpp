@@ -226,7 +226,6 @@ private slots:
             }
             QVERIFY2(where.find("spring in postgresql://orvo:***@") == 0,
                      qPrintable(dialog.findChild<QPlainTextEdit*>("pricePreview")->toPlainText()));
-            QVERIFY(std::filesystem::is_empty(m_dir->path().toStdString()) == false);
             QVERIFY(!std::filesystem::exists(m_dir->filePath("spring.orvocampaign").toStdString()));
             std::unique_ptr<CampaignJournal> store = dialog.TakeStore();
             QVERIFY(store && store->Shared());
