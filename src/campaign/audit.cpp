@@ -105,7 +105,11 @@ AuditRunner::AuditRunner(std::vector<std::string> files, std::vector<CampaignLin
 
 std::time_t AuditRunner::Now() const { return m_options.clock ? m_options.clock() : std::time(nullptr); }
 
-void AuditRunner::Cancel() { m_cancelled = true; }
+void AuditRunner::Cancel()
+{
+    m_cancelled = true;
+    m_cancelLogIn.Cancel();
+}
 
 AuditReport AuditRunner::Run()
 {
@@ -209,10 +213,18 @@ void AuditRunner::Audit(AuditStationResult& station, const CampaignLink& link) c
 
     SessionOptions session;
     session.timings = m_options.timings;
+    session.cancel = &m_cancelLogIn;
     // The log-in puts the console's pump maker into the record it is given; the file's own is
     // what the console is compared with.
     COrvoConfigureDoc login = system;
     if (LogIn(login, *connected.connection, session) != 0) {
+        if (m_cancelLogIn.Cancelled()) {
+            // Nothing was said to the console yet: a sign-off would wait as long again.
+            connected.connection->Close();
+            station.status = AuditStatus::kCancelled;
+            station.reason = "cancelled while the console was being called";
+            return;
+        }
         EndConnection(login.m_config, std::move(connected.connection), session);
         station.status = AuditStatus::kUnreachable;
         station.reason = kNoAnswer;

@@ -94,7 +94,8 @@ public:
 
     // Blocks until every station is audited or the audit is cancelled.
     AuditReport Run();
-    // From any thread: running stations finish and sign off; the rest are not started.
+    // From any thread: the rest are not started; a station being read finishes and signs off,
+    // one still waiting for its console to answer the log-in is left at once (cancelled).
     void Cancel();
 
 private:
@@ -110,6 +111,7 @@ private:
     std::vector<AuditStationResult> m_stations;
     std::vector<bool> m_taken;
     std::atomic<bool> m_cancelled{false};
+    mutable CancelToken m_cancelLogIn;  // ends a log-in still waiting for its console
 };
 
 }  // namespace orvo::campaign

@@ -409,7 +409,11 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
         end.cells = sent.cells;
     }
     lease.Stop();
-    if (!EndAttemptSurely(attempt, station.id, end, ChangedRecord(changed))) return Turn::kTaken;
+    // A retry waits its time from the end of this attempt as the journal records it.
+    const std::int64_t endedMs = Now();
+    if (end.state == StationState::kRetry && end.result.rfind("retry: ", 0) == 0)
+        end.nextAtMs = std::max(end.nextAtMs, endedMs + m_options.retryWait.count());
+    if (!EndAttemptSurely(attempt, station.id, end, endedMs, ChangedRecord(changed))) return Turn::kTaken;
     station.state = end.state;
     station.nextAtMs = end.nextAtMs;
     station.reason = end.reason;
@@ -420,13 +424,13 @@ CampaignRunner::Turn CampaignRunner::Process(StationRecord& station, const Campa
 }
 
 bool CampaignRunner::EndAttemptSurely(std::int64_t attempt, std::int64_t stationId, const AttemptEnd& end,
-                                      StationRecord* changed)
+                                      std::int64_t endedMs, StationRecord* changed)
 {
     // The exchange is over: its result is written once the journal is back, and only under the
     // claim it was made with.
     for (;;) {
         try {
-            m_store.EndAttempt(attempt, stationId, end, Now(), changed);
+            m_store.EndAttempt(attempt, stationId, end, endedMs, changed);
             return true;
         } catch (const DatabaseLost&) {
             if (!Reconnect()) throw;

@@ -104,7 +104,7 @@ private:
     bool Reconnect();
     // Ends the attempt, through a lost journal too; false when another run took the station.
     bool EndAttemptSurely(std::int64_t attempt, std::int64_t stationId, const AttemptEnd& end,
-                          StationRecord* changed);
+                          std::int64_t endedMs, StationRecord* changed);
     AttemptEnd RetryOrFail(const StationRecord& station, const std::string& reason, bool retry) const;
     // Empty, or why the system file could not take the new prices.
     std::string UpdateSystemFile(const StationRecord& station) const;

@@ -3,7 +3,19 @@
 #include "model/console_config.h"
 #include "protocol/console_commands.h"
 
+#include <mutex>
+
 namespace orvo::campaign {
+
+namespace {
+// mktime and localtime_r read the time zone into the C library's shared state; the audit's and
+// the runner's workers convert at once, so one at a time.
+std::mutex& ZoneMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+}  // namespace
 
 std::optional<std::time_t> ConsoleMoment(const ConsoleConfig& clock)
 {
@@ -21,7 +33,11 @@ std::optional<std::time_t> ConsoleMoment(const ConsoleConfig& clock)
     local.tm_min = clock.minute;
     local.tm_sec = clock.second;
     local.tm_isdst = -1;
-    const std::time_t moment = std::mktime(&local);
+    std::time_t moment = 0;
+    {
+        std::lock_guard lock(ZoneMutex());
+        moment = std::mktime(&local);
+    }
     if (moment == static_cast<std::time_t>(-1)) return std::nullopt;
     return moment;
 }
@@ -52,7 +68,12 @@ ClockSetting SetConsoleClock(Connection& connection, const std::function<std::ti
     setting.offsetBefore = ReadClockOffset(connection, now);
     const std::time_t machine = now();
     std::tm local{};
-    if (localtime_r(&machine, &local) == nullptr || local.tm_year < 100 || local.tm_year > 199) {
+    bool converted = false;
+    {
+        std::lock_guard lock(ZoneMutex());
+        converted = localtime_r(&machine, &local) != nullptr;
+    }
+    if (!converted || local.tm_year < 100 || local.tm_year > 199) {
         setting.problem = "the console keeps years 2000 to 2099";
         return setting;
     }

@@ -76,7 +76,9 @@ public:
         static const ExitTable table = {
             {kExitOk, "every console holds what its file says"},
             {kExitFailure, "some console differs (whatever became of the others)"},
-            {kExitUsage, "none differs, but some station could not be audited (or Ctrl+C); usage"},
+            {kExitUsage, "none differs, but some station could not be audited; usage"},
+            {kExitInterrupted, "interrupted (Ctrl+C); the report is written, stations not read cancelled"},
+            {kExitTerminated, "ended by SIGTERM; the same"},
         };
         return table;
     }
@@ -157,9 +159,11 @@ public:
 
         AuditRunner runner(std::move(files), std::move(links), options);
         AuditReport report;
+        int signal = 0;
         {
             CancelOnSignal cancel([&runner] { runner.Cancel(); });
             report = runner.Run();
+            signal = cancel.Signal();
         }
 
         const std::string text = format == AuditOutput::kCsv    ? AuditCsv(report)
@@ -178,7 +182,11 @@ public:
             io.out.flush();
             if (!io.out) return kExitUsage;
         }
-        if (report.cancelled) io.err << "orvoconf audit: cancelled; the stations not reached are marked so\n";
+        // The report of what was read is written all the same.
+        if (signal != 0 && report.cancelled) {
+            io.err << "orvoconf audit: the stations not audited are marked cancelled\nInterrupted.\n";
+            return 128 + signal;
+        }
         if (report.Differing() > 0) return kExitFailure;
         return report.NotAudited() > 0 ? kExitUsage : kExitOk;
     }

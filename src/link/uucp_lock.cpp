@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -46,6 +47,38 @@ int ReadPid(const std::string& file)
 }
 
 bool Alive(int pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// Whether the process has the device open, as far as we may look: a process of another user
+// keeps its secrets, and so keeps the port. A pseudo-terminal's number comes back for the next
+// one made, so a live process whose lock names a device it no longer has open (its line was
+// freed and the number taken again) does not hold that port; nor does a reused pid.
+bool HoldsDevice(int pid, const std::string& devicePath)
+{
+    std::string device = devicePath;
+    if (char* real = ::realpath(devicePath.c_str(), nullptr)) {
+        device = real;
+        std::free(real);
+    }
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* folder = ::opendir(fds.c_str());
+    if (folder == nullptr) return true;
+    bool holds = false;
+    bool looked = false;
+    while (dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] == '.') continue;
+        char target[4096];
+        const ssize_t n = ::readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+        if (n < 0) continue;
+        looked = true;
+        if (std::string_view(target, static_cast<std::size_t>(n)) == device) {
+            holds = true;
+            break;
+        }
+    }
+    ::closedir(folder);
+    // A folder we may list but whose links we may not read tells nothing.
+    return holds || !looked;
+}
 
 std::string ProgramOf(int pid)
 {
@@ -125,7 +158,8 @@ UucpLockHolder FindUucpLock(const std::string& devicePath, const std::string& fo
     if (pid == 0 || pid == static_cast<int>(::getpid())) return holder;
     holder.pid = pid;
     holder.file = file;
-    holder.live = Alive(pid);
+    holder.running = Alive(pid);
+    holder.live = holder.running && HoldsDevice(pid, devicePath);
     if (holder.live) holder.program = ProgramOf(pid);
     return holder;
 }
@@ -150,8 +184,12 @@ int UucpLock::Acquire(const std::string& devicePath, const std::string& folder)
             const int pid = ReadPid(file);
             if (pid == static_cast<int>(::getpid())) return 0;  // another device of ours holds it
             if (pid != 0 && Alive(pid)) {
-                m_holder = {pid, true, ProgramOf(pid), file};
-                return EBUSY;
+                if (HoldsDevice(pid, devicePath)) {
+                    m_holder = {pid, true, true, ProgramOf(pid), file};
+                    return EBUSY;
+                }
+                // Its owner lives but has let the device go: the file is left to it.
+                return 0;
             }
             // Stale: its process is gone.
             if (!writable) return 0;

@@ -1,7 +1,9 @@
 #pragma once
 // The lock files terminal programs and dial-out tools leave beside a serial port they use:
 // LCK..ttyS0 in the lock folder, holding the owner's pid as ten characters and a newline. A
-// live one means the port is taken; one whose process is gone is stale and does not count.
+// live one means the port is taken; one whose process is gone is stale and does not count, and
+// one whose process lives but no longer has the device open (a pseudo-terminal's number taken
+// again, a pid used again) is left alone and does not count either.
 
 #include <string>
 
@@ -19,8 +21,9 @@ void SetUucpLockFolder(const std::string& folder);
 std::string UucpLockName(const std::string& devicePath);
 
 struct UucpLockHolder {
-    int pid = 0;        // 0: no lock file (or one that names no pid)
-    bool live = false;  // its process is still there
+    int pid = 0;           // 0: no lock file (or one that names no pid)
+    bool live = false;     // its process is still there and has the device open (or may not be looked at)
+    bool running = false;  // its process is still there
     std::string program;
     std::string file;  // the lock file's path
 };

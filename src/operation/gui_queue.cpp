@@ -16,16 +16,16 @@ void GuiQueue::Post(std::function<void()> work)
 
 void GuiQueue::Drain()
 {
-    for (;;) {
-        std::function<void()> work;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_work.empty()) return;
-            work = std::move(m_work.front());
-            m_work.pop_front();
-        }
-        work();
+    // One item per posted call: the GUI thread then runs what several queues were given in the
+    // order it was given (a link's "online" before the dialog's result posted after it).
+    std::function<void()> work;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_work.empty()) return;
+        work = std::move(m_work.front());
+        m_work.pop_front();
     }
+    work();
 }
 
 }  // namespace orvo

@@ -17,7 +17,8 @@ public:
     // Lives on the thread that creates it (the GUI thread).
     explicit GuiQueue(QObject* parent = nullptr) : QObject(parent) {}
 
-    // Any thread: runs `work` on the GUI thread soon, in the order posted.
+    // Any thread: runs `work` on the GUI thread soon, in the order posted, also among the work
+    // posted to other queues.
     void Post(std::function<void()> work);
 
 private:

@@ -243,7 +243,8 @@ private:
         if (lockFile.pid != 0) {
             Add(Check("holders", CheckStatus::kOk,
                       "nobody else holds " + path + " (the lock file " + lockFile.file + " is stale: pid " +
-                          std::to_string(lockFile.pid) + " is gone)"));
+                          std::to_string(lockFile.pid) +
+                          (lockFile.running ? " has let the port go)" : " is gone)")));
         } else {
             Add(Check("holders", CheckStatus::kOk, "nobody else holds " + path));
         }

@@ -68,17 +68,42 @@ csv="$work/audit.csv"
 rows="$(tail -n +2 "$csv" | tr -d '\r' | sort)"
 [ "$(wc -l <<<"$rows")" -eq 6 ] || fail "not one row per station and difference: $rows"
 row() { grep "^$1,$work/fleet/$2.ocf," <<<"$rows" || fail "no row for $2: $rows"; }
-row "Station 1" s1 | grep -q ',same,,ORV 4.12,SIM-5550101,,[-0-9]*,,,,$' || fail "s1: $(row "Station 1" s1)"
-row "Station 2" s2 | grep -q ',different,,ORV 4.12,SIM-5550102,,[-0-9]*,"Prices, product 1",Self,1.999,2.049$' \
+grep -q ',same,,ORV 4.12,SIM-5550101,,[-0-9]*,,,,$' <<<"$(row "Station 1" s1)" || fail "s1: $(row "Station 1" s1)"
+grep -q ',different,,ORV 4.12,SIM-5550102,,[-0-9]*,"Prices, product 1",Self,1.999,2.049$' <<<"$(row "Station 2" s2)" \
   || fail "s2: $(row "Station 2" s2)"
-row "'=HYPERLINK(1)" s3 | grep -q ',same,' || fail "s3 (formula guard): $rows"
-row "Station 4" s4 | grep -q ',same,' || fail "s4: $(row "Station 4" s4)"
-row "Station 5" s5 | grep -q ',different,,ORV 4.12,SIM-5550105,,[-0-9]*,"Prices, product 2",Full,2.099,2.149$' \
+grep -q ',same,' <<<"$(row "'=HYPERLINK(1)" s3)" || fail "s3 (formula guard): $rows"
+grep -q ',same,' <<<"$(row "Station 4" s4)" || fail "s4: $(row "Station 4" s4)"
+grep -q ',different,,ORV 4.12,SIM-5550105,,[-0-9]*,"Prices, product 2",Full,2.099,2.149$' <<<"$(row "Station 5" s5)" \
   || fail "s5: $(row "Station 5" s5)"
-row "Station 6" s6 | grep -q ',unreachable,NO ANSWER,,,,,,,,$' || fail "s6: $(row "Station 6" s6)"
+grep -q ',unreachable,NO ANSWER,,,,,,,,$' <<<"$(row "Station 6" s6)" || fail "s6: $(row "Station 6" s6)"
 # Each console read is kept in the history, as a retrieve keeps it.
 ls "$work"/fleet/s2.ocf.history/*-retrieved.ocf >/dev/null 2>&1 || fail "no history copy of s2's console"
 [ -z "$(config_diff "$work/consoles/s2.ocf" "$(ls "$work"/fleet/s2.ocf.history/*-retrieved.ocf | head -1)")" ] \
   || fail "the history copy is not what the console holds"
 [ ! -e "$work/fleet/s6.ocf.history" ] || fail "an unreachable station got a history copy"
+
+# Ctrl+C while a console is being called: the wait ends at once, the report is written with the
+# station cancelled, and the audit ends with 130.
+: >"$work/log"
+sim_start --modem --connect-delay 100 --station "555-0101=$work/consoles/s1.ocf"
+"$orvoconf" audit "$work/fleet/s1.ocf" --modem "$device" --output "$work/stopped.json" \
+  >"$work/stopped.out" 2>"$work/stopped.err" &
+auditor=$!
+second_pid=$auditor  # ended on exit should anything fail
+for _ in $(seq 1 100); do
+  grep -q 'modem > CONNECT' "$work/log" && break
+  sleep 0.1
+done
+grep -q 'modem > CONNECT' "$work/log" || fail "the audit did not call"
+kill -INT "$auditor"
+started=$(date +%s)
+status=0
+wait "$auditor" || status=$?
+second_pid=
+[ "$status" -eq 130 ] || fail "an interrupted audit ended with $status: $(cat "$work/stopped.err")"
+[ $(( $(date +%s) - started )) -le 5 ] || fail "the interrupted audit waited for the console"
+grep -qx 'Interrupted.' "$work/stopped.err" || fail "no Interrupted.: $(cat "$work/stopped.err")"
+grep -q '"status": "cancelled"' "$work/stopped.json" || fail "the report does not say cancelled: $(cat "$work/stopped.json")"
+sim_stop
+no_violations
 echo "audit end-to-end: ok"

@@ -72,7 +72,7 @@ for port in "$first" "$second"; do
   offset=$(( $(date -d "$console_date $console_time" +%s) - $(date +%s) ))
   [ "${offset#-}" -le 2 ] || fail "the console's clock is $offset s off"
 done
-"$orvoconf" campaign status "$work/spring" --json | grep -q '"result": "done; clock set (it was ' \
+grep -q '"result": "done; clock set (it was ' <<<"$("$orvoconf" campaign status "$work/spring" --json)" \
   || fail "the attempt does not record the clock: $("$orvoconf" campaign status "$work/spring" --json)"
 stop_sims
 cat "$work/one.log" "$work/two.log" >>"$work/log"

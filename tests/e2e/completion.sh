@@ -36,7 +36,7 @@ for verb in $verbs; do
   grep -qx -- "$verb" <<<"$offered" || fail "verb $verb does not complete"
 done
 for option in $("$orvoconf" --help | sed -n '/^Options/,/^$/p' | options_of); do
-  grep -qx -- "$option" <<<"$offered" || complete_words orvoconf - | grep -qx -- "$option" \
+  grep -qx -- "$option" <<<"$offered" || grep -qx -- "$option" <<<"$(complete_words orvoconf -)" \
     || fail "global option $option does not complete"
 done
 
@@ -54,14 +54,14 @@ done
 [ "$checked" -gt 0 ] || fail "no option was checked"
 
 # An option completes after the command it belongs to, and its value is what it names.
-complete_words orvoconf campaign run --a | grep -qx -- --attempts || fail "campaign run --attempts"
+grep -qx -- --attempts <<<"$(complete_words orvoconf campaign run --a)" || fail "campaign run --attempts"
 ! complete_words orvoconf campaign run -- | grep -qx -- --json || fail "campaign run offers status's --json"
 [ "$(complete_words orvoconf campaign '')" = "$(printf 'list\nnew\nreport\nrun\nstatus')" ] \
   || fail "campaign commands: $(complete_words orvoconf campaign '')"
 [ -z "$(complete_words orvoconf doctor --init '')" ] || fail "doctor --init offers words"
-complete_words orvoconf doctor --modem -- | grep -qx -- --timeout-ms || fail "doctor --modem is a flag"
+grep -qx -- --timeout-ms <<<"$(complete_words orvoconf doctor --modem --)" || fail "doctor --modem is a flag"
 [ "$(complete_words orvoconf audit --items '')" = "$(printf 'all\nprices')" ] \
   || fail "audit --items offers: $(complete_words orvoconf audit --items '')"
 touch "$work/empty/fleet.json"
-complete_words orvoconf campaign new --from-audit '' | grep -qx fleet.json || fail "campaign new --from-audit offers no file"
+grep -qx fleet.json <<<"$(complete_words orvoconf campaign new --from-audit '')" || fail "campaign new --from-audit offers no file"
 echo "PASS ($checked options of $(wc -w <<<"$verbs") verbs)"

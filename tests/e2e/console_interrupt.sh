@@ -39,7 +39,7 @@ interrupt() {  # signal status frames command...
   wait "$CLI_PID" || got=$?
   CLI_PID=
   [ "$got" -eq "$status" ] || fail "$1 ended with $got, not $status: $(cat "$work/cli.err")"
-  tail -1 "$work/cli.err" | grep -qx 'Interrupted.' || fail "no Interrupted.: $(cat "$work/cli.err")"
+  grep -qx 'Interrupted.' <<<"$(tail -1 "$work/cli.err")" || fail "no Interrupted.: $(cat "$work/cli.err")"
   [ "$(stty -g <"$device")" = "$before" ] || fail "$1 left the port in another state"
   cmp -s "$work/station.ocf" "$work/before.ocf" || fail "$1 changed the system file"
   grep -q 'rx < EndSession .*: 02 FF FF 00 00 02' "$work/log" || fail "$1 did not sign off"

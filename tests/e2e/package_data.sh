@@ -42,7 +42,7 @@ if command -v file >/dev/null; then
   for size in 16 22 24 32 48 64 128 256; do
     png="$built/icons/hicolor/${size}x$size/apps/orvo-configure.png"
     [ -f "$png" ] || fail "no $size px icon"
-    file "$png" | grep -q "PNG image data, $size x $size" || fail "$png: $(file -b "$png")"
+    grep -q "PNG image data, $size x $size" <<<"$(file "$png")" || fail "$png: $(file -b "$png")"
   done
 fi
 
@@ -68,7 +68,7 @@ if [ -f "$completion" ]; then
     || fail "COM names: $(complete_words orvoconf retrieve --port '')"
   [ "$(complete_words orvoconf send '')" = "$(printf 'north.ocf\nsouth.ocf')" ] \
     || fail "system files: $(complete_words orvoconf send '')"
-  complete_words orvoconf send --v | grep -qx -- --verify || fail "send options"
+  grep -qx -- --verify <<<"$(complete_words orvoconf send --v)" || fail "send options"
   [ "$(complete_words orvoconf password '')" = "$(printf -- 'attendant\nmanager')" ] \
     || fail "password: $(complete_words orvoconf password '')"
   [ "$(complete_words orvoconf password manager '')" = "-" ] \

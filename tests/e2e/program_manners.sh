@@ -36,7 +36,7 @@ for flag in --version --help; do
   if "$orvoconf" "$flag" >/dev/full 2>/dev/null; then fail "orvoconf $flag >/dev/full ended with 0"; fi
 done
 grep -q '^Exit status:' <<<"$("$orvoconf" ports --help)" || fail "orvoconf ports --help has no exit status"
-"$desktop" -h | grep -q -- '--demo' || fail "orvo-configure -h does not list --demo"
+grep -q -- '--demo' <<<"$("$desktop" -h)" || fail "orvo-configure -h does not list --demo"
 # Without a display a real start still fails, but the flags above did not need one.
 if "$desktop" >/dev/null 2>&1; then fail "orvo-configure started without a display"; fi
 echo PASS

@@ -76,7 +76,7 @@ modem a
 modem b
 "$orvoconf" campaign new two --db "$db" --prices "$work/p.csv" "$work"/st*.ocf >"$work/new.log" 2>&1 \
   || fail "campaign new: $(cat "$work/new.log")"
-"$orvoconf" campaign list --db "$db" | grep -qx two || fail "list does not name the campaign"
+grep -qx two <<<"$("$orvoconf" campaign list --db "$db")" || fail "list does not name the campaign"
 run two "$modem_a" --pause-ms 0
 first=$run_pid
 run two "$modem_b" --pause-ms 0

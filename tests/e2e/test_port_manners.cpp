@@ -245,9 +245,17 @@ TEST_F(PortManners, AKilledRetrieveLeavesThePortToTheNextUser)
 TEST_F(PortManners, ALiveLockFileKeepsThePortClosedAndAStaleOneDoesNot)
 {
     StartSim();
-    // A terminal program of its own name, alive for as long as the test needs it.
-    std::vector<std::string> sleeper = {"/bin/sleep", "60"};
+    // A terminal program of its own name that has the port open, for as long as the test needs it.
+    std::vector<std::string> sleeper = {"/bin/sh", "-c", "exec /bin/sleep 60 <>\"$0\"", device};
     const pid_t holder = Start(sleeper, {}, folder.path, "sleep", false);
+    const auto holding = [&] {
+        char target[256] = {};
+        const std::string fd0 = "/proc/" + std::to_string(holder) + "/fd/0";
+        return ::readlink(fd0.c_str(), target, sizeof target - 1) > 0 && device == target &&
+               Has(Slurp("/proc/" + std::to_string(holder) + "/comm"), "sleep");
+    };
+    for (int i = 0; i < 2000 && !holding(); ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(holding()) << "the stand-in terminal program did not open " << device;
     WriteLock(holder);
     const std::string who = "sleep (pid " + std::to_string(holder) + ")";
 

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -62,44 +64,84 @@ TEST_F(LockFolder, NamesFollowTheDeviceBelowDev)
 
 TEST_F(LockFolder, ALiveLockIsHonouredAndAStaleOneIsReplaced)
 {
-    // The parent of this test is alive, and it is not us.
-    const int live = static_cast<int>(::getppid());
+    // A port of our own, and a program that has it open as a terminal program would.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string device = ::ptsname(master);
+    const std::string name = UucpLockName(device);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+        (void)!::write(ready[1], fd >= 0 ? "y" : "n", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char opened = 0;
+    ASSERT_EQ(::read(ready[0], &opened, 1), 1);
+    ASSERT_EQ(opened, 'y');
+    // A process of ours that lives, but has not this port open.
+    const pid_t elsewhere = ::fork();
+    if (elsewhere == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    enum class Then { kRefused, kReplaced, kLeftAlone };
     struct Case {
         const char* name;
         std::string bytes;
-        bool refused;
+        Then then;
     };
-    int binary = live;
+    int binary = holder;
     const std::vector<Case> cases = {
-        {"ten characters of a live pid", Ten(live), true},
-        {"a live pid as a binary int", std::string(reinterpret_cast<const char*>(&binary), sizeof binary), true},
-        {"a pid that is gone", Ten(DeadPid()), false},
-        {"no pid at all", "garbage\n", false},
+        {"ten characters of a live pid that has it open", Ten(holder), Then::kRefused},
+        {"that pid as a binary int", std::string(reinterpret_cast<const char*>(&binary), sizeof binary),
+         Then::kRefused},
+        {"a pid that is gone", Ten(DeadPid()), Then::kReplaced},
+        {"no pid at all", "garbage\n", Then::kReplaced},
+        {"a live pid that has let the port go", Ten(static_cast<int>(elsewhere)), Then::kLeftAlone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Write("LCK..ttyS0", c.bytes);
+        Write(name, c.bytes);
         UucpLock lock;
-        const int result = lock.Acquire("/dev/ttyS0", folder.string());
-        if (c.refused) {
+        const int result = lock.Acquire(device, folder.string());
+        if (c.then == Then::kRefused) {
             EXPECT_EQ(result, EBUSY);
-            EXPECT_EQ(lock.holder().pid, live);
+            EXPECT_EQ(lock.holder().pid, holder);
             EXPECT_FALSE(lock.holder().program.empty());
             EXPECT_EQ(UucpLockText(lock.holder()),
                       "The port is in use by another program: " + lock.holder().program + " (pid " +
-                          std::to_string(live) + ") holds " + (folder / "LCK..ttyS0").string() + ".");
-            EXPECT_TRUE(FindUucpLock("/dev/ttyS0", folder.string()).live);
-            EXPECT_TRUE(fs::exists(folder / "LCK..ttyS0"));  // never taken from its owner
-        } else {
+                          std::to_string(holder) + ") holds " + (folder / name).string() + ".");
+            EXPECT_TRUE(FindUucpLock(device, folder.string()).live);
+            EXPECT_TRUE(fs::exists(folder / name));  // never taken from its owner
+        } else if (c.then == Then::kReplaced) {
             EXPECT_EQ(result, 0);
-            EXPECT_EQ(lock.file(), (folder / "LCK..ttyS0").string());
-            std::ifstream in(folder / "LCK..ttyS0");
+            EXPECT_EQ(lock.file(), (folder / name).string());
+            std::ifstream in(folder / name);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), Ten(static_cast<int>(::getpid())));
             lock.Release();
-            EXPECT_FALSE(fs::exists(folder / "LCK..ttyS0"));
+            EXPECT_FALSE(fs::exists(folder / name));
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(lock.file().empty());
+            EXPECT_FALSE(FindUucpLock(device, folder.string()).live);
+            std::ifstream in(folder / name);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes)
+                << "another's file was touched";
         }
-        fs::remove(folder / "LCK..ttyS0");
+        fs::remove(folder / name);
     }
+    for (const pid_t child : {holder, elsewhere}) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ::close(master);
 }
 
 TEST_F(LockFolder, AStaleLockIsSeenAsStale)
@@ -115,7 +157,8 @@ TEST_F(LockFolder, AStaleLockIsSeenAsStale)
 TEST_F(LockFolder, WhereNoLockCanBeWrittenOnlyALiveOneIsLookedFor)
 {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
-    const int live = static_cast<int>(::getppid());
+    // Another user's process: what it has open cannot be looked at, so its lock counts.
+    const int live = 1;
     Write("LCK..ttyS0", Ten(live));
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     UucpLock refused;
