@@ -3,11 +3,15 @@
 #include "campaign/pg_campaign_store.h"
 #include "campaign/pg_connection.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <thread>
 
 namespace orvo::ui {
 
@@ -45,19 +49,48 @@ CCampaignChooserDlg::CCampaignChooserDlg(std::string conninfo, QWidget* parent)
     List();
 }
 
+namespace {
+
+// The label has a mnemonic: an & of the text shows as itself.
+QString Plain(const std::string& text)
+{
+    return QString::fromStdString(text).trimmed().replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+}  // namespace
+
 void CCampaignChooserDlg::List()
 {
-    // The label has a mnemonic: an & of the connection string shows as itself.
-    const QString shown = QString::fromStdString(campaign::RedactConninfo(m_conninfo))
-                              .replace(QLatin1Char('&'), QStringLiteral("&&"));
-    std::vector<std::string> names;
-    try {
-        names = campaign::PgCampaignStore::List(m_conninfo);
-    } catch (const std::exception& error) {
-        m_where->setText(QStringLiteral("The campaign database %1 cannot be read: %2")
-                             .arg(shown, QString::fromStdString(error.what())
-                                             .trimmed()
-                                             .replace(QLatin1Char('&'), QStringLiteral("&&"))));
+    m_where->setText(
+        QStringLiteral("Reading the campaigns in %1...").arg(Plain(campaign::RedactConninfo(m_conninfo))));
+    UpdateButtons();
+    // Not joined: closing the window does not wait for a server that does not answer. The
+    // answer goes through the application object, which outlives the window, and reaches the
+    // window only if it is still there.
+    QPointer<CCampaignChooserDlg> self(this);
+    std::thread([self, conninfo = m_conninfo] {
+        std::vector<std::string> names;
+        std::string error;
+        try {
+            names = campaign::PgCampaignStore::List(conninfo);
+        } catch (const std::exception& failure) {
+            error = failure.what();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, names, error] {
+                if (self) self->ShowList(names, error);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void CCampaignChooserDlg::ShowList(const std::vector<std::string>& names, const std::string& error)
+{
+    m_listed = true;
+    const QString shown = Plain(campaign::RedactConninfo(m_conninfo));
+    if (!error.empty()) {
+        m_where->setText(QStringLiteral("The campaign database %1 cannot be read: %2").arg(shown, Plain(error)));
         UpdateButtons();
         return;
     }

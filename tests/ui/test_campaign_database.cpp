@@ -37,6 +37,11 @@
 #include <map>
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 using namespace orvo;
 using namespace orvo::ui;
@@ -192,11 +197,39 @@ private slots:
     void chooserSaysWhenTheDatabaseCannotBeRead()
     {
         CCampaignChooserDlg chooser("postgresql://orvo:Secret-42@127.0.0.1:1/fleet");
+        QTRY_VERIFY_WITH_TIMEOUT(chooser.Listed(), 20000);
         const QString label = chooser.findChild<QLabel*>("campaignDatabaseLabel")->text();
         QVERIFY2(label.contains("cannot be read"), qPrintable(label));
         QVERIFY2(!label.contains("Secret-42") && label.contains("127.0.0.1:1/fleet"), qPrintable(label));
         QVERIFY(!chooser.findChild<QPushButton*>("openCampaignButton")->isEnabled());
         QVERIFY(chooser.findChild<QPushButton*>("campaignFileButton")->isEnabled());
+    }
+
+    // A server that takes the connection and never answers: the window is there at once, says
+    // it is reading, and offers a file meanwhile; closed, it does not wait for the server.
+    void chooserNeverWaitsForAServerThatDoesNotAnswer()
+    {
+        const int silent = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        QVERIFY(listen(silent, 4) == 0);
+        QVERIFY(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+        const std::string database = "postgresql://orvo@127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
+                                     "/fleet";
+        {
+            CCampaignChooserDlg chooser(database);
+            QTest::qWait(200);
+            QVERIFY(!chooser.Listed());
+            const QString label = chooser.findChild<QLabel*>("campaignDatabaseLabel")->text();
+            QVERIFY2(label.startsWith("Reading the campaigns in"), qPrintable(label));
+            QVERIFY(chooser.findChild<QPushButton*>("campaignFileButton")->isEnabled());
+        }
+        // Closing the port lets the reading thread go; its answer finds no window.
+        close(silent);
+        QTest::qWait(100);
     }
 
     // New Price Change with a database: the plan goes into it under the campaign's name, the
@@ -288,6 +321,7 @@ private slots:
             {"campaignChooserDlg",
              [&](QDialog& dialog) {
                  auto& chooser = static_cast<CCampaignChooserDlg&>(dialog);
+                 [&] { QTRY_VERIFY_WITH_TIMEOUT(chooser.Listed(), 20000); }();
                  chooserText = AllText(chooser);
                  auto* list = chooser.findChild<QListWidget*>("databaseCampaignList");
                  listed.clear();
