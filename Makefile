@@ -82,7 +82,7 @@ fuzz: fuzz-build
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run-all $(BUILD)-fuzz
 
 test-fuzz: fuzz-build
-	FUZZ_SECONDS=$(TEST_FUZZ_SECONDS) bash fuzz/run-all $(BUILD)-fuzz
+	FUZZ_SECONDS=$(TEST_FUZZ_SECONDS) FUZZ_SEED=1 bash fuzz/run-all $(BUILD)-fuzz
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DORVO_BUILD_BENCH=ON -DORVO_BUILD_TESTS=OFF

@@ -48,7 +48,11 @@ void WriteGeneral(Writer& w, const COrvoConfigureDoc& doc)
     w.Line(kGeneral);
     w.Line(doc.m_strSystemName);
     w.Line(kLocation);
-    w.Line(doc.m_strLocation);  // its CR LF breaks make the lines
+    // Its CR LF breaks make the lines. A first line that reads as the section's end (a file's
+    // " ^", its blank dropped by the reader) goes out with its blank again, so it reads back.
+    const std::string& location = doc.m_strLocation;
+    const bool endLike = location == kEnd || location.rfind(std::string(kEnd) + "\r\n", 0) == 0;
+    w.Line(endLike ? " " + location : location);
     w.Line(kEnd);
     w.Line(doc.m_strTelephone);
     w.Signed(doc.m_bDirectConnection);
@@ -257,7 +261,12 @@ void ReadGeneral(LineReader& in, COrvoConfigureDoc& doc)
                 location.append("\r\n");
                 location.append(part);
             }
-            const std::size_t first = location.find_first_not_of(" \t\r\n\v\f");
+            std::size_t first = location.find_first_not_of(" \t\r\n\v\f");
+            // Blanks before a first line "^" stay: without them the next save would write the
+            // section's end mark there and shift every later line into other fields.
+            const bool endMark = first != std::string::npos && location[first] == '^' &&
+                                 (first + 1 == location.size() || location[first + 1] == '\r');
+            if (endMark) first = location.find_first_not_of("\r\n");
             doc.m_strLocation = first == std::string::npos ? std::string() : location.substr(first);
             break;
         }

@@ -12,6 +12,7 @@
 #include "protocol/sequences.h"
 #include "protocol/session.h"
 
+#include <QApplication>
 #include <QDialog>
 
 #include <chrono>
@@ -248,7 +249,10 @@ int LinkController::Connect()
     switch (result) {
     case kWorkerSucceeded: {
         m_messages.Information("Connection established.");
-        CAboutOrvoDlg about(m_doc.m_config);
+        // Over the window the user works in (the station list, the system editor), as the
+        // progress windows are; with no parent the window system places it anywhere.
+        QWidget* owner = QApplication::activeModalWidget();
+        CAboutOrvoDlg about(m_doc.m_config, owner != nullptr ? owner : m_connectingDlg->parentWidget());
         m_runModal(about);
         break;
     }

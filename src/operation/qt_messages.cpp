@@ -73,6 +73,13 @@ MessageAnswer AnswerOf(int button, MessageButtons buttons)
 
 }  // namespace
 
+void ReturnKeyboard(QWidget* owner)
+{
+    QWidget* next = QApplication::activeModalWidget();
+    if (next == nullptr && owner != nullptr && owner->isVisible()) next = owner->window();
+    if (next != nullptr) next->activateWindow();
+}
+
 QtMessages::QtMessages(QWidget* owner) : m_owner(owner) {}
 
 MessageAnswer QtMessages::Show(const Message& message)
@@ -111,6 +118,7 @@ MessageAnswer QtMessages::ShowHere(const Message& message)
     if (!message.detail.empty()) box.setInformativeText(shown(message.detail));
     box.setDefaultButton(DefaultButton(message.defaultAnswer.value_or(SafestAnswer(message.buttons))));
     const int button = box.exec();
+    ReturnKeyboard(parent);
     return AnswerOf(button, message.buttons);
 }
 

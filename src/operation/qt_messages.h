@@ -12,6 +12,11 @@
 
 namespace orvo {
 
+// After a box closes: the keyboard goes to the window still on top of the work (the topmost
+// modal window, else the box's owner). Left to the window system, it may land on a window
+// beneath that a modal one blocks, and the keys go nowhere.
+void ReturnKeyboard(QWidget* owner);
+
 class QtMessages : public QObject, public Messages {
     Q_OBJECT
 public:

@@ -125,7 +125,12 @@ void COrvoConfigureView::EditOpenSystem()
     if (m_systemEditor) m_systemEditor();
     m_commands.NotifyChanged();
     // The last window of the session (a progress window after Finish) may have taken the
-    // focus with it; the user carries on here.
+    // focus with it; the user carries on here, or in the window that was opened from (the
+    // station list), which blocks this one: activating this one would send the keys nowhere.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != window()) {
+        modal->activateWindow();
+        return;
+    }
     window()->activateWindow();
     if (auto* first = findChild<QPushButton*>()) first->setFocus(Qt::ActiveWindowFocusReason);
 }

@@ -22,6 +22,7 @@
 #include "ui/orvo_configure_view.h"
 #include "ui/protocol_trace_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -494,7 +495,10 @@ std::function<void()> MakeSystemEditor(COrvoConfigureView& view, ConsoleLink& li
                                           [&view] { view.PostNewDocument(); },
                                           [&view](QDialog& dialog) { return view.RunModal(dialog); },
                                           view.Scope()};
-        CSystemEditDlg dialog(services, view.window());
+        // Over the window it was opened from (the station list): a window-modal dialog over the
+        // main window that the list blocks would be stacked and activated as part of that one.
+        QWidget* owner = QApplication::activeModalWidget();
+        CSystemEditDlg dialog(services, owner != nullptr ? owner : view.window());
         view.RunModal(dialog);
     };
 }

@@ -1,6 +1,7 @@
 #include "ui/test_connection_dlg.h"
 
 #include "link/port_map.h"
+#include "operation/qt_messages.h"
 #include "settings/port_map_store.h"
 
 #include <QApplication>
@@ -211,6 +212,7 @@ void ShowConnectionFailure(QWidget* parent, const std::string& detail, const Doc
     // Escape closes the box, as OK does (the Details button would not let it).
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();
+    ReturnKeyboard(owner);
 }
 
 }  // namespace orvo::ui

@@ -55,7 +55,7 @@ done
 
 # An option completes after the command it belongs to, and its value is what it names.
 grep -qx -- --attempts <<<"$(complete_words orvoconf campaign run --a)" || fail "campaign run --attempts"
-! complete_words orvoconf campaign run -- | grep -qx -- --json || fail "campaign run offers status's --json"
+! grep -qx -- --json <<<"$(complete_words orvoconf campaign run --)" || fail "campaign run offers status's --json"
 [ "$(complete_words orvoconf campaign '')" = "$(printf 'list\nnew\nreport\nrun\nstatus')" ] \
   || fail "campaign commands: $(complete_words orvoconf campaign '')"
 [ -z "$(complete_words orvoconf doctor --init '')" ] || fail "doctor --init offers words"

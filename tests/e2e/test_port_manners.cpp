@@ -266,7 +266,11 @@ TEST_F(PortManners, ALiveLockFileKeepsThePortClosedAndAStaleOneDoesNot)
         << refused.err;
     const Ran doctor = Orvoconf({"doctor", device, "--listen-ms", "20", "--timeout-ms", "1000"});
     EXPECT_EQ(doctor.status, 1) << doctor.out;
-    EXPECT_TRUE(Has(doctor.out, "problem  holders: " + device + " is locked by " + who)) << doctor.out;
+    // Where the doctor may look at the program's open files it names it as the holder; where not,
+    // by its lock file.
+    EXPECT_TRUE(Has(doctor.out, "problem  holders: " + device + " is locked by " + who) ||
+                Has(doctor.out, "problem  holders: " + device + " is held by " + who))
+        << doctor.out;
     EXPECT_TRUE(fs::exists(LockFile()));  // another program's lock is never taken away
 
     ::kill(holder, SIGKILL);

@@ -142,6 +142,10 @@ TEST(SystemFile, LocationLinesAndLongTexts)
         {"leading empty lines", "\r\n\r\n12 Main Street", "12 Main Street"},
         {"empty line inside", "a\r\n\r\nb", "a\r\n\r\nb"},
         {"300 characters", std::string(300, 'x'), std::string(300, 'x')},
+        // A first line like the section's end is written with a blank before it, or it would end
+        // the section and the lines after it would be lost; the reader keeps that blank.
+        {"a first line like the section's end", "^\r\nSpringfield", " ^\r\nSpringfield"},
+        {"only that line", "^", " ^"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -159,6 +163,24 @@ TEST(SystemFile, LocationLinesAndLongTexts)
     const std::vector<std::string> lines = Lines(WriteSystemFile(doc));
     EXPECT_EQ(lines[3], "");
     EXPECT_EQ(lines[4], "^");
+}
+
+// The reader drops the blanks before a location; a first line " ^" must not become the end mark,
+// or the next save ends the section there and every later line of it shifts into other fields.
+TEST(SystemFile, ALocationThatTrimsToTheEndMarkSurvivesEverySave)
+{
+    for (const std::string location : {" ^", " ^\r\nSpringfield", "\t^\r\nx", "  ^x"}) {
+        SCOPED_TRACE(location);
+        COrvoConfigureDoc doc = MakeFullSystem(2);
+        doc.m_strLocation = location;
+        const COrvoConfigureDoc once = Read(WriteSystemFile(doc));
+        const COrvoConfigureDoc twice = Read(WriteSystemFile(once));
+        EXPECT_EQ(twice.m_strLocation, once.m_strLocation);
+        EXPECT_EQ(twice.m_strTelephone, doc.m_strTelephone);
+        EXPECT_EQ(twice.m_strLastSync, doc.m_strLastSync);
+        EXPECT_EQ(twice.m_bDirectConnection, doc.m_bDirectConnection);
+        EXPECT_EQ(twice.m_config.pumpMaker, 2);
+    }
 }
 
 TEST(SystemFile, LineEndsOfEveryKindReadTheSame)

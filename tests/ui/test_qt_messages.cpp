@@ -5,6 +5,7 @@
 #include "support_modal.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -177,6 +178,72 @@ private slots:
         });
         dialog.exec();
         QCOMPARE(parentSeen, &dialog);
+    }
+
+    // Once a box over a window opened from another modal window closes, the keyboard is back in
+    // the window it was asked from, not in the one beneath that it blocks.
+    void keyboardGoesBackToTheWindowTheBoxWasAskedFrom()
+    {
+        QWidget owner;
+        owner.setObjectName("owner");
+        QtMessages messages(&owner);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+        QDialog list(&owner);
+        list.setObjectName("list");
+        list.setWindowModality(Qt::WindowModal);
+        QDialog campaign(&list);
+        campaign.setObjectName("campaign");
+        campaign.setWindowModality(Qt::WindowModal);
+        QString activeAfter;
+        ModalWatcher watcher;
+        watcher.Then([&](QDialog*) {
+            campaign.exec();
+            list.accept();
+        });
+        watcher.Then([&](QDialog*) {
+            (void)QTest::qWaitForWindowActive(&campaign);
+            messages.AskYesNo("The price change is still running. Stop it after the stations being worked?",
+                              MessageAnswer::kNo);
+            (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == &campaign; }, 2000);
+            activeAfter = QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->objectName()
+                                                                  : QStringLiteral("none");
+            campaign.accept();
+        });
+        watcher.Then([&](QDialog* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click(); });
+        list.exec();
+        QCOMPARE(activeAfter, QString("campaign"));
+    }
+
+    // A box over a progress window that goes on afterwards (a worker asked it) leaves the
+    // keyboard with the progress window and its Cancel, not with the window it blocks.
+    void keyboardStaysWithTheProgressGoingOn()
+    {
+        QWidget owner;
+        QtMessages messages(&owner);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+        QDialog work(&owner);
+        work.setWindowModality(Qt::WindowModal);
+        CCommunicatingDlg progress(&owner);
+        QWidget* activeAfter = nullptr;
+        ModalWatcher watcher;
+        watcher.Then([&](QDialog*) {
+            const auto run = progress.Prepare();
+            QTimer::singleShot(0, &progress, [&, run] {
+                (void)QTest::qWaitForWindowActive(&progress);
+                messages.Information("Orvo configuration retrieved successfully!");
+                (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == &progress; }, 2000);
+                activeAfter = QApplication::activeWindow();
+                progress.Finish(run, kWorkerSucceeded);
+            });
+            progress.exec();
+            work.accept();
+        });
+        watcher.Then([](QDialog*) {});
+        watcher.Then([&](QDialog* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click(); });
+        work.exec();
+        QVERIFY2(activeAfter == &progress, "the keyboard left the progress window");
     }
 
     // A box asked for while a progress window is up goes to the window the user works in.

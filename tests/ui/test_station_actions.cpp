@@ -2,6 +2,7 @@
 // console link against a simulated console, and Open into the system editor.
 #include "support/scripted_messages.h"
 #include "support/temp_folder.h"
+#include "support_modal.h"
 #include "support_stations.h"
 #include "support_ui.h"
 
@@ -17,8 +18,10 @@
 #include "ui/orvo_configure_app.h"
 #include "ui/orvo_configure_view.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -126,6 +129,92 @@ private slots:
         QCOMPARE(compareSummary, QString::fromLatin1(kNoDifferencesText));
         QVERIFY(!app.Link()->IsConnected());
         QCOMPARE(QString::fromStdString(view.Doc().m_strSystemName), QString("Depot 9"));
+    }
+
+    // The windows opened from the station list are real modal windows over it: each is the
+    // window the keyboard works in while it is up, and once it closes the list is again, not
+    // the main window the list blocks (a key there would go nowhere).
+    void windowsOpenedFromTheListTakeTheKeyboard()
+    {
+        Rig rig;
+        QVERIFY(rig.Start("Depot 4", "depot-4.ocf"));
+        COrvoConfigureView& view = rig.app.Frame()->View();
+        rig.app.Frame()->show();
+        QVERIFY(QTest::qWaitForWindowActive(rig.app.Frame()));
+
+        // The window that has the keyboard once the window system has settled.
+        const auto active = [](QWidget* expected) {
+            (void)QTest::qWaitFor([expected] { return QApplication::activeWindow() == expected; }, 2000);
+            QWidget* window = QApplication::activeWindow();
+            return window != nullptr ? window->objectName() : QStringLiteral("none");
+        };
+        test::ModalWatcher watcher;
+        QString editorActive, listActive, listAfterOpen;
+        QWidget* editorParent = nullptr;
+        QDialog* shownList = nullptr;
+        watcher.Then([&](QDialog* list) {
+            shownList = list;
+            [&] { QVERIFY(test::WaitForStationScan(*list)); }();
+            listActive = active(list);
+            test::SelectByName(*test::StationTable(*list), {"Depot 4"});
+            list->findChild<QPushButton*>("openStationButton")->click();
+            listAfterOpen = active(list);
+            list->reject();
+        });
+        watcher.Then([&](QDialog* editor) {
+            editorParent = editor->parentWidget();
+            editorActive = active(editor);
+            editor->reject();
+        });
+        view.findChild<QPushButton*>("stationsButton")->click();
+
+        QCOMPARE(watcher.Pending(), 0);
+        QCOMPARE(listActive, QString("stationsDlg"));
+        QCOMPARE(editorActive, QString("systemEditDialog"));
+        QCOMPARE(listAfterOpen, QString("stationsDlg"));
+        // The list is gone by now: its address is compared, nothing of it is read.
+        QVERIFY2(editorParent == shownList, "the system editor is not over the station list");
+    }
+
+    // What a Retrieve from the list opens belongs to the list: About Orvo too comes over the
+    // window it was asked from, not as a window of its own that the window system places
+    // anywhere (over the main window the list blocks).
+    void retrieveFromTheListOpensItsWindowsOverTheList()
+    {
+        Rig rig;
+        QVERIFY(rig.Start("Depot 3", "depot-3.ocf"));
+        COrvoConfigureView& view = rig.app.Frame()->View();
+        rig.app.Frame()->show();
+        QVERIFY(QTest::qWaitForWindowActive(rig.app.Frame()));
+
+        test::ModalWatcher watcher;
+        QDialog* shownList = nullptr;
+        QStringList seen;
+        QMap<QString, QWidget*> parents;
+        const auto record = [&](QDialog* dialog) {
+            seen << dialog->objectName();
+            parents[dialog->objectName()] = dialog->parentWidget();
+        };
+        watcher.Then([&](QDialog* list) {
+            shownList = list;
+            [&] { QVERIFY(test::WaitForStationScan(*list)); }();
+            test::SelectByName(*test::StationTable(*list), {"Depot 3"});
+            list->findChild<QPushButton*>("retrieveStationsButton")->click();
+            list->reject();
+        });
+        watcher.Then(record);  // connecting
+        watcher.Then([&](QDialog* about) {
+            record(about);
+            about->accept();
+        });
+        watcher.Then(record);  // retrieving
+        watcher.Then(record);  // disconnecting
+        view.findChild<QPushButton*>("stationsButton")->click();
+
+        QCOMPARE(watcher.Pending(), 0);
+        QVERIFY2(seen.contains("aboutOrvoDialog"), qPrintable(seen.join(',')));
+        for (const QString& name : seen)
+            QVERIFY2(parents[name] == shownList, qPrintable(name + " is not over the station list"));
     }
 
     // The console was changed at the station: Send Changes shows the price differences and,
