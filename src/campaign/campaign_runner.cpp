@@ -150,11 +150,26 @@ void CampaignRunner::Work(const CampaignLink& link)
             if (!othersRunning && m_store.Shared()) {
                 // Other machines may hold what is left: look again after a while, for a lease
                 // that runs out or a retry that falls due; nothing left, and this run is over.
+                // A station another run finishes is announced: looked at again at once.
                 lock.unlock();
+                const std::uint64_t seen = m_store.ChangeCount();
                 bool more = RefreshShared(link, false);
                 lock.lock();
                 if (!more) return;
-                m_wake.wait_for(lock, m_options.sharedPoll);
+                const auto until = std::chrono::steady_clock::now() + m_options.sharedPoll;
+                for (;;) {
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        until - std::chrono::steady_clock::now());
+                    if (left.count() <= 0) break;
+                    if (m_wake.wait_for(lock, std::min(left, m_options.sharedChangeCheck)) ==
+                        std::cv_status::no_timeout)
+                        break;
+                    if (m_cancelled || !m_trouble.empty()) return;
+                    lock.unlock();
+                    const bool changed = m_store.ChangeCount() != seen;
+                    lock.lock();
+                    if (changed) break;
+                }
                 if (m_cancelled || !m_trouble.empty()) return;
                 lock.unlock();
                 more = RefreshShared(link, true);

@@ -52,6 +52,8 @@ struct RunnerOptions {
     // longest wait before reconnecting to a journal that went away.
     std::chrono::milliseconds leaseRenewal = std::chrono::seconds(200);
     std::chrono::milliseconds sharedPoll = std::chrono::seconds(5);
+    // Meanwhile, how often it looks whether another run announced a change (no round trip).
+    std::chrono::milliseconds sharedChangeCheck = std::chrono::milliseconds(100);
     std::chrono::milliseconds reconnectFirst = std::chrono::seconds(1);
     std::chrono::milliseconds reconnectLongest = std::chrono::seconds(30);
 };

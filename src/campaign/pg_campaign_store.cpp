@@ -11,6 +11,8 @@ namespace orvo::campaign {
 namespace {
 
 // Every lease and time stamp is on the database's clock, so machines whose clocks differ agree.
+// The channel where runs announce changes; the payload is the campaign's id.
+constexpr const char* kChangeChannel = "orvo_campaign_changed";
 constexpr const char* kNow = "(floor(extract(epoch FROM clock_timestamp()) * 1000))::bigint";
 
 // Ordered migrations: element i takes the schema from version i to version i + 1.
@@ -356,6 +358,7 @@ std::optional<StationRecord> PgCampaignStore::MissDeadline(std::int64_t stationI
                        {Number(stationId), Number(m_campaignId)})
                 .Affected();
         if (changed != 1) return std::nullopt;
+        Announce();
         return ReadStation(stationId);
     });
 }
@@ -508,7 +511,29 @@ bool PgCampaignStore::RenewLease(std::int64_t attemptId)
 bool PgCampaignStore::Reconnect()
 {
     std::lock_guard lock(m_mutex);
+    // A new session listens to nothing.
+    m_listening = false;
     return m_db->Reconnect();
+}
+
+void PgCampaignStore::Announce()
+{
+    m_db->Exec("SELECT pg_notify($1, $2)", {std::string(kChangeChannel), Number(m_campaignId)});
+}
+
+std::uint64_t PgCampaignStore::ChangeCount()
+{
+    std::lock_guard lock(m_mutex);
+    try {
+        if (!m_listening) {
+            m_db->Exec(std::string("LISTEN ") + kChangeChannel);
+            m_listening = true;
+        }
+        m_changes += static_cast<std::uint64_t>(m_db->TakeNotifications(kChangeChannel, Number(m_campaignId)));
+    } catch (const PgError&) {
+        // Out of reach: the waiting run's next look at the stations says so.
+    }
+    return m_changes;
 }
 
 void PgCampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId, const AttemptEnd& end,
@@ -547,6 +572,7 @@ void PgCampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId,
                            {Number(attemptId), Number(cell.product), Number(cell.kind), cell.productName,
                             Number(cell.file), Number(cell.console), Number(cell.planned)});
             }
+            Announce();
         });
         if (after != nullptr) *after = ReadStation(stationId).value_or(StationRecord{});
         return 0;
@@ -567,7 +593,10 @@ void PgCampaignStore::WithdrawAttempt(std::int64_t attemptId, const StationRecor
                         {std::string(StationStateName(before.state)), before.link, Number(claim.stationId),
                          Number(claim.fence)})
                     .Affected();
-            if (changed == 1) m_db->Exec("DELETE FROM attempt WHERE id = $1", {Number(attemptId)});
+            if (changed == 1) {
+                m_db->Exec("DELETE FROM attempt WHERE id = $1", {Number(attemptId)});
+                Announce();
+            }
         });
         return 0;
     });

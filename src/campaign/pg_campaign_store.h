@@ -68,6 +68,7 @@ public:
     bool Shared() const override { return true; }
     bool RenewLease(std::int64_t attemptId) override;
     bool Reconnect() override;
+    std::uint64_t ChangeCount() override;
 
     struct Claimed {
         std::int64_t attemptId = 0;
@@ -94,6 +95,8 @@ private:
                                             StationRecord* after);
     std::optional<StationRecord> ReadStation(std::int64_t stationId) const;  // the lock held
     Claim ClaimOf(std::int64_t attemptId) const;                             // the lock held
+    // Tells the runs listening that a station changed (delivered at the commit); the lock held.
+    void Announce();
 
     mutable std::mutex m_mutex;
     std::unique_ptr<PgConnection> m_db;
@@ -101,6 +104,8 @@ private:
     std::string m_name;
     std::int64_t m_leaseMs = kDefaultLeaseMs;
     std::map<std::int64_t, Claim> m_claims;  // attempt id -> claim, while the attempt runs
+    bool m_listening = false;                // LISTEN holds on the connection
+    std::uint64_t m_changes = 0;             // announcements taken so far
 };
 
 }  // namespace orvo::campaign

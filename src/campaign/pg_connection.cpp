@@ -65,6 +65,17 @@ PgConnection::~PgConnection() { PQfinish(m_conn); }
 
 bool PgConnection::Healthy() const { return PQstatus(m_conn) == CONNECTION_OK; }
 
+int PgConnection::TakeNotifications(const std::string& channel, const std::string& payload)
+{
+    if (PQconsumeInput(m_conn) == 0) return 0;
+    int count = 0;
+    while (PGnotify* notice = PQnotifies(m_conn)) {
+        if (channel == notice->relname && payload == notice->extra) ++count;
+        PQfreemem(notice);
+    }
+    return count;
+}
+
 bool PgConnection::Reconnect()
 {
     PQreset(m_conn);
@@ -103,6 +114,24 @@ std::string RedactConninfo(const std::string& conninfo)
     text = std::regex_replace(text, keyPassword, "$1password=***");
     text = std::regex_replace(text, queryPassword, "$1password=***");
     return text;
+}
+
+bool ConninfoHasPassword(const std::string& conninfo)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+    if (options == nullptr) {
+        PQfreemem(error);
+        // Not a connection string libpq reads; judged by its text.
+        return RedactConninfo(conninfo) != conninfo;
+    }
+    bool found = false;
+    for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
+        if (std::string(option->keyword) == "password" && option->val != nullptr && *option->val != '\0')
+            found = true;
+    }
+    PQconninfoFree(options);
+    return found;
 }
 
 }  // namespace orvo::campaign

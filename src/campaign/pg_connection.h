@@ -60,6 +60,9 @@ public:
     // Several statements of our own, without parameters (the schema's migrations).
     void ExecScript(const char* sql);
     bool Healthy() const;
+    // The notifications on channel with this payload that have arrived, without waiting
+    // (after LISTEN channel); 0 as well when the server is gone.
+    int TakeNotifications(const std::string& channel, const std::string& payload);
     // After the server went away: connects again with the same settings; false while it is
     // still unreachable.
     bool Reconnect();
@@ -71,5 +74,7 @@ private:
 
 // A connection string with any password in it replaced, for messages.
 std::string RedactConninfo(const std::string& conninfo);
+// Whether the connection string carries a password of its own.
+bool ConninfoHasPassword(const std::string& conninfo);
 
 }  // namespace orvo::campaign

@@ -2,6 +2,7 @@
 
 #include "ui/countdown.h"
 
+#include "campaign/campaign_store.h"
 #include "campaign/receipt.h"
 #include "campaign/shown_text.h"
 
@@ -28,7 +29,7 @@ bool Over(StationState state) { return state == StationState::kDone || state == 
 
 }  // namespace
 
-CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignStore> store,
+CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignJournal> store,
                            std::vector<campaign::CampaignLink> links, campaign::RunnerOptions options,
                            QWidget* parent)
     : QDialog(parent),
@@ -114,12 +115,14 @@ CCampaignDlg::~CCampaignDlg()
 void CCampaignDlg::Start()
 {
     if (m_thread.joinable()) return;
-    // One run per campaign: another window or a terminal may be running it.
-    m_lock = std::make_unique<campaign::CampaignLock>(m_store->Path());
-    if (!m_lock->Locked()) {
-        m_status->setText(QString::fromStdString(m_lock->Refusal(m_store->Name())));
-        m_lock.reset();
-        return;
+    // One run per campaign file: another window or a terminal may be running it.
+    if (const auto* file = dynamic_cast<const campaign::CampaignStore*>(m_store.get()); file != nullptr) {
+        m_lock = std::make_unique<campaign::CampaignLock>(file->Path());
+        if (!m_lock->Locked()) {
+            m_status->setText(QString::fromStdString(m_lock->Refusal(m_store->Name())));
+            m_lock.reset();
+            return;
+        }
     }
     m_finished = false;
     m_summary = {};
@@ -218,6 +221,11 @@ QString CCampaignDlg::StateShown(const StationRecord& station) const
             text += QStringLiteral(" (%1)").arg(QString::fromStdString(campaign::ShownText(station.reason)));
         return text;
     }
+    if (!running && station.state == StationState::kRunning && m_store->Shared()) {
+        // Another machine may be working it; once its lease runs out a run takes it over.
+        return QStringLiteral("running on %1 elsewhere; taken over when its lease runs out")
+            .arg(QString::fromStdString(station.link));
+    }
     if (!running && station.state == StationState::kRunning) {
         // A run that ended without signing it off (the program was killed): Start checks it.
         return QStringLiteral("interrupted on %1; checked at Start").arg(QString::fromStdString(station.link));
@@ -232,8 +240,12 @@ void CCampaignDlg::RunEnded(const campaign::RunSummary& summary)
     m_lock.reset();
     m_finished = true;
     m_summary = summary;
-    // The file is the record: show what it says now, whatever a queued call still carries.
-    for (const StationRecord& station : m_store->Stations()) ShowStation(station);
+    // The journal is the record: show what it says now, whatever a queued call still carries.
+    // A database out of reach keeps the states last shown.
+    try {
+        for (const StationRecord& station : m_store->Stations()) ShowStation(station);
+    } catch (const campaign::CampaignStoreError&) {
+    }
     QString text =
         QStringLiteral("%1 done, %2 failed, %3 open.").arg(summary.done).arg(summary.failed).arg(summary.open);
     if (summary.cancelled) text += QStringLiteral(" Cancelled; Start goes on with the stations still open.");
@@ -261,7 +273,14 @@ std::string CCampaignDlg::ReceiptText() const { return campaign::ReceiptText(*m_
 
 bool CCampaignDlg::PrintReceipt()
 {
-    const std::string text = ReceiptText();
+    std::string text;
+    try {
+        text = ReceiptText();
+    } catch (const campaign::CampaignStoreError& error) {
+        m_status->setText(
+            QStringLiteral("The receipt cannot be read now: %1").arg(QString::fromStdString(error.what())));
+        return false;
+    }
     // The receipt carries the system names as the records hold them, like the report.
     return m_printer.Print(this, text, QStringLiteral("Receipt %1").arg(QString::fromStdString(m_store->Name())),
                            QStringLiteral("Print Receipt"));

@@ -2,6 +2,8 @@
 // The campaign window: every station's state, a progress bar for the whole campaign, Pause,
 // Resume and Cancel, and the receipt printed (or written as PDF). The runner works on a thread
 // of its own and reports each state change through a queued call, so the window never waits.
+// A campaign file is run by one window or terminal at a time (its run lock); a campaign in a
+// database needs no lock, since every run claims its stations there.
 
 #include "campaign/campaign_lock.h"
 #include "campaign/campaign_runner.h"
@@ -27,7 +29,7 @@ class CCountdown;
 class CCampaignDlg : public QDialog {
     Q_OBJECT
 public:
-    CCampaignDlg(std::unique_ptr<campaign::CampaignStore> store, std::vector<campaign::CampaignLink> links,
+    CCampaignDlg(std::unique_ptr<campaign::CampaignJournal> store, std::vector<campaign::CampaignLink> links,
                  campaign::RunnerOptions options, QWidget* parent = nullptr);
     ~CCampaignDlg() override;
 
@@ -68,11 +70,11 @@ private:
     QtMessages m_ownMessages;
     Messages* m_messages = &m_ownMessages;
     bool m_closing = false;
-    std::unique_ptr<campaign::CampaignStore> m_store;
+    std::unique_ptr<campaign::CampaignJournal> m_store;
     std::vector<campaign::CampaignLink> m_links;
     campaign::RunnerOptions m_options;
     std::unique_ptr<campaign::CampaignRunner> m_runner;
-    std::unique_ptr<campaign::CampaignLock> m_lock;  // held while the run works
+    std::unique_ptr<campaign::CampaignLock> m_lock;  // a campaign file's, held while the run works
     std::thread m_thread;
     bool m_finished = false;
     campaign::RunSummary m_summary;

@@ -1,10 +1,14 @@
 #include "ui/price_change_dlg.h"
 
 #include "campaign/campaign_runner.h"
+#include "campaign/campaign_store.h"
+#include "campaign/pg_campaign_store.h"
+#include "campaign/pg_connection.h"
 #include "campaign/shown_text.h"
 #include "campaign/station_list.h"
 #include "model/cp1252.h"
 #include "model/orvo_configure_doc.h"
+#include "ui/database_field.h"
 #include "ui/schedule_fields.h"
 
 #include <QCheckBox>
@@ -120,6 +124,7 @@ CPriceChangeDlg::CPriceChangeDlg(const QStringList& stations, PriceLimits limits
     m_leaveOutFlagged = new QCheckBox(QStringLiteral("&Leave flagged prices out and start anyway"));
     m_leaveOutFlagged->setObjectName(QStringLiteral("leaveOutFlaggedCheck"));
     m_schedule = new CScheduleFields;
+    m_database = new CDatabaseField;
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
     auto* import = new QPushButton(QStringLiteral("&Import CSV..."));
@@ -137,6 +142,7 @@ CPriceChangeDlg::CPriceChangeDlg(const QStringList& stations, PriceLimits limits
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Campaign &name:"), m_name);
+    form->addRow(QStringLiteral("Campaign data&base:"), m_database);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     auto* stationsLabel = new QLabel(QStringLiteral("S&tations:"));
@@ -303,6 +309,8 @@ bool CPriceChangeDlg::UpdatePreview()
     return preview.Flags() == 0;
 }
 
+void CPriceChangeDlg::SetDatabase(const std::string& conninfo) { m_database->SetConninfo(conninfo); }
+
 std::string CPriceChangeDlg::Store()
 {
     const QString name = m_name->text().trimmed();
@@ -336,6 +344,21 @@ std::string CPriceChangeDlg::Store()
     if (stations.empty()) {
         m_preview->appendPlainText(QStringLiteral("No station has a price to change; nothing was stored."));
         return {};
+    }
+    const std::string database = m_database->Conninfo();
+    if (!database.empty()) {
+        // The name is the campaign's key in the database; the runs read each station's file
+        // where they run, so the path kept is the absolute one.
+        const std::string shown = campaign::RedactConninfo(database);
+        try {
+            m_store = PgCampaignStore::Create(database, name.toStdString(), stations, schedule);
+        } catch (const std::exception& error) {
+            m_preview->appendPlainText(
+                QStringLiteral("The campaign was not stored in %1: %2")
+                    .arg(QString::fromStdString(shown), QString::fromStdString(error.what())));
+            return {};
+        }
+        return name.toStdString() + " in " + shown;
     }
     const std::string path =
         (std::filesystem::path(m_folder) / (name.toStdString() + kCampaignExtension)).string();

@@ -2,9 +2,10 @@
 // "New Price Change": the stations to change, the new Self/Mini/Full prices per product number
 // or name (typed in, or imported from a CSV file), and a preview per station of every price
 // that changes with the flags of the price limits and of products a station does not have.
-// Start stores the campaign file; the caller runs it.
+// Start stores the campaign, in a campaign file in the folder or, with a campaign database
+// given, as a name in that database; the caller runs it.
 
-#include "campaign/campaign_store.h"
+#include "campaign/campaign_journal.h"
 #include "campaign/price_csv.h"
 #include "campaign/price_plan.h"
 
@@ -37,6 +38,7 @@ struct CampaignPreview {
     std::string Text() const;
 };
 
+class CDatabaseField;
 class CScheduleFields;
 
 class CPriceChangeDlg : public QDialog {
@@ -55,9 +57,12 @@ public:
     CampaignPreview Preview() const;
     // Shows the preview; true when nothing is flagged.
     bool UpdatePreview();
-    // Stores the campaign; the file's path, or empty with the reason in the preview pane.
+    // The campaign database the field starts with (the program settings'); empty for a file.
+    void SetDatabase(const std::string& conninfo);
+    // Stores the campaign; where it went (the file's path, or the name in the database with
+    // the connection string as shown), or empty with the reason in the preview pane.
     std::string Store();
-    std::unique_ptr<campaign::CampaignStore> TakeStore() { return std::move(m_store); }
+    std::unique_ptr<campaign::CampaignJournal> TakeStore() { return std::move(m_store); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,13 +74,14 @@ private:
 
     campaign::PriceLimits m_limits;
     std::string m_folder;
-    std::unique_ptr<campaign::CampaignStore> m_store;
+    std::unique_ptr<campaign::CampaignJournal> m_store;
     QLineEdit* m_name = nullptr;
     QListWidget* m_stations = nullptr;
     QTableWidget* m_prices = nullptr;
     QPlainTextEdit* m_preview = nullptr;
     QCheckBox* m_leaveOutFlagged = nullptr;
     CScheduleFields* m_schedule = nullptr;
+    CDatabaseField* m_database = nullptr;
 };
 
 }  // namespace orvo::ui

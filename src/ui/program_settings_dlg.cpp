@@ -1,8 +1,11 @@
 #include "ui/program_settings_dlg.h"
 
+#include "campaign/pg_connection.h"
 #include "link/network_device.h"
 #include "link/port_map.h"
+#include "settings/campaign_database_setting.h"
 #include "settings/serial_port_discovery.h"
+#include "ui/database_field.h"
 #include "ui/dialogs/dialog_parts.h"
 #include "ui/test_connection_dlg.h"
 
@@ -120,6 +123,7 @@ void CProgramSettingsDlg::BuildControls()
     m_areaCode = digitsEdit("areaCodeEdit", 6);
     m_longDistancePrefix = digitsEdit("longDistancePrefixEdit", 4);
     m_internationalPrefix = digitsEdit("internationalPrefixEdit", 4);
+    m_database = new CDatabaseField;
 }
 
 void CProgramSettingsDlg::LayOut()
@@ -144,6 +148,7 @@ void CProgramSettingsDlg::LayOut()
     form->addRow(Buddy(QStringLiteral("A&rea code:"), m_areaCode), m_areaCode);
     form->addRow(Buddy(QStringLiteral("&Long distance prefix:"), m_longDistancePrefix), m_longDistancePrefix);
     form->addRow(Buddy(QStringLiteral("&International prefix:"), m_internationalPrefix), m_internationalPrefix);
+    form->addRow(Buddy(QStringLiteral("&Campaign database:"), m_database), m_database);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -174,6 +179,7 @@ void CProgramSettingsDlg::Load()
     m_areaCode->setText(QString::fromStdString(m_settings.dialling.areaCode));
     m_longDistancePrefix->setText(QString::fromStdString(m_settings.dialling.longDistancePrefix));
     m_internationalPrefix->setText(QString::fromStdString(m_settings.dialling.internationalPrefix));
+    m_database->SetConninfo(LoadCampaignDatabase(*m_scope.Open()));
 }
 
 void CProgramSettingsDlg::FillModems(int select)
@@ -275,6 +281,13 @@ void CProgramSettingsDlg::accept()
             {MessageIcon::kError, MessageButtons::kOk, kUnableToCreateDirectoryMessage, {}, "Error", {}});
         return;
     }
+    // Typed in, a password would land in the settings file in the clear.
+    const std::string database = m_database->Conninfo();
+    if (m_database->Changed() && campaign::ConninfoHasPassword(database)) {
+        m_messages.Error(kPasswordInSettingsMessage);
+        m_database->setFocus();
+        return;
+    }
     ProgramSettings values = m_settings;
     values.modemIndex = m_modem->currentIndex();
     // With no port chosen the previous port stays.
@@ -286,7 +299,11 @@ void CProgramSettingsDlg::accept()
     values.dialling.areaCode = m_areaCode->text().toStdString();
     values.dialling.longDistancePrefix = m_longDistancePrefix->text().toStdString();
     values.dialling.internationalPrefix = m_internationalPrefix->text().toStdString();
-    SaveProgramSettings(*m_scope.Open(), values);
+    {
+        auto stored = m_scope.Open();
+        SaveProgramSettings(*stored, values);
+        if (m_database->Changed()) SaveCampaignDatabase(*stored, database);
+    }
     m_settings = values;
     QDialog::accept();
 }

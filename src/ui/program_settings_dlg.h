@@ -1,6 +1,7 @@
 #pragma once
 // "Program Settings": the modem, the serial port of direct connections, the default folder,
-// and whether sends are verified and a history is kept. OK creates the folder when needed (one
+// whether sends are verified and a history is kept, and the campaign database (shared with
+// orvoconf campaign's default; no password is kept). OK creates the folder when needed (one
 // level) and stores every value; Cancel changes nothing. The serial port list shows the COM names of the port map,
 // with the device of the selected name beside it; "Add Port..." binds a device the system does not discover itself
 // (pseudo-terminals, links) to the next free COM name.
@@ -26,11 +27,16 @@ class QPushButton;
 
 namespace orvo::ui {
 
+class CDatabaseField;
+
 inline constexpr const char* kUnableToCreateDirectoryMessage =
     "Unable to create default directory. Please select a valid directory name.";
 inline constexpr const char* kBadDevicePathMessage =
     "Please enter the full path of a serial device, for example /dev/ttyUSB0.";
 inline constexpr const char* kUnableToAddPortMessage = "Unable to add the port: the port list cannot be written.";
+inline constexpr const char* kPasswordInSettingsMessage =
+    "The settings keep no password: leave it out of the campaign database and put it in ~/.pgpass or "
+    "PGPASSWORD.";
 
 // What the dialog lists from: the port map, the modem list and the devices found on the system.
 struct PortServices {
@@ -93,6 +99,7 @@ private:
     QLineEdit* m_areaCode = nullptr;
     QLineEdit* m_longDistancePrefix = nullptr;
     QLineEdit* m_internationalPrefix = nullptr;
+    CDatabaseField* m_database = nullptr;
 };
 
 }  // namespace orvo::ui

@@ -1,8 +1,13 @@
 #include "ui/station_actions.h"
 
+#include "campaign/campaign_store.h"
+#include "campaign/pg_campaign_store.h"
+#include "campaign/pg_connection.h"
 #include "model/config_diff.h"
 #include "protocol/send_changes.h"
+#include "settings/campaign_database_setting.h"
 #include "ui/audit_dlg.h"
+#include "ui/campaign_chooser_dlg.h"
 #include "ui/campaign_dlg.h"
 #include "ui/campaign_setup.h"
 #include "ui/compare_dlg.h"
@@ -75,7 +80,7 @@ void ForEachConnected(COrvoConfigureView& view, const char* verb, const QStringL
 // The campaign window over store: a new one starts at once (its Start was pressed in the price
 // change), one opened again shows its state and waits for Start. The runner first checks the
 // stations that were running when an earlier run was killed.
-void RunCampaign(COrvoConfigureView& view, std::unique_ptr<campaign::CampaignStore> store, QWidget* parent,
+void RunCampaign(COrvoConfigureView& view, std::unique_ptr<campaign::CampaignJournal> store, QWidget* parent,
                  bool start)
 {
     const CampaignSetup setup = LoadCampaignSetup(view.Settings(), view.Scope());
@@ -84,6 +89,22 @@ void RunCampaign(COrvoConfigureView& view, std::unique_ptr<campaign::CampaignSto
     campaign.SetMessages(view.messages());
     if (start) campaign.Start();
     view.RunModal(campaign);
+}
+
+// The campaign named in the database of the program settings, in the campaign window.
+void OpenDatabaseCampaign(COrvoConfigureView& view, const std::string& database, const std::string& name,
+                          QWidget* parent)
+{
+    std::unique_ptr<campaign::CampaignJournal> store;
+    try {
+        store = campaign::PgCampaignStore::Open(database, name);
+    } catch (const std::exception& error) {
+        view.messages().Error(
+            "Unable to open the price change " + name + " in " + campaign::RedactConninfo(database) + ".",
+            error.what());
+        return;
+    }
+    RunCampaign(view, std::move(store), parent, false);
 }
 
 }  // namespace
@@ -151,6 +172,7 @@ StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent)
     actions.newPriceChange = [&view, parent](const QStringList& paths) {
         CPriceChangeDlg prices(paths, LoadCampaignSetup(view.Settings(), view.Scope()).limits,
                                view.Settings().defaultDirectory, parent);
+        prices.SetDatabase(LoadCampaignDatabase(*view.Scope().Open()));
         if (view.RunModal(prices) != QDialog::Accepted) return;
         if (auto store = prices.TakeStore()) RunCampaign(view, std::move(store), parent, true);
     };
@@ -164,6 +186,16 @@ StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent)
         view.RunModal(audit);
     };
     actions.openPriceChange = [&view, parent] {
+        // With a campaign database set, its campaigns come first; a file is one button away.
+        if (const std::string database = LoadCampaignDatabase(*view.Scope().Open()); !database.empty()) {
+            CCampaignChooserDlg chooser(database, parent);
+            const int chosen = view.RunModal(chooser);
+            if (chosen == QDialog::Accepted && !chooser.Chosen().empty()) {
+                OpenDatabaseCampaign(view, database, chooser.Chosen(), parent);
+                return;
+            }
+            if (chosen != CCampaignChooserDlg::kFileChosen) return;
+        }
         const QString path = view.fileDialogs().OpenFileName(
             parent, QStringLiteral("Open Price Change"), QString::fromStdString(view.Settings().defaultDirectory),
             QStringLiteral("Price changes (*%1)").arg(QString::fromLatin1(campaign::kCampaignExtension)));

@@ -103,6 +103,67 @@ TEST_F(SharedFleet, TwoMachinesWorkEveryStationOnce)
     }
 }
 
+// A run left with only a station another machine is working waits for it; the other's end of
+// that station is announced, so the waiting run ends then, not at its next look (set here to an
+// hour, so that only the announcement can end it).
+TEST_F(SharedFleet, ARunWaitingForAnotherMachinesStationEndsWhenThatStationIsDone)
+{
+    NEED_SERVER();
+    AddStations(1);
+    PgCampaignStore::Create(Server().Uri(), "announced", stations);
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool claimed = false, release = false, waiterEnded = false;
+    RunnerOptions holds = Options();
+    const auto connect = holds.connect;
+    holds.connect = [&, connect](const CampaignLink& link, const StationRecord& station) {
+        {
+            std::unique_lock lock(mutex);
+            claimed = true;
+            wake.notify_all();
+            wake.wait(lock, [&] { return release; });
+        }
+        return connect(link, station);
+    };
+    auto holder = PgCampaignStore::Open(Server().Uri(), "announced");
+    RunSummary holderSummary;
+    std::thread first([&] {
+        CampaignRunner runner(*holder, Ports("holder", 1), holds);
+        holderSummary = runner.Run();
+    });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(wake.wait_for(lock, 20s, [&] { return claimed; }));
+    }
+    auto waiting = PgCampaignStore::Open(Server().Uri(), "announced");
+    RunnerOptions waits = Options();
+    waits.sharedPoll = 1h;
+    CampaignRunner waiter(*waiting, Ports("waiter", 1), waits);
+    RunSummary waiterSummary;
+    std::thread second([&] {
+        waiterSummary = waiter.Run();
+        std::lock_guard lock(mutex);
+        waiterEnded = true;
+        wake.notify_all();
+    });
+    std::this_thread::sleep_for(300ms);  // the waiter has found the station held and waits
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_FALSE(waiterEnded) << "a run ended while another still worked its station";
+        release = true;
+        wake.notify_all();
+        const bool ended = wake.wait_for(lock, 20s, [&] { return waiterEnded; });
+        EXPECT_TRUE(ended) << "the waiting run did not hear that the station was done";
+        if (!ended) waiter.Cancel();
+    }
+    first.join();
+    second.join();
+    EXPECT_EQ(holderSummary.done, 1);
+    EXPECT_EQ(waiterSummary.done, 1);
+    EXPECT_TRUE(waiterSummary.trouble.empty()) << waiterSummary.trouble;
+    EXPECT_EQ(consoles.front()->Engine().WritesStored(kPriceCode), 1);
+}
+
 TEST_F(SharedFleet, AStationOfAMachineThatStoppedIsTakenOverAfterItsLease)
 {
     ORVO_NEED_PG_SERVER();

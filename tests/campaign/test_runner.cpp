@@ -319,6 +319,10 @@ TEST(CampaignRunner, DefaultsAreThreeAttemptsFiveMinutesApart)
     EXPECT_EQ(options.attempts, 3);
     EXPECT_EQ(options.retryWait, std::chrono::minutes(5));
     EXPECT_EQ(options.settle, std::chrono::seconds(1));
+    // A shared journal: renewed every 200 s, looked at again every 5 s, announcements every 0.1 s.
+    EXPECT_EQ(options.leaseRenewal, std::chrono::seconds(200));
+    EXPECT_EQ(options.sharedPoll, std::chrono::seconds(5));
+    EXPECT_EQ(options.sharedChangeCheck, std::chrono::milliseconds(100));
     EXPECT_EQ(DialFailureReason("The modem reported BUSY."), "BUSY");
     EXPECT_EQ(DialFailureReason("The modem reported NO ANSWER."), "NO ANSWER");
     EXPECT_EQ(DialFailureReason("No connection within 60 s."), "NO ANSWER");

@@ -123,7 +123,9 @@ private slots:
         const QString beta = AddStation("Beta", "555-0102");
         auto dialog = Dialog({alpha, beta}, "morning");
         QVERIFY(!dialog->Store().empty());
-        auto store = dialog->TakeStore();
+        // No database given: a campaign file.
+        std::unique_ptr<CampaignStore> store(dynamic_cast<CampaignStore*>(dialog->TakeStore().release()));
+        QVERIFY(store);
         const std::int64_t notBefore = CampaignRunner::NowMs() + 2500;
         store->SetSchedule({notBefore, 0, "UTC", false});
 

@@ -112,7 +112,8 @@ private:
         SetCell(prices, 0, 1, "Regular");
         SetCell(prices, 0, 2, "2.049");
         if (dialog.Store().empty()) return {};
-        return dialog.TakeStore();
+        // No database given: a campaign file.
+        return std::unique_ptr<CampaignStore>(dynamic_cast<CampaignStore*>(dialog.TakeStore().release()));
     }
 
     RunnerOptions Options(std::function<void()> beforeConnect = {})

@@ -1,0 +1,44 @@
+#pragma once
+// "Open Price Change" with a campaign database set: the campaigns in that database to choose
+// from, or "Campaign File..." for a campaign file instead. The database is named with its
+// password replaced; one out of reach is said so in the window, and a file can still be chosen.
+// The list is read on a thread of its own: a server that does not answer never freezes the
+// window.
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace orvo::ui {
+
+class CCampaignChooserDlg : public QDialog {
+    Q_OBJECT
+public:
+    // What exec() returns for "Campaign File...".
+    static constexpr int kFileChosen = 2;
+
+    explicit CCampaignChooserDlg(std::string conninfo, QWidget* parent = nullptr);
+
+    // The campaign chosen; empty when none is.
+    std::string Chosen() const;
+    // The database has answered (with its campaigns or with why it cannot be read).
+    bool Listed() const { return m_listed; }
+
+private:
+    void List();
+    void ShowList(const std::vector<std::string>& names, const std::string& error);
+    void UpdateButtons();
+
+    std::string m_conninfo;
+    bool m_listed = false;
+    QLabel* m_where = nullptr;
+    QListWidget* m_list = nullptr;
+    QPushButton* m_open = nullptr;
+};
+
+}  // namespace orvo::ui

@@ -1,0 +1,369 @@
+// A price change kept in a campaign database from the desktop, against a throw-away PostgreSQL
+// server: the database field of Program Settings (shared with orvoconf campaign's default) and
+// of New Price Change, the campaign window running a database campaign, and "Open Price
+// Change..." choosing among the database's campaigns. No password shows in any window.
+#include "support/pg_server.h"
+#include "support/scripted_messages.h"
+#include "support/temp_folder.h"
+#include "support_stations.h"
+#include "support_ui.h"
+
+#include "campaign/pg_campaign_store.h"
+#include "campaign/pg_connection.h"
+#include "campaign/price_plan.h"
+#include "campaign/station_link.h"
+#include "settings/campaign_database_setting.h"
+#include "settings/program_settings.h"
+#include "settings/settings_scope.h"
+#include "sim/simulated_console.h"
+#include "ui/campaign_chooser_dlg.h"
+#include "ui/campaign_dlg.h"
+#include "ui/main_frame.h"
+#include "ui/orvo_configure_app.h"
+#include "ui/orvo_configure_view.h"
+#include "ui/price_change_dlg.h"
+#include "ui/program_settings_dlg.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using namespace orvo;
+using namespace orvo::ui;
+using namespace orvo::campaign;
+
+namespace {
+
+test::PgServer& Server()
+{
+    static test::PgServer server;
+    return server;
+}
+
+#define REQUIRE_SERVER() \
+    if (!Server().Skipped().empty()) QSKIP(Server().Skipped().c_str())
+
+// The server's address with a password in it (the server trusts every login, so it is not
+// needed; it must only never be shown).
+std::string WithPassword(const std::string& database)
+{
+    return "postgresql://orvo:Secret-42@127.0.0.1:" + std::to_string(Server().Port()) + "/" + database;
+}
+
+Timings FastTimings()
+{
+    Timings timings;
+    timings.modemWait = 10ms;
+    timings.wakeUpPause = 10ms;
+    timings.updatePause = 10ms;
+    timings.linkTimeout = 2000ms;
+    return timings;
+}
+
+const PriceTriple kFilePrices{1999, 2049, 2099};
+const PriceTriple kNewPrices{2149, 2199, 2249};
+
+}  // namespace
+
+class TestCampaignDatabase : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempFolder> m_dir;
+    std::vector<std::unique_ptr<sim::SimulatedConsole>> m_consoles;
+    std::map<std::string, sim::SimulatedConsole*> m_consoleOf;  // station file -> its console
+    int m_databases = 0;
+
+    // A fresh database on the server for one case.
+    std::string NewDatabase()
+    {
+        const std::string name = "desk" + std::to_string(++m_databases);
+        PgConnection("postgresql://orvo@127.0.0.1:" + std::to_string(Server().Port()) + "/postgres")
+            .Exec("CREATE DATABASE " + name);
+        return name;
+    }
+
+    // A station file with Unleaded at the file prices and its console holding the same.
+    QString AddStation(const std::string& name)
+    {
+        COrvoConfigureDoc doc;
+        doc.OnNewDocument();
+        doc.m_strSystemName = name;
+        doc.m_bDirectConnection = 1;
+        doc.m_config.SetProduct(0, "UNL ", "Unleaded");
+        doc.m_config.SetTank(0, 1, 20000000);
+        doc.m_config.SetPrices(0, kFilePrices[0], kFilePrices[1], kFilePrices[2]);
+        const QString path = m_dir->filePath(QString::fromStdString(name) + ".ocf");
+        if (!doc.OnSaveDocument(path.toStdString()).ok) return {};
+        sim::ConsoleOptions options;
+        options.config = doc.m_config;
+        m_consoles.push_back(std::make_unique<sim::SimulatedConsole>(options));
+        if (m_consoles.back()->Start() != 0) return {};
+        m_consoleOf[std::filesystem::absolute(path.toStdString()).string()] = m_consoles.back().get();
+        return path;
+    }
+
+    RunnerOptions Options()
+    {
+        RunnerOptions options;
+        options.timings = FastTimings();
+        options.retryWait = 20ms;
+        options.settle = 5ms;
+        options.connect = [this](const CampaignLink& link, const StationRecord& station) {
+            CampaignLink wired = link;
+            wired.device = m_consoleOf.at(station.path)->DevicePath();
+            return ConnectStation(wired, station, FastTimings(), {});
+        };
+        return options;
+    }
+
+    static std::string AllText(QWidget& window)
+    {
+        std::string text = window.windowTitle().toStdString();
+        for (const QLabel* label : window.findChildren<QLabel*>()) text += "\n" + label->text().toStdString();
+        for (const QLineEdit* edit : window.findChildren<QLineEdit*>()) text += "\n" + edit->text().toStdString();
+        for (const QPlainTextEdit* edit : window.findChildren<QPlainTextEdit*>())
+            text += "\n" + edit->toPlainText().toStdString();
+        return text;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<test::TempFolder>();
+        auto settings = SettingsScope().Open();
+        settings->clear();
+        SaveProgramSettings(*settings, {0, "COM1", m_dir->path().toStdString()});
+    }
+    void cleanup()
+    {
+        m_consoles.clear();
+        m_consoleOf.clear();
+    }
+
+    // The field shows a stored password as ***, and left so it keeps the stored string; one
+    // typed in is refused, since the settings file would hold it in the clear; another string
+    // is stored where orvoconf campaign takes its default; an empty field removes it.
+    void programSettingsKeepTheDatabaseButNoPassword()
+    {
+        const std::string byHand = "postgresql://ann:Secret-42@db.example:5432/fleet";
+        SaveCampaignDatabase(*SettingsScope().Open(), byHand);
+        struct Case {
+            const char* typed;  // nullptr: left as shown
+            bool accepted;
+            std::string stored;
+        };
+        const Case cases[] = {
+            {nullptr, true, byHand},
+            {"postgresql://bob:hunter2@db.example/fleet", false, byHand},
+            {"host=db.example dbname=fleet user=bob password=hunter2", false, byHand},
+            {" host=db.example dbname=fleet user=bob ", true, "host=db.example dbname=fleet user=bob"},
+            {"", true, ""},
+        };
+        for (const Case& c : cases) {
+            ProgramSettings settings = LoadProgramSettings(*SettingsScope().Open());
+            test::ScriptedMessages messages;
+            test::ScriptedFileDialogs files;
+            CProgramSettingsDlg dialog(settings, SettingsScope(), {}, messages, files);
+            auto* field = dialog.findChild<QLineEdit*>("campaignDatabaseEdit");
+            QVERIFY(field != nullptr);
+            QVERIFY2(AllText(dialog).find("Secret-42") == std::string::npos, AllText(dialog).c_str());
+            if (c.typed != nullptr) field->setText(QString::fromLatin1(c.typed));
+            dialog.accept();
+            QCOMPARE(dialog.result() == QDialog::Accepted, c.accepted);
+            QCOMPARE(LoadCampaignDatabase(*SettingsScope().Open()), c.stored);
+            if (!c.accepted) {
+                QCOMPARE(messages.Shown().size(), std::size_t(1));
+                QCOMPARE(messages.Shown()[0].text, std::string(kPasswordInSettingsMessage));
+            }
+        }
+    }
+
+    // Out of reach, the chooser says so and still offers a campaign file.
+    void chooserSaysWhenTheDatabaseCannotBeRead()
+    {
+        CCampaignChooserDlg chooser("postgresql://orvo:Secret-42@127.0.0.1:1/fleet");
+        QTRY_VERIFY_WITH_TIMEOUT(chooser.Listed(), 20000);
+        const QString label = chooser.findChild<QLabel*>("campaignDatabaseLabel")->text();
+        QVERIFY2(label.contains("cannot be read"), qPrintable(label));
+        QVERIFY2(!label.contains("Secret-42") && label.contains("127.0.0.1:1/fleet"), qPrintable(label));
+        QVERIFY(!chooser.findChild<QPushButton*>("openCampaignButton")->isEnabled());
+        QVERIFY(chooser.findChild<QPushButton*>("campaignFileButton")->isEnabled());
+    }
+
+    // A server that takes the connection and never answers: the window is there at once, says
+    // it is reading, and offers a file meanwhile; closed, it does not wait for the server.
+    void chooserNeverWaitsForAServerThatDoesNotAnswer()
+    {
+        const int silent = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        QVERIFY(listen(silent, 4) == 0);
+        QVERIFY(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+        const std::string database = "postgresql://orvo@127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
+                                     "/fleet";
+        {
+            CCampaignChooserDlg chooser(database);
+            QTest::qWait(200);
+            QVERIFY(!chooser.Listed());
+            const QString label = chooser.findChild<QLabel*>("campaignDatabaseLabel")->text();
+            QVERIFY2(label.startsWith("Reading the campaigns in"), qPrintable(label));
+            QVERIFY(chooser.findChild<QPushButton*>("campaignFileButton")->isEnabled());
+        }
+        // Closing the port lets the reading thread go; its answer finds no window.
+        close(silent);
+        QTest::qWait(100);
+    }
+
+    // New Price Change with a database: the plan goes into it under the campaign's name, the
+    // campaign window runs it over two links to done, and the database says so to any reader.
+    // The same name again is refused with the reason.
+    void priceChangeStoredInTheDatabaseRunsFromTheWindow()
+    {
+        REQUIRE_SERVER();
+        const std::string database = WithPassword(NewDatabase());
+        const QStringList stations{AddStation("Alpha"), AddStation("Beta"), AddStation("Gamma")};
+        for (int round = 0; round < 2; ++round) {
+            CPriceChangeDlg dialog(stations, {}, m_dir->path().toStdString());
+            dialog.SetDatabase(database);
+            dialog.findChild<QLineEdit*>("campaignNameEdit")->setText("spring");
+            auto* prices = dialog.findChild<QTableWidget*>("priceTable");
+            prices->item(0, 1)->setText("Unleaded");
+            prices->item(0, 2)->setText("2.149");
+            prices->item(0, 3)->setText("2.199");
+            prices->item(0, 4)->setText("2.249");
+            const std::string where = dialog.Store();
+            QVERIFY2(AllText(dialog).find("Secret-42") == std::string::npos, AllText(dialog).c_str());
+            if (round == 1) {
+                QCOMPARE(where, std::string());
+                const QString preview = dialog.findChild<QPlainTextEdit*>("pricePreview")->toPlainText();
+                QVERIFY2(preview.contains("already exists"), qPrintable(preview));
+                break;
+            }
+            QVERIFY2(where.find("spring in postgresql://orvo:***@") == 0,
+                     qPrintable(dialog.findChild<QPlainTextEdit*>("pricePreview")->toPlainText()));
+            QVERIFY(!std::filesystem::exists(m_dir->filePath("spring.orvocampaign").toStdString()));
+            std::unique_ptr<CampaignJournal> store = dialog.TakeStore();
+            QVERIFY(store && store->Shared());
+
+            CCampaignDlg window(std::move(store), {{"COM1", false, {}, {}}, {"COM2", false, {}, {}}}, Options());
+            window.Start();
+            QVERIFY(window.Running());
+            QTRY_VERIFY_WITH_TIMEOUT(window.Finished(), 30000);
+            QCOMPARE(window.Summary().done, 3);
+            auto* table = window.findChild<QTableWidget*>("campaignTable");
+            for (int row = 0; row < 3; ++row) QCOMPARE(table->item(row, 1)->text(), QString("done"));
+            QVERIFY2(AllText(window).find("Secret-42") == std::string::npos, AllText(window).c_str());
+        }
+        for (const auto& console : m_consoles) QCOMPARE(PricesOf(console->Config(), 1), kNewPrices);
+        const auto reader = PgCampaignStore::Open(database, "spring");
+        for (const StationRecord& station : reader->Stations()) QCOMPARE(station.state, StationState::kDone);
+        QCOMPARE(PgCampaignStore::List(database), std::vector<std::string>{"spring"});
+    }
+
+    // "Open Price Change..." with the database of the program settings lists its campaigns;
+    // the one chosen opens in the campaign window, which waits for Start and then runs it.
+    // "Campaign File..." goes to the file chooser instead.
+    void openPriceChangeChoosesAmongTheDatabaseCampaigns()
+    {
+        REQUIRE_SERVER();
+        const std::string database = WithPassword(NewDatabase());
+        const QString path = AddStation("Depot 5");
+        const std::string absolute = std::filesystem::absolute(path.toStdString()).string();
+        const PlannedPrice price{1, "Unleaded", kFilePrices, kNewPrices, {}};
+        for (const char* name : {"winter", "autumn"})
+            QVERIFY(PgCampaignStore::Create(database, name, {{absolute, "Depot 5", "", true, {price}}}));
+        {
+            auto settings = SettingsScope().Open();
+            SaveProgramSettings(*settings,
+                                {0, m_consoleOf.at(absolute)->DevicePath(), m_dir->path().toStdString()});
+            SaveCampaignDatabase(*settings, database);
+        }
+        test::ScriptedMessages messages;
+        test::ScriptedFileDialogs files;
+        COrvoConfigureApp app;
+        app.SetMessages(&messages);
+        app.SetFileDialogs(&files);
+        QVERIFY(app.InitInstance({"orvo-configure"}));
+        COrvoConfigureView& view = app.Frame()->View();
+
+        QStringList seen, listed;
+        std::string chooserText;
+        QString stateBeforeStart, state;
+        int choosers = 0;
+        std::map<QString, std::function<int(QDialog&)>> steps{
+            {"stationsDlg",
+             [&](QDialog& list) {
+                 auto* open = list.findChild<QPushButton*>("openPriceChangeButton");
+                 if (open == nullptr) return int(QDialog::Rejected);
+                 open->click();  // Campaign File..., then no file chosen
+                 open->click();  // autumn
+                 return int(QDialog::Rejected);
+             }},
+            {"aboutOrvoDialog", [](QDialog&) { return int(QDialog::Accepted); }},
+            {"campaignChooserDlg",
+             [&](QDialog& dialog) {
+                 auto& chooser = static_cast<CCampaignChooserDlg&>(dialog);
+                 [&] { QTRY_VERIFY_WITH_TIMEOUT(chooser.Listed(), 20000); }();
+                 chooserText = AllText(chooser);
+                 auto* list = chooser.findChild<QListWidget*>("databaseCampaignList");
+                 listed.clear();
+                 for (int row = 0; row < list->count(); ++row) listed << list->item(row)->text();
+                 if (++choosers == 1) return CCampaignChooserDlg::kFileChosen;
+                 list->setCurrentRow(int(listed.indexOf("autumn")));
+                 return int(QDialog::Accepted);
+             }},
+            {"campaignDlg",
+             [&](QDialog& dialog) {
+                 auto& run = static_cast<CCampaignDlg&>(dialog);
+                 QTest::qWait(50);
+                 stateBeforeStart = run.findChild<QTableWidget*>("campaignTable")->item(0, 1)->text();
+                 run.findChild<QPushButton*>("startCampaignButton")->click();
+                 [&] { QTRY_VERIFY_WITH_TIMEOUT(run.Finished(), 30000); }();
+                 state = run.findChild<QTableWidget*>("campaignTable")->item(0, 1)->text();
+                 return int(QDialog::Accepted);
+             }},
+        };
+        view.SetModalRunner([&](QDialog& dialog) {
+            seen << dialog.objectName();
+            const auto step = steps.find(dialog.objectName());
+            return step == steps.end() ? int(QDialog::Rejected) : step->second(dialog);
+        });
+        view.findChild<QPushButton*>("stationsButton")->click();
+
+        QCOMPARE(choosers, 2);
+        QCOMPARE(listed, (QStringList{"autumn", "winter"}));
+        QVERIFY2(chooserText.find("Secret-42") == std::string::npos, chooserText.c_str());
+        QVERIFY2(chooserText.find("127.0.0.1:" + std::to_string(Server().Port())) != std::string::npos,
+                 chooserText.c_str());
+        QCOMPARE(files.calls.size(), std::size_t(1));  // the first round's file chooser
+        QCOMPARE(seen.count("campaignDlg"), 1);
+        QCOMPARE(stateBeforeStart, QString("pending"));
+        QCOMPARE(state, QString("done"));
+        for (const Message& message : messages.Shown())
+            QVERIFY2(message.icon != MessageIcon::kError, message.text.c_str());
+        QCOMPARE(PricesOf(m_consoleOf.at(absolute)->Config(), 1), kNewPrices);
+        QCOMPARE(PgCampaignStore::Open(database, "autumn")->Stations().at(0).state, StationState::kDone);
+        QCOMPARE(PgCampaignStore::Open(database, "winter")->Stations().at(0).state, StationState::kPending);
+    }
+};
+
+ORVO_UI_TEST_MAIN(TestCampaignDatabase)
+#include "test_campaign_database.moc"
