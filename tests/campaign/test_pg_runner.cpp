@@ -108,7 +108,7 @@ TEST_F(SharedFleet, TwoMachinesWorkEveryStationOnce)
 // hour, so that only the announcement can end it).
 TEST_F(SharedFleet, ARunWaitingForAnotherMachinesStationEndsWhenThatStationIsDone)
 {
-    NEED_SERVER();
+    ORVO_NEED_PG_SERVER();
     AddStations(1);
     PgCampaignStore::Create(Server().Uri(), "announced", stations);
     std::mutex mutex;
