@@ -30,7 +30,7 @@ std::string ValueKind(const OptionSpec& option)
 }
 
 // "--name" for a flag, "--name=KIND" for an option with a value; the short name the same way.
-std::string Specs(const OptionTable& table)
+std::string OptionWords(const OptionTable& table)
 {
     std::string text;
     for (const OptionSpec& option : table) {
@@ -62,11 +62,11 @@ std::string BashCompletionScript()
     for (const Command* c : commands) {
         const std::string verb = c->Name();
         verbs.push_back(verb);
-        options += "        [" + verb + "]=\"--help --quiet" + Specs(c->Options()) + "\"\n";
+        options += "        [" + verb + "]=\"--help --quiet" + OptionWords(c->Options()) + "\"\n";
         std::vector<std::string> first;
         for (const Command::Word& w : c->Words()) {
             first.push_back(w.word);
-            options += "        [" + verb + "/" + w.word + "]=\"--help --quiet" + Specs(w.options) + "\"\n";
+            options += "        [" + verb + "/" + w.word + "]=\"--help --quiet" + OptionWords(w.options) + "\"\n";
             if (!w.then.empty()) then += "        [" + verb + "/" + w.word + "]=\"" + Joined(w.then) + "\"\n";
         }
         if (!first.empty()) words += "        [" + verb + "]=\"" + Joined(first) + "\"\n";
@@ -129,23 +129,23 @@ std::string BashCompletionScript()
            "        [[ -n ${options[$verb/$first]+x} ]] && key=$verb/$first\n"
            "    fi\n"
            "\n"
-           "    local spec names=\"\"\n"
-           "    for spec in ${options[$key]}; do\n"
-           "        if [[ $spec == *=* && $prev == \"${spec%%=*}\" ]]; then\n"
-           "            case ${spec#*=} in\n"
+           "    local entry names=\"\"\n"
+           "    for entry in ${options[$key]}; do\n"
+           "        if [[ $entry == *=* && $prev == \"${entry%%=*}\" ]]; then\n"
+           "            case ${entry#*=} in\n"
            "                port)\n"
            "                    COMPREPLY=($(compgen -W \"$(_orvoconf_ports \"${words[0]}\")\" -- \"$cur\"))\n"
            "                    [[ $cur == /* ]] && COMPREPLY+=($(compgen -f -- \"$cur\"))\n"
            "                    ;;\n"
            "                file) _filedir ;;\n"
            "                words:*)\n"
-           "                    local choices=${spec#*=words:}\n"
+           "                    local choices=${entry#*=words:}\n"
            "                    COMPREPLY=($(compgen -W \"${choices//|/ }\" -- \"$cur\"))\n"
            "                    ;;\n"
            "            esac\n"
            "            return\n"
            "        fi\n"
-           "        names+=\" ${spec%%=*}\"\n"
+           "        names+=\" ${entry%%=*}\"\n"
            "    done\n"
            "\n"
            "    if [[ $cur == -* ]]; then\n"

@@ -98,15 +98,15 @@ int ApplySimModemOption(const std::string& name, const std::string& value, SimMo
     } else if (arg == "--caller-hangs-up") {
         cli.modem.callerHangsUp = true;
     } else if (arg == "--station") {
-        auto spec = ParseStationSpec(text, error);
-        if (!spec) return -1;
-        for (const SimStationSpec& other : cli.stations) {
-            if (DialKey(other.number) == DialKey(spec->number)) {
-                error = "--station " + spec->number + " is given twice";
+        auto given = ParseStationOption(text, error);
+        if (!given) return -1;
+        for (const SimStationOption& other : cli.stations) {
+            if (DialKey(other.number) == DialKey(given->number)) {
+                error = "--station " + given->number + " is given twice";
                 return -1;
             }
         }
-        cli.stations.push_back(std::move(*spec));
+        cli.stations.push_back(std::move(*given));
     } else if (arg == "--save-dir") {
         if (value.empty()) {
             error = "--save-dir takes a folder";
@@ -135,22 +135,22 @@ namespace {
 // pace, timing) and its frame log lines marked with its number.
 bool StationConsoles(const ConsoleOptions& base, const SimModemCli& cli, std::vector<SimStationOptions>& stations)
 {
-    for (const SimStationSpec& spec : cli.stations) {
+    for (const SimStationOption& given : cli.stations) {
         SimStationOptions station;
-        station.number = spec.number;
+        station.number = given.number;
         station.console = base;
         std::string error;
-        if (!LoadConsoleFile(spec.file, station.console.config, &error)) {
-            std::fprintf(stderr, "orvo-sim: %s: %s\n", spec.file.c_str(), error.c_str());
+        if (!LoadConsoleFile(given.file, station.console.config, &error)) {
+            std::fprintf(stderr, "orvo-sim: %s: %s\n", given.file.c_str(), error.c_str());
             return false;
         }
-        station.console.firmwareVersion = spec.firmwareVersion.value_or(base.firmwareVersion);
-        station.console.serialNumber = spec.serialNumber.value_or(DerivedSerialNumber(spec.number));
+        station.console.firmwareVersion = given.firmwareVersion.value_or(base.firmwareVersion);
+        station.console.serialNumber = given.serialNumber.value_or(DerivedSerialNumber(given.number));
         if (base.log) {
-            station.console.log = [log = base.log, mark = "[" + spec.number + "] "](const std::string& line) {
+            station.console.log = [log = base.log, mark = "[" + given.number + "] "](const std::string& line) {
                 log(mark + line);
             };
-            base.log("station " + spec.number + ": " + spec.file + ", firmware " +
+            base.log("station " + given.number + ": " + given.file + ", firmware " +
                      station.console.firmwareVersion + ", serial " + station.console.serialNumber);
         }
         stations.push_back(std::move(station));
@@ -200,11 +200,11 @@ int RunSimModemConsole(ConsoleOptions console, const std::string& linkPath, cons
         }
     }
     if (!cli.saveDir.empty()) {
-        for (const SimStationSpec& spec : cli.stations) {
+        for (const SimStationOption& given : cli.stations) {
             const std::string path =
-                (std::filesystem::path(cli.saveDir) / (DialKey(spec.number) + ".ocf")).string();
+                (std::filesystem::path(cli.saveDir) / (DialKey(given.number) + ".ocf")).string();
             std::string error;
-            if (!SaveStationConsoleFile(path, spec.file, sim.Station(spec.number)->Config(), &error)) {
+            if (!SaveStationConsoleFile(path, given.file, sim.Station(given.number)->Config(), &error)) {
                 std::fprintf(stderr, "orvo-sim: %s: %s\n", path.c_str(), error.c_str());
                 status = 1;
             }

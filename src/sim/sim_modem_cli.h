@@ -16,8 +16,8 @@ namespace orvo::sim {
 struct SimModemCli {
     bool enabled = false;
     SimModemOptions modem;
-    std::vector<SimStationSpec> stations;  // --station: a console per number
-    std::string saveDir;                   // --save-dir: where each station's console is saved on exit
+    std::vector<SimStationOption> stations;  // --station: a console per number
+    std::string saveDir;                     // --save-dir: where each station's console is saved on exit
 };
 
 // The modem options of orvo-sim, and the lines of its --help about the modem.

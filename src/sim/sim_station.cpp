@@ -32,23 +32,23 @@ std::string DerivedSerialNumber(std::string_view number)
     return std::string(kSerialPrefix) + digits;
 }
 
-std::optional<SimStationSpec> ParseStationSpec(std::string_view text, std::string& error)
+std::optional<SimStationOption> ParseStationOption(std::string_view text, std::string& error)
 {
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos) {
         error = "--station takes NUMBER=FILE.ocf[,firmware=TEXT][,serial=TEXT]";
         return std::nullopt;
     }
-    SimStationSpec spec;
-    spec.number = std::string(text.substr(0, equals));
-    for (char c : spec.number) {
+    SimStationOption given;
+    given.number = std::string(text.substr(0, equals));
+    for (char c : given.number) {
         if (!NumberCharacter(c)) {
-            error = "--station: " + spec.number + " is not a telephone number";
+            error = "--station: " + given.number + " is not a telephone number";
             return std::nullopt;
         }
     }
-    if (DialKey(spec.number).empty()) {
-        error = "--station: " + spec.number + " is not a telephone number";
+    if (DialKey(given.number).empty()) {
+        error = "--station: " + given.number + " is not a telephone number";
         return std::nullopt;
     }
     std::string_view rest = text.substr(equals + 1);
@@ -58,9 +58,9 @@ std::optional<SimStationSpec> ParseStationSpec(std::string_view text, std::strin
         const std::size_t at = rest.find(key);
         if (at != std::string_view::npos && (cut == std::string_view::npos || at < cut)) cut = at;
     }
-    spec.file = std::string(rest.substr(0, cut));
-    if (spec.file.empty()) {
-        error = "--station " + spec.number + ": give the system file";
+    given.file = std::string(rest.substr(0, cut));
+    if (given.file.empty()) {
+        error = "--station " + given.number + ": give the system file";
         return std::nullopt;
     }
     while (cut != std::string_view::npos) {
@@ -75,29 +75,29 @@ std::optional<SimStationSpec> ParseStationSpec(std::string_view text, std::strin
         const std::string_view key = item.substr(0, sign);
         const std::string value(item.substr(sign + 1));
         if (key == "firmware") {
-            if (spec.firmwareVersion) {
-                error = "--station " + spec.number + ": firmware is given twice";
+            if (given.firmwareVersion) {
+                error = "--station " + given.number + ": firmware is given twice";
                 return std::nullopt;
             }
             if (value.size() > item_length::kFirmwareVersion) {
-                error = "--station " + spec.number + ": firmware takes up to 10 characters";
+                error = "--station " + given.number + ": firmware takes up to 10 characters";
                 return std::nullopt;
             }
-            spec.firmwareVersion = value;
+            given.firmwareVersion = value;
         } else {
-            if (spec.serialNumber) {
-                error = "--station " + spec.number + ": serial is given twice";
+            if (given.serialNumber) {
+                error = "--station " + given.number + ": serial is given twice";
                 return std::nullopt;
             }
             if (value.size() > item_length::kSerialNumber) {
-                error = "--station " + spec.number + ": serial takes up to 15 characters";
+                error = "--station " + given.number + ": serial takes up to 15 characters";
                 return std::nullopt;
             }
-            spec.serialNumber = value;
+            given.serialNumber = value;
         }
         cut = next;
     }
-    return spec;
+    return given;
 }
 
 }  // namespace orvo::sim

@@ -9,7 +9,7 @@
 
 namespace orvo::sim {
 
-struct SimStationSpec {
+struct SimStationOption {
     std::string number;  // as given ("555-0101")
     std::string file;    // the system file the console starts from
     std::optional<std::string> firmwareVersion;
@@ -17,7 +17,7 @@ struct SimStationSpec {
 };
 
 // Parses one --station value; nothing with the reason in error when it is malformed.
-std::optional<SimStationSpec> ParseStationSpec(std::string_view text, std::string& error);
+std::optional<SimStationOption> ParseStationOption(std::string_view text, std::string& error);
 
 // What a number is matched by: its digits, '*' and '#', the rest (blanks, dashes, brackets,
 // the dial prefix letters the modem strips) left out, so "555-0101" and ATDT5550101 meet.

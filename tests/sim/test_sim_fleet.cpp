@@ -51,21 +51,21 @@ TEST(SimStation, ParsesNumberFileAndIdentityAndRefusesTheRest)
     };
     for (const Case& c : cases) {
         std::string error;
-        const auto spec = ParseStationSpec(c.text, error);
-        ASSERT_EQ(spec.has_value(), c.ok) << c.text << ": " << error;
+        const auto given = ParseStationOption(c.text, error);
+        ASSERT_EQ(given.has_value(), c.ok) << c.text << ": " << error;
         if (!c.ok) {
             EXPECT_FALSE(error.empty()) << c.text;
             continue;
         }
-        EXPECT_EQ(DialKey(spec->number), c.key) << c.text;
-        EXPECT_EQ(spec->file, c.file) << c.text;
-        EXPECT_EQ(spec->firmwareVersion.has_value(), c.firmware != nullptr) << c.text;
+        EXPECT_EQ(DialKey(given->number), c.key) << c.text;
+        EXPECT_EQ(given->file, c.file) << c.text;
+        EXPECT_EQ(given->firmwareVersion.has_value(), c.firmware != nullptr) << c.text;
         if (c.firmware) {
-            EXPECT_EQ(*spec->firmwareVersion, c.firmware) << c.text;
+            EXPECT_EQ(*given->firmwareVersion, c.firmware) << c.text;
         }
-        EXPECT_EQ(spec->serialNumber.has_value(), c.serial != nullptr) << c.text;
+        EXPECT_EQ(given->serialNumber.has_value(), c.serial != nullptr) << c.text;
         if (c.serial) {
-            EXPECT_EQ(*spec->serialNumber, c.serial) << c.text;
+            EXPECT_EQ(*given->serialNumber, c.serial) << c.text;
         }
     }
     EXPECT_EQ(DerivedSerialNumber("555-0101"), "SIM-5550101");

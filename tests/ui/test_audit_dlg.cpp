@@ -8,6 +8,7 @@
 #include "model/orvo_configure_doc.h"
 #include "protocol/frame.h"
 #include "sim/simulated_console.h"
+#include "support/station_doc.h"
 #include "support/temp_folder.h"
 #include "ui/audit_dlg.h"
 #include "ui/stations_dlg.h"
@@ -23,31 +24,8 @@
 using namespace orvo;
 using namespace orvo::campaign;
 using namespace std::chrono_literals;
-
-namespace {
-
-COrvoConfigureDoc StationDoc(const std::string& name)
-{
-    COrvoConfigureDoc doc;
-    doc.m_strSystemName = name;
-    doc.m_strTelephone = "555-0100";
-    doc.m_bDirectConnection = 1;
-    doc.m_config.SetProduct(0, "P001", "Regular");
-    doc.m_config.SetTank(0, 1, 20000000);
-    doc.m_config.SetPrices(0, 1999, 2099, 2199);
-    return doc;
-}
-
-Timings FastTimings()
-{
-    Timings timings;
-    timings.modemWait = 10ms;
-    timings.wakeUpPause = 10ms;
-    timings.linkTimeout = 2000ms;
-    return timings;
-}
-
-}  // namespace
+using orvo::test::FastTimings;
+using orvo::test::StationDoc;
 
 class TestAuditDlg : public QObject {
     Q_OBJECT

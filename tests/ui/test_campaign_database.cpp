@@ -4,6 +4,7 @@
 // Change..." choosing among the database's campaigns. No password shows in any window.
 #include "support/pg_server.h"
 #include "support/scripted_messages.h"
+#include "support/station_doc.h"
 #include "support/temp_folder.h"
 #include "support_stations.h"
 #include "support_ui.h"
@@ -65,15 +66,7 @@ std::string WithPassword(const std::string& database)
     return "postgresql://orvo:Secret-42@127.0.0.1:" + std::to_string(Server().Port()) + "/" + database;
 }
 
-Timings FastTimings()
-{
-    Timings timings;
-    timings.modemWait = 10ms;
-    timings.wakeUpPause = 10ms;
-    timings.updatePause = 10ms;
-    timings.linkTimeout = 2000ms;
-    return timings;
-}
+using orvo::test::FastTimings;
 
 const PriceTriple kFilePrices{1999, 2049, 2099};
 const PriceTriple kNewPrices{2149, 2199, 2249};

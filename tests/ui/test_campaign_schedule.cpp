@@ -5,6 +5,7 @@
 #include "link/connection.h"
 #include "model/orvo_configure_doc.h"
 #include "sim/simulated_console.h"
+#include "support/station_doc.h"
 #include "support/temp_folder.h"
 #include "ui/campaign_dlg.h"
 #include "ui/price_change_dlg.h"
@@ -24,32 +25,8 @@
 using namespace orvo;
 using namespace orvo::campaign;
 using namespace std::chrono_literals;
-
-namespace {
-
-COrvoConfigureDoc StationDoc(const std::string& name, const std::string& telephone)
-{
-    COrvoConfigureDoc doc;
-    doc.m_strSystemName = name;
-    doc.m_strTelephone = telephone;
-    doc.m_bDirectConnection = 1;
-    doc.m_config.SetProduct(0, "P001", "Regular");
-    doc.m_config.SetTank(0, 1, 20000000);
-    doc.m_config.SetPrices(0, 1999, 2099, 2199);
-    return doc;
-}
-
-Timings FastTimings()
-{
-    Timings timings;
-    timings.modemWait = 10ms;
-    timings.wakeUpPause = 10ms;
-    timings.updatePause = 10ms;
-    timings.linkTimeout = 2000ms;
-    return timings;
-}
-
-}  // namespace
+using orvo::test::FastTimings;
+using orvo::test::StationDoc;
 
 class TestCampaignSchedule : public QObject {
     Q_OBJECT
@@ -63,7 +40,8 @@ private:
     QString AddStation(const std::string& name, const std::string& telephone)
     {
         const std::string path = m_folder.filePath(QString::fromStdString(name) + ".ocf").toStdString();
-        COrvoConfigureDoc doc = StationDoc(name, telephone);
+        COrvoConfigureDoc doc = StationDoc(name);
+        doc.m_strTelephone = telephone;
         if (!doc.OnSaveDocument(path).ok) return {};
         sim::ConsoleOptions options;
         options.config = doc.m_config;

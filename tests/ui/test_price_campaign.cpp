@@ -3,6 +3,7 @@
 // cancel), and the receipt prints to a PDF holding the prices. With ORVO_SCREENSHOT_DIR set, the
 // windows are saved as PNG pictures there.
 #include "support/scripted_messages.h"
+#include "support/station_doc.h"
 #include "support_pdf.h"
 #include "support_stations.h"
 #include "support_ui.h"
@@ -35,37 +36,10 @@
 using namespace orvo;
 using namespace orvo::campaign;
 using namespace std::chrono_literals;
+using orvo::test::FastTimings;
+using orvo::test::StationDoc;
 
 namespace {
-
-// Regular, Premium and Diesel on tanks 1..3 at 1.999, 2.199 and 1.899 (Self; Mini and Full
-// 0.100 and 0.200 above).
-COrvoConfigureDoc StationDoc(const std::string& name)
-{
-    COrvoConfigureDoc doc;
-    doc.m_strSystemName = name;
-    doc.m_strTelephone = "555-0100";
-    doc.m_bDirectConnection = 1;
-    const char* names[] = {"Regular", "Premium", "Diesel"};
-    const std::uint16_t prices[] = {1999, 2199, 1899};
-    for (std::uint16_t i = 0; i < 3; ++i) {
-        doc.m_config.SetProduct(i, ("P00" + std::to_string(i + 1)).c_str(), names[i]);
-        doc.m_config.SetTank(i, static_cast<std::uint8_t>(i + 1), 20000000);
-        doc.m_config.SetPrices(i, prices[i], static_cast<std::uint16_t>(prices[i] + 100),
-                               static_cast<std::uint16_t>(prices[i] + 200));
-    }
-    return doc;
-}
-
-Timings FastTimings()
-{
-    Timings timings;
-    timings.modemWait = 10ms;
-    timings.wakeUpPause = 10ms;
-    timings.updatePause = 10ms;
-    timings.linkTimeout = 2000ms;
-    return timings;
-}
 
 void Screenshot(QWidget& widget, const char* name)
 {
