@@ -102,6 +102,32 @@ bool ReloadsProfile(std::string_view command)
     }
     return upper.find('Z', 2) != std::string::npos || upper.find("&F", 2) != std::string::npos;
 }
+
+// What came of "+++": the modem's OK (command mode), the end of the call, no answer, or a
+// failed or cancelled wait.
+enum class Escape { kCommandMode, kCallEnded, kNoAnswer, kFailed };
+
+// After "+++": silence until guardEnd, and the modem's OK, awaited until limit as any command's
+// answer is. A busy or slow modem says it well after the guard time; ATH0 sent before it would
+// be data to the modem, and the late OK would then pass for the answer to ATH0.
+Escape AwaitEscape(HayesChat& chat, Clock::time_point guardEnd, Clock::time_point limit)
+{
+    bool answered = false;
+    for (;;) {
+        if (answered && Clock::now() >= guardEnd) return Escape::kCommandMode;
+        const ChatResult r = chat.WaitForCode(answered ? guardEnd : limit);
+        switch (r.status) {
+        case ChatStatus::kCode:
+            if (r.code->state == HayesCallState::kIdle) return Escape::kCallEnded;
+            if (r.code->state == HayesCallState::kNone) answered = true;
+            continue;
+        case ChatStatus::kTimeout: return answered ? Escape::kCommandMode : Escape::kNoAnswer;
+        case ChatStatus::kCancelled:
+        case ChatStatus::kFailed: break;
+        }
+        return Escape::kFailed;
+    }
+}
 }  // namespace
 
 TapiLine::TapiLine(TapiEnvironment environment) : m_environment(std::move(environment)) {}
@@ -269,7 +295,8 @@ bool TapiLine::EscapeAndHangUp()
     // Guard time of silence, the escape, and the guard time again before the modem answers.
     if (!quiet(Clock::now() + t.guard)) return false;
     if (chat.SendRaw("+++", t.write) != ChatStatus::kCode) return false;
-    if (!quiet(Clock::now() + t.guard + t.guard)) return false;
+    const Clock::time_point escaped = Clock::now();
+    if (AwaitEscape(chat, escaped + t.guard, escaped + t.guard + t.command) == Escape::kFailed) return false;
     chat.DiscardInput();
     const ChatResult hungUp = chat.Command("ATH0", t.command);
     chat.DiscardInput();
@@ -538,11 +565,8 @@ TapiResult TapiLine::HangUp(Clock::time_point deadline)
     }
     chat.SendRaw("+++", t.write);
     // The modem answers OK once the guard time after the escape has passed.
-    for (ChatResult r = chat.WaitForCode(until(t.guard + t.guard)); r.status == ChatStatus::kCode;
-         r = chat.WaitForCode(until(t.guard + t.guard))) {
-        if (r.code->state == HayesCallState::kIdle) return 0;  // the call ended meanwhile
-        if (r.code->state == HayesCallState::kNone) break;
-    }
+    const Clock::time_point escaped = Clock::now();
+    if (AwaitEscape(chat, escaped + t.guard, until(t.guard + t.command)) == Escape::kCallEnded) return 0;
     if (chat.Command("ATH0", Remaining(deadline)).IsOk()) return 0;
     SetFailure("The modem did not hang up within " + Seconds(t.drop) + ".");
     return kTapiAborted;

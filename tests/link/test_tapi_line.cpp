@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -369,6 +370,37 @@ TEST_F(LineFixture, TheEscapeWaitsTheGuardTimeAndAMarginAfterTheLastByte)
     ASSERT_NE(escape, writes.end());
     ASSERT_NE(escape, writes.begin());
     EXPECT_GE(escape->first - std::prev(escape)->first, ShortTimings().guard + 20ms);
+}
+
+// A modem that is slow to leave the call (a busy machine, a modem taking its time) answers
+// the escape after more than the two guard times: ATH0 sent before that OK would be data to it,
+// and the late OK must not pass for the answer to ATH0 while the call goes on.
+TEST_F(LineFixture, ALateAnswerToTheEscapeIsAwaitedBeforeHangingUp)
+{
+    device->Reply("ATDT1", "\r\nCONNECT\r\n");
+    auto line = OpenLine();
+    ASSERT_EQ(line->Dial(std::string("1"), HayesChat::After(1s)), 0);
+    device->answersCommands = false;  // online: what comes is data
+    device->escapeAnswered = false;
+    std::atomic<bool> commandMode{false};
+    std::atomic<bool> hungUp{false};
+    std::future<void> escape;
+    device->onWrite = [&](const test::Bytes& bytes) {
+        const std::string text(bytes.begin(), bytes.end());
+        if (text == "+++") {
+            escape = std::async(std::launch::async, [&] {
+                std::this_thread::sleep_for(3 * ShortTimings().guard);
+                commandMode = true;
+                device->Feed(kOk);
+            });
+        } else if (text == "ATH0\r" && commandMode) {
+            hungUp = true;
+            device->Feed(kOk);
+        }
+    };
+    EXPECT_EQ(line->DropCall(1000ms), 0) << line->FailureDetail();
+    if (escape.valid()) escape.wait();
+    EXPECT_TRUE(hungUp) << "the modem was left online: " << device->WrittenText();
 }
 
 TEST_F(LineFixture, OnlineCallHangsUpByDtrWhenCarrierDrops)
