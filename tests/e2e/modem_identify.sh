@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # orvoconf over a modem against orvo-sim --modem, as separate programs with the production
-# waits: identify by dialling, identify by answering the console's call, and Ctrl+C ending an
-# answer wait for a call that never comes.
+# waits: identify by dialling (past replies to other requests) and hanging up, identify by
+# answering the console's call, and Ctrl+C ending an answer wait for a call that never comes.
 set -euo pipefail
 sim="$1"
 orvoconf="$2"
@@ -21,8 +21,9 @@ expect_identity() {
   grep -qx 'Serial number: E2E-MODEM-1' <<<"$1" || fail "no serial number in: $1"
 }
 
-# Dial.
-start --connect-delay 200
+# Dial. The console's first answers are preceded by replies to other requests, as a run that
+# was killed mid-exchange leaves them: they are not taken for the identity.
+start --connect-delay 200 --faults 01/01:stray,01/02:stray
 out="$("$orvoconf" identify --modem "$device" --dial 555-1234 2>>"$work/log")" || fail "identify by dialling failed"
 expect_identity "$out"
 grep -q 'modem < ATDT5551234' "$work/log" || fail "the number was not dialled as 5551234"
