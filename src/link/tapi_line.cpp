@@ -103,6 +103,17 @@ bool ReloadsProfile(std::string_view command)
     return upper.find('Z', 2) != std::string::npos || upper.find("&F", 2) != std::string::npos;
 }
 
+// A result code that reports how a call attempt ended or connected, not whether a command
+// was taken (OK, ERROR).
+bool EndsACall(const HayesResultCode& code)
+{
+    return (code.state == HayesCallState::kIdle && code.text != "ERROR") ||
+           code.state == HayesCallState::kConnected;
+}
+
+// Such codes the initialisation passes over before it takes one for the modem's answer.
+constexpr int kEndedCallsPassedOver = 2;
+
 // What came of "+++": the modem's OK (command mode), the end of the call, no answer, or a
 // failed or cancelled wait.
 enum class Escape { kCommandMode, kCallEnded, kNoAnswer, kFailed };
@@ -229,10 +240,19 @@ TapiResult TapiLine::OpenLine(bool initialise)
         if (ReloadsProfile(command)) commands.emplace_back(kTalkCommand);
     }
     bool recovered = false;
+    int endedCalls = 0;
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const std::string& command = commands[i];
         const ChatResult reply = m_chat->Command(command, m_environment.timings.command);
         if (reply.IsOk()) continue;
+        // The end of a call attempt answers no command: a run killed while its modem dialled
+        // left the dial going, our first byte aborted it, and the modem reports that call (or
+        // the dial's own result comes just then). The command may have gone with it: once more.
+        if (reply.status == ChatStatus::kCode && EndsACall(*reply.code) && endedCalls < kEndedCallsPassedOver) {
+            ++endedCalls;
+            --i;  // the loop's increment brings it back to this command
+            continue;
+        }
         // A quiet profile says nothing to the reset that brings it back; the command after it
         // makes the modem talk again.
         if (reply.status == ChatStatus::kTimeout && ReloadsProfile(command) && i + 1 < commands.size() &&

@@ -325,6 +325,40 @@ TEST_F(LineFixture, AModemLeftOnlineIsEscapedHungUpAndInitialisedAgain)
     EXPECT_EQ(writes[1].first, "+++");
 }
 
+// A run killed while its modem dialled leaves the dial going: the first byte of the next run's
+// init aborts it, and the modem reports the end of that call (or the dial's own result comes
+// just then). That code answers no command: the command goes once more and the line opens.
+TEST_F(LineFixture, TheEndOfAnEarlierRunsCallIsNoAnswerToTheInit)
+{
+    for (const char* code : {"\r\nNO CARRIER\r\n", "\r\nBUSY\r\n", "3\r", "\r\nNO ANSWER\r\n"}) {
+        SCOPED_TRACE(code);
+        device = MakeModemPort();
+        device->Reply("ATZ", kOk);
+        device->Reply("ATE0V1X4&C1&D2S0=0", kOk);
+        int talks = 0;
+        device->onWrite = [&](const test::Bytes& bytes) {
+            if (std::string(bytes.begin(), bytes.end()) == "ATQ0V1E0\r") device->Feed(talks++ == 0 ? code : kOk);
+        };
+        auto line = OpenLine();
+        EXPECT_TRUE(line->lineOpen()) << line->FailureDetail();
+        EXPECT_EQ(device->WrittenText(), "ATQ0V1E0\rATQ0V1E0\rATZ\rATQ0V1E0\rATE0V1X4&C1&D2S0=0\r");
+    }
+}
+
+// A modem that says nothing else is not asked for ever.
+TEST_F(LineFixture, AModemThatOnlyReportsEndedCallsFailsTheOpen)
+{
+    device = MakeModemPort();
+    device->Reply("ATQ0V1E0", "\r\nNO CARRIER\r\n");
+    TapiLine line(Environment());
+    ASSERT_EQ(line.Initialize(), 0);
+    ASSERT_EQ(line.SelectLine(0), 0);
+    EXPECT_EQ(line.OpenLine(), kTapiAborted);
+    EXPECT_FALSE(line.lineOpen());
+    EXPECT_NE(line.FailureDetail().find("answered NO CARRIER to ATQ0V1E0"), std::string::npos)
+        << line.FailureDetail();
+}
+
 TEST_F(LineFixture, UnansweredDialIsAbortedByACharacter)
 {
     device->Reply("", "\r\nNO CARRIER\r\n");  // the aborting CR ends an empty line
