@@ -20,10 +20,10 @@
 //   durations and offsets "-3 s", "4 ms" -> {n} s, {n} ms
 //   the audit CSV's clock offset         -> {n}
 // The arguments are shown as written, with {dir} and {port} standing for what they stand for.
-#include "cli_support.h"
-#include "console_fixture.h"
 #include "campaign/shown_text.h"
 #include "cli/console_session.h"
+#include "cli_support.h"
+#include "console_fixture.h"
 #include "model/orvo_configure_doc.h"
 #include "settings/modem_list_store.h"
 #include "settings/settings_scope.h"
@@ -230,9 +230,9 @@ TEST_F(VerbGolden, TheToolItself)
         {"quiet alone", {"--quiet"}},
         {"bash completion", {"--bash-completion"}},
     };
-    for (const char* verb : {"apply",   "audit", "campaign", "compare",   "date",     "diff",   "doctor",
-                             "dump",    "history", "identify", "modems",  "new",      "normalize", "password",
-                             "ports",   "report", "retrieve", "send",     "time"}) {
+    for (const char* verb :
+         {"apply", "audit", "campaign", "compare", "date", "diff", "doctor", "dump", "history", "identify",
+          "modems", "new", "normalize", "password", "ports", "report", "retrieve", "send", "time"}) {
         steps.push_back({std::string(verb) + " help", {verb, "--help"}});
     }
     RunAll(steps);
@@ -250,7 +250,8 @@ TEST_F(VerbGolden, FileVerbs)
     Write("changes.json", R"({"prices":[{"self":2049},{},{},{},{},{},{},{}]})");
     Write("bad.json", R"({"prices":[)");
     RunAll({
-        {"new", {"new", "{dir}/made.ocf", "--name", "Made", "--location", "High St", "--telephone", "555", "--direct"}},
+        {"new",
+         {"new", "{dir}/made.ocf", "--name", "Made", "--location", "High St", "--telephone", "555", "--direct"}},
         {"new over an existing file", {"new", "{dir}/made.ocf", "--name", "Made"}},
         {"new forced", {"new", "{dir}/made.ocf", "--name", "Again", "--force"}},
         {"new without a name", {"new", "{dir}/nameless.ocf"}},
@@ -315,7 +316,8 @@ TEST_F(VerbGolden, ConsoleVerbs)
         {"send of not a system file", {"send", "{dir}/not-a-system.ocf", "--port", "{port}", "--yes"}},
         {"send", {"send", "{dir}/north.ocf", "--port", "{port}", "--pause-ms", "0", "--yes"}},
         {"send --verify", {"send", "{dir}/north.ocf", "--port", "{port}", "--pause-ms", "0", "--yes", "--verify"}},
-        {"send --compare", {"send", "{dir}/north.ocf", "--port", "{port}", "--pause-ms", "0", "--yes", "--compare"}},
+        {"send --compare",
+         {"send", "{dir}/north.ocf", "--port", "{port}", "--pause-ms", "0", "--yes", "--compare"}},
         {"send of a missing file", {"send", "{dir}/missing.ocf", "--port", "{port}", "--yes"}},
         {"send with a bad pause", {"send", "{dir}/north.ocf", "--port", "{port}", "--pause-ms", "soon"}},
         {"send --changes, nothing to send",
@@ -392,7 +394,8 @@ TEST_F(VerbGolden, CampaignAndAudit)
     Write("prices.csv", "product,self,mini,full\nRegular,2.049,2.149,2.249\n");
     Write("bad.csv", "product,self\n1,2.049\n2,two\n9,1.000\n");
     RunAll({
-        Clocked({"audit, one equal one different", {"audit", "{dir}/north.ocf", "{dir}/south.ocf", "--port", "{port}"}}),
+        Clocked({"audit, one equal one different",
+                 {"audit", "{dir}/north.ocf", "{dir}/south.ocf", "--port", "{port}"}}),
         {"audit as CSV", {"audit", "{dir}/south.ocf", "--port", "{port}", "--output", "{dir}/audit.csv"}},
         {"audit as JSON of everything",
          {"audit", "{dir}/south.ocf", "--port", "{port}", "--items", "all", "--output", "{dir}/audit.json"}},
@@ -403,13 +406,15 @@ TEST_F(VerbGolden, CampaignAndAudit)
         {"campaign new of bad prices",
          {"campaign", "new", "{dir}/spring", "--prices", "{dir}/bad.csv", "{dir}/north.ocf", "{dir}/south.ocf"}},
         {"campaign new",
-         {"campaign", "new", "{dir}/spring", "--prices", "{dir}/prices.csv", "{dir}/north.ocf", "{dir}/south.ocf"}},
+         {"campaign", "new", "{dir}/spring", "--prices", "{dir}/prices.csv", "{dir}/north.ocf",
+          "{dir}/south.ocf"}},
         {"campaign new of a name taken",
          {"campaign", "new", "{dir}/spring", "--prices", "{dir}/prices.csv", "{dir}/north.ocf"}},
         {"campaign status before the run", {"campaign", "status", "{dir}/spring.orvocampaign"}},
         {"campaign run with bad attempts", {"campaign", "run", "{dir}/spring.orvocampaign", "--attempts", "0"}},
         {"campaign run",
-         {"campaign", "run", "{dir}/spring.orvocampaign", "--port", "{port}", "--pause-ms", "0", "--attempts", "1"}},
+         {"campaign", "run", "{dir}/spring.orvocampaign", "--port", "{port}", "--pause-ms", "0", "--attempts",
+          "1"}},
         {"campaign run once more", {"campaign", "run", "{dir}/spring.orvocampaign", "--port", "{port}"}},
         Clocked({"campaign status", {"campaign", "status", "{dir}/spring.orvocampaign"}}),
         Clocked({"campaign report", {"campaign", "report", "{dir}/spring.orvocampaign"}}),
