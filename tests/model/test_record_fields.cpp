@@ -4,6 +4,7 @@
 #include "model/model_fixtures.h"
 #include "model/orvo_configure_doc.h"
 #include "model/record_fields.h"
+#include "model/report.h"
 #include "model/system_file.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,26 @@ TEST(RecordFields, EveryDifferencePathLeadsBackToItsField)
     EXPECT_EQ(FieldOfPath("needsSync"), nullptr);
     EXPECT_EQ(FieldOfPath("pumps[3].hoses[1]"), nullptr);
     EXPECT_EQ(FieldOfPath("prices[x].self"), nullptr);
+}
+
+// On a system whose report leaves nothing out, a field changed alone changes the report exactly
+// when the field has a report label.
+TEST(RecordFields, TheReportShowsExactlyTheFieldsWithAReportLabel)
+{
+    const COrvoConfigureDoc base = test::MakeFullSystem(static_cast<int>(PumpMaker::kNone));
+    const std::string baseReport = ReportText(base);
+    EachPlace([&](const Place& place) {
+        SCOPED_TRACE(place.path);
+        COrvoConfigureDoc changed = base;
+        const RecordField& field = *place.field;
+        if (field.IsText()) {
+            field.setText(changed.m_config, place.index, "Zq");
+        } else {
+            field.set(changed.m_config, place.index, OtherValue(field, field.get(changed.m_config, place.index)));
+        }
+        const bool reported = *field.reportLabel != '\0';
+        EXPECT_EQ(ReportText(changed) != baseReport, reported);
+    });
 }
 
 }  // namespace

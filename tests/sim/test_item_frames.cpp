@@ -215,8 +215,8 @@ std::string Transcript()
         }
         out += "products reordered " +
                Write(other, item_code::kProductList,
-                     Reordered(EncodeItem(c, item_code::kProductList, {}).value(), 1 + kProductCodeWidth +
-                                                                                       kProductNameWidth)) +
+                     Reordered(EncodeItem(c, item_code::kProductList, {}).value(),
+                               1 + kProductCodeWidth + kProductNameWidth)) +
                "\n";
         out += "prices reordered " +
                Write(other, item_code::kPriceAssignment,
