@@ -71,11 +71,17 @@ struct RecordField {
     ReportShow reportShow;
     int reportWidth;  // characters of its report value, zero-padded (thousandths); 0 as it comes
     int wireRank;     // position in its item's frame, for items carried field by field
+    int wireScale;    // the frame carries the value times this (the maximum preset in hundredths)
     // Entry index: the pump, tank, product or list position; for hoses pump * kHoseCount + hose.
     long long (*get)(const ConsoleConfig&, std::size_t index);
     int (*set)(ConsoleConfig&, std::size_t index, long long value);  // 0 stored
     std::string_view (*getText)(const ConsoleConfig&, std::size_t index);
     void (*setText)(ConsoleConfig&, std::size_t index, const std::string& text);
+    // As a console keeps what it is sent, unchecked: a number cut to its member's type, a text's
+    // characters at its full width, NULs included.
+    void (*store)(ConsoleConfig&, std::size_t index, long long value);
+    std::span<const char> (*chars)(const ConsoleConfig&, std::size_t index);
+    void (*storeChars)(ConsoleConfig&, std::size_t index, std::span<const char> chars);
 
     bool IsText() const { return show == FieldShow::kText; }
     bool Accepts(long long value) const;
