@@ -69,12 +69,6 @@ std::string GradeOf(const ConsoleConfig& c, long long product)
     return std::string(FieldText(c.gradeLabel[static_cast<std::size_t>(product - 1)]));
 }
 
-// "3 - " and what names entry 3; "Unassigned" for 0.
-std::string Numbered(long long number, const std::string& name)
-{
-    return number == 0 ? std::string("Unassigned") : std::to_string(number) + " - " + name;
-}
-
 std::string Thousandths(long long value, int width)
 {
     char text[32];
@@ -96,13 +90,17 @@ std::string Shown(const RecordField& field, const ConsoleConfig& c, std::size_t 
     case ReportShow::kPercent: return value > 100 ? std::string("Not Used") : std::to_string(value) + "%";
     case ReportShow::kGradeOfProduct: return GradeOf(c, value);
     case ReportShow::kProductNumberAndName:
-        return Numbered(value, value <= kProductCount
-                                   ? std::string(FieldText(c.productName[static_cast<std::size_t>(value - 1)]))
-                                   : std::string("Unassigned"));
-    case ReportShow::kTankNumberAndGrade:
-        return Numbered(
-            value,
-            GradeOf(c, value <= kTankCount ? c.tankAssignment[static_cast<std::size_t>(value - 1)].product : 0));
+    case ReportShow::kTankNumberAndGrade: {
+        if (value == 0) return "Unassigned";
+        const auto entry = static_cast<std::size_t>(value - 1);
+        std::string name = "Unassigned";
+        if (field.reportShow == ReportShow::kTankNumberAndGrade) {
+            name = GradeOf(c, value <= kTankCount ? c.tankAssignment[entry].product : 0);
+        } else if (value <= kProductCount) {
+            name = FieldText(c.productName[entry]);
+        }
+        return std::to_string(value) + " - " + name;
+    }
     case ReportShow::kAsShown:
     case ReportShow::kTextOrNone: break;
     }
