@@ -126,13 +126,13 @@ std::vector<const RecordField*> InReportOrder(std::span<const RecordField> field
 
 // "\t\tGrade: Super\n" for each reported field of an entry, at the given indent.
 void AddLines(ReportBuilder& r, const ConsoleConfig& c, const RecordGroup& group, std::size_t index,
-              const char* indent, const char* on = "Yes", const char* off = "No")
+              const char* indent)
 {
     for (const RecordField* field : InReportOrder(group.fields)) {
         r.AddText(indent);
         r.AddText(field->reportLabel);
         r.AddText(": ");
-        r.AddText(Shown(*field, c, index, on, off));
+        r.AddText(Shown(*field, c, index));
         r.AddText("\n");
     }
 }
