@@ -126,7 +126,7 @@ void ApplyEntries(const Layout& layout, ConsoleConfig& c, std::span<const std::u
         if (layout.numbered) {
             const size_t number = data[at++];
             named = number >= 1 && number <= Entries(group);
-            index = number - 1;
+            if (named) index = number - 1;
         }
         for (const RecordField* field : fields) {
             if (named) {
