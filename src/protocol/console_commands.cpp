@@ -274,16 +274,7 @@ int ConsoleCommands::Query(std::uint8_t frameClass, std::uint8_t code, const std
     if (sent != 0) {
         return sent;
     }
-    // A reply in another envelope answers another request (the late reply to a run that was
-    // cut short): it has been acknowledged, so the console is done with it, and the reply to
-    // this request is still to come. A line that brings only such frames fails the read.
-    for (int frames = 0; frames < kReplyFramesLookedAt; ++frames) {
-        const int received = Receive(reply, connection);
-        if (received != 0 || (reply.at(1) == frameClass && reply.at(2) == code)) {
-            return received;
-        }
-    }
-    return ReceiveStepCode(TransferCode(TransferError::kReceiveFailed));
+    return Receive(reply, connection);
 }
 
 int ConsoleCommands::ReadItem(std::uint8_t code, std::size_t replySize, MessageBuffer& reply,

@@ -20,9 +20,6 @@ class Connection;
 inline constexpr int kConsoleErrorReply = 2;
 // A failed receive step of a command: 256 + the frame engine's result.
 constexpr int ReceiveStepCode(int transferCode) { return kConnectionErrorBase + transferCode; }
-// The frames a read takes in while it looks for its own reply among replies to other requests:
-// as many as the attempts of one frame.
-inline constexpr int kReplyFramesLookedAt = 4;
 // The configuration version this program writes.
 inline constexpr std::uint16_t kConfigVersionNumber = 117;
 

@@ -232,7 +232,6 @@ void ConsoleEngine::HandleFrame(const std::vector<std::uint8_t>& frame, SimTime 
         m_reply.clear();
         return;
     }
-    if (is(FaultKind::kStray)) Schedule(StrayReply(frame), ackAt);
     SendReply(ackAt);
     if (is(FaultKind::kDup)) Schedule(m_reply, ackAt);
 }
@@ -254,20 +253,6 @@ std::vector<std::uint8_t> ConsoleEngine::Reply(const std::vector<std::uint8_t>& 
     refused = !data;
     if (refused) return BuildFrame(frame_class::kErrorReply, code);
     return BuildFrame(frameClass, code, *data);
-}
-
-std::vector<std::uint8_t> ConsoleEngine::StrayReply(const std::vector<std::uint8_t>& frame) const
-{
-    // The serial number's reply, or for that query the firmware version's: what a request of
-    // a run that was cut short may still bring.
-    const bool serial = FrameClass(frame) == frame_class::kSystemQuery &&
-                        FrameCode(frame) == query_code::kSerialNumber;
-    if (serial) {
-        return BuildFrame(frame_class::kSystemQuery, query_code::kFirmwareVersion,
-                          IdentityBytes(m_options.firmwareVersion, item_length::kFirmwareVersion));
-    }
-    return BuildFrame(frame_class::kSystemQuery, query_code::kSerialNumber,
-                      IdentityBytes(m_options.serialNumber, item_length::kSerialNumber));
 }
 
 bool ConsoleEngine::Store(const std::vector<std::uint8_t>& frame, bool dryRun)

@@ -139,8 +139,6 @@ private:
     void ScheduleHangUp(SimTime earliest);
     void Log(const char* direction, std::span<const std::uint8_t> bytes) const;
     std::vector<std::uint8_t> Reply(const std::vector<std::uint8_t>& frame, bool& refused) const;
-    // A reply to another request than this frame.
-    std::vector<std::uint8_t> StrayReply(const std::vector<std::uint8_t>& frame) const;
     // Stores a write; with dryRun only says whether it could.
     bool Store(const std::vector<std::uint8_t>& frame, bool dryRun);
     void ClearLine();

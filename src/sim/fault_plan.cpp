@@ -15,7 +15,7 @@ struct KindName {
     std::string_view name;
 };
 
-constexpr std::array<KindName, 10> kKindNames = {{
+constexpr std::array<KindName, 9> kKindNames = {{
     {FaultKind::kNak, "nak"},
     {FaultKind::kSilence, "silence"},
     {FaultKind::kError, "error"},
@@ -25,7 +25,6 @@ constexpr std::array<KindName, 10> kKindNames = {{
     {FaultKind::kGarbage, "garbage"},
     {FaultKind::kIgnore, "ignore"},
     {FaultKind::kDup, "dup"},
-    {FaultKind::kStray, "stray"},
 }};
 
 std::string_view Trim(std::string_view text)
@@ -201,9 +200,8 @@ std::optional<FaultAction> FaultPlan::OnFrame(std::uint8_t frameClass, std::uint
         const FaultRule& rule = m_rules[i];
         State& state = m_state[i];
         if (!Matches(rule, frameClass, code)) continue;
-        // A bad checksum needs a reply frame to spoil, a stray reply one to go before; such
-        // rules wait for one.
-        if ((rule.kind == FaultKind::kBadSum || rule.kind == FaultKind::kStray) && !withReply) continue;
+        // A bad checksum needs a reply frame to spoil; such rules wait for one.
+        if (rule.kind == FaultKind::kBadSum && !withReply) continue;
         ++state.seen;
         if (action || state.seen < rule.first) continue;
         const bool unlimited = rule.count == kUnlimited;

@@ -3,7 +3,7 @@
 // Text form, comma separated: [CLASS/]CODE:KIND[:COUNT][@FIRST]
 //   CODE   command code in hex (0A, 0x0A) or * for any; CLASS narrows it to one frame class
 //          (01 query, 11 read, 12 write, FF sign-off), otherwise every class with that code.
-//   KIND   nak | silence | error | badsum | lateack | drop | garbage | ignore | dup | stray
+//   KIND   nak | silence | error | badsum | lateack | drop | garbage | ignore | dup
 //   COUNT  how many times the fault acts (default 1, * without end); for garbage the length
 //          of the noise in bytes (default 5), which it sends once
 //   FIRST  the matching frame it first acts on, counting from 1 (default 1)
@@ -27,7 +27,6 @@ enum class FaultKind {
     kGarbage,  // line noise before the reply (a write: before its ACK), five bytes unless told
     kIgnore,   // ACK without acting: a write is not stored, a read gets no reply
     kDup,      // the reply frame (a write: its ACK) goes out twice
-    kStray,    // ACK, then the reply to another request (a cut-short run's late one), then the reply
 };
 
 inline constexpr int kUnlimited = -1;

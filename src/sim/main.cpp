@@ -68,7 +68,6 @@ const char* const kFaultHelp =
     "                  length in bytes (default 5)\n"
     "         ignore   ACK without acting: a write is not stored, a read gets no reply\n"
     "         dup      the reply (a write: its ACK) goes out twice\n"
-    "         stray    ACK, then a reply to another request, then the reply\n"
     "  COUNT  how many times it acts (default 1, * for always)\n"
     "  FIRST  the matching frame it first acts on, from 1 (default 1)\n"
     "  Example: --faults '0A:nak:3,11/05:silence:4@5,12/06:ignore'\n"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # orvoconf over a modem against orvo-sim --modem, as separate programs with the production
-# waits: identify by dialling (past replies to other requests) and hanging up, identify after
+# waits: identify by dialling and hanging up, identify after
 # one killed while dialling, identify by answering the console's call, and Ctrl+C ending an
 # answer wait for a call that never comes.
 set -euo pipefail
@@ -22,9 +22,8 @@ expect_identity() {
   grep -qx 'Serial number: E2E-MODEM-1' <<<"$1" || fail "no serial number in: $1"
 }
 
-# Dial. The console's first answers are preceded by replies to other requests, as a run that
-# was killed mid-exchange leaves them: they are not taken for the identity.
-start --connect-delay 200 --faults 01/01:stray,01/02:stray
+# Dial.
+start --connect-delay 200
 out="$("$orvoconf" identify --modem "$device" --dial 555-1234 2>>"$work/log")" || fail "identify by dialling failed"
 expect_identity "$out"
 grep -q 'modem < ATDT5551234' "$work/log" || fail "the number was not dialled as 5551234"

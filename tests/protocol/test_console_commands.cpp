@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace orvo {
 namespace {
 
@@ -202,59 +200,6 @@ TEST_F(ConsoleCommandsTest, ErrorReplyGivesTwoAndLeavesTheSerialNumber)
     EXPECT_EQ(commands.ReadSerialNumber(*connection), kConsoleErrorReply);
     EXPECT_EQ(FieldText(config.serialNumber), "SN-0000042     ");
     EXPECT_EQ(device->writes.back(), Bytes{ACK});
-}
-
-// A reply to another request (the late reply of a run that was cut short) comes before the
-// reply: it is acknowledged, so the console is done with it, and not taken for the answer.
-TEST_F(ConsoleCommandsTest, AReplyToAnotherRequestIsAnsweredButNotTakenForTheReply)
-{
-    console.config.consoleType = 16;
-    console.config.maxPreset = 777;
-    struct Case {
-        const char* faults;
-        int (ConsoleCommands::*command)(Connection&);
-        std::function<void(const ConsoleConfig&)> check;
-    };
-    const Case cases[] = {
-        {"01/01:stray", &ConsoleCommands::ReadFirmwareVersion,
-         [this](const ConsoleConfig& c) { EXPECT_EQ(FieldText(c.firmwareVersion), console.firmware); }},
-        {"01/02:stray", &ConsoleCommands::ReadSerialNumber,
-         [this](const ConsoleConfig& c) { EXPECT_EQ(FieldText(c.serialNumber), console.serial); }},
-        {"11/0A:stray", &ConsoleCommands::ReadConsoleSetup,
-         [](const ConsoleConfig& c) {
-             EXPECT_EQ(c.consoleType, 16);
-             EXPECT_EQ(c.maxPreset, 777);
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.faults);
-        console.Faults(c.faults);
-        const auto writesBefore = static_cast<long>(device->writes.size());
-        EXPECT_EQ((commands.*c.command)(*connection), 0);
-        c.check(config);
-        // The request, then an ACK for each of the two frames.
-        EXPECT_EQ(std::vector<Bytes>(device->writes.begin() + writesBefore + 1, device->writes.end()),
-                  (std::vector<Bytes>{{ACK}, {ACK}}));
-        EXPECT_EQ(console.Engine().Violations(), 0);
-    }
-}
-
-// A line that brings nothing but replies to other requests ends the read, as a console that
-// never answers would, instead of holding it for ever.
-TEST_F(ConsoleCommandsTest, OnlyRepliesToOtherRequestsFailTheRead)
-{
-    const Bytes other = BuildFrame(0x01, 0x02, Bytes(15, 'S'));
-    device->onWrite = [this, other](const Bytes& bytes) {
-        if (bytes.size() > 1) {
-            Bytes answer{ACK};
-            for (int i = 0; i < 8; ++i) answer.insert(answer.end(), other.begin(), other.end());
-            device->Queue(answer);
-        }
-    };
-    config.firmwareVersion = {'o', 'l', 'd'};
-    EXPECT_EQ(commands.ReadFirmwareVersion(*connection),
-              ReceiveStepCode(TransferCode(TransferError::kReceiveFailed)));
-    EXPECT_EQ(FieldText(config.firmwareVersion), "");
 }
 
 TEST_F(ConsoleCommandsTest, AReadThatCannotAllocateIsNoErrorReply)

@@ -163,9 +163,6 @@ const Row kRows[] = {
     {"drop",      L, kTornReply,         kDeviceError, &Column::lineLost},
     {"garbage",   T, 0,                  0,            &Column::done},
     {"dup",       T, 0,                  0,            &Column::done},
-    // A reply to another request before the reply (a cut-short run's late one) is answered
-    // and passed over; a write and the sign-off have no reply for it to go before.
-    {"stray",     T, 0,                  0,            &Column::done},
 };
 // clang-format on
 

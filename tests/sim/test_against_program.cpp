@@ -176,29 +176,6 @@ TEST_F(AgainstProgramTest, FaultsShowInTheProgramsResults)
     }
 }
 
-// Over a real line: a reply to another request goes before the reply, as the late reply of a
-// run that was cut short would; the program answers it and takes only the reply it asked for.
-TEST_F(AgainstProgramTest, AReplyToAnotherRequestIsNotTakenForTheReply)
-{
-    ConsoleOptions options;
-    options.config = Station();
-    options.firmwareVersion = "ORV 9.87";
-    options.serialNumber = "SIM-STRAY-1";
-    StartConsole(options);
-    ASSERT_TRUE(sim->SetFaults("01/01:stray,01/02:stray,11/0A:stray,11/03:stray"));
-    ASSERT_EQ(commands.ReadFirmwareVersion(*link), 0);
-    ASSERT_EQ(commands.ReadSerialNumber(*link), 0);
-    ASSERT_EQ(commands.ReadConsoleSetup(*link), 0);
-    ASSERT_EQ(commands.ReadProductList(*link), 0);
-    EXPECT_EQ(FieldText(record.firmwareVersion), "ORV 9.87");
-    EXPECT_EQ(FieldText(record.serialNumber), "SIM-STRAY-1");
-    EXPECT_EQ(record.consoleType, Station().consoleType);
-    EXPECT_EQ(record.maxPreset, Station().maxPreset);
-    EXPECT_EQ(record.productCode, Station().productCode);
-    EXPECT_EQ(record.productName, Station().productName);
-    EXPECT_EQ(sim->Engine().Violations(), 0);
-}
-
 TEST_F(AgainstProgramTest, AnIgnoredWriteLooksSentButIsNotKept)
 {
     ConsoleOptions options;

@@ -70,14 +70,6 @@ Bytes Spoiled(Bytes frame)
 
 const Bytes kNoise = Hex("00 FF 55 AA 7F");
 
-// What a console with the engine's default identity answers to the two system queries.
-const Bytes kSerialQuery = Hex("02 01 02 00 00 FD");
-Bytes FirmwareReply() { return BuildFrame(0x01, 0x01, Bytes{'O', 'R', 'V', ' ', '4', '.', '1', '2', 0, 0}); }
-Bytes SerialReply()
-{
-    return BuildFrame(0x01, 0x02, Bytes{'S', 'I', 'M', '-', '0', '0', '0', '0', '0', '0', '1', 0, 0, 0, 0});
-}
-
 TEST(FaultsTest, EachKindActsOnARead)
 {
     const Bytes reply = SetupReply();
@@ -102,9 +94,6 @@ TEST(FaultsTest, EachKindActsOnARead)
         {"0A:garbage:7", {{kRead, Cat(Cat(Ack(), Cat(kNoise, Hex("00 FF"))), reply)}}},
         {"0A:ignore", {{kRead, Ack()}, {kRead, Cat(Ack(), reply)}}},
         {"0A:dup", {{kRead, Cat(Cat(Ack(), reply), reply)}, {Ack(), {}}}},
-        {"0A:stray", {{kRead, Cat(Cat(Ack(), SerialReply()), reply)}, {Ack(), {}}, {Ack(), {}}}},
-        {"01/02:stray",
-         {{kSerialQuery, Cat(Cat(Ack(), FirmwareReply()), SerialReply())}, {Ack(), {}}, {Ack(), {}}}},
         {"0A:drop", {{kRead, Cat(Ack(), half)}}, true},
         {"12/0A:nak", {{kRead, Cat(Ack(), reply)}}},  // narrowed to writes
         {"0B:nak", {{kRead, Cat(Ack(), reply)}}},     // another code
@@ -140,7 +129,6 @@ TEST(FaultsTest, EachKindActsOnAWrite)
         {"07:dup", Hex("06 06"), true},
         {"07:drop", {}, false, true},
         {"07:badsum", Ack(), true},  // a write has no reply to spoil
-        {"07:stray", Ack(), true},   // nor one for a stray reply to go before
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.faults);
