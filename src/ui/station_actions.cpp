@@ -173,6 +173,7 @@ StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent)
         CPriceChangeDlg prices(paths, LoadCampaignSetup(view.Settings(), view.Scope()).limits,
                                view.Settings().defaultDirectory, parent);
         prices.SetDatabase(LoadCampaignDatabase(*view.Scope().Open()));
+        prices.SetMessages(view.messages());
         if (view.RunModal(prices) != QDialog::Accepted) return;
         if (auto store = prices.TakeStore()) RunCampaign(view, std::move(store), parent, true);
     };

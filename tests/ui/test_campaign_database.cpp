@@ -97,6 +97,8 @@ class TestCampaignDatabase : public QObject {
         doc.OnNewDocument();
         doc.m_strSystemName = name;
         doc.m_bDirectConnection = 1;
+        // Each station its own console: its own telephone number.
+        doc.m_strTelephone = "555-03" + std::to_string(10 + m_consoles.size());
         doc.m_config.SetProduct(0, "UNL ", "Unleaded");
         doc.m_config.SetTank(0, 1, 20000000);
         doc.m_config.SetPrices(0, kFilePrices[0], kFilePrices[1], kFilePrices[2]);
