@@ -170,8 +170,14 @@ std::unique_ptr<PgCampaignStore> PgCampaignStore::Create(const std::string& conn
                                                          const std::vector<NewStation>& stations,
                                                          const CampaignSchedule& schedule)
 {
+    return Guarded([&] { return Create(std::make_unique<PgConnection>(conninfo), name, stations, schedule); });
+}
+
+std::unique_ptr<PgCampaignStore> PgCampaignStore::Create(std::unique_ptr<PgConnection> db, const std::string& name,
+                                                         const std::vector<NewStation>& stations,
+                                                         const CampaignSchedule& schedule)
+{
     return Guarded([&] {
-        auto db = std::make_unique<PgConnection>(conninfo);
         EnsureSchema(*db);
         const std::int64_t id = InTransaction(*db, [&] {
             PgRows taken = db->Exec("SELECT 1 FROM campaign WHERE name = $1", {name});

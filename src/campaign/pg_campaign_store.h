@@ -35,6 +35,10 @@ public:
     static std::unique_ptr<PgCampaignStore> Create(const std::string& conninfo, const std::string& name,
                                                    const std::vector<NewStation>& stations,
                                                    const CampaignSchedule& schedule = {});
+    // The same on a connection made already (a caller that may give up while connecting).
+    static std::unique_ptr<PgCampaignStore> Create(std::unique_ptr<PgConnection> db, const std::string& name,
+                                                   const std::vector<NewStation>& stations,
+                                                   const CampaignSchedule& schedule = {});
     static std::unique_ptr<PgCampaignStore> Open(const std::string& conninfo, const std::string& name);
     // The campaigns in the database, by name.
     static std::vector<std::string> List(const std::string& conninfo);

@@ -10,6 +10,7 @@
 #include "model/cp1252.h"
 #include "model/orvo_configure_doc.h"
 #include "ui/database_field.h"
+#include "ui/database_work.h"
 #include "ui/schedule_fields.h"
 
 #include <QCheckBox>
@@ -384,14 +385,26 @@ std::string CPriceChangeDlg::Store()
         // The name is the campaign's key in the database; the runs read each station's file
         // where they run, so the path kept is the absolute one.
         const std::string shown = campaign::RedactConninfo(database);
-        try {
-            m_store = PgCampaignStore::Create(database, name.toStdString(), stations, schedule);
-        } catch (const std::exception& error) {
-            m_preview->appendPlainText(
-                QStringLiteral("The campaign was not stored in %1: %2")
-                    .arg(QString::fromStdString(shown), QString::fromStdString(error.what())));
+        // Off the GUI thread: a server that does not answer holds only the wait, which the user
+        // may give up while connecting; once the campaign is being written, it is waited for.
+        auto made = std::make_shared<std::unique_ptr<PgCampaignStore>>();
+        const DatabaseWorkResult stored = RunDatabaseWork(
+            this, "Storing the campaign " + name.toStdString() + " in " + shown,
+            [made, database, name = name.toStdString(), stations, schedule](DatabaseWork& work) {
+                auto db = std::make_unique<PgConnection>(database);
+                if (work.Commit()) *made = PgCampaignStore::Create(std::move(db), name, stations, schedule);
+            });
+        if (stored.end == DatabaseWorkEnd::kCancelled) {
+            m_preview->appendPlainText(QStringLiteral("Cancelled; nothing was stored."));
             return {};
         }
+        if (stored.end == DatabaseWorkEnd::kFailed) {
+            m_preview->appendPlainText(
+                QStringLiteral("The campaign was not stored in %1: %2")
+                    .arg(QString::fromStdString(shown), QString::fromStdString(stored.error)));
+            return {};
+        }
+        m_store = std::move(*made);
         return name.toStdString() + " in " + shown;
     }
     const std::string path =
