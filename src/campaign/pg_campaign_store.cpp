@@ -1,6 +1,8 @@
 #include "campaign/pg_campaign_store.h"
 #include "campaign/journal_lines.h"
 
+#include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -13,6 +15,8 @@ namespace {
 // Every lease and time stamp is on the database's clock, so machines whose clocks differ agree.
 // The channel where runs announce changes; the payload is the campaign's id.
 constexpr const char* kChangeChannel = "orvo_campaign_changed";
+// Where the station that changed is named, "CAMPAIGN:STATION", for the windows that follow them.
+constexpr const char* kStationChannel = "orvo_station_changed";
 constexpr const char* kNow = "(floor(extract(epoch FROM clock_timestamp()) * 1000))::bigint";
 
 // Ordered migrations: element i takes the schema from version i to version i + 1.
@@ -364,7 +368,7 @@ std::optional<StationRecord> PgCampaignStore::MissDeadline(std::int64_t stationI
                        {Number(stationId), Number(m_campaignId)})
                 .Affected();
         if (changed != 1) return std::nullopt;
-        Announce();
+        Announce(stationId);
         return ReadStation(stationId);
     });
 }
@@ -449,6 +453,7 @@ std::optional<std::int64_t> PgCampaignStore::ClaimLocked(std::int64_t stationId,
                        {Number(stationId), Number(fence), link, Flag(check || checkFirst)})
                 .Int(0, 0);
         m_claims[attempt] = {stationId, fence};
+        Announce(stationId, false);
         if (after != nullptr) *after = ReadStation(stationId).value_or(StationRecord{});
         return attempt;
     });
@@ -522,24 +527,58 @@ bool PgCampaignStore::Reconnect()
     return m_db->Reconnect();
 }
 
-void PgCampaignStore::Announce()
+void PgCampaignStore::Announce(std::int64_t stationId, bool toRuns)
 {
-    m_db->Exec("SELECT pg_notify($1, $2)", {std::string(kChangeChannel), Number(m_campaignId)});
+    if (toRuns) m_db->Exec("SELECT pg_notify($1, $2)", {std::string(kChangeChannel), Number(m_campaignId)});
+    m_db->Exec("SELECT pg_notify($1, $2)",
+               {std::string(kStationChannel), Number(m_campaignId) + ":" + Number(stationId)});
+}
+
+void PgCampaignStore::TakeNotices()
+{
+    try {
+        if (!m_listening) {
+            m_db->Exec(std::string("LISTEN ") + kChangeChannel);
+            m_db->Exec(std::string("LISTEN ") + kStationChannel);
+            m_listening = true;
+            // What changed before now was told to no one here.
+            m_changed.all = true;
+        }
+        const std::string campaign = Number(m_campaignId);
+        const std::string prefix = campaign + ":";
+        for (const auto& [channel, payload] : m_db->TakeNotifications()) {
+            if (channel == kChangeChannel && payload == campaign) {
+                ++m_changes;
+            } else if (channel == kStationChannel && payload.compare(0, prefix.size(), prefix) == 0) {
+                std::int64_t station = 0;
+                const char* first = payload.data() + prefix.size();
+                const char* last = payload.data() + payload.size();
+                const auto [end, failure] = std::from_chars(first, last, station);
+                if (failure != std::errc() || end != last) continue;
+                if (std::find(m_changed.stations.begin(), m_changed.stations.end(), station) ==
+                    m_changed.stations.end())
+                    m_changed.stations.push_back(station);
+            }
+        }
+    } catch (const PgError&) {
+        // Out of reach: the next look at the stations says so.
+    }
 }
 
 std::uint64_t PgCampaignStore::ChangeCount()
 {
     std::lock_guard lock(m_mutex);
-    try {
-        if (!m_listening) {
-            m_db->Exec(std::string("LISTEN ") + kChangeChannel);
-            m_listening = true;
-        }
-        m_changes += static_cast<std::uint64_t>(m_db->TakeNotifications(kChangeChannel, Number(m_campaignId)));
-    } catch (const PgError&) {
-        // Out of reach: the waiting run's next look at the stations says so.
-    }
+    TakeNotices();
     return m_changes;
+}
+
+CampaignJournal::StationChanges PgCampaignStore::TakeChangedStations()
+{
+    std::lock_guard lock(m_mutex);
+    TakeNotices();
+    StationChanges changes = std::move(m_changed);
+    m_changed = {};
+    return changes;
 }
 
 void PgCampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId, const AttemptEnd& end,
@@ -578,7 +617,7 @@ void PgCampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId,
                            {Number(attemptId), Number(cell.product), Number(cell.kind), cell.productName,
                             Number(cell.file), Number(cell.console), Number(cell.planned)});
             }
-            Announce();
+            Announce(stationId);
         });
         if (after != nullptr) *after = ReadStation(stationId).value_or(StationRecord{});
         return 0;
@@ -601,7 +640,7 @@ void PgCampaignStore::WithdrawAttempt(std::int64_t attemptId, const StationRecor
                     .Affected();
             if (changed == 1) {
                 m_db->Exec("DELETE FROM attempt WHERE id = $1", {Number(attemptId)});
-                Announce();
+                Announce(claim.stationId);
             }
         });
         return 0;

@@ -73,6 +73,7 @@ public:
     bool RenewLease(std::int64_t attemptId) override;
     bool Reconnect() override;
     std::uint64_t ChangeCount() override;
+    StationChanges TakeChangedStations() override;
 
     struct Claimed {
         std::int64_t attemptId = 0;
@@ -100,7 +101,11 @@ private:
     std::optional<StationRecord> ReadStation(std::int64_t stationId) const;  // the lock held
     Claim ClaimOf(std::int64_t attemptId) const;                             // the lock held
     // Tells the runs listening that a station changed (delivered at the commit); the lock held.
-    void Announce();
+    // A claim is told only to the windows that follow the stations, since it gives a waiting
+    // run nothing to take.
+    void Announce(std::int64_t stationId, bool toRuns = true);
+    // Takes the notifications that have arrived, listening first if not yet; the lock held.
+    void TakeNotices();
 
     mutable std::mutex m_mutex;
     std::unique_ptr<PgConnection> m_db;
@@ -110,6 +115,7 @@ private:
     std::map<std::int64_t, Claim> m_claims;  // attempt id -> claim, while the attempt runs
     bool m_listening = false;                // LISTEN holds on the connection
     std::uint64_t m_changes = 0;             // announcements taken so far
+    StationChanges m_changed;                // stations announced since they were last taken
 };
 
 }  // namespace orvo::campaign

@@ -100,13 +100,16 @@ CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignJournal> store,
     UpdateButtons();
     StationFollower::Shown shown;
     shown.all = [this](const std::vector<StationRecord>& stations) { ShowStations(stations); };
+    // What other machines do with the stations, as it happens.
+    shown.one = [this](const StationRecord& station) { ShowStation(station); };
     shown.failed = [this](const std::string& reason) {
         // Once shown, a database out of reach keeps the states last shown.
         if (!m_loaded)
             m_status->setText(QStringLiteral("The stations cannot be read now: %1; trying again.")
                                   .arg(QString::fromStdString(reason)));
     };
-    m_follower = std::make_unique<StationFollower>(m_store, m_options.reconnectFirst, std::move(shown));
+    m_follower = std::make_unique<StationFollower>(m_store, m_options.sharedChangeCheck, m_options.reconnectFirst,
+                                                   std::move(shown));
 }
 
 void CCampaignDlg::ShowStations(const std::vector<StationRecord>& stations)
@@ -162,7 +165,10 @@ void CCampaignDlg::Start()
     campaign::RunnerOptions options = m_options;
     // From the workers: the record is copied into the queued call, never touched across threads.
     QPointer<CCampaignDlg> self(this);
-    options.changed = [self](const StationRecord& station) {
+    const std::shared_ptr<std::mutex> handOver = m_follower ? m_follower->HandOver() : nullptr;
+    options.changed = [self, handOver](const StationRecord& station) {
+        std::unique_lock<std::mutex> order;
+        if (handOver) order = std::unique_lock(*handOver);
         QMetaObject::invokeMethod(
             self.data(),
             [self, station] {

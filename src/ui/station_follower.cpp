@@ -4,7 +4,6 @@
 #include <QMetaObject>
 
 #include <condition_variable>
-#include <mutex>
 #include <thread>
 
 namespace orvo::ui {
@@ -13,8 +12,10 @@ using campaign::StationRecord;
 
 struct FollowerState {
     std::shared_ptr<campaign::CampaignJournal> store;
+    std::chrono::milliseconds look;
     std::chrono::milliseconds retry;
     StationFollower::Shown shown;  // called on the GUI thread only, while not stopped
+    std::shared_ptr<std::mutex> handOver = std::make_shared<std::mutex>();
 
     std::mutex mutex;
     std::condition_variable wake;
@@ -28,7 +29,8 @@ struct FollowerState {
     }
 
     // To the GUI thread; dropped there once the window has stopped following.
-    static void Post(const std::shared_ptr<FollowerState>& state, std::function<void(StationFollower::Shown&)> call)
+    static void Post(const std::shared_ptr<FollowerState>& state,
+                     std::function<void(StationFollower::Shown&)> call)
     {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -38,18 +40,38 @@ struct FollowerState {
             Qt::QueuedConnection);
     }
 
+    // One look: every station, or those announced. Throws what the store throws.
+    static void Read(const std::shared_ptr<FollowerState>& state, bool all)
+    {
+        // Listening begins before the first read, so no change falls between the two.
+        campaign::CampaignJournal::StationChanges changes = state->store->TakeChangedStations();
+        std::lock_guard order(*state->handOver);
+        if (all || changes.all) {
+            std::vector<StationRecord> stations = state->store->Stations();
+            Post(state, [stations = std::move(stations)](StationFollower::Shown& shown) { shown.all(stations); });
+            return;
+        }
+        for (const std::int64_t id : changes.stations) {
+            if (std::optional<StationRecord> station = state->store->Station(id)) {
+                Post(state,
+                     [station = std::move(*station)](StationFollower::Shown& shown) { shown.one(station); });
+            }
+        }
+    }
+
     static void Run(const std::shared_ptr<FollowerState>& state)
     {
         std::unique_lock lock(state->mutex);
         for (;;) {
-            state->wake.wait(lock, [&] { return state->stopped || state->readAll; });
+            if (!state->readAll)
+                state->wake.wait_for(lock, state->look, [&] { return state->stopped || state->readAll; });
             if (state->stopped) return;
+            const bool all = state->readAll;
             state->readAll = false;
             lock.unlock();
             std::string reason;
             try {
-                std::vector<StationRecord> stations = state->store->Stations();
-                Post(state, [stations = std::move(stations)](StationFollower::Shown& shown) { shown.all(stations); });
+                Read(state, all);
             } catch (const campaign::DatabaseLost& lost) {
                 reason = lost.what();
                 state->store->Reconnect();
@@ -65,11 +87,12 @@ struct FollowerState {
     }
 };
 
-StationFollower::StationFollower(std::shared_ptr<campaign::CampaignJournal> store, std::chrono::milliseconds retry,
-                                 Shown shown)
+StationFollower::StationFollower(std::shared_ptr<campaign::CampaignJournal> store, std::chrono::milliseconds look,
+                                 std::chrono::milliseconds retry, Shown shown)
     : m_state(std::make_shared<FollowerState>())
 {
     m_state->store = std::move(store);
+    m_state->look = look;
     m_state->retry = retry;
     m_state->shown = std::move(shown);
     std::thread([state = m_state] { FollowerState::Run(state); }).detach();
@@ -92,5 +115,7 @@ void StationFollower::ReadAll()
     }
     m_state->wake.notify_all();
 }
+
+std::shared_ptr<std::mutex> StationFollower::HandOver() const { return m_state->handOver; }
 
 }  // namespace orvo::ui

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -196,6 +197,59 @@ private:
     int m_stop[2] = {-1, -1};
     std::atomic<std::chrono::steady_clock::time_point> m_heldUntil{};
     std::thread m_thread;
+};
+
+// A journal that counts how its stations are read: all at once, or one by one.
+class CountedJournal final : public CampaignJournal {
+public:
+    explicit CountedJournal(std::unique_ptr<CampaignJournal> store) : m_store(std::move(store)) {}
+    std::atomic<int> all{0};
+    std::atomic<int> one{0};
+
+    std::string Name() const override { return m_store->Name(); }
+    std::int64_t CreatedMs() const override { return m_store->CreatedMs(); }
+    std::vector<StationRecord> Stations() const override
+    {
+        ++const_cast<CountedJournal*>(this)->all;
+        return m_store->Stations();
+    }
+    std::optional<StationRecord> Station(std::int64_t id) const override
+    {
+        ++const_cast<CountedJournal*>(this)->one;
+        return m_store->Station(id);
+    }
+    std::vector<AttemptRecord> Attempts(std::int64_t id) const override { return m_store->Attempts(id); }
+    std::vector<AttemptRecord> AllAttempts() const override { return m_store->AllAttempts(); }
+    std::vector<LinkSummary> Links() const override { return m_store->Links(); }
+    int RecoverInterrupted(std::int64_t nowMs) override { return m_store->RecoverInterrupted(nowMs); }
+    void WithdrawAttempt(std::int64_t attempt, const StationRecord& before) override
+    {
+        m_store->WithdrawAttempt(attempt, before);
+    }
+    void SetIdentity(std::int64_t id, const std::string& name, const std::string& telephone, bool direct) override
+    {
+        m_store->SetIdentity(id, name, telephone, direct);
+    }
+    std::int64_t BeginAttempt(std::int64_t id, const std::string& link, bool check, std::int64_t nowMs,
+                              StationRecord* after) override
+    {
+        return m_store->BeginAttempt(id, link, check, nowMs, after);
+    }
+    void EndAttempt(std::int64_t attempt, std::int64_t id, const AttemptEnd& end, std::int64_t nowMs,
+                    StationRecord* after) override
+    {
+        m_store->EndAttempt(attempt, id, end, nowMs, after);
+    }
+    CampaignSchedule Schedule() const override { return m_store->Schedule(); }
+    std::optional<StationRecord> MissDeadline(std::int64_t id) override { return m_store->MissDeadline(id); }
+    bool Shared() const override { return m_store->Shared(); }
+    bool RenewLease(std::int64_t attempt) override { return m_store->RenewLease(attempt); }
+    bool Reconnect() override { return m_store->Reconnect(); }
+    std::uint64_t ChangeCount() override { return m_store->ChangeCount(); }
+    StationChanges TakeChangedStations() override { return m_store->TakeChangedStations(); }
+
+private:
+    std::unique_ptr<CampaignJournal> m_store;
 };
 
 // Counts the turns of the event loop while a database call is pending.
@@ -503,6 +557,47 @@ private slots:
         QVERIFY(!window.PrintReceipt());
         QCOMPARE(asked, 1);
         QVERIFY2(ticks.count - before >= 3, qPrintable(QString::number(ticks.count - before)));
+    }
+
+    // Another machine works a station of the campaign the window shows: the row follows it
+    // (running there, then done) as it happens, from the database's announcements, reading
+    // only the station that changed, not the whole journal at every look.
+    void campaignWindowFollowsAnotherMachine()
+    {
+        REQUIRE_SERVER();
+        const std::string database = Server().Uri(NewDatabase());
+        const PlannedPrice price{1, "Unleaded", kFilePrices, kNewPrices, {}};
+        std::vector<NewStation> planned;
+        for (const char* name : {"East", "West"}) {
+            const QString path = AddStation(name);
+            planned.push_back({std::filesystem::absolute(path.toStdString()).string(), name, "", true, {price}});
+        }
+        QVERIFY(PgCampaignStore::Create(database, "shared", planned));
+        auto counted = std::make_unique<CountedJournal>(PgCampaignStore::Open(database, "shared"));
+        CountedJournal& reads = *counted;
+        RunnerOptions options = Options();
+        options.sharedChangeCheck = 20ms;
+        CCampaignDlg window(std::move(counted), {}, options);
+        QTRY_VERIFY_WITH_TIMEOUT(window.Loaded(), 20000);
+        auto* table = window.findChild<QTableWidget*>("campaignTable");
+        QCOMPARE(table->item(1, 1)->text(), QString("pending"));
+
+        const auto elsewhere = PgCampaignStore::Open(database, "shared");
+        const std::int64_t west = elsewhere->Stations().at(1).id;
+        const std::int64_t attempt = elsewhere->BeginAttempt(west, "modem 3", false, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(table->item(1, 1)->text(),
+                                  QString("running on modem 3 elsewhere; taken over when its lease runs out"),
+                                  10000);
+        AttemptEnd end;
+        end.state = StationState::kDone;
+        end.result = "done";
+        elsewhere->EndAttempt(attempt, west, end, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(table->item(1, 1)->text(), QString("done"), 10000);
+        QCOMPARE(window.findChild<QProgressBar*>("campaignProgress")->value(), 1);
+        QCOMPARE(table->item(0, 1)->text(), QString("pending"));
+        QTest::qWait(100);  // many looks
+        QCOMPARE(reads.all.load(), 1);
+        QVERIFY2(reads.one.load() >= 2, qPrintable(QString::number(reads.one.load())));
     }
 
     // New Price Change with a database: the plan goes into it under the campaign's name, the
