@@ -1,7 +1,6 @@
 #include "campaign/pg_campaign_store.h"
 #include "campaign/journal_lines.h"
 
-#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <map>
@@ -524,6 +523,7 @@ bool PgCampaignStore::Reconnect()
     std::lock_guard lock(m_mutex);
     // A new session listens to nothing.
     m_listening = false;
+    m_followListening = false;
     return m_db->Reconnect();
 }
 
@@ -539,25 +539,26 @@ void PgCampaignStore::TakeNotices()
     try {
         if (!m_listening) {
             m_db->Exec(std::string("LISTEN ") + kChangeChannel);
-            m_db->Exec(std::string("LISTEN ") + kStationChannel);
             m_listening = true;
+        }
+        if (m_following && !m_followListening) {
+            m_db->Exec(std::string("LISTEN ") + kStationChannel);
+            m_followListening = true;
             // What changed before now was told to no one here.
-            m_changed.all = true;
+            m_changedAll = true;
         }
         const std::string campaign = Number(m_campaignId);
         const std::string prefix = campaign + ":";
         for (const auto& [channel, payload] : m_db->TakeNotifications()) {
             if (channel == kChangeChannel && payload == campaign) {
                 ++m_changes;
-            } else if (channel == kStationChannel && payload.compare(0, prefix.size(), prefix) == 0) {
+            } else if (m_followListening && channel == kStationChannel &&
+                       payload.compare(0, prefix.size(), prefix) == 0) {
                 std::int64_t station = 0;
                 const char* first = payload.data() + prefix.size();
                 const char* last = payload.data() + payload.size();
                 const auto [end, failure] = std::from_chars(first, last, station);
-                if (failure != std::errc() || end != last) continue;
-                if (std::find(m_changed.stations.begin(), m_changed.stations.end(), station) ==
-                    m_changed.stations.end())
-                    m_changed.stations.push_back(station);
+                if (failure == std::errc() && end == last) m_changedIds.insert(station);
             }
         }
     } catch (const PgError&) {
@@ -575,9 +576,14 @@ std::uint64_t PgCampaignStore::ChangeCount()
 CampaignJournal::StationChanges PgCampaignStore::TakeChangedStations()
 {
     std::lock_guard lock(m_mutex);
+    m_following = true;
     TakeNotices();
-    StationChanges changes = std::move(m_changed);
-    m_changed = {};
+    StationChanges changes;
+    // Out of reach since the last look: its next read of the stations says so.
+    changes.all = m_changedAll || !m_followListening;
+    changes.stations.assign(m_changedIds.begin(), m_changedIds.end());
+    m_changedAll = false;
+    m_changedIds.clear();
     return changes;
 }
 

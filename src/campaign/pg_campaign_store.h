@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,8 @@ private:
     // A claim is told only to the windows that follow the stations, since it gives a waiting
     // run nothing to take.
     void Announce(std::int64_t stationId, bool toRuns = true);
-    // Takes the notifications that have arrived, listening first if not yet; the lock held.
+    // Takes the notifications that have arrived, listening first if not yet (to the stations'
+    // channel too once they are followed); the lock held.
     void TakeNotices();
 
     mutable std::mutex m_mutex;
@@ -115,7 +117,10 @@ private:
     std::map<std::int64_t, Claim> m_claims;  // attempt id -> claim, while the attempt runs
     bool m_listening = false;                // LISTEN holds on the connection
     std::uint64_t m_changes = 0;             // announcements taken so far
-    StationChanges m_changed;                // stations announced since they were last taken
+    bool m_following = false;                // a window follows the stations: they are collected
+    bool m_followListening = false;          // LISTEN to the stations' channel holds
+    bool m_changedAll = false;               // since last taken: some may have gone unannounced
+    std::set<std::int64_t> m_changedIds;     // stations announced since they were last taken
 };
 
 }  // namespace orvo::campaign
