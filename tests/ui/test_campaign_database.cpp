@@ -13,7 +13,7 @@
 #include "campaign/pg_connection.h"
 #include "campaign/price_plan.h"
 #include "campaign/station_link.h"
-#include "settings/campaign_database_setting.h"
+#include "settings/campaign_settings.h"
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
 #include "sim/simulated_console.h"
@@ -354,7 +354,7 @@ private slots:
     void programSettingsKeepTheDatabaseButNoPassword()
     {
         const std::string byHand = "postgresql://ann:Secret-42@db.example:5432/fleet";
-        SaveCampaignDatabase(*SettingsScope().Open(), byHand);
+        CampaignSettings(*SettingsScope().Open()).SetDatabase(byHand);
         struct Case {
             const char* typed;  // nullptr: left as shown
             bool accepted;
@@ -378,7 +378,7 @@ private slots:
             if (c.typed != nullptr) field->setText(QString::fromLatin1(c.typed));
             dialog.accept();
             QCOMPARE(dialog.result() == QDialog::Accepted, c.accepted);
-            QCOMPARE(LoadCampaignDatabase(*SettingsScope().Open()), c.stored);
+            QCOMPARE(CampaignSettings(*SettingsScope().Open()).Database(), c.stored);
             if (!c.accepted) {
                 QCOMPARE(messages.Shown().size(), std::size_t(1));
                 QCOMPARE(messages.Shown()[0].text, std::string(kPasswordInSettingsMessage));
@@ -435,7 +435,7 @@ private slots:
         const std::string database = silent.Database("?connect_timeout=2");
         {
             auto settings = SettingsScope().Open();
-            SaveCampaignDatabase(*settings, database);
+            CampaignSettings(*settings).SetDatabase(database);
         }
         test::ScriptedMessages messages;
         test::ScriptedFileDialogs files;
@@ -664,7 +664,7 @@ private slots:
             auto settings = SettingsScope().Open();
             SaveProgramSettings(*settings,
                                 {0, m_consoleOf.at(absolute)->DevicePath(), m_dir->path().toStdString()});
-            SaveCampaignDatabase(*settings, database);
+            CampaignSettings(*settings).SetDatabase(database);
         }
         test::ScriptedMessages messages;
         test::ScriptedFileDialogs files;
