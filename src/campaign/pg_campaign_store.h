@@ -73,6 +73,8 @@ public:
     bool Shared() const override { return true; }
     bool RenewLease(std::int64_t attemptId) override;
     bool Reconnect() override;
+    void CancelReconnect() override { m_db->CancelConnects(); }
+    void AllowReconnect() override { m_db->AllowConnects(); }
     std::uint64_t ChangeCount() override;
     StationChanges TakeChangedStations() override;
 
