@@ -1,6 +1,7 @@
 #include "cli/audit_json.h"
 
 #include "campaign/receipt.h"
+#include "campaign/shown_text.h"
 #include "model/cp1252.h"
 
 #include <nlohmann/json.hpp>
@@ -47,7 +48,8 @@ std::string AuditJson(const AuditReport& report)
         station["direct"] = s.direct;
         station["link"] = s.link;
         station["status"] = AuditStatusName(s.status);
-        station["reason"] = Utf8(s.reason);
+        // The program's and the C library's text: UTF-8 already.
+        station["reason"] = ShownText(s.reason);
         station["firmware"] = Utf8(s.firmwareVersion);
         station["serial"] = Utf8(s.serialNumber);
         station["recordedSerial"] = Utf8(s.recordedSerial);

@@ -1,6 +1,7 @@
 // orvoconf audit: what the fleet's consoles really hold against their system files.
 #include "campaign/audit.h"
 #include "campaign/audit_report.h"
+#include "campaign/shown_text.h"
 #include "campaign/station_set.h"
 #include "cli/audit_json.h"
 #include "cli/campaign_links.h"
@@ -45,7 +46,7 @@ std::string StationLine(const AuditStationResult& s)
     std::string line = Cp1252ToUtf8(s.systemName) + ": " + AuditStatusName(s.status);
     if (s.status == AuditStatus::kDifferent)
         line += " (" + std::to_string(s.differences.size()) + " difference(s))";
-    if (!s.reason.empty()) line += ": " + Cp1252ToUtf8(s.reason);
+    if (!s.reason.empty()) line += ": " + ShownText(s.reason);
     return line;
 }
 

@@ -1,5 +1,6 @@
 // orvoconf audit against the simulated console on a serial port: the exit status per outcome,
 // the report formats, and that nothing is written to the console or the station file.
+#include "campaign/shown_text.h"
 #include "cli/exit_codes.h"
 #include "console_fixture.h"
 #include "model/console_identity.h"
@@ -11,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -133,6 +136,33 @@ TEST_F(AuditCli, TakesEachStationFileOnce)
         for (const auto& station : json["stations"])
             audited.push_back(fs::path(station["file"].get<std::string>()).filename().string());
         EXPECT_EQ(audited, c.audited);
+    }
+}
+
+// A reason is the system's own text, UTF-8 in a UTF-8 locale (the suite runs again under
+// German and Japanese ones): every format carries it as it stands, never re-encoded.
+TEST_F(AuditCli, ReasonsAreTheSystemsTextInEveryFormat)
+{
+    StartWith(1999);
+    const std::string missing = (work / "missing.ocf").string();
+    const std::string reason = std::strerror(ENOENT);
+    ASSERT_TRUE(campaign::IsUtf8(reason)) << reason;
+    const struct {
+        const char* output;  // "" the text on standard output
+    } cases[] = {{""}, {"audit.txt"}, {"audit.csv"}, {"audit.json"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.output ? c.output : "standard output");
+        std::vector<std::string> args = {"audit", missing, "--port", port};
+        const std::string path = (work / c.output).string();
+        if (*c.output) args.insert(args.end(), {"--output", path});
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.code, kExitUsage) << outcome.err;
+        std::string report = *c.output ? Slurp(path) : outcome.out;
+        if (fs::path(path).extension() == ".json") {
+            report = nlohmann::json::parse(report)["stations"][0]["reason"].get<std::string>();
+        }
+        EXPECT_TRUE(campaign::IsUtf8(report));
+        EXPECT_NE(report.find("(" + reason + ")"), std::string::npos) << report;
     }
 }
 
