@@ -12,8 +12,10 @@ namespace orvo::campaign {
 namespace {
 
 std::string Utf8(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
-// A reason is the program's and the C library's text, UTF-8 already in a UTF-8 locale.
+// A reason is the program's and the C library's text, UTF-8 already in a UTF-8 locale; a path
+// is the file system's name, UTF-8 as well (Windows-1252 only when it is not valid UTF-8).
 std::string Reason(const std::string& reason) { return ShownText(reason); }
+std::string PathText(const std::string& path) { return ShownText(path); }
 
 std::string Row(std::initializer_list<std::string> cells)
 {
@@ -48,7 +50,7 @@ std::string AuditCsv(const AuditReport& report)
         "value,console value\r\n";
     for (const AuditStationResult& s : report.stations) {
         const std::string name = Utf8(s.systemName);
-        const std::string path = Utf8(s.path);
+        const std::string path = PathText(s.path);
         const std::string telephone = Utf8(s.telephone);
         const std::string firmware = Utf8(s.firmwareVersion);
         const std::string serial = Utf8(s.serialNumber);
@@ -74,7 +76,7 @@ std::string AuditText(const AuditReport& report)
                        (report.items == AuditItems::kAll ? "the whole configuration" : "prices") + ", " +
                        FormatTimeMs(report.startedMs) + "\n";
     for (const AuditStationResult& s : report.stations) {
-        text += "\n" + Utf8(s.systemName) + " (" + Utf8(s.path) + "): " + AuditStatusName(s.status);
+        text += "\n" + Utf8(s.systemName) + " (" + PathText(s.path) + "): " + AuditStatusName(s.status);
         if (!s.link.empty()) text += " over " + s.link;
         if (!s.reason.empty()) text += ": " + Reason(s.reason);
         text += "\n";

@@ -1,6 +1,7 @@
 #include "ui/audit_dlg.h"
 
 #include "campaign/audit_report.h"
+#include "campaign/shown_text.h"
 #include "model/cp1252.h"
 
 #include <QDialogButtonBox>
@@ -146,10 +147,11 @@ void CAuditDlg::AddRows(const AuditStationResult& station)
             m_table->setItem(at, column, new QTableWidgetItem(text));
         };
         set(kStation, FromFile(station.systemName));
-        set(kFile, FromFile(station.path));
+        set(kFile, QFile::decodeName(QByteArray::fromStdString(station.path)));
         set(kLink, Text(station.link));
         set(kResult, QString::fromLatin1(AuditStatusName(station.status)));
-        set(kReason, FromFile(station.reason));
+        // The program's and the system's text, UTF-8 already.
+        set(kReason, Text(ShownText(station.reason)));
         set(kFirmware, FromFile(station.firmwareVersion));
         set(kSerial, FromFile(station.serialNumber));
         set(kRecordedSerial, FromFile(station.recordedSerial));

@@ -4,6 +4,7 @@
 #include "cli/exit_codes.h"
 #include "console_fixture.h"
 #include "model/console_identity.h"
+#include "model/cp1252.h"
 #include "model/orvo_configure_doc.h"
 #include "model/system_history.h"
 #include "protocol/frame.h"
@@ -245,6 +246,41 @@ TEST_F(AuditCli, ACampaignFromTheAuditPutsTheFilesPricesBack)
     outcome = Run({"campaign", "new", campaign + "4", "--from-audit", bad});
     EXPECT_EQ(outcome.code, kExitUsage);
     EXPECT_NE(outcome.err.find("is not a price"), std::string::npos) << outcome.err;
+}
+
+// A station file's path is the file system's name, UTF-8 here: every format shows it as it
+// stands, and a campaign planned from the audit finds the file, also from a report that an
+// earlier version wrote with the path re-encoded.
+TEST_F(AuditCli, PathsOutsideAsciiAreShownAsTheyStand)
+{
+    StartWith(2049);
+    const fs::path cafe = work / "Caf\xC3\xA9 Nord";
+    fs::create_directories(cafe);
+    const std::string station = (cafe / "north.ocf").string();
+    ASSERT_TRUE(Station("North").OnSaveDocument(station).ok);
+    for (const char* output : {"audit.txt", "audit.csv", "audit.json"}) {
+        SCOPED_TRACE(output);
+        const std::string path = (work / output).string();
+        EXPECT_EQ(Run({"audit", station, "--port", port, "--output", path}).code, kExitFailure);
+        const std::string report = Slurp(path);
+        EXPECT_TRUE(campaign::IsUtf8(report));
+        EXPECT_NE(report.find(station), std::string::npos) << report;
+    }
+    const std::string audit = (work / "audit.json").string();
+    const std::string earlier = (work / "earlier.json").string();
+    std::string text = Slurp(audit);
+    const std::string reencoded = Cp1252ToUtf8(station);
+    for (std::size_t at = text.find(station); at != std::string::npos; at = text.find(station, at))
+        text.replace(at, station.size(), reencoded);
+    std::ofstream(earlier, std::ios::binary) << text;
+    int n = 0;
+    for (const std::string& report : {audit, earlier}) {
+        SCOPED_TRACE(report);
+        const std::string campaign = (work / ("back" + std::to_string(n++))).string();
+        const Outcome outcome = Run({"campaign", "new", campaign, "--from-audit", report, "--force"});
+        EXPECT_EQ(outcome.code, kExitOk) << outcome.err << outcome.out;
+        EXPECT_NE(outcome.out.find("North (" + station + ")\n"), std::string::npos) << outcome.out;
+    }
 }
 
 // A console replaced since the station's exchanges is a difference of its own, also when the
