@@ -35,6 +35,7 @@ public:
         std::lock_guard lock(m_mutex);
         if (m_committed && !m_finished) return false;
         m_cancelled = true;
+        connectCancel->Cancel();
         return true;
     }
     bool Finished(std::string& error) const
@@ -45,6 +46,8 @@ public:
     }
 
     CDatabaseBusyDlg* dialog = nullptr;  // GUI thread only: set while the busy window waits
+    // Ends a connect of the work at once when the user cancels.
+    const std::shared_ptr<campaign::PgConnectCancel> connectCancel = std::make_shared<campaign::PgConnectCancel>();
 
 private:
     mutable std::mutex m_mutex;
@@ -55,6 +58,13 @@ private:
 };
 
 bool DatabaseWork::Commit() { return m_state->Commit(); }
+
+campaign::PgConnectOptions DatabaseWork::Connecting() const
+{
+    campaign::PgConnectOptions options;
+    options.cancel = m_state->connectCancel;
+    return options;
+}
 
 class CDatabaseBusyDlg : public CCancellableProgressDlg {
 public:

@@ -391,7 +391,7 @@ std::string CPriceChangeDlg::Store()
         const DatabaseWorkResult stored = RunDatabaseWork(
             this, "Storing the campaign " + name.toStdString() + " in " + shown,
             [made, database, name = name.toStdString(), stations, schedule](DatabaseWork& work) {
-                auto db = std::make_unique<PgConnection>(database);
+                auto db = std::make_unique<PgConnection>(database, work.Connecting());
                 if (work.Commit()) *made = PgCampaignStore::Create(std::move(db), name, stations, schedule);
             });
         if (stored.end == DatabaseWorkEnd::kCancelled) {
