@@ -2,6 +2,7 @@
 
 #include "campaign/audit_report.h"
 #include "campaign/shown_text.h"
+#include "campaign/station_set.h"
 #include "model/cp1252.h"
 
 #include <QDialogButtonBox>
@@ -55,7 +56,13 @@ CAuditDlg::CAuditDlg(const QStringList& stations, std::vector<CampaignLink> link
 {
     setObjectName(QStringLiteral("auditDlg"));
     setWindowTitle(QStringLiteral("Audit"));
-    for (const QString& path : stations) m_files.push_back(QFile::encodeName(path).toStdString());
+    std::vector<std::string> given;
+    for (const QString& path : stations) given.push_back(QFile::encodeName(path).toStdString());
+    // Each station file once, as a campaign takes them: each console is read once.
+    const DistinctFiles distinct = GivenStationFiles(given);
+    m_files = distinct.kept;
+    for (const LeftOutFile& same : distinct.leftOut)
+        m_leftOut << QFile::decodeName(QByteArray::fromStdString(LeftOutLine(same)));
 
     m_table = new QTableWidget(0, kOnConsole + 1);
     m_table->setObjectName(QStringLiteral("auditTable"));
