@@ -2,8 +2,8 @@
 // What the console benchmarks share: the simulated console started and the link to it, a
 // byte count of everything on the line, and a user who answers Yes.
 #include "link/connection.h"
+#include "messages/messages.h"
 #include "protocol/message_transfer.h"
-#include "protocol/messages.h"
 #include "sim/simulated_console.h"
 
 #include <benchmark/benchmark.h>

@@ -3,9 +3,9 @@
 // frame exchanges unpaced.
 #include "bench_link.h"
 #include "link/connection.h"
+#include "messages/messages.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_commands.h"
-#include "protocol/messages.h"
 #include "protocol/sequences.h"
 #include "protocol/session.h"
 #include "sim/simulated_console.h"

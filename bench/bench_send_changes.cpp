@@ -4,8 +4,8 @@
 // the two times, measured in the same run, is the figure; the target is at most 0.40.
 #include "bench_link.h"
 #include "link/connection.h"
+#include "messages/messages.h"
 #include "model/orvo_configure_doc.h"
-#include "protocol/messages.h"
 #include "protocol/send_changes.h"
 #include "protocol/sequences.h"
 #include "protocol/session.h"

@@ -2,13 +2,13 @@
 
 #include "campaign/console_clock.h"
 #include "link/connection.h"
+#include "messages/messages.h"
 #include "model/config_diff.h"
 #include "model/console_identity.h"
 #include "model/history_copy.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_commands.h"
 #include "protocol/console_compare.h"
-#include "protocol/messages.h"
 #include "protocol/send_changes.h"
 #include "protocol/session.h"
 

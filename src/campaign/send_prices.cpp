@@ -1,11 +1,11 @@
 #include "campaign/send_prices.h"
 
 #include "campaign/shown_text.h"
+#include "messages/messages.h"
 #include "model/console_identity.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_commands.h"
 #include "protocol/message_transfer.h"
-#include "protocol/messages.h"
 #include "protocol/send_changes.h"
 
 #include <filesystem>

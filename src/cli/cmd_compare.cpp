@@ -3,9 +3,9 @@
 #include "cli/command.h"
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
+#include "messages/console_messages.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_compare.h"
-#include "protocol/console_messages.h"
 
 #include <ostream>
 

@@ -3,8 +3,8 @@
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
 #include "cli/history_keeping.h"
+#include "messages/console_messages.h"
 #include "model/orvo_configure_doc.h"
-#include "protocol/console_messages.h"
 #include "protocol/console_transfer.h"
 
 #include <filesystem>

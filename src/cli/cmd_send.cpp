@@ -4,9 +4,9 @@
 #include "cli/exit_codes.h"
 #include "cli/history_keeping.h"
 #include "cli/send_changes_run.h"
+#include "messages/console_messages.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_compare.h"
-#include "protocol/console_messages.h"
 #include "protocol/console_transfer.h"
 #include "protocol/sequences.h"
 

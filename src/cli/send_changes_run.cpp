@@ -4,10 +4,10 @@
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/history_keeping.h"
+#include "messages/console_messages.h"
 #include "model/config_diff.h"
 #include "model/console_identity.h"
 #include "model/orvo_configure_doc.h"
-#include "protocol/console_messages.h"
 #include "protocol/frame_trace.h"
 #include "protocol/send_changes.h"
 

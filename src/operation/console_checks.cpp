@@ -7,10 +7,10 @@
 #include "model/history_copy.h"
 #include "operation/protocol_trace_hub.h"
 
+#include "messages/messages.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_compare.h"
 #include "protocol/console_transfer.h"
-#include "protocol/messages.h"
 #include "protocol/send_changes.h"
 
 namespace orvo {

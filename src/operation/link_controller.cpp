@@ -5,10 +5,10 @@
 #include "link/connection.h"
 #include "link/modem_answer_loop.h"
 #include "link/tapi_connection.h"
+#include "messages/messages.h"
 #include "model/orvo_configure_doc.h"
 #include "operation/about_orvo_dlg.h"
 #include "operation/connect_choice_dlg.h"
-#include "protocol/messages.h"
 #include "protocol/sequences.h"
 #include "protocol/session.h"
 

@@ -1,7 +1,7 @@
 #include "protocol/console_compare.h"
 
+#include "messages/messages.h"
 #include "model/orvo_configure_doc.h"
-#include "protocol/messages.h"
 
 #include <cstdio>
 #include <string_view>

@@ -1,11 +1,11 @@
 #include "protocol/send_changes.h"
 
 #include "link/connection.h"
+#include "messages/messages.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_commands.h"
 #include "protocol/frame.h"
 #include "protocol/frame_trace.h"
-#include "protocol/messages.h"
 
 #include <algorithm>
 #include <cstdio>

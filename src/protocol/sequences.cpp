@@ -1,9 +1,9 @@
 #include "protocol/sequences.h"
 
 #include "link/connection.h"
+#include "messages/messages.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_commands.h"
-#include "protocol/messages.h"
 
 #include <iterator>
 

@@ -4,9 +4,9 @@
 // The view also reaches the console through the console link; until one is attached there is
 // none, and every console step says so.
 
+#include "messages/messages.h"
 #include "model/orvo_configure_doc.h"
 #include "operation/console_link.h"
-#include "protocol/messages.h"
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
 #include "ui/file_dialogs.h"

@@ -7,12 +7,12 @@
 
 #include "cli/command.h"
 #include "cli/console_session.h"
+#include "messages/console_messages.h"
 #include "model/orvo_configure_doc.h"
 #include "model/system_file.h"
 #include "model/system_history.h"
 #include "operation/link_controller.h"
 #include "protocol/console_compare.h"
-#include "protocol/console_messages.h"
 #include "sim/simulated_console.h"
 #include "support/temp_folder.h"
 
