@@ -2,7 +2,6 @@
 
 #include "campaign/console_clock.h"
 #include "link/connection.h"
-#include "messages/messages.h"
 #include "model/config_diff.h"
 #include "model/console_identity.h"
 #include "model/history_copy.h"
@@ -36,15 +35,6 @@ constexpr std::array<StatusName, 6> kStatusNames = {{
 
 constexpr const char* kNoAnswer = "no answer from the console";
 constexpr const char* kRefused = "the console refused the read";
-
-// An audit has nobody to answer a box: what went wrong is the station's result.
-class Unattended : public Messages {
-public:
-    MessageAnswer Show(const Message& message) override
-    {
-        return message.buttons == MessageButtons::kOk ? MessageAnswer::kOk : MessageAnswer::kNo;
-    }
-};
 
 std::string ReadFailure(int result) { return result == kConsoleErrorReply ? kRefused : kNoAnswer; }
 
@@ -239,15 +229,12 @@ void AuditRunner::Audit(AuditStationResult& station, const CampaignLink& link) c
         station.reason = check.Refusal();
     }
 
-    Unattended messages;
     SequenceOptions sequence;
     sequence.timings = m_options.timings;
     ConsoleConfig console;
     const ConfigItems items = m_options.items == AuditItems::kAll ? kAllConfigItems : kItemPriceAssignment;
-    const int read = m_options.items == AuditItems::kAll
-                         ? ReadConsoleConfig(system, connected.connection.get(), messages, sequence, console)
-                         : ReadConsoleItems(system, connected.connection.get(), messages, sequence, items,
-                                            console);
+    // What went wrong is the station's result: nobody watches an audit.
+    const int read = ReadConsoleItems(system, connected.connection.get(), sequence, items, console).result;
     if (read == 0) station.clockOffsetSeconds = ReadClockOffset(*connected.connection, [this] { return Now(); });
     EndConnection(login.m_config, std::move(connected.connection), session);
     if (read != 0) {

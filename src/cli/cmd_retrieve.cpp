@@ -4,6 +4,7 @@
 #include "cli/exit_codes.h"
 #include "cli/history_keeping.h"
 #include "messages/console_messages.h"
+#include "messages/workflow_messages.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_transfer.h"
 
@@ -52,9 +53,10 @@ protected:
         ConsoleSession session(io, options);
         if (int failed = session.Connect(doc, exists); failed != 0) return failed;
         TerminalMessages messages(io);
-        const int result = RetrieveFromConsole(doc, session.connection(), messages, session.sequenceOptions());
+        const RetrieveOutcome read = RetrieveFromConsole(doc, session.connection(), session.sequenceOptions());
+        ShowRetrieve(read, messages);
         session.End();
-        if (result != 0) {
+        if (!read.Succeeded()) {
             return kExitFailure;
         }
         if (!SaveAfterTransfer(Name(), path, doc, io.err, "the retrieved system")) return kExitFailure;

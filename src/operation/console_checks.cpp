@@ -8,10 +8,11 @@
 #include "operation/protocol_trace_hub.h"
 
 #include "messages/messages.h"
+#include "messages/workflow_messages.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_compare.h"
 #include "protocol/console_transfer.h"
-#include "protocol/send_changes.h"
+#include "protocol/run_send.h"
 
 namespace orvo {
 
@@ -55,7 +56,7 @@ bool LinkController::AdmitAnsweringConsole()
 
 SequenceOptions LinkController::ProgressOptions()
 {
-    SequenceOptions options;
+    SequenceOptions options = Asking({}, m_messages);
     options.timings = m_timings;
     options.hooks = ProtocolTraceHub::Instance().Hooks();
     options.progress = [this](const SequenceProgress& progress) {
@@ -69,9 +70,12 @@ int LinkController::RetrieveFromOrvo()
     if (!IsConnected()) return 1;
     const ProgramSettings settings = m_settingsProvider ? m_settingsProvider() : ProgramSettings();
     const SequenceOptions options = ProgressOptions();
-    const int result = Transfer(
-        CCommunicatingDlg::kRetrievingText, "ReadFromOrvoThread",
-        [&](Connection* connection) { return RetrieveFromConsole(m_doc, connection, m_messages, options); });
+    const int result = Transfer(CCommunicatingDlg::kRetrievingText, "ReadFromOrvoThread",
+                                [&](Connection* connection) {
+                                    const RetrieveOutcome read = RetrieveFromConsole(m_doc, connection, options);
+                                    ShowRetrieve(read, m_messages);
+                                    return read.result;
+                                });
     if (result < 0) {
         m_messages.Error(kNoRetrieveThreadText);
         return 2;
@@ -97,7 +101,8 @@ int LinkController::SendToOrvo()
     const SequenceOptions options = ProgressOptions();
     SendOutcome outcome;
     const int result = Transfer(CCommunicatingDlg::kSendingText, "WriteToOrvoThread", [&](Connection* connection) {
-        outcome = SendToConsole(m_doc, connection, m_messages, options, verify);
+        outcome = SendToConsole(m_doc, connection, options, verify);
+        ShowSend(outcome, m_messages);
         // A declined send is no failure; a failed verification is.
         if (outcome.result != 0) return outcome.result;
         return outcome.EverySent() && !outcome.Succeeded(verify) ? 2 : 0;
@@ -119,7 +124,8 @@ int LinkController::CompareWithOrvo(std::vector<FieldDifference>& differences)
     const SequenceOptions options = ProgressOptions();
     ConsoleComparison comparison;
     const int result = Transfer(CCommunicatingDlg::kRetrievingText, "CompareThread", [&](Connection* connection) {
-        comparison = CompareWithConsole(system, connection, m_messages, options);
+        comparison = CompareWithConsole(system, connection, options);
+        ShowReadFailure(comparison.read, m_messages);
         return comparison.result;
     });
     if (result < 0) {
@@ -137,42 +143,30 @@ int LinkController::SendChangesToOrvo(const std::function<bool(const ChangeSet& 
     if (!AdmitAnsweringConsole()) return kNothingSent;
     const ProgramSettings settings = m_settingsProvider ? m_settingsProvider() : ProgramSettings();
     const std::string systemPath = m_doc.GetPathName();
-    const COrvoConfigureDoc system = m_doc;
     SendChangesOptions send;
     send.sequence = ProgressOptions();
-
-    ChangeSet changes;
-    const int read = Transfer(CCommunicatingDlg::kRetrievingText, "CompareThread", [&](Connection* connection) {
-        changes = PrepareChanges(system, connection, m_messages, send.sequence);
-        return changes.result;
-    });
-    if (read < 0) {
-        m_messages.Error(kNoRetrieveThreadText);
-        return 2;
-    }
-    if (changes.result != 0) return kNothingSent;
-    if (changes.plan.Empty()) {
-        // Nothing goes over the line: the outcome is recorded here.
-        return SendPreparedChanges(m_doc, std::move(changes), nullptr, m_messages, send).Succeeded() ? 0 : 2;
-    }
-    if (!confirm || !confirm(changes)) return kNothingSent;
-
+    int noThread = 0;  // what to return when a worker could not start
+    send.onLink = [this, &noThread](SendStage stage, const std::function<bool(Connection*)>& work) {
+        const bool reading = stage == SendStage::kReading;
+        const int result = Transfer(reading ? CCommunicatingDlg::kRetrievingText : CCommunicatingDlg::kSendingText,
+                                    reading ? "CompareThread" : "WriteToOrvoThread",
+                                    [&work](Connection* connection) { return work(connection) ? 0 : 1; });
+        if (result >= 0) return true;
+        m_messages.Error(reading ? kNoRetrieveThreadText : kNoSendThreadText);
+        noThread = reading ? 2 : kNothingSent;
+        return false;
+    };
+    send.confirm = [&confirm](const ChangeSet& changes) { return confirm && confirm(changes); };
     send.beforeSend = [this, &systemPath, &settings](const COrvoConfigureDoc& before) {
         KeepHistory(before, systemPath, HistoryKind::kBeforeSend, settings.keepHistory, m_messages);
     };
     send.itemSent = [this](const std::string& text) { m_log.WriteLog(text); };
-    SendChangesOutcome outcome;
-    const int sent = Transfer(CCommunicatingDlg::kSendingText, "WriteToOrvoThread", [&](Connection* connection) {
-        outcome = SendPreparedChanges(m_doc, std::move(changes), connection, m_messages, send);
-        return outcome.Succeeded() ? 0 : 1;
-    });
-    if (sent < 0) {
-        m_messages.Error(kNoSendThreadText);
-        return kNothingSent;
-    }
-    if (outcome.status == SendChangesStatus::kVerified) {
-        KeepHistory(m_doc, systemPath, HistoryKind::kSent, settings.keepHistory, m_messages);
-    }
+    send.keepSent = [this, &systemPath, &settings](const COrvoConfigureDoc& sent) {
+        KeepHistory(sent, systemPath, HistoryKind::kSent, settings.keepHistory, m_messages);
+    };
+    send.finished = [this](const SendChangesOutcome& outcome) { ShowSendChanges(outcome, m_messages); };
+    const SendChangesOutcome outcome = RunSend(m_doc, nullptr, send);
+    if (noThread != 0) return noThread;
     if (outcome.Succeeded()) return 0;
     return outcome.NothingSent() ? kNothingSent : 2;
 }

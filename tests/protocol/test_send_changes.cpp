@@ -8,6 +8,7 @@
 #include "protocol/frame.h"
 #include "protocol/send_changes.h"
 #include "support/scripted_messages.h"
+#include "support/shown_workflows.h"
 
 #include <gtest/gtest.h>
 
@@ -281,7 +282,7 @@ protected:
             0};
         options_.itemSent = [this](const std::string& text) { logged.push_back(text); };
     }
-    SendChangesOutcome Send() { return SendChanges(doc, connection.get(), messages, options_); }
+    SendChangesOutcome Send() { return test::SendChangesShown(doc, connection.get(), messages, options_); }
     SequenceOptions& sequence() { return options_.sequence; }
 
     SendChangesOptions options_;
@@ -429,7 +430,7 @@ TEST_F(SendChangesTest, APreReadFailureSendsNothing)
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Unable to retrieve the price assignment."});
     EXPECT_EQ(doc.m_strLastSync, "earlier");
 
-    EXPECT_EQ(SendChanges(doc, nullptr, messages, options_).result, kNotConnected);
+    EXPECT_EQ(test::SendChangesShown(doc, nullptr, messages, options_).result, kNotConnected);
 }
 
 TEST_F(SendChangesTest, AnIgnoredPriceWriteFailsVerificationAndKeepsTheSystemUnsynchronised)
@@ -494,7 +495,8 @@ TEST_F(SendChangesTest, SendingAHistoryEntryPutsTheConsoleBack)
     ASSERT_TRUE(LoadHistoryEntry(entries[0].path, earlier).ok);
     written.clear();
     options_.beforeSend = nullptr;
-    EXPECT_EQ(SendChanges(earlier, connection.get(), messages, options_).status, SendChangesStatus::kVerified);
+    EXPECT_EQ(test::SendChangesShown(earlier, connection.get(), messages, options_).status,
+              SendChangesStatus::kVerified);
     EXPECT_EQ(written, (std::vector<std::string>{"15", "12/7", "04", "0A"}));
     EXPECT_TRUE(DiffConfigs(console->Config(), original).empty());
     std::filesystem::remove_all(folder);
