@@ -219,6 +219,51 @@ TEST_F(SequencesTest, DecliningTheUpdateSendsNothing)
     EXPECT_EQ(messages.Shown().size(), 1u);
 }
 
+TEST_F(SequencesTest, AStopBetweenStepsEndsTheUpdateAsStoppedWithNothingMoreToSay)
+{
+    doc.m_config.pumpMaker = kWayne;
+    doc.m_bNeedsSync = 1;
+    bool stop = false;
+    options.wait = [this, &stop](milliseconds d) {
+        pauses.push_back(d);
+        stop = pauses.size() == 2;
+        return true;
+    };
+    options.hooks.stopRequested = [&stop] { return stop; };
+    const UpdateResult update = test::UpdateShown(doc, connection.get(), messages, options);
+    EXPECT_EQ(update.outcome, UpdateOutcome::kStopped);
+    EXPECT_EQ(update.result, TransferCode(TransferError::kStopped));
+    EXPECT_TRUE(update.failed.empty());
+    EXPECT_EQ(update.Text(), "");
+    EXPECT_FALSE(update.EverySent());
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{kOverwriteQuestion});
+    EXPECT_EQ(doc.m_bNeedsSync, 1);
+}
+
+TEST(WorkflowTexts, EachOutcomeSaysWhatTheUserIsToldOfIt)
+{
+    const std::pair<RetrieveOutcome, const char*> reads[] = {
+        {{RetrieveStatus::kRetrieved, 0, {}}, "Orvo configuration retrieved successfully!"},
+        {{RetrieveStatus::kNoConnection, kNotConnected, {}}, "Error! Not connected!"},
+        {{RetrieveStatus::kItemFailed, 4, "Unable to retrieve the product list."},
+         "Unable to retrieve the product list."},
+        {{RetrieveStatus::kStopped, 5, {}}, ""},
+    };
+    for (const auto& [read, text] : reads) EXPECT_EQ(read.Text(), text);
+
+    const std::pair<UpdateOutcome, const char*> updates[] = {
+        {UpdateOutcome::kEverySent, "Orvo configuration updated successfully!"},
+        {UpdateOutcome::kSomeFailed, "Error! Some or all configuration items failed to update."},
+        {UpdateOutcome::kNoConnection, "Error! Not connected!"},
+        {UpdateOutcome::kDeclined, ""},
+        {UpdateOutcome::kStopped, ""},
+    };
+    for (const auto& [outcome, text] : updates) EXPECT_EQ((UpdateResult{0, outcome, {}}.Text()), text);
+
+    EXPECT_EQ(std::string(kOverwriteQuestion),
+              "This action will overwrite the Orvo's current configuration. Are you sure you want to do this?");
+}
+
 TEST(Timings, ProductionValues)
 {
     const Timings t;
