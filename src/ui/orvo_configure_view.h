@@ -55,13 +55,13 @@ public:
     void ShowSystemSummary();
 
     // The console link. Connect is the direct connection, ConnectChoice the modem's dial or
-    // answer; both return 0 when connected. Without a link attached there is no console.
+    // answer; both return kDone when connected. Without a link attached there is no console.
     void SetConsoleLink(ConsoleLink* link) { m_link = link; }
 
     bool IsConnected() const;
-    int Connect();
-    int ConnectChoice();
-    int RetrieveFromOrvo();
+    LinkResult Connect();
+    LinkResult ConnectChoice();
+    LinkResult RetrieveFromOrvo();
     void Disconnect();
 
     // Replaces the open system by an empty document once the current modal step has ended.
