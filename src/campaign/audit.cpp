@@ -36,7 +36,10 @@ constexpr std::array<StatusName, 6> kStatusNames = {{
 constexpr const char* kNoAnswer = "no answer from the console";
 constexpr const char* kRefused = "the console refused the read";
 
-std::string ReadFailure(int result) { return result == kConsoleErrorReply ? kRefused : kNoAnswer; }
+std::string ReadFailure(int result)
+{
+    return CommandEndOf(result) == CommandEnd::kErrorReply ? kRefused : kNoAnswer;
+}
 
 std::string Text(const char* bytes) { return bytes; }
 

@@ -58,7 +58,8 @@ PriceSendResult Outcome(SendStatus status, std::string reason, std::vector<std::
 // A console error reply is a refusal; anything else means the console did not answer.
 PriceSendResult Failure(int result, std::vector<std::string> sent = {}, const char* refused = kRefusedReason)
 {
-    if (result == kConsoleErrorReply) return Outcome(SendStatus::kRefused, refused, std::move(sent));
+    if (CommandEndOf(result) == CommandEnd::kErrorReply)
+        return Outcome(SendStatus::kRefused, refused, std::move(sent));
     return Outcome(SendStatus::kRetry, kNoAnswerReason, std::move(sent));
 }
 
@@ -116,9 +117,10 @@ PriceSendResult SendPlannedPrices(const PriceSendRequest& request)
         case SendChangesStatus::kNotVerified: {
             // The console took the frames; only what it holds now is not known.
             if (outcome.verification.result != 0) {
-                return Outcome(
-                    outcome.verification.result == kConsoleErrorReply ? SendStatus::kRefused : SendStatus::kRetry,
-                    kReadBackLostReason, std::move(sent));
+                return Outcome(CommandEndOf(outcome.verification.result) == CommandEnd::kErrorReply
+                                   ? SendStatus::kRefused
+                                   : SendStatus::kRetry,
+                               kReadBackLostReason, std::move(sent));
             }
             std::vector<std::string> left = Differences(outcome.readBack, request.planned);
             if (left.empty()) left = ComparisonLines(outcome.verification.differences);
@@ -127,7 +129,7 @@ PriceSendResult SendPlannedPrices(const PriceSendRequest& request)
         }
         case SendChangesStatus::kSendFailed:
             // A console that answers NAK to every transmission of a write answered: it refused.
-            if (outcome.result == TransferCode(TransferError::kSendFailed)) {
+            if (CommandEndOf(outcome.result) == CommandEnd::kNotTaken) {
                 return Outcome(SendStatus::kRefused, kWriteRefusedReason, std::move(sent));
             }
             return Failure(outcome.result, std::move(sent), kWriteRefusedReason);
