@@ -16,23 +16,30 @@ bool OnLink(const SendChangesOptions& options, SendStage stage, Connection* conn
     return options.onLink(stage, work);
 }
 
-// Everything up to the outcome; RunSend tells the front end and keeps the history.
+// Everything up to the outcome. The front end is told it where it came about: a failed read
+// or a send on the link, the rest here.
 SendChangesOutcome Send(COrvoConfigureDoc& doc, Connection* connection, const SendChangesOptions& options)
 {
+    const auto tell = [&options](const SendChangesOutcome& outcome) {
+        if (options.finished) options.finished(outcome);
+    };
+    SendChangesOutcome outcome;
     ChangeSet changes;
     bool read = false;
     const bool ran = OnLink(options, SendStage::kReading, connection, [&](Connection* link) {
         changes = PrepareChanges(doc, link, options.sequence, options.scope);
         read = true;
-        return changes.result == 0;
-    });
-    SendChangesOutcome outcome;
-    if (!ran || !read) return outcome;  // ReadFailed, nothing read
-    if (changes.result != 0) {
+        if (changes.result == 0) return true;
         outcome.result = changes.result;
         outcome.changes = std::move(changes);
+        tell(outcome);
+        return false;
+    });
+    if (!ran || !read) {
+        tell(outcome);  // ReadFailed, nothing read
         return outcome;
     }
+    if (outcome.result != 0) return outcome;
     if (options.shape) {
         options.shape(changes.console, doc);
         changes = WorkOutChanges(std::move(changes.console), doc, options.scope);
@@ -40,18 +47,25 @@ SendChangesOutcome Send(COrvoConfigureDoc& doc, Connection* connection, const Se
     if (options.prepared) options.prepared(changes);
     if (changes.plan.Empty()) {
         // Nothing goes over the line: only the outcome is recorded.
-        return SendPreparedChanges(doc, std::move(changes), nullptr, options);
+        outcome = SendPreparedChanges(doc, std::move(changes), nullptr, options);
+        tell(outcome);
+        return outcome;
     }
     if (options.confirm && !options.confirm(changes)) {
         outcome.status = SendChangesStatus::kDeclined;
         outcome.changes = std::move(changes);
+        tell(outcome);
         return outcome;
     }
-    OnLink(options, SendStage::kSending, connection, [&](Connection* link) {
+    bool sent = false;
+    const bool started = OnLink(options, SendStage::kSending, connection, [&](Connection* link) {
         outcome = SendPreparedChanges(doc, std::move(changes), link, options);
+        sent = true;
+        tell(outcome);
         return outcome.Succeeded();
     });
-    return outcome;  // unchanged (ReadFailed, nothing sent) when the send could not start
+    if (!started || !sent) tell(outcome);  // ReadFailed with nothing sent: the send could not start
+    return outcome;
 }
 
 }  // namespace
@@ -59,7 +73,6 @@ SendChangesOutcome Send(COrvoConfigureDoc& doc, Connection* connection, const Se
 SendChangesOutcome RunSend(COrvoConfigureDoc& doc, Connection* connection, const SendChangesOptions& options)
 {
     SendChangesOutcome outcome = Send(doc, connection, options);
-    if (options.finished) options.finished(outcome);
     if (outcome.status == SendChangesStatus::kVerified && options.keepSent) options.keepSent(doc);
     return outcome;
 }

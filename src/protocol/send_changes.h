@@ -135,7 +135,8 @@ struct SendChangesOptions {
     std::function<void(const COrvoConfigureDoc& before)> beforeSend;
     // Each item once it went out, for the operation log.
     std::function<void(const std::string& text)> itemSent;
-    // Once the outcome is known, however it ended: for the front end to say so.
+    // Once the outcome is known, however it ended, for the front end to say so: where the
+    // outcome came about (a failed read or a send inside its stage's work, the rest after it).
     std::function<void(const SendChangesOutcome& outcome)> finished;
     // Then, after a verified send: the system as it now stands on the console, for the history.
     std::function<void(const COrvoConfigureDoc& sent)> keepSent;

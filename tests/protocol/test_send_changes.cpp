@@ -550,7 +550,7 @@ TEST_F(RunSendTest, EveryStageInItsOrderAndNoBoxOfItsOwn)
     EXPECT_EQ(events, (std::vector<std::string>{
                           "read:", "read ok", "prepared 1 difference", "confirm", "send:", "before-send copy",
                           "Sent configuration version.", "Sent price assignment.", "Sent console setup.",
-                          "send ok", "finished: Orvo configuration updated successfully!", "history, in sync"}));
+                          "finished: Orvo configuration updated successfully!", "send ok", "history, in sync"}));
     EXPECT_TRUE(messages.Shown().empty());
 }
 
@@ -587,7 +587,7 @@ TEST_F(RunSendTest, WhereItEndsEarlyTheLaterStagesDoNotRun)
          true,
          "11/0A:nak:*",
          SendChangesStatus::kReadFailed,
-         {"read:", "read failed", "finished: "}},
+         {"read:", "finished: ", "read failed"}},
         {"a write fails",
          true,
          true,
@@ -595,8 +595,8 @@ TEST_F(RunSendTest, WhereItEndsEarlyTheLaterStagesDoNotRun)
          "12/04:nak:*",
          SendChangesStatus::kSendFailed,
          {"read:", "read ok", "prepared 1 difference", "confirm", "send:", "before-send copy",
-          "Sent configuration version.", "Sent console setup.", "send failed",
-          "finished: Error! Some or all configuration items failed to update."}},
+          "Sent configuration version.", "Sent console setup.",
+          "finished: Error! Some or all configuration items failed to update.", "send failed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
