@@ -10,6 +10,7 @@ SequenceOptions Asking(SequenceOptions options, Messages& messages)
         return messages.AskYesNo(question, MessageAnswer::kNo, MessageIcon::kWarning);
     };
     options.itemFailed = [&messages](UpdateStep step) { messages.Information(UpdateStepFailure(step)); };
+    options.updated = [&messages](const UpdateResult& update) { ShowUpdate(update, messages); };
     return options;
 }
 
@@ -62,7 +63,6 @@ void ShowVerification(const ConsoleComparison& verification, Messages& messages)
 
 void ShowSend(const SendOutcome& outcome, Messages& messages)
 {
-    ShowUpdate(outcome.updated, messages);
     if (outcome.verifyRan) ShowVerification(outcome.verification, messages);
 }
 

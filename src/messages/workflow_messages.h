@@ -11,7 +11,8 @@ namespace orvo {
 
 class Messages;
 
-// options with the overwrite question (Enter answers No) and each failed item's box.
+// options with the overwrite question (Enter answers No), each failed item's box and the
+// update-all's last box.
 SequenceOptions Asking(SequenceOptions options, Messages& messages);
 // The question before a send of only what changed, for SendChangesOptions::confirm.
 std::function<bool(const ChangeSet& changes)> AskToSend(Messages& messages);
@@ -25,7 +26,7 @@ void ShowRetrieve(const RetrieveOutcome& read, Messages& messages);
 void ShowUpdate(const UpdateResult& update, Messages& messages);
 // A verification: the read-back's failure, then passed or what differs.
 void ShowVerification(const ConsoleComparison& verification, Messages& messages);
-// An update-all and, when it ran, its verification.
+// A send's verification, when it ran (the update-all's own boxes come through Asking).
 void ShowSend(const SendOutcome& outcome, Messages& messages);
 // A send of only what changed: the read's failure, or how the send ended.
 void ShowSendChanges(const SendChangesOutcome& outcome, Messages& messages);

@@ -211,7 +211,9 @@ RetrieveOutcome RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, cons
     return {};
 }
 
-UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, const SequenceOptions& options)
+namespace {
+
+UpdateResult Update(COrvoConfigureDoc& doc, Connection* connection, const SequenceOptions& options)
 {
     if (!IsOpen(connection)) {
         return {kNotConnected, UpdateOutcome::kNoConnection, {}};
@@ -273,6 +275,15 @@ UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, const Seq
     }
     const std::time_t now = options.clock ? options.clock() : std::time(nullptr);
     doc.MarkSent(now);
+    return update;
+}
+
+}  // namespace
+
+UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, const SequenceOptions& options)
+{
+    UpdateResult update = Update(doc, connection, options);
+    if (options.updated) options.updated(update);
     return update;
 }
 

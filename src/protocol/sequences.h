@@ -28,6 +28,8 @@ inline constexpr const char* kSomeFailedText = "Error! Some or all configuration
 inline constexpr const char* kOverwriteQuestion =
     "This action will overwrite the Orvo's current configuration. Are you sure you want to do this?";
 
+struct UpdateResult;
+
 // The update-all steps, in the order they go out; sending only what changed keeps the order.
 enum class UpdateStep {
     kConfigVersion,
@@ -69,6 +71,9 @@ struct SequenceOptions {
     std::function<bool(const std::string& question)> confirm;
     // Each step that failed to go out, as it fails; the update goes on with the next.
     std::function<void(UpdateStep step)> itemFailed;
+    // Once an update-all has ended, however it ended, before anything that follows it (the
+    // verification of a send).
+    std::function<void(const UpdateResult& update)> updated;
 };
 
 // How a read of the console's items ended.

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 
 namespace orvo {
@@ -100,6 +102,22 @@ TEST_F(ConsoleCompareTest, VerifyPassesAndRecordsTheSynchronisation)
     EXPECT_EQ(doc.m_strLastSync, COrvoConfigureDoc::FormatLastSync(1700000000));
     EXPECT_EQ(console->Config().priceAssignment[2].selfPrice, 2049);
     for (const std::string& text : messages.Texts()) EXPECT_NE(text, kRetrievedText);
+}
+
+TEST_F(ConsoleCompareTest, TheUpdateIsToldOfBeforeItsVerificationReadsTheConsole)
+{
+    doc.m_config.SetPrices(2, 2049, 2099, 2199);
+    std::vector<std::string> events;
+    sequence.progress = [&events](const SequenceProgress& p) {
+        if (p.pump == 0) events.push_back(p.Text());
+    };
+    sequence.updated = [&events](const UpdateResult& update) { events.push_back("told: " + update.Text()); };
+    const SendOutcome outcome = SendToConsole(doc, connection.get(), sequence, true);
+    EXPECT_TRUE(outcome.Succeeded(true));
+    const auto told = std::find(events.begin(), events.end(), "told: Orvo configuration updated successfully!");
+    ASSERT_NE(told, events.end());
+    EXPECT_EQ(*(told - 1), "Item 13 of 13: console setup");
+    EXPECT_EQ(*(told + 1), "Item 1 of 12: console setup");  // the read-back's first item
 }
 
 TEST_F(ConsoleCompareTest, VerifyCatchesAWriteTheConsoleDroppedAndKeepsTheSystemUnsynchronised)

@@ -23,9 +23,7 @@ inline int RetrieveShown(COrvoConfigureDoc& doc, Connection* connection, Message
 inline UpdateResult UpdateShown(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
                                 const SequenceOptions& options = {})
 {
-    UpdateResult update = UpdateAll(doc, connection, Asking(options, messages));
-    ShowUpdate(update, messages);
-    return update;
+    return UpdateAll(doc, connection, Asking(options, messages));
 }
 
 inline ConsoleComparison CompareShown(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
