@@ -55,14 +55,15 @@ protected:
         TerminalMessages messages(io);
         const RetrieveOutcome read = RetrieveFromConsole(doc, session.connection(), session.sequenceOptions());
         ShowRetrieve(read, messages);
-        session.End();
-        if (!read.Succeeded()) {
-            return kExitFailure;
+        // Every item read is a whole retrieve: it is saved before the session ends, so a signal
+        // that came meanwhile ends the run as interrupted without losing it.
+        const bool saved = read.Succeeded() && SaveAfterTransfer(Name(), path, doc, io.err, "the retrieved system");
+        if (saved) {
+            KeepHistory(doc, path, HistoryKind::kRetrieved, io.err);
+            RecordConsoleFor(path, doc, io.err);
         }
-        if (!SaveAfterTransfer(Name(), path, doc, io.err, "the retrieved system")) return kExitFailure;
-        KeepHistory(doc, path, HistoryKind::kRetrieved, io.err);
-        RecordConsoleFor(path, doc, io.err);
-        return kExitOk;
+        session.End();
+        return saved ? kExitOk : kExitFailure;
     }
 };
 
