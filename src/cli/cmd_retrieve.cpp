@@ -57,7 +57,8 @@ protected:
         ShowRetrieve(read, messages);
         // Every item read is a whole retrieve: it is saved before the session ends, so a signal
         // that came meanwhile ends the run as interrupted without losing it.
-        const bool saved = read.Succeeded() && SaveAfterTransfer(Name(), path, doc, io.err, "the retrieved system");
+        const bool saved = read.Succeeded() &&
+                           SaveAfterTransfer(Name(), path, doc, io.err, "the retrieved system");
         if (saved) {
             KeepHistory(doc, path, HistoryKind::kRetrieved, io.err);
             RecordConsoleFor(path, doc, io.err);
