@@ -141,6 +141,8 @@ void RunFleet(benchmark::State& state, bool paced)
         ++runs;
         state.counters["wall_ms_per_station"] = wallTotal * 1000.0 / (count * runs);
         state.counters["cpu_ms_per_station"] = cpuTotal * 1000.0 / (count * runs);
+        // Two state changes a station: 2 alone, fewer where links' changes share a commit.
+        state.counters["commits_per_station"] = static_cast<double>(store->Commits()) / count;
         if (paced) {
             double own = 0;
             for (const StationRecord& station : store->Stations()) {
