@@ -35,4 +35,10 @@ void GroupCommit::Run(const std::function<void()>& apply)
     if (change.error) std::rethrow_exception(change.error);
 }
 
+std::size_t GroupCommit::Queued()
+{
+    std::lock_guard lock(m_mutex);
+    return m_queue.size();
+}
+
 }  // namespace orvo::campaign

@@ -6,6 +6,7 @@
 // its own change's error. No timer and no polling: the waiting is on a condition variable.
 
 #include <condition_variable>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -32,6 +33,8 @@ public:
     // Returns once the commit that holds apply's change is durable; throws the change's error.
     // apply must not call Run again.
     void Run(const std::function<void()>& apply);
+    // Changes waiting for the next commit (for a test to know when followers have arrived).
+    std::size_t Queued();
 
 private:
     CommitBatch m_commit;
