@@ -113,7 +113,7 @@ TEST(GroupCommit, ChangesArrivingDuringACommitShareTheNextAndReturnOnlyAfterIt)
     constexpr int kFollowers = 8;
     std::atomic<int> returned{0};
     std::vector<std::string> errors(kFollowers);
-    std::vector<bool> durableOnReturn(kFollowers, false);
+    std::vector<int> durableOnReturn(kFollowers, 0);  // not vector<bool>: each thread writes its own
     std::vector<std::thread> followers;
     for (int i = 0; i < kFollowers; ++i) {
         followers.emplace_back([&, i] {
@@ -126,7 +126,7 @@ TEST(GroupCommit, ChangesArrivingDuringACommitShareTheNextAndReturnOnlyAfterIt)
             } catch (const CampaignStoreError& error) {
                 errors[static_cast<std::size_t>(i)] = error.what();
             }
-            durableOnReturn[static_cast<std::size_t>(i)] = commit.Durable(batch);
+            durableOnReturn[static_cast<std::size_t>(i)] = commit.Durable(batch) ? 1 : 0;
             ++returned;
         });
     }
@@ -139,7 +139,7 @@ TEST(GroupCommit, ChangesArrivingDuringACommitShareTheNextAndReturnOnlyAfterIt)
     EXPECT_EQ(commit.sizes, (std::vector<std::size_t>{1, kFollowers}));
     for (int i = 0; i < kFollowers; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_TRUE(durableOnReturn[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(durableOnReturn[static_cast<std::size_t>(i)], 1);
         EXPECT_EQ(errors[static_cast<std::size_t>(i)], i == 3 ? "change 3 refused" : "");
     }
 }
