@@ -59,21 +59,23 @@ public:
     // Every link that finished an attempt, by name.
     std::vector<LinkSummary> Links() const override;
 
+    // Each state change below is wholly in the file or not at all (see the top of this file).
+    //
     // Stations that were running when the program ended without closing their attempt: the
     // attempt ends as "interrupted" (not counted) and the station is checked before anything
     // is sent again. Returns how many.
     int RecoverInterrupted(std::int64_t nowMs) override;
-    // One transaction: an attempt that never reached the station (its link failed first) is
-    // taken back, and the station is as it was before it.
+    // One change: an attempt that never reached the station (its link failed first) is taken
+    // back, and the station is as it was before it.
     void WithdrawAttempt(std::int64_t attemptId, const StationRecord& before) override;
     // The station's identity as its system file holds it now.
     void SetIdentity(std::int64_t stationId, const std::string& systemName, const std::string& telephone,
                      bool direct) override;
-    // One transaction: the station runs on link, a new attempt starts. Returns its id. after
-    // (when given) receives the station as the transaction left it.
+    // One change: the station runs on link, a new attempt starts. Returns its id. after
+    // (when given) receives the station as the change left it.
     std::int64_t BeginAttempt(std::int64_t stationId, const std::string& link, bool check, std::int64_t nowMs,
                               StationRecord* after = nullptr) override;
-    // One transaction: the attempt ends, the station takes its new state (given to after).
+    // One change: the attempt ends, the station takes its new state (given to after).
     void EndAttempt(std::int64_t attemptId, std::int64_t stationId, const AttemptEnd& end, std::int64_t nowMs,
                     StationRecord* after = nullptr) override;
 
@@ -81,7 +83,7 @@ public:
     // them has none: no window, no clock setting).
     CampaignSchedule Schedule() const override;
     void SetSchedule(const CampaignSchedule& schedule);
-    // One transaction: a pending or retrying station ends failed, "missed the deadline", without
+    // One change: a pending or retrying station ends failed, "missed the deadline", without
     // an attempt (nothing was sent to it). The station as it is then; nothing when it was not
     // pending or retrying.
     std::optional<StationRecord> MissDeadline(std::int64_t stationId) override;
