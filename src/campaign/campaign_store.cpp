@@ -399,7 +399,7 @@ void CampaignStore::CommitTogether(const std::vector<GroupCommit::Change*>& batc
         GroupCommit::Change* change = batch[i];
         if (!open) {
             try {
-                Exec("BEGIN IMMEDIATE");
+                Statement(m_db, Kept("BEGIN IMMEDIATE")).Step();
                 open = true;
             } catch (...) {
                 // The file cannot be written now (another program holds it): nor for the rest.
@@ -409,9 +409,10 @@ void CampaignStore::CommitTogether(const std::vector<GroupCommit::Change*>& batc
             }
         }
         try {
-            Exec("SAVEPOINT change");
+            // Kept prepared, as the changes' own statements: they are run with the lock held.
+            Statement(m_db, Kept("SAVEPOINT change")).Step();
             (*change->apply)();
-            Exec("RELEASE change");
+            Statement(m_db, Kept("RELEASE change")).Step();
             applied.push_back(change);
         } catch (...) {
             change->error = std::current_exception();
@@ -425,7 +426,7 @@ void CampaignStore::CommitTogether(const std::vector<GroupCommit::Change*>& batc
     }
     if (!open) return;
     try {
-        Exec("COMMIT");
+        Statement(m_db, Kept("COMMIT")).Step();
         ++m_commits;
     } catch (...) {
         lose(std::current_exception());
