@@ -197,6 +197,23 @@ struct WriteLock {
     WriteLock& operator=(const WriteLock&) = delete;
 };
 
+TEST(CampaignFileGroupCommit, OneLinkAloneCommitsEachChangeAtOnceByItself)
+{
+    TempFolder folder;
+    const std::string path = folder.path + "/alone.orvocampaign";
+    auto store = CampaignStore::Create(path, "alone", Stations(3), 1);
+    std::uint64_t commits = store->Commits();
+    for (const StationRecord& station : store->Stations()) {
+        const std::int64_t attempt = store->BeginAttempt(station.id, "COM1", false, 2);
+        EXPECT_EQ(store->Commits(), ++commits);
+        // Already in the file as another connection reads it.
+        EXPECT_EQ(CampaignStore::OpenReadOnly(path)->Station(station.id)->StateText(), "running on COM1");
+        store->EndAttempt(attempt, station.id, DoneBy("COM1", station.id), 3);
+        EXPECT_EQ(store->Commits(), ++commits);
+        EXPECT_EQ(CampaignStore::OpenReadOnly(path)->Station(station.id)->state, StationState::kDone);
+    }
+}
+
 TEST(CampaignFileGroupCommit, ManyLinksAtOnceEachFindTheirChangesInTheFileOnceAndWhole)
 {
     TempFolder folder;
