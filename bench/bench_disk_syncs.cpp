@@ -35,8 +35,8 @@ void BM_AtomicSaves(benchmark::State& state)
         }
     }
     // Two syncs a save: the temporary file and the folder.
-    state.counters["syncs_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 2, benchmark::Counter::kIsRate);
+    state.counters["syncs_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 2,
+                                                       benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AtomicSaves)->ThreadRange(1, 16)->UseRealTime()->MinTime(2.0);
 
