@@ -112,7 +112,7 @@ protected:
 
         // A file that cannot be used: nothing was sent, as with --changes.
         COrvoConfigureDoc doc;
-        if (!OpenForTransfer(path, doc, io.err)) return kExitUsage;
+        if (!OpenToSend(path, doc, io.err)) return kExitUsage;
 
         ConsoleSession session(io, options);
         if (int failed = session.Connect(doc, true); failed != 0) return failed;

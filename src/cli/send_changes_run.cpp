@@ -71,7 +71,7 @@ int RunSendChanges(CliIo& io, const ConsoleSessionOptions& options, const SendCh
         return UsageError(io, "send", "no terminal to confirm the send on; give --yes");
     }
     COrvoConfigureDoc doc;
-    if (!OpenForTransfer(request.path, doc, io.err)) return kExitUsage;
+    if (!OpenToSend(request.path, doc, io.err)) return kExitUsage;
 
     ConsoleSession session(io, options);
     // The log-in takes the console's pump maker into the record; the plan is the file's.
