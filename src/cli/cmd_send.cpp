@@ -126,7 +126,7 @@ protected:
         if (compare) {
             const ConsoleComparison before = CompareWithConsole(doc, session.connection(), sequence);
             ShowReadFailure(before.read, messages);
-            if (before.result != 0) {
+            if (!before.result.Ok()) {
                 session.End();
                 io.err << "Nothing was sent.\n";
                 return kExitFailure;
@@ -141,7 +141,7 @@ protected:
         const SendOutcome outcome = SendToConsole(doc, session.connection(), sequence, verify);
         ShowSend(outcome, messages);
         session.End();
-        if (outcome.result != 0) {
+        if (!outcome.result.Ok()) {
             return kExitFailure;
         }
         if (!outcome.EverySent()) {

@@ -47,7 +47,7 @@ ConsoleComparison CompareItems(const COrvoConfigureDoc& doc, Connection* connect
     ConsoleConfig console;
     comparison.read = ReadConsoleConfig(doc, connection, options, console);
     comparison.result = comparison.read.result;
-    if (comparison.result == 0) {
+    if (comparison.result.Ok()) {
         comparison.differences = items == kAllConfigItems ? DiffConfigs(console, doc.m_config)
                                                           : DiffConfigs(console, doc.m_config, items);
         std::erase_if(comparison.differences, [&](const FieldDifference& difference) {
