@@ -2,6 +2,7 @@
 
 #include "link/connection.h"
 #include "model/orvo_configure_doc.h"
+#include "model/value_domains.h"
 #include "protocol/console_commands.h"
 
 #include <iterator>
@@ -11,7 +12,6 @@ namespace orvo {
 namespace {
 
 constexpr int kTokheim = static_cast<int>(PumpMaker::kTokheim);
-constexpr int kBennett = static_cast<int>(PumpMaker::kBennett);
 
 using Command = CommandResult (ConsoleCommands::*)(Connection&);
 
@@ -97,7 +97,7 @@ bool UpdateStepApplies(UpdateStep step, const COrvoConfigureDoc& doc)
     const int maker = doc.m_config.pumpMaker;
     switch (step) {
     case UpdateStep::kKeypadSetup: return doc.m_bKeypadSetup != 0;
-    case UpdateStep::kBlendRatios: return maker == kTokheim || maker == kBennett;
+    case UpdateStep::kBlendRatios: return FactsFor(maker).transfersBlendRatios;
     case UpdateStep::kTokheimPumpTypes: return maker == kTokheim;
     default: return true;
     }
@@ -146,7 +146,7 @@ RetrieveOutcome RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, cons
 
     // Conditions and formats follow the pump maker the console reports in step 1.
     const auto tokheim = [&config] { return config.pumpMaker == kTokheim; };
-    const auto blends = [&config] { return config.pumpMaker == kTokheim || config.pumpMaker == kBennett; };
+    const auto blends = [&config] { return FactsFor(config.pumpMaker).transfersBlendRatios; };
     struct RetrieveStep {
         Step step;
         std::function<bool()> condition;

@@ -2,6 +2,7 @@
 #include "simulated_station.h"
 
 #include "model/orvo_configure_doc.h"
+#include "model/value_domains.h"
 #include "protocol/console_compare.h"
 #include "protocol/console_transfer.h"
 #include "support/scripted_messages.h"
@@ -185,6 +186,22 @@ TEST_F(ConsoleCompareTest, ADeclinedOrFailedSendIsNotVerified)
     EXPECT_EQ(failed.update, UpdateOutcome::kSomeFailed);
     EXPECT_EQ(messages.LastText(), "Error! Some or all configuration items failed to update.");
     EXPECT_EQ(doc.m_bNeedsSync, 1);
+}
+
+// Which makers carry blend ratios is the pump-maker table's to say, for the send, its
+// verification and the retrieve alike; makers the table does not know behave like APS.
+TEST(BlendRatios, GoOutAndAreComparedForTheMakersTheTableSays)
+{
+    for (int maker = -1; maker <= 7; ++maker) {
+        SCOPED_TRACE(maker);
+        COrvoConfigureDoc doc;
+        doc.m_config.pumpMaker = maker;
+        const bool carried = FactsFor(maker).transfersBlendRatios;
+        EXPECT_EQ(UpdateStepApplies(UpdateStep::kBlendRatios, doc), carried);
+        EXPECT_EQ((ItemsSentBy(doc) & kItemBlendRatios) != 0, carried);
+        EXPECT_EQ(carried, maker == static_cast<int>(PumpMaker::kBennett) ||
+                               maker == static_cast<int>(PumpMaker::kTokheim));
+    }
 }
 
 }  // namespace
