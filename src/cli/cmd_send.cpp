@@ -126,7 +126,7 @@ protected:
         if (compare) {
             const ConsoleComparison before = CompareWithConsole(doc, session.connection(), sequence);
             ShowReadFailure(before.read, messages);
-            if (before.result != 0) {
+            if (!before.result.Ok()) {
                 session.End();
                 io.err << "Nothing was sent.\n";
                 return kExitFailure;
@@ -145,7 +145,7 @@ protected:
         const bool complete = outcome.result == 0 && outcome.EverySent();
         const bool recorded = complete && Record(path, doc, outcome.Succeeded(verify), io);
         session.End();
-        if (outcome.result != 0) {
+        if (!outcome.result.Ok()) {
             return kExitFailure;
         }
         if (!complete) {
