@@ -142,7 +142,7 @@ protected:
         ShowSend(outcome, messages);
         // Every item sent is a whole send: it is recorded before the session ends, so a signal
         // that came meanwhile ends the run as interrupted with the file saying what was sent.
-        const bool complete = outcome.result == 0 && outcome.EverySent();
+        const bool complete = outcome.result.Ok() && outcome.EverySent();
         const bool recorded = complete && Record(path, doc, outcome.Succeeded(verify), io);
         session.End();
         if (!outcome.result.Ok()) {
