@@ -172,7 +172,7 @@ bool KnownTransferResult(int r)
            (r >= orvo::kConnectionErrorBase && r <= orvo::TransferCode(orvo::ConnectionError::kLogError));
 }
 
-using Command = int (ConsoleCommands::*)(orvo::Connection&);
+using Command = orvo::CommandResult (ConsoleCommands::*)(orvo::Connection&);
 
 struct Entry {
     Command command;
@@ -232,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pick == kCommandCount) {
         // The bare engine into a buffer of any starting size: it grows as the header asks.
         orvo::MessageBuffer buffer(capacity);
-        const int result = commands.MessageTransfer::Receive(buffer, connection);
+        const int result = commands.MessageTransfer::Receive(buffer, connection).Code();
         Require(KnownTransferResult(result), "unknown transfer result");
         if (result == 0) {
             Require(buffer.length() >= orvo::kFrameOverhead && buffer.length() <= buffer.capacity(),
@@ -246,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const Entry& entry = kCommands[pick];
-    const int result = (commands.*entry.command)(connection);
+    const int result = (commands.*entry.command)(connection).Code();
     Require(KnownCommandResult(result), "unknown command result");
     RequireDomains(config);
     if (result != 0 && entry.singleFrameRead) {
