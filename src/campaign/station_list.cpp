@@ -60,7 +60,7 @@ StationInfo ReadStation(const std::string& path, COrvoConfigureDoc& doc)
     info.direct = doc.m_bDirectConnection != 0;
     info.pumpMaker = doc.m_config.pumpMaker;
     info.lastSync = doc.m_strLastSync;
-    info.needsSync = doc.m_bNeedsSync != 0;
+    info.needsSync = doc.NeedsSync();
     const std::vector<HistoryEntry> history = ListHistory(path);
     if (!history.empty())
         info.newestHistory = history.front().When() + " " + HistoryKindText(history.front().kind);

@@ -2,8 +2,7 @@
 
 #include "campaign/campaign_store.h"
 #include "campaign/pg_campaign_store.h"
-#include "cli/campaign_settings.h"
-#include "settings/campaign_database_setting.h"
+#include "settings/campaign_settings.h"
 #include "settings/settings_scope.h"
 
 #include <cstdlib>
@@ -14,7 +13,7 @@ std::string CampaignDatabase(const options::ParsedArgs& parsed)
 {
     if (const std::vector<std::string>& given = parsed.All("--db"); !given.empty()) return given.back();
     if (const char* set = std::getenv("ORVO_CAMPAIGN_DB"); set != nullptr && *set != '\0') return set;
-    return LoadCampaignDatabase(*SettingsScope().Open());
+    return CampaignSettings(*SettingsScope().Open()).Database();
 }
 
 std::unique_ptr<campaign::CampaignJournal> OpenCampaignForReading(const std::string& database,

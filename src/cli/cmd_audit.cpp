@@ -3,7 +3,7 @@
 #include "campaign/audit_report.h"
 #include "campaign/station_list.h"
 #include "cli/audit_json.h"
-#include "cli/campaign_settings.h"
+#include "cli/campaign_links.h"
 #include "cli/cancel_on_signal.h"
 #include "cli/command.h"
 #include "cli/console_session.h"

@@ -10,7 +10,7 @@
 #include "cli/audit_json.h"
 #include "cli/audit_plan.h"
 #include "cli/campaign_database.h"
-#include "cli/campaign_settings.h"
+#include "cli/campaign_links.h"
 #include "cli/campaign_window.h"
 #include "cli/cancel_on_signal.h"
 #include "cli/command.h"
@@ -19,6 +19,8 @@
 #include "cli/history_keeping.h"
 #include "cli/interrupt.h"
 #include "model/orvo_configure_doc.h"
+#include "settings/campaign_settings.h"
+#include "settings/settings_scope.h"
 
 #include <nlohmann/json.hpp>
 
@@ -344,7 +346,7 @@ private:
             return kExitUsage;
         }
         if (audits.empty()) io.out << kPreviewNote << '\n';
-        const PriceLimits limits = LoadPriceLimits();
+        const PriceLimits limits = CampaignSettings(*SettingsScope().Open()).PriceLimits();
         std::vector<NewStation> stations;
         std::vector<std::pair<std::string, std::string>> names;
         int flagged = 0;
@@ -426,8 +428,12 @@ private:
         const std::vector<std::string>& wait = command.All("--retry-wait");
         const std::vector<std::string>& pause = command.All("--pause-ms");
         RunnerOptions options;
-        options.attempts = LoadCampaignAttempts();
-        options.retryWait = LoadCampaignRetryWait();
+        {
+            auto settings = SettingsScope().Open();
+            const CampaignSettings stored(*settings);
+            options.attempts = stored.Attempts();
+            options.retryWait = stored.RetryWait();
+        }
         if (!attempts.empty()) {
             const auto n = Number(attempts.back());
             if (!n || *n < 1) return UsageError(io, Name(), "--attempts takes a number from 1");

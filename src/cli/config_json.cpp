@@ -101,8 +101,9 @@ public:
         const auto fileHoses = static_cast<std::size_t>(FileHoseCount(m_c.pumpMaker));
         for (std::size_t p = 0; p < static_cast<std::size_t>(kPumpCount); ++p) {
             for (std::size_t h = fileHoses; h < static_cast<std::size_t>(kHoseCount); ++h) {
-                const HoseSetup& hose = m_c.pumpSetup[p].hoses[h];
-                if (hose.product != 0 || hose.firstTank != 0 || hose.secondTank != 0 || hose.percent != 0) {
+                const std::size_t hose = p * static_cast<std::size_t>(kHoseCount) + h;
+                const auto holds = [this, hose](const RecordField& field) { return field.get(m_c, hose) != 0; };
+                if (std::any_of(HoseGroup().fields.begin(), HoseGroup().fields.end(), holds)) {
                     Refuse(At(At("pumps", p) + ".hoses", h), "systems of this pump maker have hoses A..G only");
                 }
             }

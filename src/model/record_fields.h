@@ -44,6 +44,16 @@ enum class FieldShow {
     kText,
 };
 
+// How the report shows a value where its FieldShow alone does not say.
+enum class ReportShow {
+    kAsShown,
+    kTextOrNone,            // a blank text as "None"
+    kPercent,               // "37%"; beyond 100 "Not Used"
+    kGradeOfProduct,        // a product by its grade label, 0 "Unassigned"
+    kProductNumberAndName,  // "3 - Super", 0 "Unassigned"
+    kTankNumberAndGrade,    // "3 - " and the grade of the product in tank 3, 0 "Unassigned"
+};
+
 struct RecordField {
     const char* name;         // the member of the record
     const char* key;          // in JSON and in paths; "" for the entries of a plain list
@@ -58,12 +68,20 @@ struct RecordField {
     const char* refusal;  // what a refused value "is not"; nullptr for "within LOW..HIGH"
     ConfigItems item;
     int reportRank;  // position of its report line among its group's
-    int wireRank;    // position in its item's frame, for items carried field by field
+    ReportShow reportShow;
+    int reportWidth;  // characters of its report value, zero-padded (thousandths); 0 as it comes
+    int wireRank;     // position in its item's frame, for items carried field by field
+    int wireScale;    // the frame carries the value times this (the maximum preset in hundredths)
     // Entry index: the pump, tank, product or list position; for hoses pump * kHoseCount + hose.
     long long (*get)(const ConsoleConfig&, std::size_t index);
     int (*set)(ConsoleConfig&, std::size_t index, long long value);  // 0 stored
     std::string_view (*getText)(const ConsoleConfig&, std::size_t index);
     void (*setText)(ConsoleConfig&, std::size_t index, const std::string& text);
+    // As a console keeps what it is sent, unchecked: a number cut to its member's type, a text's
+    // characters at its full width, NULs included.
+    void (*store)(ConsoleConfig&, std::size_t index, long long value);
+    std::span<const char> (*chars)(const ConsoleConfig&, std::size_t index);
+    void (*storeChars)(ConsoleConfig&, std::size_t index, std::span<const char> chars);
 
     bool IsText() const { return show == FieldShow::kText; }
     bool Accepts(long long value) const;
@@ -90,7 +108,12 @@ std::span<const RecordGroup> RecordGroups();
 const RecordGroup& ConsoleSetupGroup();
 const RecordGroup& PumpGroup();
 const RecordGroup& HoseGroup();
+const RecordGroup& ReceiptGroup();
+const RecordGroup& ProductGroup();
+const RecordGroup& TankGroup();
 const RecordGroup& PriceGroup();
+const RecordGroup& KeyCodeGroup();
+const RecordGroup& BlendRatioGroup();
 
 // The system's identity, in the order of the dump schema: texts (as stored, Windows-1252) or
 // numbers.

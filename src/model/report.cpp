@@ -60,36 +60,8 @@ std::string Domain(std::span<const DomainEntry> table, int value)
     return InDomain(table, value) ? std::string(DomainText(table, value)) : std::to_string(value);
 }
 
-// A field's value as its report line shows it; flags as the given words.
-std::string Shown(const RecordField& field, long long value, const char* on, const char* off)
-{
-    switch (field.show) {
-    case FieldShow::kFlag: return value != 0 ? on : off;
-    case FieldShow::kDomain: return Domain(field.domain(), static_cast<int>(value));
-    default: return std::to_string(value);
-    }
-}
-
-std::vector<const RecordField*> InReportOrder(std::span<const RecordField> fields)
-{
-    std::vector<const RecordField*> out;
-    for (const RecordField& field : fields) {
-        out.push_back(&field);
-    }
-    std::sort(out.begin(), out.end(),
-              [](const RecordField* a, const RecordField* b) { return a->reportRank < b->reportRank; });
-    return out;
-}
-
-std::string ProductNameOrNone(const ConsoleConfig& c, std::size_t index)
-{
-    const std::string_view name = FieldText(c.productName[index]);
-    const std::size_t last = name.find_last_not_of(" \t\r\n\v\f");
-    return last == std::string_view::npos ? std::string("None") : std::string(name);
-}
-
 // The grade label of a product reference; "Unassigned" for 0 or an unknown product.
-std::string GradeOf(const ConsoleConfig& c, int product)
+std::string GradeOf(const ConsoleConfig& c, long long product)
 {
     if (product < 1 || product > kProductCount) {
         return "Unassigned";
@@ -97,16 +69,72 @@ std::string GradeOf(const ConsoleConfig& c, int product)
     return std::string(FieldText(c.gradeLabel[static_cast<std::size_t>(product - 1)]));
 }
 
-void AddTankLine(ReportBuilder& r, const ConsoleConfig& c, const char* label, int tank)
+std::string Thousandths(long long value, int width)
 {
-    if (tank == 0) {
-        r.Add("\t\t\t%s: Unassigned\n", label);
-        return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*.3f", width, static_cast<double>(value) * 0.001);
+    return text;
+}
+
+// A field's value of entry `index` as its report line shows it; flags as the given words.
+std::string Shown(const RecordField& field, const ConsoleConfig& c, std::size_t index, const char* on = "Yes",
+                  const char* off = "No")
+{
+    if (field.IsText()) {
+        const std::string_view text = field.getText(c, index);
+        const bool blank = text.find_last_not_of(" \t\r\n\v\f") == std::string_view::npos;
+        return field.reportShow == ReportShow::kTextOrNone && blank ? std::string("None") : std::string(text);
     }
-    const int product = tank <= kTankCount ? c.tankAssignment[static_cast<std::size_t>(tank - 1)].product : 0;
-    r.Add("\t\t\t%s: %d - ", label, tank);
-    r.AddText(GradeOf(c, product));
-    r.AddText("\n");
+    const long long value = field.get(c, index);
+    switch (field.reportShow) {
+    case ReportShow::kPercent: return value > 100 ? std::string("Not Used") : std::to_string(value) + "%";
+    case ReportShow::kGradeOfProduct: return GradeOf(c, value);
+    case ReportShow::kProductNumberAndName:
+    case ReportShow::kTankNumberAndGrade: {
+        if (value == 0) return "Unassigned";
+        const auto entry = static_cast<std::size_t>(value - 1);
+        std::string name = "Unassigned";
+        if (field.reportShow == ReportShow::kTankNumberAndGrade) {
+            name = GradeOf(c, value <= kTankCount ? c.tankAssignment[entry].product : 0);
+        } else if (value <= kProductCount) {
+            name = FieldText(c.productName[entry]);
+        }
+        return std::to_string(value) + " - " + name;
+    }
+    case ReportShow::kAsShown:
+    case ReportShow::kTextOrNone: break;
+    }
+    switch (field.show) {
+    case FieldShow::kFlag: return value != 0 ? on : off;
+    case FieldShow::kDomain: return Domain(field.domain(), static_cast<int>(value));
+    case FieldShow::kThousandths: return Thousandths(value, field.reportWidth);
+    default: return std::to_string(value);
+    }
+}
+
+// The fields of a group that have a report line, in the report's order.
+std::vector<const RecordField*> InReportOrder(std::span<const RecordField> fields)
+{
+    std::vector<const RecordField*> out;
+    for (const RecordField& field : fields) {
+        if (*field.reportLabel != '\0') out.push_back(&field);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const RecordField* a, const RecordField* b) { return a->reportRank < b->reportRank; });
+    return out;
+}
+
+// "\t\tGrade: Super\n" for each reported field of an entry, at the given indent.
+void AddLines(ReportBuilder& r, const ConsoleConfig& c, const RecordGroup& group, std::size_t index,
+              const char* indent)
+{
+    for (const RecordField* field : InReportOrder(group.fields)) {
+        r.AddText(indent);
+        r.AddText(field->reportLabel);
+        r.AddText(": ");
+        r.AddText(Shown(*field, c, index));
+        r.AddText("\n");
+    }
 }
 
 }  // namespace
@@ -129,22 +157,23 @@ std::string ReportText(const COrvoConfigureDoc& doc)
 
     r.Add("Tank Assignment:\n\n");
     for (int t = 0; t < kTankCount; ++t) {
-        const TankAssignment& tank = c.tankAssignment[static_cast<std::size_t>(t)];
-        r.Add("\tTank %d:\n\t\tGrade: ", t + 1);
-        r.AddText(GradeOf(c, tank.product));
-        r.Add("\n\t\tVolume: %010.3f\n\n", static_cast<double>(tank.volume) * 0.001);
+        r.Add("\tTank %d:\n", t + 1);
+        AddLines(r, c, TankGroup(), static_cast<std::size_t>(t), "\t\t");
+        r.Add("\n");
     }
 
+    // Each product's line carries its name; its blend ratio follows on a line of its own.
     r.Add("Product Names:\n\n");
     for (int p = 0; p < kProductCount; ++p) {
         const auto index = static_cast<std::size_t>(p);
-        r.Add("\tProduct %d: ", p + 1);
-        r.AddText(ProductNameOrNone(c, index));
+        for (const RecordField* field : InReportOrder(ProductGroup().fields)) {
+            r.Add("\t%s %d: ", field->reportLabel, p + 1);
+            r.AddText(Shown(*field, c, index));
+        }
         if (facts.reportBlendRatios) {
-            if (c.blendRatio[index] > 100) {
-                r.Add("\n\t\tBlend Ratio: Not Used");
-            } else {
-                r.Add("\n\t\tBlend Ratio: %d%%", c.blendRatio[index]);
+            for (const RecordField* field : InReportOrder(BlendRatioGroup().fields)) {
+                r.Add("\n\t\t%s: ", field->reportLabel);
+                r.AddText(Shown(*field, c, index));
             }
         }
         r.Add("\n\n");
@@ -153,11 +182,15 @@ std::string ReportText(const COrvoConfigureDoc& doc)
     r.Add("Price Assignment:\n\n");
     for (int p = 0; p < kProductCount; ++p) {
         const auto index = static_cast<std::size_t>(p);
-        r.Add("\t%d: ", p + 1);
-        r.AddText(ProductNameOrNone(c, index));
+        r.Add("\t%d:", p + 1);
+        for (const RecordField* field : InReportOrder(ProductGroup().fields)) {
+            r.AddText(" ");
+            r.AddText(Shown(*field, c, index));
+        }
         const char* separator = "\n\t\t";
-        for (const RecordField& field : PriceGroup().fields) {
-            r.Add("%s%s: %05.3f", separator, field.reportLabel, static_cast<double>(field.get(c, index)) * 0.001);
+        for (const RecordField* field : InReportOrder(PriceGroup().fields)) {
+            r.Add("%s%s: ", separator, field->reportLabel);
+            r.AddText(Shown(*field, c, index));
             separator = "   ";
         }
         r.Add("\n\n");
@@ -166,44 +199,36 @@ std::string ReportText(const COrvoConfigureDoc& doc)
     r.Add("Pump Setup:\n\n");
     const int hoses = facts.reportTokheimAndHoseH ? kHoseCount : kHoseCount - 1;
     for (int p = 0; p < kPumpCount; ++p) {
-        const PumpSetup& pump = c.pumpSetup[static_cast<std::size_t>(p)];
         r.Add("\tPump %d:\n", p + 1);
         for (const RecordField* field : InReportOrder(PumpGroup().fields)) {
             if (field->item == kItemTokheimPumpTypes && !facts.reportTokheimAndHoseH) continue;
-            r.Add("\t\t%s: %s\n", field->reportLabel,
-                  Shown(*field, field->get(c, static_cast<std::size_t>(p)), "Yes", "No").c_str());
+            r.Add("\t\t%s: ", field->reportLabel);
+            r.AddText(Shown(*field, c, static_cast<std::size_t>(p)));
+            r.AddText("\n");
         }
         for (int h = 0; h < hoses; ++h) {
-            const HoseSetup& hose = pump.hoses[static_cast<std::size_t>(h)];
             r.Add("\t\tHose %c:\n", static_cast<char>('A' + h));
-            if (hose.product == 0) {
-                r.Add("\t\t\tProduct Number/Name: Unassigned\n");
-            } else {
-                r.Add("\t\t\tProduct Number/Name: %d - ", hose.product);
-                if (hose.product <= kProductCount) {
-                    r.AddText(FieldText(c.productName[static_cast<std::size_t>(hose.product - 1)]));
-                } else {
-                    r.AddText("Unassigned");
-                }
-                r.AddText("\n");
-            }
-            AddTankLine(r, c, "First Tank", hose.firstTank);
-            AddTankLine(r, c, "Second Tank", hose.secondTank);
+            AddLines(r, c, HoseGroup(), static_cast<std::size_t>(p * kHoseCount + h), "\t\t\t");
         }
         r.Add("\n");
     }
 
+    // A plain list: each line is named by the field's label and its number.
     r.Add("Receipt Header:\n\n");
     for (int l = 0; l < kReceiptLineCount; ++l) {
-        r.Add("\tLine %d: ", l + 1);
-        r.AddText(FieldText(c.receiptLine[static_cast<std::size_t>(l)]));
-        r.AddText("\n");
+        for (const RecordField* field : InReportOrder(ReceiptGroup().fields)) {
+            r.Add("\t%s %d: ", field->reportLabel, l + 1);
+            r.AddText(Shown(*field, c, static_cast<std::size_t>(l)));
+            r.AddText("\n");
+        }
     }
     r.Add("\n");
 
     r.Add("Console Setup:\n\n");
     for (const RecordField* field : InReportOrder(ConsoleSetupGroup().fields)) {
-        r.Add("\t%s: %s\n\n", field->reportLabel, Shown(*field, field->get(c, 0), "Enabled", "Disabled").c_str());
+        r.Add("\t%s: ", field->reportLabel);
+        r.AddText(Shown(*field, c, 0, "Enabled", "Disabled"));
+        r.AddText("\n\n");
     }
     r.Add("\n");
     return r.Finish();

@@ -13,43 +13,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using std::size_t;
 
-std::uint8_t Low(std::int32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 std::uint8_t Flag(bool value) { return value ? 1 : 0; }
 std::uint8_t Flag(std::uint8_t value) { return Flag(value != 0); }
-
-void PutText(Bytes& out, const char* text, size_t width)
-{
-    for (size_t i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(text[i]));
-}
-
-void Put32(Bytes& out, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void Put16(Bytes& out, std::uint16_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-}
-
-std::uint32_t Get32(std::span<const std::uint8_t> data, size_t at)
-{
-    return static_cast<std::uint32_t>(data[at]) << 24 | static_cast<std::uint32_t>(data[at + 1]) << 16 |
-           static_cast<std::uint32_t>(data[at + 2]) << 8 | data[at + 3];
-}
-
-std::uint16_t Get16(std::span<const std::uint8_t> data, size_t at)
-{
-    return static_cast<std::uint16_t>(data[at] << 8 | data[at + 1]);
-}
-
-template <size_t N>
-void TakeText(std::array<char, N>& field, std::span<const std::uint8_t> data, size_t at)
-{
-    for (size_t i = 0; i + 1 < N; ++i) field[i] = static_cast<char>(data[at + i]);
-    field[N - 1] = '\0';
-}
 
 // The pump a per-pump frame names in its first data byte: index 0..15.
 std::optional<size_t> PumpIndex(std::span<const std::uint8_t> data)
@@ -58,90 +23,148 @@ std::optional<size_t> PumpIndex(std::span<const std::uint8_t> data)
     return static_cast<size_t>(data[0] - 1);
 }
 
-Bytes EncodeHoses(const PumpSetup& pump, std::uint8_t pumpNumber, bool eightHoses)
-{
-    const size_t hoses = eightHoses ? 8 : 7;
-    Bytes out{pumpNumber};
-    for (size_t h = 0; h < hoses; ++h) out.push_back(pump.hoses[h].product);
-    for (size_t h = 0; h < hoses; ++h) out.push_back(pump.hoses[h].firstTank);
-    for (size_t h = 0; h < hoses; ++h) out.push_back(pump.hoses[h].secondTank);
-    if (!eightHoses) {
-        for (size_t h = 0; h < hoses; ++h) out.push_back(pump.hoses[h].percent);
-    }
-    return out;
-}
-
-void ApplyHoses(PumpSetup& pump, std::span<const std::uint8_t> data, bool eightHoses)
-{
-    const size_t hoses = eightHoses ? 8 : 7;
-    for (size_t h = 0; h < hoses; ++h) {
-        pump.hoses[h].product = data[1 + h];
-        pump.hoses[h].firstTank = data[1 + hoses + h];
-        pump.hoses[h].secondTank = data[1 + 2 * hoses + h];
-        if (!eightHoses) pump.hoses[h].percent = data[1 + 3 * hoses + h];
-    }
-}
-
-// The console setup fields in the order of their frame.
-std::vector<const RecordField*> SetupInWireOrder()
+// The fields an item carries, in the order of its frame.
+std::vector<const RecordField*> InWireOrder(const RecordGroup& group, ConfigItems item)
 {
     std::vector<const RecordField*> out;
-    for (const RecordField& field : ConsoleSetupGroup().fields) out.push_back(&field);
-    std::sort(out.begin(), out.end(),
-              [](const RecordField* a, const RecordField* b) { return a->wireRank < b->wireRank; });
+    for (const RecordField& field : group.fields) {
+        if (field.item == item) out.push_back(&field);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const RecordField* a, const RecordField* b) { return a->wireRank < b->wireRank; });
     return out;
 }
 
-// The four-byte field is the maximum preset, carried in hundredths.
-Bytes EncodeConsoleSetup(const ConsoleConfig& c)
+// One value at its place: a number high byte first in its width (a flag as 0 or 1), a text's
+// characters at its full width.
+void PutField(Bytes& out, const RecordField& field, const ConsoleConfig& c, size_t index)
 {
-    Bytes out;
-    for (const RecordField* field : SetupInWireOrder()) {
-        const long long value = field->get(c, 0);
-        if (field->width == 4) {
-            Put32(out, static_cast<std::uint32_t>(value) * 100u);
-        } else {
-            out.push_back(field->show == FieldShow::kFlag ? Flag(value != 0)
-                                                          : Low(static_cast<std::int32_t>(value)));
-        }
+    if (field.IsText()) {
+        for (char ch : field.chars(c, index)) out.push_back(static_cast<std::uint8_t>(ch));
+        return;
     }
-    return out;
-}
-
-// Stored as it arrives: the console keeps a maximum preset of 0 too.
-void ApplyConsoleSetup(ConsoleConfig& c, std::span<const std::uint8_t> data)
-{
-    size_t at = 0;
-    for (const RecordField* field : SetupInWireOrder()) {
-        if (field->width == 4) {
-            c.maxPreset = static_cast<std::int32_t>(Get32(data, at) / 100u);
-        } else {
-            field->set(c, 0, field->show == FieldShow::kFlag ? Flag(data[at]) : data[at]);
-        }
-        at += static_cast<size_t>(field->width);
+    const long long value = field.get(c, index);
+    if (field.show == FieldShow::kFlag) {
+        out.push_back(Flag(value != 0));
+        return;
+    }
+    const auto wire = static_cast<std::uint64_t>(value) * static_cast<std::uint64_t>(field.wireScale);
+    for (int shift = 8 * (field.width - 1); shift >= 0; shift -= 8) {
+        out.push_back(static_cast<std::uint8_t>(wire >> shift));
     }
 }
 
-// The pump field an item of one byte per pump carries; nullptr for other items.
-const RecordField* PerPumpField(std::uint8_t code)
+// Stores the value at data[at] as it arrives (a flag as 0 or 1); the place after it.
+size_t TakeField(const RecordField& field, ConsoleConfig& c, size_t index, std::span<const std::uint8_t> data,
+                 size_t at)
 {
-    ConfigItems item = 0;
-    switch (code) {
-    case item_code::kServiceTypes: item = kItemServiceTypes; break;
-    case item_code::kSelectTypes: item = kItemSelectTypes; break;
-    case item_code::kTokheimPumpTypes: item = kItemTokheimPumpTypes; break;
-    case item_code::kCardReaderFlags: item = kItemCardReaders; break;
-    default: return nullptr;
+    const auto width = static_cast<size_t>(field.width);
+    if (field.IsText()) {
+        field.storeChars(c, index, {reinterpret_cast<const char*>(data.data() + at), width});
+        return at + width;
     }
-    for (const RecordField& field : PumpGroup().fields) {
-        if (field.item == item) return &field;
+    std::uint64_t wire = 0;
+    for (size_t i = 0; i < width; ++i) wire = wire << 8 | data[at + i];
+    const std::uint64_t value = wire / static_cast<std::uint64_t>(field.wireScale);
+    field.store(c, index, field.show == FieldShow::kFlag ? Flag(value != 0) : static_cast<long long>(value));
+    return at + width;
+}
+
+// An item carried entry by entry, each entry's fields in their frame order. A numbered item's
+// entries each begin with their number 1..count; an entry naming none is skipped.
+struct Layout {
+    std::uint8_t code;
+    const RecordGroup& (*group)();
+    ConfigItems item;
+    bool numbered;
+};
+
+constexpr Layout kLayouts[] = {
+    {item_code::kTankAssignment, &TankGroup, kItemTankAssignment, false},
+    {item_code::kProductList, &ProductGroup, kItemProductList, true},
+    {item_code::kPriceAssignment, &PriceGroup, kItemPriceAssignment, true},
+    {item_code::kReceiptHeader, &ReceiptGroup, kItemReceiptHeader, false},
+    {item_code::kServiceTypes, &PumpGroup, kItemServiceTypes, false},
+    {item_code::kSelectTypes, &PumpGroup, kItemSelectTypes, false},
+    {item_code::kTokheimPumpTypes, &PumpGroup, kItemTokheimPumpTypes, false},
+    {item_code::kCardReaderFlags, &PumpGroup, kItemCardReaders, false},
+    {item_code::kConsoleSetup, &ConsoleSetupGroup, kItemConsoleSetup, false},
+    {item_code::kKeypadSetup, &KeyCodeGroup, kItemKeypadSetup, false},
+    {item_code::kBlendRatios, &BlendRatioGroup, kItemBlendRatios, false},
+};
+
+const Layout* LayoutOf(std::uint8_t code)
+{
+    for (const Layout& layout : kLayouts) {
+        if (layout.code == code) return &layout;
     }
     return nullptr;
 }
 
-std::uint8_t PerPumpByte(const RecordField& field, long long value)
+size_t Entries(const RecordGroup& group) { return group.count == 0 ? 1 : static_cast<size_t>(group.count); }
+
+Bytes EncodeEntries(const Layout& layout, const ConsoleConfig& c)
 {
-    return field.show == FieldShow::kFlag ? Flag(value != 0) : static_cast<std::uint8_t>(value);
+    const RecordGroup& group = layout.group();
+    const std::vector<const RecordField*> fields = InWireOrder(group, layout.item);
+    Bytes out;
+    for (size_t i = 0; i < Entries(group); ++i) {
+        if (layout.numbered) out.push_back(static_cast<std::uint8_t>(i + 1));
+        for (const RecordField* field : fields) PutField(out, *field, c, i);
+    }
+    return out;
+}
+
+void ApplyEntries(const Layout& layout, ConsoleConfig& c, std::span<const std::uint8_t> data)
+{
+    const RecordGroup& group = layout.group();
+    const std::vector<const RecordField*> fields = InWireOrder(group, layout.item);
+    size_t at = 0;
+    for (size_t r = 0; r < Entries(group); ++r) {
+        size_t index = r;
+        bool named = true;
+        if (layout.numbered) {
+            const size_t number = data[at++];
+            named = number >= 1 && number <= Entries(group);
+            if (named) index = number - 1;
+        }
+        for (const RecordField* field : fields) {
+            if (named) {
+                at = TakeField(*field, c, index, data, at);
+            } else {
+                at += static_cast<size_t>(field->width);
+            }
+        }
+    }
+}
+
+// A pump's hoses field by field: every hose's product, then every first tank, and so on, as
+// many fields as the item has room for (the eight-hose item carries no percent).
+std::vector<const RecordField*> HoseFieldsOf(std::uint8_t code, size_t& hoses)
+{
+    hoses = code == item_code::kTokheimHoseSetup ? 8 : 7;
+    std::vector<const RecordField*> fields = InWireOrder(HoseGroup(), kItemHoseSetup);
+    fields.resize(std::min(fields.size(), (WriteLength(code) - 1) / hoses));
+    return fields;
+}
+
+Bytes EncodeHoses(const ConsoleConfig& c, std::uint8_t code, size_t pump)
+{
+    size_t hoses = 0;
+    Bytes out{static_cast<std::uint8_t>(pump + 1)};
+    for (const RecordField* field : HoseFieldsOf(code, hoses)) {
+        for (size_t h = 0; h < hoses; ++h) PutField(out, *field, c, pump * kHoseCount + h);
+    }
+    return out;
+}
+
+void ApplyHoses(ConsoleConfig& c, std::uint8_t code, size_t pump, std::span<const std::uint8_t> data)
+{
+    size_t hoses = 0;
+    size_t at = 1;
+    for (const RecordField* field : HoseFieldsOf(code, hoses)) {
+        for (size_t h = 0; h < hoses; ++h) at = TakeField(*field, c, pump * kHoseCount + h, data, at);
+    }
 }
 
 }  // namespace
@@ -174,49 +197,14 @@ std::size_t WriteLength(std::uint8_t code)
 std::optional<std::vector<std::uint8_t>> EncodeItem(const ConsoleConfig& c, std::uint8_t code,
                                                     std::span<const std::uint8_t> requestData)
 {
-    Bytes out;
+    if (const Layout* layout = LayoutOf(code)) return EncodeEntries(*layout, c);
     switch (code) {
-    case item_code::kTankAssignment:
-        for (const auto& tank : c.tankAssignment) {
-            out.push_back(tank.product);
-            Put32(out, tank.volume);
-        }
-        return out;
-    case item_code::kProductList:
-        for (size_t p = 0; p < kProductCount; ++p) {
-            out.push_back(static_cast<std::uint8_t>(p + 1));
-            PutText(out, c.productCode[p].data(), kProductCodeWidth);
-            PutText(out, c.productName[p].data(), kProductNameWidth);
-        }
-        return out;
-    case item_code::kPriceAssignment:
-        for (size_t p = 0; p < kProductCount; ++p) {
-            out.push_back(static_cast<std::uint8_t>(p + 1));
-            Put16(out, c.priceAssignment[p].selfPrice);
-            Put16(out, c.priceAssignment[p].miniPrice);
-            Put16(out, c.priceAssignment[p].fullPrice);
-        }
-        return out;
     case item_code::kHoseSetup:
     case item_code::kTokheimHoseSetup: {
         auto pump = PumpIndex(requestData);
         if (!pump) return std::nullopt;
-        return EncodeHoses(c.pumpSetup[*pump], requestData[0], code == item_code::kTokheimHoseSetup);
+        return EncodeHoses(c, code, *pump);
     }
-    case item_code::kReceiptHeader:
-        for (const auto& line : c.receiptLine) PutText(out, line.data(), kReceiptLineWidth);
-        return out;
-    case item_code::kServiceTypes:
-    case item_code::kSelectTypes:
-    case item_code::kTokheimPumpTypes:
-    case item_code::kCardReaderFlags: {
-        const RecordField& field = *PerPumpField(code);
-        for (size_t p = 0; p < kPumpCount; ++p) out.push_back(PerPumpByte(field, field.get(c, p)));
-        return out;
-    }
-    case item_code::kConsoleSetup: return EncodeConsoleSetup(c);
-    case item_code::kKeypadSetup: out.assign(c.keyCodes.begin(), c.keyCodes.end()); return out;
-    case item_code::kBlendRatios: out.assign(c.blendRatio.begin(), c.blendRatio.end()); return out;
     case item_code::kDate:
         return Bytes{static_cast<std::uint8_t>(c.month), static_cast<std::uint8_t>(c.day),
                      static_cast<std::uint8_t>(c.year)};
@@ -231,58 +219,18 @@ bool ApplyItem(ConsoleConfig& c, std::uint8_t code, std::span<const std::uint8_t
 {
     const size_t length = WriteLength(code);
     if (length == 0 || data.size() != length) return false;
+    if (const Layout* layout = LayoutOf(code)) {
+        ApplyEntries(*layout, c, data);
+        return true;
+    }
     switch (code) {
-    case item_code::kTankAssignment:
-        for (size_t t = 0; t < kTankCount; ++t) {
-            c.tankAssignment[t].product = data[t * 5];
-            c.tankAssignment[t].volume = Get32(data, t * 5 + 1);
-        }
-        return true;
-    case item_code::kProductList:
-        // Each record names its product; a record naming none is skipped.
-        for (size_t r = 0; r < kProductCount; ++r) {
-            const size_t at = r * 21;
-            const int number = data[at];
-            if (number < 1 || number > kProductCount) continue;
-            const auto p = static_cast<size_t>(number - 1);
-            TakeText(c.productCode[p], data, at + 1);
-            TakeText(c.productName[p], data, at + 1 + kProductCodeWidth);
-        }
-        return true;
-    case item_code::kPriceAssignment:
-        for (size_t r = 0; r < kProductCount; ++r) {
-            const size_t at = r * 7;
-            const int number = data[at];
-            if (number < 1 || number > kProductCount) continue;
-            auto& prices = c.priceAssignment[static_cast<size_t>(number - 1)];
-            prices.selfPrice = Get16(data, at + 1);
-            prices.miniPrice = Get16(data, at + 3);
-            prices.fullPrice = Get16(data, at + 5);
-        }
-        return true;
     case item_code::kHoseSetup:
     case item_code::kTokheimHoseSetup: {
         auto pump = PumpIndex(data);
         if (!pump) return false;
-        ApplyHoses(c.pumpSetup[*pump], data, code == item_code::kTokheimHoseSetup);
+        ApplyHoses(c, code, *pump, data);
         return true;
     }
-    case item_code::kReceiptHeader:
-        for (size_t line = 0; line < kReceiptLineCount; ++line) {
-            TakeText(c.receiptLine[line], data, line * kReceiptLineWidth);
-        }
-        return true;
-    case item_code::kServiceTypes:
-    case item_code::kSelectTypes:
-    case item_code::kTokheimPumpTypes:
-    case item_code::kCardReaderFlags: {
-        const RecordField& field = *PerPumpField(code);
-        for (size_t p = 0; p < kPumpCount; ++p) field.set(c, p, PerPumpByte(field, data[p]));
-        return true;
-    }
-    case item_code::kConsoleSetup: ApplyConsoleSetup(c, data); return true;
-    case item_code::kKeypadSetup: std::copy(data.begin(), data.end(), c.keyCodes.begin()); return true;
-    case item_code::kBlendRatios: std::copy(data.begin(), data.end(), c.blendRatio.begin()); return true;
     case item_code::kDate:
         c.month = data[0];
         c.day = data[1];

@@ -1,33 +1,22 @@
 #include "ui/campaign_setup.h"
 
 #include "link/port_map.h"
+#include "settings/campaign_settings.h"
 #include "settings/modem_list_store.h"
 #include "settings/settings_scope.h"
-
-#include <QStringList>
 
 namespace orvo::ui {
 
 CampaignSetup LoadCampaignSetup(const ProgramSettings& settings, const SettingsScope& scope)
 {
     CampaignSetup setup;
-    auto stored = scope.Open();
-    stored->beginGroup(QStringLiteral("Price Limits"));
-    for (const QString& key : stored->childKeys()) {
-        // A value with a comma reads back as a list of two; one that cannot be read as MIN,MAX
-        // refuses the plan.
-        const QVariant value = stored->value(key);
-        const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
-                                                                      : value.toString();
-        setup.limits[key.toStdString()] = campaign::ReadPriceLimit(text.toStdString());
+    {
+        auto opened = scope.Open();
+        const CampaignSettings stored(*opened);
+        setup.limits = stored.PriceLimits();
+        setup.options.attempts = stored.Attempts();
+        setup.options.retryWait = stored.RetryWait();
     }
-    stored->endGroup();
-
-    bool ok = false;
-    const int attempts = stored->value(QStringLiteral("Campaigns/Attempts")).toInt(&ok);
-    if (ok && attempts > 0) setup.options.attempts = attempts;
-    const int wait = stored->value(QStringLiteral("Campaigns/Retry Wait")).toInt(&ok);
-    if (ok && wait >= 0) setup.options.retryWait = std::chrono::seconds(wait);
     setup.options.keepHistory = settings.keepHistory;
 
     campaign::CampaignLink port;

@@ -1,8 +1,8 @@
 #pragma once
-// What a price change run from the desktop takes from the program settings: the price limits
-// per product name (group "Price Limits", "NAME=MIN,MAX", either side may be empty), the
-// attempts and the wait between them (group "Campaigns"), and its links: the serial port of
-// the program settings for direct stations, the chosen modem for modem stations.
+// What a price change run from the desktop takes from the program settings: the campaign
+// settings (price limits, attempts, the wait between them) as orvoconf takes them, and its
+// links: the serial port of the program settings for direct stations, the chosen modem for
+// modem stations.
 
 #include "campaign/campaign_runner.h"
 #include "settings/program_settings.h"

@@ -55,7 +55,7 @@ CChangesMadeDlg::CChangesMadeDlg(const SystemEditServices& services, QWidget* pa
 
     const COrvoConfigureDoc& doc = m_services.doc;
     m_updateLocal->setChecked(doc.IsModified());
-    m_sendToConsole->setChecked(doc.m_bNeedsSync == 1);
+    m_sendToConsole->setChecked(doc.NeedsSync());
     m_changesOnly->setEnabled(m_sendToConsole->isChecked());
 }
 

@@ -3,7 +3,7 @@
 #include "campaign/pg_connection.h"
 #include "link/network_device.h"
 #include "link/port_map.h"
-#include "settings/campaign_database_setting.h"
+#include "settings/campaign_settings.h"
 #include "settings/serial_port_discovery.h"
 #include "ui/database_field.h"
 #include "ui/dialogs/dialog_parts.h"
@@ -179,7 +179,7 @@ void CProgramSettingsDlg::Load()
     m_areaCode->setText(QString::fromStdString(m_settings.dialling.areaCode));
     m_longDistancePrefix->setText(QString::fromStdString(m_settings.dialling.longDistancePrefix));
     m_internationalPrefix->setText(QString::fromStdString(m_settings.dialling.internationalPrefix));
-    m_database->SetConninfo(LoadCampaignDatabase(*m_scope.Open()));
+    m_database->SetConninfo(CampaignSettings(*m_scope.Open()).Database());
 }
 
 void CProgramSettingsDlg::FillModems(int select)
@@ -302,7 +302,7 @@ void CProgramSettingsDlg::accept()
     {
         auto stored = m_scope.Open();
         SaveProgramSettings(*stored, values);
-        if (m_database->Changed()) SaveCampaignDatabase(*stored, database);
+        if (m_database->Changed()) CampaignSettings(*stored).SetDatabase(database);
     }
     m_settings = values;
     QDialog::accept();

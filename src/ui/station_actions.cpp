@@ -5,7 +5,7 @@
 #include "campaign/pg_connection.h"
 #include "model/config_diff.h"
 #include "protocol/send_changes.h"
-#include "settings/campaign_database_setting.h"
+#include "settings/campaign_settings.h"
 #include "ui/audit_dlg.h"
 #include "ui/campaign_chooser_dlg.h"
 #include "ui/campaign_dlg.h"
@@ -172,7 +172,7 @@ StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent)
     actions.newPriceChange = [&view, parent](const QStringList& paths) {
         CPriceChangeDlg prices(paths, LoadCampaignSetup(view.Settings(), view.Scope()).limits,
                                view.Settings().defaultDirectory, parent);
-        prices.SetDatabase(LoadCampaignDatabase(*view.Scope().Open()));
+        prices.SetDatabase(CampaignSettings(*view.Scope().Open()).Database());
         if (view.RunModal(prices) != QDialog::Accepted) return;
         if (auto store = prices.TakeStore()) RunCampaign(view, std::move(store), parent, true);
     };
@@ -187,7 +187,7 @@ StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent)
     };
     actions.openPriceChange = [&view, parent] {
         // With a campaign database set, its campaigns come first; a file is one button away.
-        if (const std::string database = LoadCampaignDatabase(*view.Scope().Open()); !database.empty()) {
+        if (const std::string database = CampaignSettings(*view.Scope().Open()).Database(); !database.empty()) {
             CCampaignChooserDlg chooser(database, parent);
             const int chosen = view.RunModal(chooser);
             if (chosen == QDialog::Accepted && !chooser.Chosen().empty()) {

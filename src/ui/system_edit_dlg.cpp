@@ -439,7 +439,7 @@ void CSystemEditDlg::OnHistory()
     // Send This Version...: the console gets what differs from the entry.
     if (dialog.SendRequested()) {
         OnSendChanges();
-        m_needsSync->setVisible(doc.m_bNeedsSync == 1);
+        m_needsSync->setVisible(doc.NeedsSync());
     }
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -392,6 +393,26 @@ TEST_F(FileCommands, OutputThatCannotBeWrittenFailsWithAMessage)
         CliIo io{in, full, err, false};
         EXPECT_EQ(RunCli(args, io), kExitFailure) << args[0];
         EXPECT_NE(err.str().find("the output could not be written"), std::string::npos) << err.str();
+    }
+}
+
+// The help names the dump's keys in the dump's own order, and no line is wider than 80.
+TEST_F(FileCommands, DumpHelpNamesEveryKeyOfTheDumpInItsOrder)
+{
+    const auto json = nlohmann::ordered_json::parse(Orvoconf({"dump", MakeSystem("a.ocf")}).out);
+    const Outcome help = Orvoconf({"dump", "--help"});
+    ASSERT_EQ(help.code, kExitOk);
+    std::string flat = help.out;
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    std::size_t at = 0;
+    for (const auto& item : json.items()) {
+        const std::size_t found = flat.find(" " + item.key(), at);
+        EXPECT_NE(found, std::string::npos) << item.key() << " not named after position " << at;
+        at = found == std::string::npos ? at : found;
+    }
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "model/model_fixtures.h"
 #include "model/orvo_configure_doc.h"
 #include "model/record_fields.h"
+#include "model/report.h"
 #include "model/system_file.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,54 @@ TEST(RecordFields, EveryDifferencePathLeadsBackToItsField)
     EXPECT_EQ(FieldOfPath("needsSync"), nullptr);
     EXPECT_EQ(FieldOfPath("pumps[3].hoses[1]"), nullptr);
     EXPECT_EQ(FieldOfPath("prices[x].self"), nullptr);
+}
+
+// The unchecked store writes the place the field reads, and nothing else; a text's characters
+// are its whole width.
+TEST(RecordFields, EachFieldStoresUncheckedWhereItReads)
+{
+    const COrvoConfigureDoc base = test::MakeFullSystem(static_cast<int>(PumpMaker::kTokheim));
+    EachPlace([&](const Place& place) {
+        SCOPED_TRACE(place.path);
+        ConsoleConfig c = base.m_config;
+        const RecordField& field = *place.field;
+        if (field.IsText()) {
+            ASSERT_EQ(field.chars(c, place.index).size(), static_cast<std::size_t>(field.width));
+            std::string chars(static_cast<std::size_t>(field.width), 'Z');
+            chars[1] = '\0';
+            field.storeChars(c, place.index, chars);
+            EXPECT_EQ(std::string(field.chars(c, place.index).data(), chars.size()), chars);
+            EXPECT_EQ(field.getText(c, place.index), "Z");
+        } else {
+            const long long value = field.high + 1;  // beyond what the checked setter takes
+            field.store(c, place.index, value);
+            EXPECT_EQ(static_cast<unsigned long long>(field.get(c, place.index)) & 0xFF,
+                      static_cast<unsigned long long>(value) & 0xFF);
+        }
+        const std::vector<FieldDifference> differences = DiffConfigs(base.m_config, c);
+        ASSERT_EQ(differences.size(), 1u);
+        EXPECT_EQ(differences[0].path, place.path);
+    });
+}
+
+// On a system whose report leaves nothing out, a field changed alone changes the report exactly
+// when the field has a report label.
+TEST(RecordFields, TheReportShowsExactlyTheFieldsWithAReportLabel)
+{
+    const COrvoConfigureDoc base = test::MakeFullSystem(static_cast<int>(PumpMaker::kNone));
+    const std::string baseReport = ReportText(base);
+    EachPlace([&](const Place& place) {
+        SCOPED_TRACE(place.path);
+        COrvoConfigureDoc changed = base;
+        const RecordField& field = *place.field;
+        if (field.IsText()) {
+            field.setText(changed.m_config, place.index, "Zq");
+        } else {
+            field.set(changed.m_config, place.index, OtherValue(field, field.get(changed.m_config, place.index)));
+        }
+        const bool reported = *field.reportLabel != '\0';
+        EXPECT_EQ(ReportText(changed) != baseReport, reported);
+    });
 }
 
 }  // namespace

@@ -67,5 +67,21 @@ TEST(ConsoleItems, ASetupFrameIsStoredAsItArrives)
     EXPECT_EQ(stored.autoPrint, 1);
 }
 
+// The reply of every configuration item has the length the item's write must have.
+TEST(ConsoleItems, EveryItemIsReadAtTheLengthOfItsWrite)
+{
+    const ConsoleConfig config;
+    for (std::uint8_t code : {item_code::kTankAssignment, item_code::kProductList, item_code::kPriceAssignment,
+                              item_code::kReceiptHeader, item_code::kServiceTypes, item_code::kSelectTypes,
+                              item_code::kTokheimPumpTypes, item_code::kCardReaderFlags, item_code::kConsoleSetup,
+                              item_code::kKeypadSetup, item_code::kBlendRatios, item_code::kDate, item_code::kTime,
+                              item_code::kHoseSetup, item_code::kTokheimHoseSetup}) {
+        SCOPED_TRACE(static_cast<int>(code));
+        const std::optional<Bytes> data = EncodeItem(config, code, Bytes{16});
+        ASSERT_TRUE(data.has_value());
+        EXPECT_EQ(data->size(), WriteLength(code));
+    }
+}
+
 }  // namespace
 }  // namespace orvo::sim

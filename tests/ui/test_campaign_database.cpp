@@ -13,7 +13,7 @@
 #include "campaign/pg_connection.h"
 #include "campaign/price_plan.h"
 #include "campaign/station_link.h"
-#include "settings/campaign_database_setting.h"
+#include "settings/campaign_settings.h"
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
 #include "sim/simulated_console.h"
@@ -154,7 +154,7 @@ private slots:
     void programSettingsKeepTheDatabaseButNoPassword()
     {
         const std::string byHand = "postgresql://ann:Secret-42@db.example:5432/fleet";
-        SaveCampaignDatabase(*SettingsScope().Open(), byHand);
+        CampaignSettings(*SettingsScope().Open()).SetDatabase(byHand);
         struct Case {
             const char* typed;  // nullptr: left as shown
             bool accepted;
@@ -178,7 +178,7 @@ private slots:
             if (c.typed != nullptr) field->setText(QString::fromLatin1(c.typed));
             dialog.accept();
             QCOMPARE(dialog.result() == QDialog::Accepted, c.accepted);
-            QCOMPARE(LoadCampaignDatabase(*SettingsScope().Open()), c.stored);
+            QCOMPARE(CampaignSettings(*SettingsScope().Open()).Database(), c.stored);
             if (!c.accepted) {
                 QCOMPARE(messages.Shown().size(), std::size_t(1));
                 QCOMPARE(messages.Shown()[0].text, std::string(kPasswordInSettingsMessage));
@@ -287,7 +287,7 @@ private slots:
             auto settings = SettingsScope().Open();
             SaveProgramSettings(*settings,
                                 {0, m_consoleOf.at(absolute)->DevicePath(), m_dir->path().toStdString()});
-            SaveCampaignDatabase(*settings, database);
+            CampaignSettings(*settings).SetDatabase(database);
         }
         test::ScriptedMessages messages;
         test::ScriptedFileDialogs files;

@@ -1,24 +1,13 @@
 #pragma once
-// What orvoconf campaign takes from the program settings: the price limits per product name
-// (group "Price Limits", "NAME=MIN,MAX", either side may be empty; none by default), the
-// attempts and the wait between them (group "Campaigns", "Attempts" and "Retry Wait" in
-// seconds), and the links a run uses when none are given.
+// The links orvoconf campaign and audit work on: serial ports, port lists and modems, and the
+// program settings' port and modem when none are given.
 
-#include "campaign/price_plan.h"
 #include "campaign/station_link.h"
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 namespace orvo::cli {
-
-inline constexpr const char* kPriceLimitsGroup = "Price Limits";
-inline constexpr const char* kCampaignsGroup = "Campaigns";
-
-campaign::PriceLimits LoadPriceLimits();
-int LoadCampaignAttempts();
-std::chrono::milliseconds LoadCampaignRetryWait();
 
 // A serial port link (a COM name of the port map or a device path).
 bool PortLink(const std::string& port, campaign::CampaignLink& link, std::string& error);

@@ -1,6 +1,5 @@
-#include "cli/campaign_settings.h"
+#include "cli/campaign_links.h"
 
-#include "campaign/campaign_runner.h"
 #include "cli/modem_options.h"
 #include "link/port_map.h"
 #include "settings/port_map_store.h"
@@ -8,47 +7,11 @@
 #include "settings/serial_port_discovery.h"
 #include "settings/settings_scope.h"
 
-#include <QStringList>
-
 #include <charconv>
 #include <fstream>
 #include <set>
 
 namespace orvo::cli {
-
-campaign::PriceLimits LoadPriceLimits()
-{
-    campaign::PriceLimits limits;
-    auto settings = SettingsScope().Open();
-    settings->beginGroup(kPriceLimitsGroup);
-    for (const QString& key : settings->childKeys()) {
-        // QSettings reads "1.500,2.999" as a list of two; a value it cannot read as MIN,MAX
-        // stays unreadable, so the plan is refused rather than left unchecked.
-        const QVariant value = settings->value(key);
-        const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(',')
-                                                                      : value.toString();
-        limits[key.toStdString()] = campaign::ReadPriceLimit(text.toStdString());
-    }
-    settings->endGroup();
-    return limits;
-}
-
-int LoadCampaignAttempts()
-{
-    auto settings = SettingsScope().Open();
-    bool ok = false;
-    const int attempts = settings->value(QString(kCampaignsGroup) + "/Attempts").toInt(&ok);
-    return ok && attempts > 0 ? attempts : campaign::kDefaultAttempts;
-}
-
-std::chrono::milliseconds LoadCampaignRetryWait()
-{
-    auto settings = SettingsScope().Open();
-    bool ok = false;
-    const int seconds = settings->value(QString(kCampaignsGroup) + "/Retry Wait").toInt(&ok);
-    return ok && seconds >= 0 ? std::chrono::milliseconds(std::chrono::seconds(seconds))
-                              : campaign::kDefaultRetryWait;
-}
 
 bool PortLink(const std::string& port, campaign::CampaignLink& link, std::string& error)
 {
