@@ -151,6 +151,16 @@ public:
     // runs have announced so far; a run waiting for stations others hold looks again as soon
     // as it moves. Never blocks; 0 from a journal that announces none.
     virtual std::uint64_t ChangeCount() { return 0; }
+
+    struct StationChanges {
+        bool all = false;                    // which is not known: read every station
+        std::vector<std::int64_t> stations;  // by id, each once
+    };
+    // The stations whose change (claimed, ended, withdrawn, a deadline missed) any run, on any
+    // machine, has announced since the last call, for a window that follows them; `all` on the
+    // first call and after the store was lost, when some may have gone unannounced. Waits for
+    // no answer; nothing from a journal that announces none.
+    virtual StationChanges TakeChangedStations() { return {}; }
 };
 
 }  // namespace orvo::campaign

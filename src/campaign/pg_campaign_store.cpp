@@ -1,6 +1,7 @@
 #include "campaign/pg_campaign_store.h"
 #include "campaign/journal_lines.h"
 
+#include <charconv>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -13,6 +14,8 @@ namespace {
 // Every lease and time stamp is on the database's clock, so machines whose clocks differ agree.
 // The channel where runs announce changes; the payload is the campaign's id.
 constexpr const char* kChangeChannel = "orvo_campaign_changed";
+// Where the station that changed is named, "CAMPAIGN:STATION", for the windows that follow them.
+constexpr const char* kStationChannel = "orvo_station_changed";
 constexpr const char* kNow = "(floor(extract(epoch FROM clock_timestamp()) * 1000))::bigint";
 
 // Ordered migrations: element i takes the schema from version i to version i + 1.
@@ -170,8 +173,14 @@ std::unique_ptr<PgCampaignStore> PgCampaignStore::Create(const std::string& conn
                                                          const std::vector<NewStation>& stations,
                                                          const CampaignSchedule& schedule)
 {
+    return Guarded([&] { return Create(std::make_unique<PgConnection>(conninfo), name, stations, schedule); });
+}
+
+std::unique_ptr<PgCampaignStore> PgCampaignStore::Create(std::unique_ptr<PgConnection> db, const std::string& name,
+                                                         const std::vector<NewStation>& stations,
+                                                         const CampaignSchedule& schedule)
+{
     return Guarded([&] {
-        auto db = std::make_unique<PgConnection>(conninfo);
         EnsureSchema(*db);
         const std::int64_t id = InTransaction(*db, [&] {
             PgRows taken = db->Exec("SELECT 1 FROM campaign WHERE name = $1", {name});
@@ -358,7 +367,7 @@ std::optional<StationRecord> PgCampaignStore::MissDeadline(std::int64_t stationI
                        {Number(stationId), Number(m_campaignId)})
                 .Affected();
         if (changed != 1) return std::nullopt;
-        Announce();
+        Announce(stationId);
         return ReadStation(stationId);
     });
 }
@@ -443,6 +452,7 @@ std::optional<std::int64_t> PgCampaignStore::ClaimLocked(std::int64_t stationId,
                        {Number(stationId), Number(fence), link, Flag(check || checkFirst)})
                 .Int(0, 0);
         m_claims[attempt] = {stationId, fence};
+        Announce(stationId, false);
         if (after != nullptr) *after = ReadStation(stationId).value_or(StationRecord{});
         return attempt;
     });
@@ -513,27 +523,68 @@ bool PgCampaignStore::Reconnect()
     std::lock_guard lock(m_mutex);
     // A new session listens to nothing.
     m_listening = false;
+    m_followListening = false;
     return m_db->Reconnect();
 }
 
-void PgCampaignStore::Announce()
+void PgCampaignStore::Announce(std::int64_t stationId, bool toRuns)
 {
-    m_db->Exec("SELECT pg_notify($1, $2)", {std::string(kChangeChannel), Number(m_campaignId)});
+    if (toRuns) m_db->Exec("SELECT pg_notify($1, $2)", {std::string(kChangeChannel), Number(m_campaignId)});
+    m_db->Exec("SELECT pg_notify($1, $2)",
+               {std::string(kStationChannel), Number(m_campaignId) + ":" + Number(stationId)});
 }
 
-std::uint64_t PgCampaignStore::ChangeCount()
+void PgCampaignStore::TakeNotices()
 {
-    std::lock_guard lock(m_mutex);
     try {
         if (!m_listening) {
             m_db->Exec(std::string("LISTEN ") + kChangeChannel);
             m_listening = true;
         }
-        m_changes += static_cast<std::uint64_t>(m_db->TakeNotifications(kChangeChannel, Number(m_campaignId)));
+        if (m_following && !m_followListening) {
+            m_db->Exec(std::string("LISTEN ") + kStationChannel);
+            m_followListening = true;
+            // What changed before now was told to no one here.
+            m_changedAll = true;
+        }
+        const std::string campaign = Number(m_campaignId);
+        const std::string prefix = campaign + ":";
+        for (const auto& [channel, payload] : m_db->TakeNotifications()) {
+            if (channel == kChangeChannel && payload == campaign) {
+                ++m_changes;
+            } else if (m_followListening && channel == kStationChannel &&
+                       payload.compare(0, prefix.size(), prefix) == 0) {
+                std::int64_t station = 0;
+                const char* first = payload.data() + prefix.size();
+                const char* last = payload.data() + payload.size();
+                const auto [end, failure] = std::from_chars(first, last, station);
+                if (failure == std::errc() && end == last) m_changedIds.insert(station);
+            }
+        }
     } catch (const PgError&) {
-        // Out of reach: the waiting run's next look at the stations says so.
+        // Out of reach: the next look at the stations says so.
     }
+}
+
+std::uint64_t PgCampaignStore::ChangeCount()
+{
+    std::lock_guard lock(m_mutex);
+    TakeNotices();
     return m_changes;
+}
+
+CampaignJournal::StationChanges PgCampaignStore::TakeChangedStations()
+{
+    std::lock_guard lock(m_mutex);
+    m_following = true;
+    TakeNotices();
+    StationChanges changes;
+    // Out of reach since the last look: its next read of the stations says so.
+    changes.all = m_changedAll || !m_followListening;
+    changes.stations.assign(m_changedIds.begin(), m_changedIds.end());
+    m_changedAll = false;
+    m_changedIds.clear();
+    return changes;
 }
 
 void PgCampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId, const AttemptEnd& end,
@@ -572,7 +623,7 @@ void PgCampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId,
                            {Number(attemptId), Number(cell.product), Number(cell.kind), cell.productName,
                             Number(cell.file), Number(cell.console), Number(cell.planned)});
             }
-            Announce();
+            Announce(stationId);
         });
         if (after != nullptr) *after = ReadStation(stationId).value_or(StationRecord{});
         return 0;
@@ -595,7 +646,7 @@ void PgCampaignStore::WithdrawAttempt(std::int64_t attemptId, const StationRecor
                     .Affected();
             if (changed == 1) {
                 m_db->Exec("DELETE FROM attempt WHERE id = $1", {Number(attemptId)});
-                Announce();
+                Announce(claim.stationId);
             }
         });
         return 0;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ class PgCampaignStore final : public CampaignJournal {
 public:
     // Creates the schema when the database has none; refuses a campaign name already there.
     static std::unique_ptr<PgCampaignStore> Create(const std::string& conninfo, const std::string& name,
+                                                   const std::vector<NewStation>& stations,
+                                                   const CampaignSchedule& schedule = {});
+    // The same on a connection made already (a caller that may give up while connecting).
+    static std::unique_ptr<PgCampaignStore> Create(std::unique_ptr<PgConnection> db, const std::string& name,
                                                    const std::vector<NewStation>& stations,
                                                    const CampaignSchedule& schedule = {});
     static std::unique_ptr<PgCampaignStore> Open(const std::string& conninfo, const std::string& name);
@@ -69,6 +74,7 @@ public:
     bool RenewLease(std::int64_t attemptId) override;
     bool Reconnect() override;
     std::uint64_t ChangeCount() override;
+    StationChanges TakeChangedStations() override;
 
     struct Claimed {
         std::int64_t attemptId = 0;
@@ -96,7 +102,12 @@ private:
     std::optional<StationRecord> ReadStation(std::int64_t stationId) const;  // the lock held
     Claim ClaimOf(std::int64_t attemptId) const;                             // the lock held
     // Tells the runs listening that a station changed (delivered at the commit); the lock held.
-    void Announce();
+    // A claim is told only to the windows that follow the stations, since it gives a waiting
+    // run nothing to take.
+    void Announce(std::int64_t stationId, bool toRuns = true);
+    // Takes the notifications that have arrived, listening first if not yet (to the stations'
+    // channel too once they are followed); the lock held.
+    void TakeNotices();
 
     mutable std::mutex m_mutex;
     std::unique_ptr<PgConnection> m_db;
@@ -106,6 +117,10 @@ private:
     std::map<std::int64_t, Claim> m_claims;  // attempt id -> claim, while the attempt runs
     bool m_listening = false;                // LISTEN holds on the connection
     std::uint64_t m_changes = 0;             // announcements taken so far
+    bool m_following = false;                // a window follows the stations: they are collected
+    bool m_followListening = false;          // LISTEN to the stations' channel holds
+    bool m_changedAll = false;               // since last taken: some may have gone unannounced
+    std::set<std::int64_t> m_changedIds;     // stations announced since they were last taken
 };
 
 }  // namespace orvo::campaign

@@ -67,13 +67,22 @@ bool PgConnection::Healthy() const { return PQstatus(m_conn) == CONNECTION_OK; }
 
 int PgConnection::TakeNotifications(const std::string& channel, const std::string& payload)
 {
-    if (PQconsumeInput(m_conn) == 0) return 0;
     int count = 0;
-    while (PGnotify* notice = PQnotifies(m_conn)) {
-        if (channel == notice->relname && payload == notice->extra) ++count;
-        PQfreemem(notice);
+    for (const auto& [name, extra] : TakeNotifications()) {
+        if (name == channel && extra == payload) ++count;
     }
     return count;
+}
+
+std::vector<std::pair<std::string, std::string>> PgConnection::TakeNotifications()
+{
+    std::vector<std::pair<std::string, std::string>> notices;
+    if (PQconsumeInput(m_conn) == 0) return notices;
+    while (PGnotify* notice = PQnotifies(m_conn)) {
+        notices.emplace_back(notice->relname, notice->extra);
+        PQfreemem(notice);
+    }
+    return notices;
 }
 
 bool PgConnection::Reconnect()

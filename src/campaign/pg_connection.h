@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct pg_conn;
@@ -63,6 +64,9 @@ public:
     // The notifications on channel with this payload that have arrived, without waiting
     // (after LISTEN channel); 0 as well when the server is gone.
     int TakeNotifications(const std::string& channel, const std::string& payload);
+    // Every notification that has arrived (channel, payload), without waiting; none as well
+    // when the server is gone.
+    std::vector<std::pair<std::string, std::string>> TakeNotifications();
     // After the server went away: connects again with the same settings; false while it is
     // still unreachable.
     bool Reconnect();

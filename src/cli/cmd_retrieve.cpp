@@ -53,14 +53,15 @@ protected:
         if (int failed = session.Connect(doc, exists); failed != 0) return failed;
         TerminalMessages messages(io);
         const int result = RetrieveFromConsole(doc, session.connection(), messages, session.sequenceOptions());
-        session.End();
-        if (result != 0) {
-            return kExitFailure;
+        // Every item read is a whole retrieve: it is saved before the session ends, so a signal
+        // that came meanwhile ends the run as interrupted without losing it.
+        const bool saved = result == 0 && SaveAfterTransfer(Name(), path, doc, io.err, "the retrieved system");
+        if (saved) {
+            KeepHistory(doc, path, HistoryKind::kRetrieved, io.err);
+            RecordConsoleFor(path, doc, io.err);
         }
-        if (!SaveAfterTransfer(Name(), path, doc, io.err, "the retrieved system")) return kExitFailure;
-        KeepHistory(doc, path, HistoryKind::kRetrieved, io.err);
-        RecordConsoleFor(path, doc, io.err);
-        return kExitOk;
+        session.End();
+        return saved ? kExitOk : kExitFailure;
     }
 };
 

@@ -102,6 +102,43 @@ bool ReloadsProfile(std::string_view command)
     }
     return upper.find('Z', 2) != std::string::npos || upper.find("&F", 2) != std::string::npos;
 }
+
+// A result code that reports how a call attempt ended or connected, not whether a command
+// was taken (OK, ERROR).
+bool EndsACall(const HayesResultCode& code)
+{
+    return (code.state == HayesCallState::kIdle && code.text != "ERROR") ||
+           code.state == HayesCallState::kConnected;
+}
+
+// Such codes the initialisation passes over before it takes one for the modem's answer.
+constexpr int kEndedCallsPassedOver = 2;
+
+// What came of "+++": the modem's OK (command mode), the end of the call, no answer, or a
+// failed or cancelled wait.
+enum class Escape { kCommandMode, kCallEnded, kNoAnswer, kFailed };
+
+// After "+++": silence until guardEnd, and the modem's OK, awaited until limit as any command's
+// answer is. A busy or slow modem says it well after the guard time; ATH0 sent before it would
+// be data to the modem, and the late OK would then pass for the answer to ATH0.
+Escape AwaitEscape(HayesChat& chat, Clock::time_point guardEnd, Clock::time_point limit)
+{
+    bool answered = false;
+    for (;;) {
+        if (answered && Clock::now() >= guardEnd) return Escape::kCommandMode;
+        const ChatResult r = chat.WaitForCode(answered ? guardEnd : limit);
+        switch (r.status) {
+        case ChatStatus::kCode:
+            if (r.code->state == HayesCallState::kIdle) return Escape::kCallEnded;
+            if (r.code->state == HayesCallState::kNone) answered = true;
+            continue;
+        case ChatStatus::kTimeout: return answered ? Escape::kCommandMode : Escape::kNoAnswer;
+        case ChatStatus::kCancelled:
+        case ChatStatus::kFailed: break;
+        }
+        return Escape::kFailed;
+    }
+}
 }  // namespace
 
 TapiLine::TapiLine(TapiEnvironment environment) : m_environment(std::move(environment)) {}
@@ -203,10 +240,19 @@ TapiResult TapiLine::OpenLine(bool initialise)
         if (ReloadsProfile(command)) commands.emplace_back(kTalkCommand);
     }
     bool recovered = false;
+    int endedCalls = 0;
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const std::string& command = commands[i];
         const ChatResult reply = m_chat->Command(command, m_environment.timings.command);
         if (reply.IsOk()) continue;
+        // The end of a call attempt answers no command: a run killed while its modem dialled
+        // left the dial going, our first byte aborted it, and the modem reports that call (or
+        // the dial's own result comes just then). The command may have gone with it: once more.
+        if (reply.status == ChatStatus::kCode && EndsACall(*reply.code) && endedCalls < kEndedCallsPassedOver) {
+            ++endedCalls;
+            --i;  // the loop's increment brings it back to this command
+            continue;
+        }
         // A quiet profile says nothing to the reset that brings it back; the command after it
         // makes the modem talk again.
         if (reply.status == ChatStatus::kTimeout && ReloadsProfile(command) && i + 1 < commands.size() &&
@@ -269,7 +315,8 @@ bool TapiLine::EscapeAndHangUp()
     // Guard time of silence, the escape, and the guard time again before the modem answers.
     if (!quiet(Clock::now() + t.guard)) return false;
     if (chat.SendRaw("+++", t.write) != ChatStatus::kCode) return false;
-    if (!quiet(Clock::now() + t.guard + t.guard)) return false;
+    const Clock::time_point escaped = Clock::now();
+    if (AwaitEscape(chat, escaped + t.guard, escaped + t.guard + t.command) == Escape::kFailed) return false;
     chat.DiscardInput();
     const ChatResult hungUp = chat.Command("ATH0", t.command);
     chat.DiscardInput();
@@ -538,11 +585,8 @@ TapiResult TapiLine::HangUp(Clock::time_point deadline)
     }
     chat.SendRaw("+++", t.write);
     // The modem answers OK once the guard time after the escape has passed.
-    for (ChatResult r = chat.WaitForCode(until(t.guard + t.guard)); r.status == ChatStatus::kCode;
-         r = chat.WaitForCode(until(t.guard + t.guard))) {
-        if (r.code->state == HayesCallState::kIdle) return 0;  // the call ended meanwhile
-        if (r.code->state == HayesCallState::kNone) break;
-    }
+    const Clock::time_point escaped = Clock::now();
+    if (AwaitEscape(chat, escaped + t.guard, until(t.guard + t.command)) == Escape::kCallEnded) return 0;
     if (chat.Command("ATH0", Remaining(deadline)).IsOk()) return 0;
     SetFailure("The modem did not hang up within " + Seconds(t.drop) + ".");
     return kTapiAborted;

@@ -112,6 +112,8 @@ void SimModem::Receive(std::span<const std::uint8_t> bytes, SimTime now)
 
 void SimModem::Feed(std::uint8_t byte, SimTime now)
 {
+    // The guard time after "+++" makes the escape, however late the driver looked.
+    CheckEscape(now);
     const SimTime previous = m_lastRx;
     m_lastRx = now;
     switch (m_state) {

@@ -2,6 +2,8 @@
 
 #include "campaign/pg_campaign_store.h"
 #include "campaign/pg_connection.h"
+#include "protocol/messages.h"
+#include "ui/database_work.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -107,6 +109,21 @@ std::string CCampaignChooserDlg::Chosen() const
 {
     const QListWidgetItem* item = m_list->currentItem();
     return item != nullptr ? item->text().toStdString() : std::string();
+}
+
+std::unique_ptr<campaign::CampaignJournal> OpenCampaignInDatabase(QWidget* parent, Messages& messages,
+                                                                  const std::string& database,
+                                                                  const std::string& name)
+{
+    const std::string shown = campaign::RedactConninfo(database);
+    auto opened = std::make_shared<std::unique_ptr<campaign::CampaignJournal>>();
+    const DatabaseWorkResult result = RunDatabaseWork(
+        parent, "Opening the price change " + name + " in " + shown,
+        [opened, database, name](DatabaseWork&) { *opened = campaign::PgCampaignStore::Open(database, name); });
+    if (result.end == DatabaseWorkEnd::kFailed)
+        messages.Error("Unable to open the price change " + name + " in " + shown + ".", result.error);
+    if (result.end != DatabaseWorkEnd::kDone) return {};
+    return std::move(*opened);
 }
 
 }  // namespace orvo::ui

@@ -5,14 +5,21 @@
 // The list is read on a thread of its own: a server that does not answer never freezes the
 // window.
 
+#include "campaign/campaign_journal.h"
+
 #include <QDialog>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class QLabel;
 class QListWidget;
 class QPushButton;
+
+namespace orvo {
+class Messages;
+}
 
 namespace orvo::ui {
 
@@ -40,5 +47,11 @@ private:
     QListWidget* m_list = nullptr;
     QPushButton* m_open = nullptr;
 };
+
+// The campaign name in database, opened off the GUI thread while a busy window offers Cancel;
+// nothing when cancelled, or when it cannot be opened, after telling messages why.
+std::unique_ptr<campaign::CampaignJournal> OpenCampaignInDatabase(QWidget* parent, Messages& messages,
+                                                                  const std::string& database,
+                                                                  const std::string& name);
 
 }  // namespace orvo::ui

@@ -1,6 +1,8 @@
 #include "ui/campaign_dlg.h"
 
 #include "ui/countdown.h"
+#include "ui/database_work.h"
+#include "ui/station_follower.h"
 
 #include "campaign/campaign_store.h"
 #include "campaign/receipt.h"
@@ -90,7 +92,33 @@ CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignJournal> store,
     layout->addWidget(buttons);
     resize(760, 420);
 
-    const std::vector<StationRecord> stations = m_store->Stations();
+    if (!m_store->Shared()) {
+        ShowStations(m_store->Stations());
+        return;
+    }
+    m_status->setText(QStringLiteral("Reading the stations from the campaign database..."));
+    UpdateButtons();
+    StationFollower::Shown shown;
+    shown.all = [this](const std::vector<StationRecord>& stations) { ShowStations(stations); };
+    // What other machines do with the stations, as it happens.
+    shown.one = [this](const StationRecord& station) { ShowStation(station); };
+    shown.failed = [this](const std::string& reason) {
+        // Once shown, a database out of reach keeps the states last shown.
+        if (!m_loaded)
+            m_status->setText(QStringLiteral("The stations cannot be read now: %1; trying again.")
+                                  .arg(QString::fromStdString(reason)));
+    };
+    m_follower = std::make_unique<StationFollower>(m_store, m_options.sharedChangeCheck, m_options.reconnectFirst,
+                                                   std::move(shown));
+}
+
+void CCampaignDlg::ShowStations(const std::vector<StationRecord>& stations)
+{
+    if (m_loaded) {
+        for (const StationRecord& station : stations) ShowStation(station);
+        return;
+    }
+    m_loaded = true;
     m_table->setRowCount(static_cast<int>(stations.size()));
     for (const StationRecord& station : stations) {
         const int row = static_cast<int>(m_rowOf.size());
@@ -104,10 +132,12 @@ CCampaignDlg::CCampaignDlg(std::unique_ptr<campaign::CampaignJournal> store,
     m_progress->setRange(0, static_cast<int>(stations.size()));
     m_status->setText(QStringLiteral("Not started: Start works the stations still open."));
     UpdateButtons();
+    if (m_startWhenLoaded) Start();
 }
 
 CCampaignDlg::~CCampaignDlg()
 {
+    m_follower.reset();
     if (m_runner) m_runner->Cancel();
     if (m_thread.joinable()) m_thread.join();
 }
@@ -115,6 +145,12 @@ CCampaignDlg::~CCampaignDlg()
 void CCampaignDlg::Start()
 {
     if (m_thread.joinable()) return;
+    if (!m_loaded) {
+        // The run starts on the stations as read; what it changes then reaches the rows.
+        m_startWhenLoaded = true;
+        return;
+    }
+    m_startWhenLoaded = false;
     // One run per campaign file: another window or a terminal may be running it.
     if (const auto* file = dynamic_cast<const campaign::CampaignStore*>(m_store.get()); file != nullptr) {
         m_lock = std::make_unique<campaign::CampaignLock>(file->Path());
@@ -129,7 +165,10 @@ void CCampaignDlg::Start()
     campaign::RunnerOptions options = m_options;
     // From the workers: the record is copied into the queued call, never touched across threads.
     QPointer<CCampaignDlg> self(this);
-    options.changed = [self](const StationRecord& station) {
+    const std::shared_ptr<std::mutex> handOver = m_follower ? m_follower->HandOver() : nullptr;
+    options.changed = [self, handOver](const StationRecord& station) {
+        std::unique_lock<std::mutex> order;
+        if (handOver) order = std::unique_lock(*handOver);
         QMetaObject::invokeMethod(
             self.data(),
             [self, station] {
@@ -242,9 +281,13 @@ void CCampaignDlg::RunEnded(const campaign::RunSummary& summary)
     m_summary = summary;
     // The journal is the record: show what it says now, whatever a queued call still carries.
     // A database out of reach keeps the states last shown.
-    try {
-        for (const StationRecord& station : m_store->Stations()) ShowStation(station);
-    } catch (const campaign::CampaignStoreError&) {
+    if (m_follower) {
+        m_follower->ReadAll();
+    } else {
+        try {
+            for (const StationRecord& station : m_store->Stations()) ShowStation(station);
+        } catch (const campaign::CampaignStoreError&) {
+        }
     }
     QString text =
         QStringLiteral("%1 done, %2 failed, %3 open.").arg(summary.done).arg(summary.failed).arg(summary.open);
@@ -274,11 +317,26 @@ std::string CCampaignDlg::ReceiptText() const { return campaign::ReceiptText(*m_
 bool CCampaignDlg::PrintReceipt()
 {
     std::string text;
-    try {
-        text = ReceiptText();
-    } catch (const campaign::CampaignStoreError& error) {
+    std::string failure;
+    if (m_store->Shared()) {
+        // Behind a busy window: the database may be slow or not answer.
+        auto read = std::make_shared<std::string>();
+        const DatabaseWorkResult result = RunDatabaseWork(
+            this, "Reading the receipt of " + m_store->Name(),
+            [read, store = m_store](DatabaseWork&) { *read = campaign::ReceiptText(*store); });
+        if (result.end == DatabaseWorkEnd::kCancelled) return false;
+        failure = result.error;
+        text = std::move(*read);
+    } else {
+        try {
+            text = ReceiptText();
+        } catch (const campaign::CampaignStoreError& error) {
+            failure = error.what();
+        }
+    }
+    if (!failure.empty()) {
         m_status->setText(
-            QStringLiteral("The receipt cannot be read now: %1").arg(QString::fromStdString(error.what())));
+            QStringLiteral("The receipt cannot be read now: %1").arg(QString::fromStdString(failure)));
         return false;
     }
     // The receipt carries the system names as the records hold them, like the report.

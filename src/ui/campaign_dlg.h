@@ -3,7 +3,9 @@
 // Resume and Cancel, and the receipt printed (or written as PDF). The runner works on a thread
 // of its own and reports each state change through a queued call, so the window never waits.
 // A campaign file is run by one window or terminal at a time (its run lock); a campaign in a
-// database needs no lock, since every run claims its stations there.
+// database needs no lock, since every run claims its stations there. A database is never called
+// on the GUI thread: its stations are read behind the window (Start waits for them) and the
+// receipt behind a busy window, so a server that does not answer never freezes the program.
 
 #include "campaign/campaign_lock.h"
 #include "campaign/campaign_runner.h"
@@ -25,6 +27,7 @@ class QTableWidget;
 namespace orvo::ui {
 
 class CCountdown;
+class StationFollower;
 
 class CCampaignDlg : public QDialog {
     Q_OBJECT
@@ -37,7 +40,7 @@ public:
     void SetMessages(Messages& messages) { m_messages = &messages; }
 
     // Starts the run ("Start"; also again after a cancelled or ended run, for the stations
-    // still open); a second call while it runs does nothing.
+    // still open), once the stations have been read; a second call while it runs does nothing.
     void Start();
     void Pause();
     void Resume();
@@ -45,6 +48,8 @@ public:
     void Cancel();
     bool Running() const { return m_thread.joinable() && !m_finished; }
     bool Finished() const { return m_finished; }
+    // The stations have been read and are shown.
+    bool Loaded() const { return m_loaded; }
     const campaign::RunSummary& Summary() const { return m_summary; }
 
     // Prints the receipt through printer's chooser; false when cancelled.
@@ -61,6 +66,8 @@ signals:
     void runEnded();
 
 private:
+    // The first read fills the table; later ones show each station again.
+    void ShowStations(const std::vector<campaign::StationRecord>& stations);
     void ShowStation(const campaign::StationRecord& station);
     void RunEnded(const campaign::RunSummary& summary);
     void UpdateButtons();
@@ -70,7 +77,11 @@ private:
     QtMessages m_ownMessages;
     Messages* m_messages = &m_ownMessages;
     bool m_closing = false;
-    std::unique_ptr<campaign::CampaignJournal> m_store;
+    // Shared with the thread that reads a database's stations, which may outlive the window.
+    std::shared_ptr<campaign::CampaignJournal> m_store;
+    std::unique_ptr<StationFollower> m_follower;  // a database's
+    bool m_loaded = false;
+    bool m_startWhenLoaded = false;
     std::vector<campaign::CampaignLink> m_links;
     campaign::RunnerOptions m_options;
     std::unique_ptr<campaign::CampaignRunner> m_runner;

@@ -6,9 +6,11 @@
 #include "campaign/pg_connection.h"
 #include "campaign/shown_text.h"
 #include "campaign/station_list.h"
+#include "campaign/station_set.h"
 #include "model/cp1252.h"
 #include "model/orvo_configure_doc.h"
 #include "ui/database_field.h"
+#include "ui/database_work.h"
 #include "ui/schedule_fields.h"
 
 #include <QCheckBox>
@@ -53,11 +55,18 @@ std::string NameCell(const QTableWidget* table, int row, int column)
     return Utf8ToCp1252(text).value_or(text);
 }
 
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
 }  // namespace
 
 int CampaignPreview::Flags() const
 {
-    int flags = static_cast<int>(errors.size());
+    int flags = static_cast<int>(errors.size() + sameConsole.size());
     for (const StationPreview& s : stations)
         flags += static_cast<int>(s.plan.flags.size()) + (s.error.empty() ? 0 : 1);
     return flags;
@@ -66,6 +75,7 @@ int CampaignPreview::Flags() const
 std::string CampaignPreview::Text() const
 {
     std::string text = std::string(kPreviewNote) + "\n";
+    for (const std::string& line : leftOut) text += line + "\n";
     for (const StationPreview& s : stations) {
         text += NameText(s.systemName) + " (" + s.path + ")\n";
         if (!s.error.empty()) text += "  ! " + s.error + "\n";
@@ -75,12 +85,13 @@ std::string CampaignPreview::Text() const
         if (s.error.empty() && s.plan.prices.empty()) text += "  no change; left out\n";
     }
     for (const std::string& error : errors) text += "! " + error + "\n";
+    for (const std::string& line : sameConsole) text += "! " + line + "\n";
     return text;
 }
 
 CPriceChangeDlg::CPriceChangeDlg(const QStringList& stations, PriceLimits limits, std::string folder,
                                  QWidget* parent)
-    : QDialog(parent), m_limits(std::move(limits)), m_folder(std::move(folder))
+    : QDialog(parent), m_ownMessages(this), m_limits(std::move(limits)), m_folder(std::move(folder))
 {
     setObjectName(QStringLiteral("priceChangeDlg"));
     setWindowTitle(QStringLiteral("New Price Change"));
@@ -92,7 +103,23 @@ CPriceChangeDlg::CPriceChangeDlg(const QStringList& stations, PriceLimits limits
     m_stations = new QListWidget;
     m_stations->setObjectName(QStringLiteral("campaignStationList"));
     m_stations->setAccessibleName(QStringLiteral("Stations to change"));
+    // Each station file once, whatever names it came by (a folder stands for its system files).
+    std::vector<std::string> given;
     for (const QString& path : stations) {
+        const std::string name = QFile::encodeName(path).toStdString();
+        std::error_code error;
+        if (std::filesystem::is_directory(name, error)) {
+            for (const StationInfo& info : ScanStations(name)) given.push_back(info.path);
+        } else {
+            given.push_back(name);
+        }
+    }
+    const DistinctFiles distinct = DistinctStationFiles(given);
+    for (const LeftOutFile& same : distinct.leftOut)
+        m_leftOut.push_back(same.path + ": left out, the same station file as " + same.sameAs);
+    if (!m_leftOut.empty()) QTimer::singleShot(0, this, [this] { TellLeftOut(); });
+    for (const std::string& kept : distinct.kept) {
+        const QString path = QFile::decodeName(QByteArray::fromStdString(kept));
         // By system name, the file beside it; the path stays the item's data.
         COrvoConfigureDoc doc;
         const QString name = doc.OnOpenDocument(path.toStdString()).ok && !doc.m_strSystemName.empty()
@@ -277,9 +304,11 @@ QStringList CPriceChangeDlg::ChosenStations() const
 CampaignPreview CPriceChangeDlg::Preview() const
 {
     CampaignPreview preview;
+    preview.leftOut = m_leftOut;
     const PriceImport rows = Rows();
     preview.errors = rows.errors;
     std::vector<std::pair<std::string, std::string>> names;
+    std::vector<NewStation> planned;  // the stations that would be stored
     for (const QString& path : ChosenStations()) {
         StationPreview station;
         station.path = path.toStdString();
@@ -293,10 +322,15 @@ CampaignPreview CPriceChangeDlg::Preview() const
             const std::string stem = StationStem(station.path);
             names.emplace_back(doc.m_strSystemName, stem);
             station.plan = PlanStation(doc, stem, rows.rows, m_limits);
+            if (!station.plan.WithinLimits().empty())
+                planned.push_back(
+                    {station.path, doc.m_strSystemName, doc.m_strTelephone, doc.m_bDirectConnection != 0, {}});
         }
         preview.stations.push_back(std::move(station));
     }
     for (const std::string& line : UnmatchedStationRows(rows.rows, names)) preview.errors.push_back(line);
+    // Both would end "done" on the one console while the other is never called.
+    preview.sameConsole = SameConsoleStations(planned);
     return preview;
 }
 
@@ -327,6 +361,7 @@ std::string CPriceChangeDlg::Store()
     }
     const CampaignPreview preview = Preview();
     const bool clean = UpdatePreview();
+    if (!preview.sameConsole.empty()) m_messages->Warning(Joined(preview.sameConsole));
     if (!clean && !m_leaveOutFlagged->isChecked()) {
         m_preview->appendPlainText(
             QStringLiteral("Correct the prices, or leave the flagged ones out; nothing was stored."));
@@ -350,14 +385,26 @@ std::string CPriceChangeDlg::Store()
         // The name is the campaign's key in the database; the runs read each station's file
         // where they run, so the path kept is the absolute one.
         const std::string shown = campaign::RedactConninfo(database);
-        try {
-            m_store = PgCampaignStore::Create(database, name.toStdString(), stations, schedule);
-        } catch (const std::exception& error) {
-            m_preview->appendPlainText(
-                QStringLiteral("The campaign was not stored in %1: %2")
-                    .arg(QString::fromStdString(shown), QString::fromStdString(error.what())));
+        // Off the GUI thread: a server that does not answer holds only the wait, which the user
+        // may give up while connecting; once the campaign is being written, it is waited for.
+        auto made = std::make_shared<std::unique_ptr<PgCampaignStore>>();
+        const DatabaseWorkResult stored = RunDatabaseWork(
+            this, "Storing the campaign " + name.toStdString() + " in " + shown,
+            [made, database, name = name.toStdString(), stations, schedule](DatabaseWork& work) {
+                auto db = std::make_unique<PgConnection>(database);
+                if (work.Commit()) *made = PgCampaignStore::Create(std::move(db), name, stations, schedule);
+            });
+        if (stored.end == DatabaseWorkEnd::kCancelled) {
+            m_preview->appendPlainText(QStringLiteral("Cancelled; nothing was stored."));
             return {};
         }
+        if (stored.end == DatabaseWorkEnd::kFailed) {
+            m_preview->appendPlainText(
+                QStringLiteral("The campaign was not stored in %1: %2")
+                    .arg(QString::fromStdString(shown), QString::fromStdString(stored.error)));
+            return {};
+        }
+        m_store = std::move(*made);
         return name.toStdString() + " in " + shown;
     }
     const std::string path =
@@ -376,6 +423,8 @@ std::string CPriceChangeDlg::Store()
     }
     return path;
 }
+
+void CPriceChangeDlg::TellLeftOut() { m_messages->Information(Joined(m_leftOut)); }
 
 bool CPriceChangeDlg::eventFilter(QObject* watched, QEvent* event)
 {

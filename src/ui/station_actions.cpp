@@ -1,8 +1,6 @@
 #include "ui/station_actions.h"
 
 #include "campaign/campaign_store.h"
-#include "campaign/pg_campaign_store.h"
-#include "campaign/pg_connection.h"
 #include "model/config_diff.h"
 #include "protocol/send_changes.h"
 #include "settings/campaign_settings.h"
@@ -95,16 +93,8 @@ void RunCampaign(COrvoConfigureView& view, std::unique_ptr<campaign::CampaignJou
 void OpenDatabaseCampaign(COrvoConfigureView& view, const std::string& database, const std::string& name,
                           QWidget* parent)
 {
-    std::unique_ptr<campaign::CampaignJournal> store;
-    try {
-        store = campaign::PgCampaignStore::Open(database, name);
-    } catch (const std::exception& error) {
-        view.messages().Error(
-            "Unable to open the price change " + name + " in " + campaign::RedactConninfo(database) + ".",
-            error.what());
-        return;
-    }
-    RunCampaign(view, std::move(store), parent, false);
+    if (auto store = OpenCampaignInDatabase(parent, view.messages(), database, name))
+        RunCampaign(view, std::move(store), parent, false);
 }
 
 }  // namespace
@@ -173,6 +163,7 @@ StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent)
         CPriceChangeDlg prices(paths, LoadCampaignSetup(view.Settings(), view.Scope()).limits,
                                view.Settings().defaultDirectory, parent);
         prices.SetDatabase(CampaignSettings(*view.Scope().Open()).Database());
+        prices.SetMessages(view.messages());
         if (view.RunModal(prices) != QDialog::Accepted) return;
         if (auto store = prices.TakeStore()) RunCampaign(view, std::move(store), parent, true);
     };

@@ -169,6 +169,53 @@ TEST(PgStore, AStationHeldOrFinishedElsewhereIsTaken)
     EXPECT_EQ(first->Links().at(0).stationsDone, 1);
 }
 
+// The stations announced to a store that follows them, once they have arrived (notifications
+// come on their own time); nothing after a few seconds is nothing.
+std::vector<std::int64_t> Announced(CampaignJournal& store, std::size_t expected)
+{
+    std::vector<std::int64_t> ids;
+    for (int look = 0; look < 500 && ids.size() < expected; ++look) {
+        const CampaignJournal::StationChanges changes = store.TakeChangedStations();
+        EXPECT_FALSE(changes.all);
+        ids.insert(ids.end(), changes.stations.begin(), changes.stations.end());
+        if (ids.size() < expected) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ids;
+}
+
+// A window that follows the stations learns which changed, here or on another machine: each
+// claim and end names its station, once per look, and another campaign's stations never. A
+// waiting run is woken by the ends only, as before: a claim leaves it nothing to take.
+TEST(PgStore, AFollowerIsToldWhichStationsChanged)
+{
+    ORVO_NEED_PG_SERVER();
+    PgCampaignStore::Create(Server().Uri(), "followed", SomeStations(3));
+    PgCampaignStore::Create(Server().Uri(), "beside", SomeStations(1));
+    auto follower = PgCampaignStore::Open(Server().Uri(), "followed");
+    auto waiting = PgCampaignStore::Open(Server().Uri(), "followed");
+    auto run = PgCampaignStore::Open(Server().Uri(), "followed");
+    auto other = PgCampaignStore::Open(Server().Uri(), "beside");
+    // What happened before it listened is not known: the first look says so.
+    EXPECT_TRUE(follower->TakeChangedStations().all);
+    const std::uint64_t seen = waiting->ChangeCount();
+    const std::int64_t id = run->Stations().at(1).id;
+
+    const std::int64_t mine = other->BeginAttempt(other->Stations().at(0).id, "COM2", false, 0);
+    const std::int64_t attempt = run->BeginAttempt(id, "modem 0", false, 0);
+    EXPECT_EQ(Announced(*follower, 1), std::vector<std::int64_t>{id});
+    EXPECT_EQ(waiting->ChangeCount(), seen);
+    run->EndAttempt(attempt, id, Done(), 0);
+    other->EndAttempt(mine, other->Stations().at(0).id, Done(), 0);
+    EXPECT_EQ(Announced(*follower, 1), std::vector<std::int64_t>{id});
+    for (int look = 0; look < 500 && waiting->ChangeCount() == seen; ++look)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(waiting->ChangeCount(), seen + 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const CampaignJournal::StationChanges after = follower->TakeChangedStations();
+    EXPECT_FALSE(after.all);
+    EXPECT_TRUE(after.stations.empty());
+}
+
 TEST(PgStore, AnExpiredLeaseIsTakenOverAndTheOldRunCannotWrite)
 {
     ORVO_NEED_PG_SERVER();

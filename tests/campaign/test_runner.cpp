@@ -323,6 +323,9 @@ TEST(CampaignRunner, DefaultsAreThreeAttemptsFiveMinutesApart)
     EXPECT_EQ(options.leaseRenewal, std::chrono::seconds(200));
     EXPECT_EQ(options.sharedPoll, std::chrono::seconds(5));
     EXPECT_EQ(options.sharedChangeCheck, std::chrono::milliseconds(100));
+    // A journal out of reach is tried again after 1 s, the wait doubling up to 30 s.
+    EXPECT_EQ(options.reconnectFirst, std::chrono::seconds(1));
+    EXPECT_EQ(options.reconnectLongest, std::chrono::seconds(30));
     EXPECT_EQ(DialFailureReason("The modem reported BUSY."), "BUSY");
     EXPECT_EQ(DialFailureReason("The modem reported NO ANSWER."), "NO ANSWER");
     EXPECT_EQ(DialFailureReason("No connection within 60 s."), "NO ANSWER");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # orvoconf over a modem against orvo-sim --modem, as separate programs with the production
-# waits: identify by dialling, identify by answering the console's call, and Ctrl+C ending an
+# waits: identify by dialling and hanging up, identify after
+# one killed while dialling, identify by answering the console's call, and Ctrl+C ending an
 # answer wait for a call that never comes.
 set -euo pipefail
 sim="$1"
@@ -27,6 +28,23 @@ out="$("$orvoconf" identify --modem "$device" --dial 555-1234 2>>"$work/log")" |
 expect_identity "$out"
 grep -q 'modem < ATDT5551234' "$work/log" || fail "the number was not dialled as 5551234"
 grep -q 'modem < ATH0' "$work/log" || fail "the call was not hung up"
+stop
+
+# An identify killed while its modem dials leaves the dial going: the next identify's first
+# byte aborts it, and the modem's report of that call is no answer to the new run's commands.
+start --connect-delay 5000
+dials="$(grep -c 'modem < ATDT' "$work/log" || true)"
+"$orvoconf" identify --modem "$device" --dial 555-1234 >/dev/null 2>>"$work/log" &
+WAITER=$!
+for _ in $(seq 1 100); do
+  [ "$(grep -c 'modem < ATDT' "$work/log" || true)" -gt "$dials" ] && break
+  sleep 0.05
+done
+kill -KILL "$WAITER"
+wait "$WAITER" 2>/dev/null || true
+WAITER=
+out="$("$orvoconf" identify --modem "$device" --dial 555-1234 2>>"$work/log")" || fail "identify after a killed one failed"
+expect_identity "$out"
 stop
 
 # Answer the console's call.

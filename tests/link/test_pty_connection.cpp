@@ -58,6 +58,19 @@ TEST_F(PtyTest, ShortReadReturnsTheBytesWithAReceiveTimeout)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 3), "abc");
 }
 
+// What the line still held when the connection opened (the late answer and reply to a run that
+// was killed mid-exchange) is not read as the answer to anything of the new session.
+TEST_F(PtyTest, WhatTheLineHeldBeforeTheOpenIsDiscarded)
+{
+    auto conn = Link(200);
+    WriteMaster(std::string("\x06\x02\x01\x02\x00\x01S\xFC", 8));
+    ASSERT_EQ(conn->Open(), ConnectionError::kNoError);
+    WriteMaster("\x15");
+    std::uint8_t answer = 0;
+    ASSERT_EQ(conn->Read(&answer, 1), ConnectionError::kNoError);
+    EXPECT_EQ(answer, 0x15);
+}
+
 TEST_F(PtyTest, OpenAndCloseStates)
 {
     auto conn = Link();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -324,6 +325,40 @@ TEST_F(LineFixture, AModemLeftOnlineIsEscapedHungUpAndInitialisedAgain)
     EXPECT_EQ(writes[1].first, "+++");
 }
 
+// A run killed while its modem dialled leaves the dial going: the first byte of the next run's
+// init aborts it, and the modem reports the end of that call (or the dial's own result comes
+// just then). That code answers no command: the command goes once more and the line opens.
+TEST_F(LineFixture, TheEndOfAnEarlierRunsCallIsNoAnswerToTheInit)
+{
+    for (const char* code : {"\r\nNO CARRIER\r\n", "\r\nBUSY\r\n", "3\r", "\r\nNO ANSWER\r\n"}) {
+        SCOPED_TRACE(code);
+        device = MakeModemPort();
+        device->Reply("ATZ", kOk);
+        device->Reply("ATE0V1X4&C1&D2S0=0", kOk);
+        int talks = 0;
+        device->onWrite = [&](const test::Bytes& bytes) {
+            if (std::string(bytes.begin(), bytes.end()) == "ATQ0V1E0\r") device->Feed(talks++ == 0 ? code : kOk);
+        };
+        auto line = OpenLine();
+        EXPECT_TRUE(line->lineOpen()) << line->FailureDetail();
+        EXPECT_EQ(device->WrittenText(), "ATQ0V1E0\rATQ0V1E0\rATZ\rATQ0V1E0\rATE0V1X4&C1&D2S0=0\r");
+    }
+}
+
+// A modem that says nothing else is not asked for ever.
+TEST_F(LineFixture, AModemThatOnlyReportsEndedCallsFailsTheOpen)
+{
+    device = MakeModemPort();
+    device->Reply("ATQ0V1E0", "\r\nNO CARRIER\r\n");
+    TapiLine line(Environment());
+    ASSERT_EQ(line.Initialize(), 0);
+    ASSERT_EQ(line.SelectLine(0), 0);
+    EXPECT_EQ(line.OpenLine(), kTapiAborted);
+    EXPECT_FALSE(line.lineOpen());
+    EXPECT_NE(line.FailureDetail().find("answered NO CARRIER to ATQ0V1E0"), std::string::npos)
+        << line.FailureDetail();
+}
+
 TEST_F(LineFixture, UnansweredDialIsAbortedByACharacter)
 {
     device->Reply("", "\r\nNO CARRIER\r\n");  // the aborting CR ends an empty line
@@ -369,6 +404,37 @@ TEST_F(LineFixture, TheEscapeWaitsTheGuardTimeAndAMarginAfterTheLastByte)
     ASSERT_NE(escape, writes.end());
     ASSERT_NE(escape, writes.begin());
     EXPECT_GE(escape->first - std::prev(escape)->first, ShortTimings().guard + 20ms);
+}
+
+// A modem that is slow to leave the call (a busy machine, a modem taking its time) answers
+// the escape after more than the two guard times: ATH0 sent before that OK would be data to it,
+// and the late OK must not pass for the answer to ATH0 while the call goes on.
+TEST_F(LineFixture, ALateAnswerToTheEscapeIsAwaitedBeforeHangingUp)
+{
+    device->Reply("ATDT1", "\r\nCONNECT\r\n");
+    auto line = OpenLine();
+    ASSERT_EQ(line->Dial(std::string("1"), HayesChat::After(1s)), 0);
+    device->answersCommands = false;  // online: what comes is data
+    device->escapeAnswered = false;
+    std::atomic<bool> commandMode{false};
+    std::atomic<bool> hungUp{false};
+    std::future<void> escape;
+    device->onWrite = [&](const test::Bytes& bytes) {
+        const std::string text(bytes.begin(), bytes.end());
+        if (text == "+++") {
+            escape = std::async(std::launch::async, [&] {
+                std::this_thread::sleep_for(3 * ShortTimings().guard);
+                commandMode = true;
+                device->Feed(kOk);
+            });
+        } else if (text == "ATH0\r" && commandMode) {
+            hungUp = true;
+            device->Feed(kOk);
+        }
+    };
+    EXPECT_EQ(line->DropCall(1000ms), 0) << line->FailureDetail();
+    if (escape.valid()) escape.wait();
+    EXPECT_TRUE(hungUp) << "the modem was left online: " << device->WrittenText();
 }
 
 TEST_F(LineFixture, OnlineCallHangsUpByDtrWhenCarrierDrops)

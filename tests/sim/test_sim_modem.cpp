@@ -138,6 +138,26 @@ TEST(SimModem, EscapeNeedsItsGuardTimesThenAthHangsUp)
     EXPECT_EQ(h.modem.HangUps(), 1);
 }
 
+// The escape is made by the guard time passing, not by the modem looking: a command that
+// comes after it finds the modem in command mode even when nothing looked in between.
+TEST(SimModem, TheEscapeHoldsWhenTheNextCommandComesBeforeTheModemLooked)
+{
+    SimModemOptions options;
+    options.connectDelay = 0ms;
+    options.guardTime = 100ms;
+    ModemHarness h(options);
+    h.Send("ATE0\rATDT1\r");
+    h.Drain();
+    ASSERT_EQ(h.modem.State(), SimModemState::kOnline);
+    h.Advance(200ms);
+    h.Send("+++");
+    h.Advance(150ms);
+    h.Send("ATH0\r");
+    EXPECT_EQ(h.Drain(), "\r\nOK\r\n\r\nOK\r\n");
+    EXPECT_EQ(h.modem.State(), SimModemState::kCommand);
+    EXPECT_EQ(h.modem.HangUps(), 1);
+}
+
 TEST(SimModem, RingsUntilAnsweredAndTheCallerMayGiveUp)
 {
     for (bool callerHangsUp : {false, true}) {

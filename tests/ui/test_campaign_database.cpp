@@ -25,21 +25,27 @@
 #include "ui/price_change_dlg.h"
 #include "ui/program_settings_dlg.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -67,6 +73,198 @@ std::string WithPassword(const std::string& database)
 }
 
 using orvo::test::FastTimings;
+
+// A server that takes the connection and never says a word; closed, it lets go of its callers.
+class SilentServer {
+public:
+    SilentServer() : m_socket(socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            listen(m_socket, 8) == 0 && getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { close(m_socket); }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    // extra: more of the connection string ("?connect_timeout=2").
+    std::string Database(const std::string& extra = {}) const
+    {
+        return "postgresql://orvo@127.0.0.1:" + std::to_string(m_port) + "/fleet" + extra;
+    }
+    bool Listening() const { return m_port != 0; }
+
+private:
+    int m_socket;
+    int m_port = 0;
+};
+
+// Between the program and the server: passes every byte on, except that for a while after
+// Hold() nothing the server says reaches the program (a server that has stopped answering).
+class HoldingProxy {
+public:
+    explicit HoldingProxy(int serverPort) : m_serverPort(serverPort), m_listener(socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address = Loopback(0);
+        socklen_t length = sizeof address;
+        if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            listen(m_listener, 8) == 0 &&
+            getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+        if (pipe(m_stop) == 0) m_thread = std::thread([this] { Pass(); });
+    }
+    ~HoldingProxy()
+    {
+        if (m_thread.joinable()) {
+            (void)!write(m_stop[1], "x", 1);
+            m_thread.join();
+        }
+        close(m_stop[0]);
+        close(m_stop[1]);
+        close(m_listener);
+    }
+    HoldingProxy(const HoldingProxy&) = delete;
+    HoldingProxy& operator=(const HoldingProxy&) = delete;
+
+    std::string Uri(const std::string& database) const
+    {
+        return "postgresql://orvo@127.0.0.1:" + std::to_string(m_port) + "/" + database;
+    }
+    // The server's words are held back for this long from now.
+    void Hold(std::chrono::milliseconds wait) { m_heldUntil = std::chrono::steady_clock::now() + wait; }
+
+private:
+    static sockaddr_in Loopback(int port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        return address;
+    }
+    bool Held() const { return std::chrono::steady_clock::now() < m_heldUntil.load(); }
+
+    void Pass()
+    {
+        std::vector<std::pair<int, int>> pairs;  // program side, server side
+        for (;;) {
+            std::vector<pollfd> fds{{m_stop[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
+            for (const auto& [program, server] : pairs) {
+                fds.push_back({program, POLLIN, 0});
+                fds.push_back({server, static_cast<short>(Held() ? 0 : POLLIN), 0});
+            }
+            if (poll(fds.data(), fds.size(), 20) < 0) return;
+            if (fds[0].revents != 0) break;
+            if (fds[1].revents & POLLIN) {
+                const int program = accept(m_listener, nullptr, nullptr);
+                const int server = socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in address = Loopback(m_serverPort);
+                if (program >= 0 && connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                    pairs.emplace_back(program, server);
+                } else {
+                    close(program);
+                    close(server);
+                }
+                continue;
+            }
+            for (std::size_t i = 0; i < pairs.size(); ++i) {
+                for (int side = 0; side < 2; ++side) {
+                    if (fds[2 + 2 * i + static_cast<std::size_t>(side)].revents == 0) continue;
+                    const int from = side == 0 ? pairs[i].first : pairs[i].second;
+                    const int to = side == 0 ? pairs[i].second : pairs[i].first;
+                    char buffer[8192];
+                    const ssize_t got = read(from, buffer, sizeof buffer);
+                    if (got <= 0 || write(to, buffer, static_cast<std::size_t>(got)) != got) {
+                        shutdown(pairs[i].first, SHUT_RDWR);
+                        shutdown(pairs[i].second, SHUT_RDWR);
+                    }
+                }
+            }
+        }
+        for (const auto& [program, server] : pairs) {
+            close(program);
+            close(server);
+        }
+    }
+
+    int m_serverPort;
+    int m_listener;
+    int m_port = 0;
+    int m_stop[2] = {-1, -1};
+    std::atomic<std::chrono::steady_clock::time_point> m_heldUntil{};
+    std::thread m_thread;
+};
+
+// A journal that counts how its stations are read: all at once, or one by one.
+class CountedJournal final : public CampaignJournal {
+public:
+    explicit CountedJournal(std::unique_ptr<CampaignJournal> store) : m_store(std::move(store)) {}
+    std::atomic<int> all{0};
+    std::atomic<int> one{0};
+
+    std::string Name() const override { return m_store->Name(); }
+    std::int64_t CreatedMs() const override { return m_store->CreatedMs(); }
+    std::vector<StationRecord> Stations() const override
+    {
+        ++const_cast<CountedJournal*>(this)->all;
+        return m_store->Stations();
+    }
+    std::optional<StationRecord> Station(std::int64_t id) const override
+    {
+        ++const_cast<CountedJournal*>(this)->one;
+        return m_store->Station(id);
+    }
+    std::vector<AttemptRecord> Attempts(std::int64_t id) const override { return m_store->Attempts(id); }
+    std::vector<AttemptRecord> AllAttempts() const override { return m_store->AllAttempts(); }
+    std::vector<LinkSummary> Links() const override { return m_store->Links(); }
+    int RecoverInterrupted(std::int64_t nowMs) override { return m_store->RecoverInterrupted(nowMs); }
+    void WithdrawAttempt(std::int64_t attempt, const StationRecord& before) override
+    {
+        m_store->WithdrawAttempt(attempt, before);
+    }
+    void SetIdentity(std::int64_t id, const std::string& name, const std::string& telephone, bool direct) override
+    {
+        m_store->SetIdentity(id, name, telephone, direct);
+    }
+    std::int64_t BeginAttempt(std::int64_t id, const std::string& link, bool check, std::int64_t nowMs,
+                              StationRecord* after) override
+    {
+        return m_store->BeginAttempt(id, link, check, nowMs, after);
+    }
+    void EndAttempt(std::int64_t attempt, std::int64_t id, const AttemptEnd& end, std::int64_t nowMs,
+                    StationRecord* after) override
+    {
+        m_store->EndAttempt(attempt, id, end, nowMs, after);
+    }
+    CampaignSchedule Schedule() const override { return m_store->Schedule(); }
+    std::optional<StationRecord> MissDeadline(std::int64_t id) override { return m_store->MissDeadline(id); }
+    bool Shared() const override { return m_store->Shared(); }
+    bool RenewLease(std::int64_t attempt) override { return m_store->RenewLease(attempt); }
+    bool Reconnect() override { return m_store->Reconnect(); }
+    std::uint64_t ChangeCount() override { return m_store->ChangeCount(); }
+    StationChanges TakeChangedStations() override { return m_store->TakeChangedStations(); }
+
+private:
+    std::unique_ptr<CampaignJournal> m_store;
+};
+
+// Counts the turns of the event loop while a database call is pending.
+class Ticks : public QObject {
+public:
+    Ticks()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { ++count; });
+        m_timer.start(50);
+    }
+    int count = 0;
+
+private:
+    QTimer m_timer;
+};
 
 const PriceTriple kFilePrices{1999, 2049, 2099};
 const PriceTriple kNewPrices{2149, 2199, 2249};
@@ -97,6 +295,8 @@ class TestCampaignDatabase : public QObject {
         doc.OnNewDocument();
         doc.m_strSystemName = name;
         doc.m_bDirectConnection = 1;
+        // Each station its own console: its own telephone number.
+        doc.m_strTelephone = "555-03" + std::to_string(10 + m_consoles.size());
         doc.m_config.SetProduct(0, "UNL ", "Unleaded");
         doc.m_config.SetTank(0, 1, 20000000);
         doc.m_config.SetPrices(0, kFilePrices[0], kFilePrices[1], kFilePrices[2]);
@@ -225,6 +425,181 @@ private slots:
         QTest::qWait(100);
     }
 
+    // A database that takes the connection and never answers: "Open Price Change..." waits for
+    // it off the GUI thread, so the window goes on (its timers fire) until the connect time-out;
+    // then the failure is told through the messages service, as before.
+    void openingACampaignInASilentDatabaseKeepsTheWindowGoing()
+    {
+        SilentServer silent;
+        QVERIFY(silent.Listening());
+        const std::string database = silent.Database("?connect_timeout=2");
+        {
+            auto settings = SettingsScope().Open();
+            CampaignSettings(*settings).SetDatabase(database);
+        }
+        test::ScriptedMessages messages;
+        test::ScriptedFileDialogs files;
+        COrvoConfigureApp app;
+        app.SetMessages(&messages);
+        app.SetFileDialogs(&files);
+        QVERIFY(app.InitInstance({"orvo-configure"}));
+        COrvoConfigureView& view = app.Frame()->View();
+        QStringList seen;
+        std::map<QString, std::function<int(QDialog&)>> steps{
+            {"stationsDlg",
+             [&](QDialog& list) {
+                 list.findChild<QPushButton*>("openPriceChangeButton")->click();
+                 return int(QDialog::Rejected);
+             }},
+            {"campaignChooserDlg",
+             [&](QDialog& chooser) {
+                 // The list cannot come; the user picks a name all the same.
+                 auto* list = chooser.findChild<QListWidget*>("databaseCampaignList");
+                 list->addItem("spring");
+                 list->setCurrentRow(0);
+                 return int(QDialog::Accepted);
+             }},
+        };
+        view.SetModalRunner([&](QDialog& dialog) {
+            seen << dialog.objectName();
+            const auto step = steps.find(dialog.objectName());
+            return step == steps.end() ? int(QDialog::Rejected) : step->second(dialog);
+        });
+        Ticks ticks;
+        view.findChild<QPushButton*>("stationsButton")->click();
+        QVERIFY2(ticks.count >= 3, qPrintable(QString::number(ticks.count)));
+        QVERIFY(!seen.contains("campaignDlg"));
+        QCOMPARE(messages.Texts().size(), std::size_t(1));
+        const Message told = messages.Shown()[0];
+        QVERIFY2(told.icon == MessageIcon::kError, told.text.c_str());
+        QCOMPARE(told.text, "Unable to open the price change spring in " + database + ".");
+        QVERIFY2(told.detail.find("cannot reach the campaign database") == 0, told.detail.c_str());
+    }
+
+    // Without a connect time-out the wait would never end: Cancel in the busy window ends it at
+    // once, nothing is opened and nothing is said to have failed.
+    void cancelEndsTheWaitForASilentDatabase()
+    {
+        SilentServer silent;
+        QVERIFY(silent.Listening());
+        test::ScriptedMessages messages;
+        QString busyText;
+        QTimer::singleShot(300, [&] {
+            QWidget* busy = QApplication::activeModalWidget();
+            if (busy == nullptr || busy->objectName() != "databaseBusyDlg") return;
+            busyText = busy->findChild<QLabel*>("stepLabel")->text();
+            busy->findChild<QPushButton*>("cancelButton")->click();
+        });
+        QVERIFY(!OpenCampaignInDatabase(nullptr, messages, silent.Database(), "spring"));
+        QCOMPARE(busyText, QString::fromStdString("Opening the price change spring in " + silent.Database()));
+        QVERIFY(messages.Shown().empty());
+    }
+
+    // Start in New Price Change with a database that never answers: the dialog goes on while
+    // the campaign is stored, and says why it was not, as before.
+    void storingInASilentDatabaseKeepsTheDialogGoing()
+    {
+        SilentServer silent;
+        QVERIFY(silent.Listening());
+        const std::string database = silent.Database("?connect_timeout=2");
+        CPriceChangeDlg dialog({AddStation("Alpha")}, {}, m_dir->path().toStdString());
+        dialog.SetDatabase(database);
+        dialog.findChild<QLineEdit*>("campaignNameEdit")->setText("spring");
+        auto* prices = dialog.findChild<QTableWidget*>("priceTable");
+        prices->item(0, 1)->setText("Unleaded");
+        prices->item(0, 2)->setText("2.149");
+        Ticks ticks;
+        QCOMPARE(dialog.Store(), std::string());
+        QVERIFY2(ticks.count >= 3, qPrintable(QString::number(ticks.count)));
+        const QString preview = dialog.findChild<QPlainTextEdit*>("pricePreview")->toPlainText();
+        QVERIFY2(preview.contains(QString::fromStdString("The campaign was not stored in " + database +
+                                                         ": cannot reach the campaign database")),
+                 qPrintable(preview));
+        QVERIFY(!dialog.TakeStore());
+    }
+
+    // A database that stops answering once the campaign is open: the window is there at once
+    // and reads its stations behind it (Start waits for them), and the receipt is read behind a
+    // busy window; meanwhile the program goes on.
+    void campaignWindowReadsTheDatabaseBehindTheWindow()
+    {
+        REQUIRE_SERVER();
+        const std::string database = NewDatabase();
+        const QString path = AddStation("Depot 7");
+        const std::string absolute = std::filesystem::absolute(path.toStdString()).string();
+        const PlannedPrice price{1, "Unleaded", kFilePrices, kNewPrices, {}};
+        QVERIFY(
+            PgCampaignStore::Create(Server().Uri(database), "held", {{absolute, "Depot 7", "", true, {price}}}));
+        HoldingProxy proxy(Server().Port());
+        std::unique_ptr<CampaignJournal> store = PgCampaignStore::Open(proxy.Uri(database), "held");
+
+        proxy.Hold(1500ms);
+        Ticks ticks;
+        CCampaignDlg window(std::move(store), {{"COM1", false, {}, {}}}, Options());
+        auto* table = window.findChild<QTableWidget*>("campaignTable");
+        QCOMPARE(table->rowCount(), 0);
+        const QString reading = window.findChild<QLabel*>("campaignStatus")->text();
+        QVERIFY2(reading.startsWith("Reading the stations"), qPrintable(reading));
+        window.Start();  // as a new campaign's window does: it starts once the stations are there
+        QVERIFY(!window.Running());
+        QTRY_VERIFY_WITH_TIMEOUT(window.Finished(), 30000);
+        QVERIFY2(ticks.count >= 3, qPrintable(QString::number(ticks.count)));
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->item(0, 1)->text(), QString("done"));
+
+        proxy.Hold(1500ms);
+        const int before = ticks.count;
+        int asked = 0;
+        window.Printer().SetChooser([&](QPrinter&, QWidget*) {
+            ++asked;
+            return false;  // the user cancels the print dialog
+        });
+        QVERIFY(!window.PrintReceipt());
+        QCOMPARE(asked, 1);
+        QVERIFY2(ticks.count - before >= 3, qPrintable(QString::number(ticks.count - before)));
+    }
+
+    // Another machine works a station of the campaign the window shows: the row follows it
+    // (running there, then done) as it happens, from the database's announcements, reading
+    // only the station that changed, not the whole journal at every look.
+    void campaignWindowFollowsAnotherMachine()
+    {
+        REQUIRE_SERVER();
+        const std::string database = Server().Uri(NewDatabase());
+        const PlannedPrice price{1, "Unleaded", kFilePrices, kNewPrices, {}};
+        std::vector<NewStation> planned;
+        for (const char* name : {"East", "West"}) {
+            const QString path = AddStation(name);
+            planned.push_back({std::filesystem::absolute(path.toStdString()).string(), name, "", true, {price}});
+        }
+        QVERIFY(PgCampaignStore::Create(database, "shared", planned));
+        auto counted = std::make_unique<CountedJournal>(PgCampaignStore::Open(database, "shared"));
+        CountedJournal& reads = *counted;
+        RunnerOptions options = Options();
+        options.sharedChangeCheck = 20ms;
+        CCampaignDlg window(std::move(counted), {}, options);
+        QTRY_VERIFY_WITH_TIMEOUT(window.Loaded(), 20000);
+        auto* table = window.findChild<QTableWidget*>("campaignTable");
+        QCOMPARE(table->item(1, 1)->text(), QString("pending"));
+
+        const auto elsewhere = PgCampaignStore::Open(database, "shared");
+        const std::int64_t west = elsewhere->Stations().at(1).id;
+        const std::int64_t attempt = elsewhere->BeginAttempt(west, "modem 3", false, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(table->item(1, 1)->text(),
+                                  QString("running on modem 3 elsewhere; taken over when its lease runs out"),
+                                  10000);
+        AttemptEnd end;
+        end.state = StationState::kDone;
+        end.result = "done";
+        elsewhere->EndAttempt(attempt, west, end, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(table->item(1, 1)->text(), QString("done"), 10000);
+        QCOMPARE(window.findChild<QProgressBar*>("campaignProgress")->value(), 1);
+        QCOMPARE(table->item(0, 1)->text(), QString("pending"));
+        QTest::qWait(100);  // many looks
+        QCOMPARE(reads.all.load(), 1);
+        QVERIFY2(reads.one.load() >= 2, qPrintable(QString::number(reads.one.load())));
+    }
+
     // New Price Change with a database: the plan goes into it under the campaign's name, the
     // campaign window runs it over two links to done, and the database says so to any reader.
     // The same name again is refused with the reason.
@@ -257,6 +632,8 @@ private slots:
             QVERIFY(store && store->Shared());
 
             CCampaignDlg window(std::move(store), {{"COM1", false, {}, {}}, {"COM2", false, {}, {}}}, Options());
+            // The stations are read behind the window.
+            QTRY_VERIFY_WITH_TIMEOUT(window.Loaded(), 20000);
             window.Start();
             QVERIFY(window.Running());
             QTRY_VERIFY_WITH_TIMEOUT(window.Finished(), 30000);

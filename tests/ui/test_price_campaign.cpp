@@ -18,6 +18,9 @@
 #include "ui/stations_dlg.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -64,10 +67,14 @@ private:
     std::vector<std::unique_ptr<sim::SimulatedConsole>> m_consoles;
     std::map<std::string, sim::SimulatedConsole*> m_consoleOf;
 
+    int m_stations = 0;
+
+    // Each station its own console: its own telephone number.
     QString AddStation(const std::string& name)
     {
         const std::string path = m_folder.filePath(QString::fromStdString(name) + ".ocf").toStdString();
         COrvoConfigureDoc doc = StationDoc(name);
+        doc.m_strTelephone = "555-02" + std::to_string(10 + ++m_stations);
         if (!doc.OnSaveDocument(path).ok) return {};
         sim::ConsoleOptions options;
         options.config = doc.m_config;
@@ -208,6 +215,109 @@ private slots:
         }
         // The name is not reused.
         QVERIFY(dialog.Store().empty());
+    }
+
+    // A station is its file: named twice, found in a folder beside its own name, or through a
+    // symbolic link, it is one station. The first name stays; the others are said to be left
+    // out, through the messages service and in the preview, and only one is stored.
+    void dialogTakesEachStationFileOnce()
+    {
+        orvo::test::TempFolder folder;
+        const auto station = [&](const QString& file, const char* telephone) {
+            COrvoConfigureDoc doc = StationDoc(QFileInfo(file).completeBaseName().toStdString());
+            doc.m_strTelephone = telephone;
+            return doc.OnSaveDocument(folder.filePath(file).toStdString()).ok;
+        };
+        QVERIFY(QDir(folder.path()).mkpath("fleet"));
+        QVERIFY(station("fleet/north.ocf", "555-0101"));
+        QVERIFY(station("fleet/south.ocf", "555-0102"));
+        QVERIFY(QFile::link(folder.filePath("fleet/north.ocf"), folder.filePath("fleet/zlink.ocf")));
+        const QString fleet = folder.filePath("fleet");
+        const QString north = folder.filePath("fleet/north.ocf");
+        const QString south = folder.filePath("fleet/south.ocf");
+        const QString link = folder.filePath("fleet/zlink.ocf");
+        const auto leftOut = [](const QString& path, const QString& kept) {
+            return QStringLiteral("%1: left out, the same station file as %2").arg(path, kept).toStdString();
+        };
+        struct Case {
+            const char* what;
+            QStringList given;
+            QStringList kept;
+            std::vector<std::string> leftOut;
+        };
+        const Case cases[] = {
+            {"the same file twice", {north, south, north}, {north, south}, {leftOut(north, north)}},
+            {"a folder and a file in it",
+             {fleet, south},
+             {north, south},
+             {leftOut(link, north), leftOut(south, south)}},
+            {"a symbolic link beside its target", {link, north}, {link}, {leftOut(north, link)}},
+        };
+        for (const Case& c : cases) {
+            test::ScriptedMessages messages;
+            ui::CPriceChangeDlg dialog(c.given, {}, folder.path().toStdString());
+            dialog.SetMessages(messages);
+            QCOMPARE(dialog.ChosenStations(), c.kept);
+            std::string said;
+            for (const std::string& line : c.leftOut) said += (said.empty() ? "" : "\n") + line;
+            QTRY_COMPARE(messages.Texts(), std::vector<std::string>{said});
+            QVERIFY2(messages.Shown()[0].icon == MessageIcon::kInformation, c.what);
+
+            dialog.findChild<QLineEdit*>("campaignNameEdit")
+                ->setText(QString::fromLatin1(c.what).replace(' ', '-'));
+            SetCell(dialog.findChild<QTableWidget*>("priceTable"), 0, 1, "Regular");
+            SetCell(dialog.findChild<QTableWidget*>("priceTable"), 0, 2, "2.049");
+            QCOMPARE(dialog.Preview().stations.size(), std::size_t(c.kept.size()));
+            QVERIFY2(!dialog.Store().empty(), c.what);
+            const QString preview = dialog.findChild<QPlainTextEdit*>("pricePreview")->toPlainText();
+            for (const std::string& line : c.leftOut)
+                QVERIFY2(preview.contains(QString::fromStdString(line)), qPrintable(preview));
+            QCOMPARE(dialog.TakeStore()->Stations().size(), std::size_t(c.kept.size()));
+        }
+    }
+
+    // Two stations one console answers for (the same number as dialled, or two direct
+    // stations without one) are flagged like a price: said through the messages service,
+    // nothing stored until the flagged are left out; then both go, as with orvoconf's --force.
+    void dialogFlagsTwoStationsOfOneConsole()
+    {
+        struct Case {
+            const char* first;
+            const char* second;
+            const char* said;
+        };
+        const Case cases[] = {
+            {"555-0101", "(555) 0101",
+             "have the same telephone number (555) 0101: one console would answer for both"},
+            {"", "", "are both direct stations without a telephone number: the port reaches one console for both"},
+        };
+        for (const Case& c : cases) {
+            orvo::test::TempFolder folder;
+            QStringList stations;
+            for (const char* name : {"East", "West"}) {
+                COrvoConfigureDoc doc = StationDoc(name);
+                doc.m_strTelephone = stations.isEmpty() ? c.first : c.second;
+                stations << folder.filePath(QString::fromLatin1(name) + ".ocf");
+                QVERIFY(doc.OnSaveDocument(stations.back().toStdString()).ok);
+            }
+            test::ScriptedMessages messages;
+            ui::CPriceChangeDlg dialog(stations, {}, folder.path().toStdString());
+            dialog.SetMessages(messages);
+            dialog.findChild<QLineEdit*>("campaignNameEdit")->setText("one-console");
+            SetCell(dialog.findChild<QTableWidget*>("priceTable"), 0, 1, "Regular");
+            SetCell(dialog.findChild<QTableWidget*>("priceTable"), 0, 2, "2.049");
+            const ui::CampaignPreview preview = dialog.Preview();
+            QCOMPARE(preview.Flags(), 1);
+            QVERIFY2(preview.Text().find(c.said) != std::string::npos, preview.Text().c_str());
+            QVERIFY(dialog.Store().empty());
+            QVERIFY(!std::filesystem::exists(folder.filePath("one-console.orvocampaign").toStdString()));
+            QCOMPARE(messages.Shown().size(), std::size_t(1));
+            QVERIFY(messages.Shown()[0].icon == MessageIcon::kWarning);
+            QVERIFY2(messages.LastText().find(c.said) != std::string::npos, messages.LastText().c_str());
+            dialog.findChild<QCheckBox*>("leaveOutFlaggedCheck")->setChecked(true);
+            QVERIFY(!dialog.Store().empty());
+            QCOMPARE(dialog.TakeStore()->Stations().size(), std::size_t(2));
+        }
     }
 
     void dialogRefusesWhatIsNoPriceAndImportsPerStationRows()

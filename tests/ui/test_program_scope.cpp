@@ -30,12 +30,12 @@ using namespace orvo::ui;
 namespace {
 
 // A station as the demo's consoles hold it: Unleaded first at 1.899 / 1.949 / 1.999.
-void WriteStation(const QString& path, const char* name, bool direct)
+void WriteStation(const QString& path, const char* name, bool direct, const char* telephone)
 {
     COrvoConfigureDoc doc;
     doc.OnNewDocument();
     doc.m_strSystemName = name;
-    doc.m_strTelephone = "555-0100";
+    doc.m_strTelephone = telephone;
     doc.m_bDirectConnection = direct ? 1 : 0;
     doc.m_config.SetProduct(0, "UNL", "Unleaded");
     doc.m_config.SetPrices(0, 1899, 1949, 1999);
@@ -57,8 +57,9 @@ private slots:
     void demoPriceChangeReachesBothDemoConsoles()
     {
         orvo::test::TempFolder folder;
-        WriteStation(folder.filePath("north.ocf"), "Demo North", true);
-        WriteStation(folder.filePath("south.ocf"), "Demo South", false);
+        // Two consoles: two telephone numbers.
+        WriteStation(folder.filePath("north.ocf"), "Demo North", true, "555-0100");
+        WriteStation(folder.filePath("south.ocf"), "Demo South", false, "555-0101");
         {
             // The user's own settings would flag every price and never retry in this test.
             auto users = SettingsScope().Open();
