@@ -1,15 +1,18 @@
 // Campaigns at fleet size, against direct simulated consoles (one per link): CPU and wall time
-// per station unpaced (`--pause-ms 0`) for 40 to 10,000 stations over 1 and 16 links; paced at
+// per station unpaced (`--pause-ms 0`) for 40 to 10,000 stations over 1, 8 and 16 links (on a
+// campaign file, with the commits it took a station; and on a campaign database); paced at
 // 9600 baud, 1,000 stations over 16 links as wall time over (sum of the stations' own times /
 // 16); and what `campaign status` and `campaign report` read from a campaign of 50,000 stations.
 // Each runs with the observer a front end sets (one line per change, as `campaign run` prints)
 // and with a system file per station, which takes the new prices and a history copy, as
 // `campaign run` does.
 #include "campaign/campaign_runner.h"
+#include "campaign/pg_campaign_store.h"
 #include "campaign/receipt.h"
 #include "model/console_config.h"
 #include "model/orvo_configure_doc.h"
 #include "sim/simulated_console.h"
+#include "support/pg_server.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -86,7 +90,10 @@ std::vector<NewStation> DirectStations(const std::string& folder, int count, boo
     return stations;
 }
 
-void RunFleet(benchmark::State& state, bool paced)
+// The journal of a run, made from its stations; empty: a campaign file in the run's folder.
+using MakeJournal = std::function<std::unique_ptr<CampaignJournal>(const std::vector<NewStation>& stations)>;
+
+void RunFleet(benchmark::State& state, bool paced, const MakeJournal& makeJournal = {})
 {
     const int count = static_cast<int>(state.range(0));
     const int linkCount = static_cast<int>(state.range(1));
@@ -110,8 +117,16 @@ void RunFleet(benchmark::State& state, bool paced)
             }
             links.push_back({"COM" + std::to_string(l + 1), false, consoles.back()->DevicePath(), {}});
         }
-        auto store = CampaignStore::Create(folder.path + "/fleet.orvocampaign", "fleet",
-                                           DirectStations(folder.path, count, true), 1);
+        std::unique_ptr<CampaignJournal> store;
+        CampaignStore* file = nullptr;
+        if (makeJournal) {
+            store = makeJournal(DirectStations(folder.path, count, true));
+        } else {
+            auto made = CampaignStore::Create(folder.path + "/fleet.orvocampaign", "fleet",
+                                              DirectStations(folder.path, count, true), 1);
+            file = made.get();
+            store = std::move(made);
+        }
         RunnerOptions options;
         options.timings.updatePause = 0ms;  // --pause-ms 0
         // Without files, the system files are read but neither saved nor copied to history.
@@ -141,6 +156,8 @@ void RunFleet(benchmark::State& state, bool paced)
         ++runs;
         state.counters["wall_ms_per_station"] = wallTotal * 1000.0 / (count * runs);
         state.counters["cpu_ms_per_station"] = cpuTotal * 1000.0 / (count * runs);
+        // Two state changes a station: 2 alone, fewer where links' changes share a commit.
+        if (file != nullptr) state.counters["commits_per_station"] = static_cast<double>(file->Commits()) / count;
         if (paced) {
             double own = 0;
             for (const StationRecord& station : store->Stations()) {
@@ -168,10 +185,33 @@ BENCHMARK(BM_FleetUnpaced)
     ->Args({1000, 1, 1})
     ->Args({1000, 16, 1})
     ->Args({10000, 1, 1})
+    ->Args({10000, 8, 1})
     ->Args({10000, 16, 1})
     // Without the system files: the journal's own commits alone.
     ->Args({10000, 1, 0})
     ->Args({10000, 16, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// The same on a campaign in a PostgreSQL server of its own (syncing its commits, as in
+// production): each link's state changes are commits of their own there. Skipped as root.
+void BM_FleetUnpacedDatabase(benchmark::State& state)
+{
+    test::PgServer server(true);
+    if (!server.Skipped().empty()) {
+        state.SkipWithError(("no PostgreSQL server: " + server.Skipped()).c_str());
+        return;
+    }
+    int made = 0;
+    RunFleet(state, false, [&](const std::vector<NewStation>& stations) {
+        return PgCampaignStore::Create(server.Uri(), "fleet" + std::to_string(++made), stations);
+    });
+}
+BENCHMARK(BM_FleetUnpacedDatabase)
+    ->ArgNames({"stations", "links", "files"})
+    ->Args({2000, 1, 1})
+    ->Args({2000, 16, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -1,9 +1,8 @@
 #pragma once
 // What the console benchmarks share: the simulated console started and the link to it, a
-// byte count of everything on the line, and a user who answers Yes.
+// byte count of everything on the line.
 #include "link/connection.h"
 #include "protocol/message_transfer.h"
-#include "protocol/messages.h"
 #include "sim/simulated_console.h"
 
 #include <benchmark/benchmark.h>
@@ -13,11 +12,6 @@
 #include <string>
 
 namespace orvo::bench {
-
-class YesMessages : public Messages {
-public:
-    MessageAnswer Show(const Message&) override { return MessageAnswer::kYes; }
-};
 
 // 9600 baud, 5 s time-outs, as the program opens a direct line.
 inline std::unique_ptr<Connection> OpenLink(const std::string& path)

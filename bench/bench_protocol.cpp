@@ -5,7 +5,6 @@
 #include "link/connection.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_commands.h"
-#include "protocol/messages.h"
 #include "protocol/sequences.h"
 #include "protocol/session.h"
 #include "sim/simulated_console.h"
@@ -22,11 +21,6 @@ using bench::CountingHooks;
 
 // One byte on a 9600 baud line: start bit, eight data bits, stop bit.
 constexpr double kByteSeconds = 10.0 / 9600.0;
-
-class SilentMessages : public Messages {
-public:
-    MessageAnswer Show(const Message&) override { return MessageAnswer::kYes; }
-};
 
 std::unique_ptr<Connection> OpenConsoleLink(const std::string& path)
 {
@@ -60,14 +54,13 @@ void BM_RetrieveAllTokheimPaced(benchmark::State& state)
         return;
     }
     COrvoConfigureDoc doc;
-    SilentMessages messages;
     std::size_t bytes = 0;
     SequenceOptions sequence;
     sequence.hooks = CountingHooks(bytes);
     double elapsed = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (RetrieveAll(doc, connection.get(), messages, sequence) != 0) {
+        if (RetrieveAll(doc, connection.get(), sequence).result != 0) {
             state.SkipWithError("retrieve failed");
             break;
         }

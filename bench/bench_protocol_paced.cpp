@@ -6,7 +6,6 @@
 #include "link/modem_list.h"
 #include "link/tapi_connection.h"
 #include "model/orvo_configure_doc.h"
-#include "protocol/messages.h"
 #include "protocol/sequences.h"
 #include "protocol/session.h"
 #include "sim/sim_modem_console.h"
@@ -26,7 +25,6 @@ namespace {
 
 using bench::CountingHooks;
 using bench::StartAndOpen;
-using bench::YesMessages;
 
 using namespace std::chrono_literals;
 
@@ -46,7 +44,6 @@ void BM_PacedSequence(benchmark::State& state)
     COrvoConfigureDoc doc;
     doc.m_config.pumpMaker = maker;
     doc.m_bKeypadSetup = 1;  // the full update
-    YesMessages messages;
     std::size_t bytes = 0;
     SequenceOptions sequence;
     sequence.timings.updatePause = 0ms;
@@ -54,8 +51,8 @@ void BM_PacedSequence(benchmark::State& state)
     double elapsed = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const int result = Update ? UpdateAll(doc, connection.get(), messages, sequence).result
-                                  : RetrieveAll(doc, connection.get(), messages, sequence);
+        const int result = Update ? UpdateAll(doc, connection.get(), sequence).result
+                                  : RetrieveAll(doc, connection.get(), sequence).result;
         elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (result != 0) {
             state.SkipWithError("the sequence failed");

@@ -1,12 +1,11 @@
-// Sending a two-price change with SendChanges (the read of the console and the read-back
-// included) against the full UpdateAll of the same system, both against the simulated console
-// paced at 9600 baud with the production pause of 1000 ms after each step sent. The ratio of
-// the two times, measured in the same run, is the figure; the target is at most 0.40.
+// Sending a two-price change with RunSend, the send every front end takes (the read of the console and the
+// read-back included) against the full UpdateAll of the same system, both against the simulated console paced at
+// 9600 baud with the production pause of 1000 ms after each step sent. The ratio of the two times, measured in the
+// same run, is the figure; the target is at most 0.40.
 #include "bench_link.h"
 #include "link/connection.h"
 #include "model/orvo_configure_doc.h"
-#include "protocol/messages.h"
-#include "protocol/send_changes.h"
+#include "protocol/run_send.h"
 #include "protocol/sequences.h"
 #include "protocol/session.h"
 #include "sim/simulated_console.h"
@@ -22,7 +21,6 @@ namespace {
 
 using bench::CountingHooks;
 using bench::StartAndOpen;
-using bench::YesMessages;
 
 double Seconds(std::chrono::steady_clock::time_point start)
 {
@@ -47,7 +45,6 @@ void BM_SendChangesOverUpdateAll(benchmark::State& state)
     doc.m_bKeypadSetup = 1;
     doc.m_config.SetPrices(2, 2049, 2099, 2199);
     doc.m_config.SetPrices(5, 3199, 3299, 3499);
-    YesMessages messages;
 
     double sendSeconds = 0;
     double updateSeconds = 0;
@@ -59,12 +56,12 @@ void BM_SendChangesOverUpdateAll(benchmark::State& state)
         std::size_t bytes = 0;
         send.sequence.hooks = CountingHooks(bytes);
         auto start = std::chrono::steady_clock::now();
-        const SendChangesOutcome outcome = SendChanges(doc, connection.get(), messages, send);
+        const SendChangesOutcome outcome = RunSend(doc, connection.get(), send);
         const double thisSend = Seconds(start);
         sendSeconds += thisSend;
         sendBytes += bytes;
         if (outcome.status != SendChangesStatus::kVerified) {
-            state.SkipWithError("SendChanges did not verify");
+            state.SkipWithError("RunSend did not verify");
             break;
         }
 
@@ -73,7 +70,7 @@ void BM_SendChangesOverUpdateAll(benchmark::State& state)
         bytes = 0;
         update.hooks = CountingHooks(bytes);
         start = std::chrono::steady_clock::now();
-        const int result = UpdateAll(doc, connection.get(), messages, update).result;
+        const int result = UpdateAll(doc, connection.get(), update).result;
         updateSeconds += Seconds(start);
         updateBytes += bytes;
         if (result != 0) {

@@ -60,14 +60,13 @@ void BM_RetrieveAllSystemCalls(benchmark::State& state)
     auto connection = bench::StartAndOpen(console, state);
     if (!connection) return;
     COrvoConfigureDoc doc;
-    bench::YesMessages messages;
     std::size_t bytes = 0;
     SequenceOptions sequence;
     sequence.hooks = bench::CountingHooks(bytes);
     t_reads = t_polls = t_writes = 0;
     for (auto _ : state) {
         t_counting = true;
-        const int result = RetrieveAll(doc, connection.get(), messages, sequence);
+        const int result = RetrieveAll(doc, connection.get(), sequence).result;
         t_counting = false;
         if (result != 0) {
             state.SkipWithError("retrieve failed");

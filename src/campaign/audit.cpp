@@ -8,7 +8,6 @@
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_commands.h"
 #include "protocol/console_compare.h"
-#include "protocol/messages.h"
 #include "protocol/send_changes.h"
 #include "protocol/session.h"
 
@@ -37,16 +36,10 @@ constexpr std::array<StatusName, 6> kStatusNames = {{
 constexpr const char* kNoAnswer = "no answer from the console";
 constexpr const char* kRefused = "the console refused the read";
 
-// An audit has nobody to answer a box: what went wrong is the station's result.
-class Unattended : public Messages {
-public:
-    MessageAnswer Show(const Message& message) override
-    {
-        return message.buttons == MessageButtons::kOk ? MessageAnswer::kOk : MessageAnswer::kNo;
-    }
-};
-
-std::string ReadFailure(int result) { return result == kConsoleErrorReply ? kRefused : kNoAnswer; }
+std::string ReadFailure(int result)
+{
+    return CommandEndOf(result) == CommandEnd::kErrorReply ? kRefused : kNoAnswer;
+}
 
 std::string Text(const char* bytes) { return bytes; }
 
@@ -239,15 +232,12 @@ void AuditRunner::Audit(AuditStationResult& station, const CampaignLink& link) c
         station.reason = check.Refusal();
     }
 
-    Unattended messages;
     SequenceOptions sequence;
     sequence.timings = m_options.timings;
     ConsoleConfig console;
     const ConfigItems items = m_options.items == AuditItems::kAll ? kAllConfigItems : kItemPriceAssignment;
-    const int read = m_options.items == AuditItems::kAll
-                         ? ReadConsoleConfig(system, connected.connection.get(), messages, sequence, console)
-                         : ReadConsoleItems(system, connected.connection.get(), messages, sequence, items,
-                                            console);
+    // What went wrong is the station's result: nobody watches an audit.
+    const int read = ReadConsoleItems(system, connected.connection.get(), sequence, items, console).result;
     if (read == 0) station.clockOffsetSeconds = ReadClockOffset(*connected.connection, [this] { return Now(); });
     EndConnection(login.m_config, std::move(connected.connection), session);
     if (read != 0) {

@@ -322,7 +322,8 @@ std::string StationRecord::StateText() const
     return "?";
 }
 
-CampaignStore::CampaignStore(sqlite3* db, bool readOnly) : m_db(db)
+CampaignStore::CampaignStore(sqlite3* db, bool readOnly)
+    : m_db(db), m_group([this](const std::vector<GroupCommit::Change*>& batch) { CommitTogether(batch); })
 {
     try {
         if (!readOnly) {
@@ -378,6 +379,64 @@ void CampaignStore::Transaction(const std::function<void()>& body) const
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+void CampaignStore::Change(const std::function<void()>& body) { m_group.Run(body); }
+
+void CampaignStore::CommitTogether(const std::vector<GroupCommit::Change*>& batch)
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<GroupCommit::Change*> applied;  // in the open transaction
+    bool open = false;
+    // The transaction is gone: the changes applied in it are not in the file.
+    const auto lose = [&](const std::exception_ptr& why) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        for (GroupCommit::Change* change : applied) change->error = why;
+        applied.clear();
+        open = false;
+    };
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        GroupCommit::Change* change = batch[i];
+        if (!open) {
+            try {
+                Statement(m_db, Kept("BEGIN IMMEDIATE")).Step();
+                open = true;
+            } catch (...) {
+                // The file cannot be written now (another program holds it): nor for the rest.
+                for (std::size_t rest = i; rest < batch.size(); ++rest)
+                    batch[rest]->error = std::current_exception();
+                return;
+            }
+        }
+        try {
+            // Kept prepared, as the changes' own statements: they are run with the lock held.
+            Statement(m_db, Kept("SAVEPOINT change")).Step();
+            (*change->apply)();
+            Statement(m_db, Kept("RELEASE change")).Step();
+            applied.push_back(change);
+        } catch (...) {
+            change->error = std::current_exception();
+            // Undone alone; unless SQLite ended the whole transaction (a full disk, an I/O
+            // error), which took the changes before it along.
+            if (sqlite3_get_autocommit(m_db) != 0 ||
+                sqlite3_exec(m_db, "ROLLBACK TO change; RELEASE change", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                lose(change->error);
+            }
+        }
+    }
+    if (!open) return;
+    try {
+        Statement(m_db, Kept("COMMIT")).Step();
+        ++m_commits;
+    } catch (...) {
+        lose(std::current_exception());
+    }
+}
+
+std::uint64_t CampaignStore::Commits() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_commits;
 }
 
 namespace {
@@ -614,9 +673,8 @@ std::vector<LinkSummary> CampaignStore::Links() const
 
 int CampaignStore::RecoverInterrupted(std::int64_t nowMs)
 {
-    std::lock_guard lock(m_mutex);
     int count = 0;
-    Transaction([&] {
+    Change([&] {
         Statement attempts(m_db, "UPDATE attempt SET ended = ?, result = 'interrupted' WHERE ended = 0");
         attempts.Bind(1, nowMs).Step();
         Statement stations(m_db, "UPDATE station SET state = 'pending', check_first = 1 WHERE state = 'running'");
@@ -629,16 +687,15 @@ int CampaignStore::RecoverInterrupted(std::int64_t nowMs)
 std::int64_t CampaignStore::BeginAttempt(std::int64_t stationId, const std::string& link, bool check,
                                          std::int64_t nowMs, StationRecord* after)
 {
-    std::lock_guard lock(m_mutex);
     std::int64_t id = 0;
-    Transaction([&] {
+    Change([&] {
         Statement station(m_db, Kept("UPDATE station SET state = 'running', link = ? WHERE id = ?"));
         station.Bind(1, link).Bind(2, stationId).Step();
         Statement attempt(m_db,
                           Kept("INSERT INTO attempt (station_id, started, link, is_check) VALUES (?, ?, ?, ?)"));
         attempt.Bind(1, stationId).Bind(2, nowMs).Bind(3, link).Bind(4, check ? 1 : 0).Step();
         id = sqlite3_last_insert_rowid(m_db);
-        // Read in the same hold of the lock: the observer never waits for another link's commit.
+        // Read inside the change's own savepoint: the station as this change left it.
         if (after != nullptr) *after = ReadStation(stationId).value_or(StationRecord{});
     });
     return id;
@@ -647,8 +704,7 @@ std::int64_t CampaignStore::BeginAttempt(std::int64_t stationId, const std::stri
 void CampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId, const AttemptEnd& end,
                                std::int64_t nowMs, StationRecord* after)
 {
-    std::lock_guard lock(m_mutex);
-    Transaction([&] {
+    Change([&] {
         Statement attempt(
             m_db,
             Kept("UPDATE attempt SET ended = ?, result = ?, differences_sent = ?, verification = ? WHERE id = ?"));
@@ -685,8 +741,7 @@ void CampaignStore::EndAttempt(std::int64_t attemptId, std::int64_t stationId, c
 
 void CampaignStore::WithdrawAttempt(std::int64_t attemptId, const StationRecord& before)
 {
-    std::lock_guard lock(m_mutex);
-    Transaction([&] {
+    Change([&] {
         Statement(m_db, "DELETE FROM attempt WHERE id = ?").Bind(1, attemptId).Step();
         Statement station(m_db, "UPDATE station SET state = ?, link = ? WHERE id = ?");
         station.Bind(1, std::string(StationStateName(before.state)))
@@ -699,8 +754,7 @@ void CampaignStore::WithdrawAttempt(std::int64_t attemptId, const StationRecord&
 void CampaignStore::SetIdentity(std::int64_t stationId, const std::string& systemName,
                                 const std::string& telephone, bool direct)
 {
-    std::lock_guard lock(m_mutex);
-    Transaction([&] {
+    Change([&] {
         Statement station(m_db, "UPDATE station SET system_name = ?, telephone = ?, direct = ? WHERE id = ?");
         station.Bind(1, systemName).Bind(2, telephone).Bind(3, direct ? 1 : 0).Bind(4, stationId).Step();
     });
@@ -730,15 +784,13 @@ CampaignSchedule CampaignStore::Schedule() const
 
 void CampaignStore::SetSchedule(const CampaignSchedule& schedule)
 {
-    std::lock_guard lock(m_mutex);
-    Transaction([&] { WriteSchedule(m_db, schedule); });
+    Change([&] { WriteSchedule(m_db, schedule); });
 }
 
 std::optional<StationRecord> CampaignStore::MissDeadline(std::int64_t stationId)
 {
-    std::lock_guard lock(m_mutex);
     std::optional<StationRecord> after;
-    Transaction([&] {
+    Change([&] {
         Statement station(m_db,
                           "UPDATE station SET state = 'failed', reason = ?, next_at = 0 WHERE id = ? AND state IN "
                           "('pending', 'retry')");

@@ -86,7 +86,8 @@ ClockSetting SetConsoleClock(Connection& connection, const std::function<std::ti
     const int date = commands.WriteDate(connection);
     const int time = date == 0 ? commands.WriteTime(connection) : date;
     if (date != 0 || time != 0) {
-        setting.problem = (date == kConsoleErrorReply || time == kConsoleErrorReply)
+        setting.problem = (CommandEndOf(date) == CommandEnd::kErrorReply ||
+                           CommandEndOf(time) == CommandEnd::kErrorReply)
                               ? "the console refused it"
                               : "no answer from the console";
         return setting;

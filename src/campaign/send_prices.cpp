@@ -5,8 +5,7 @@
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_commands.h"
 #include "protocol/message_transfer.h"
-#include "protocol/messages.h"
-#include "protocol/send_changes.h"
+#include "protocol/run_send.h"
 
 #include <filesystem>
 #include <system_error>
@@ -14,15 +13,6 @@
 namespace orvo::campaign {
 
 namespace {
-
-// Nobody watches a campaign's boxes: its journal names the outcome.
-class Unattended : public Messages {
-public:
-    MessageAnswer Show(const Message& message) override
-    {
-        return message.buttons == MessageButtons::kOk ? MessageAnswer::kOk : MessageAnswer::kNo;
-    }
-};
 
 // Every planned cell against what the console holds.
 std::vector<CellAttempt> Cells(const ConsoleConfig& console, const std::vector<PlannedPrice>& planned)
@@ -68,7 +58,8 @@ PriceSendResult Outcome(SendStatus status, std::string reason, std::vector<std::
 // A console error reply is a refusal; anything else means the console did not answer.
 PriceSendResult Failure(int result, std::vector<std::string> sent = {}, const char* refused = kRefusedReason)
 {
-    if (result == kConsoleErrorReply) return Outcome(SendStatus::kRefused, refused, std::move(sent));
+    if (CommandEndOf(result) == CommandEnd::kErrorReply)
+        return Outcome(SendStatus::kRefused, refused, std::move(sent));
     return Outcome(SendStatus::kRetry, kNoAnswerReason, std::move(sent));
 }
 
@@ -95,34 +86,30 @@ PriceSendResult SendPlannedPrices(const PriceSendRequest& request)
             return Outcome(SendStatus::kOtherConsole, std::move(refusal));
     }
 
-    Unattended messages;
+    // Nobody watches a campaign: its journal names the outcome, and nothing is asked.
     SendChangesOptions options;
     options.scope = kItemPriceAssignment;
     options.sequence.timings = request.session.timings;
     options.sequence.wait = request.session.wait;
     options.sequence.hooks = request.session.hooks;
     options.beforeSend = request.beforeSend;
-
-    ConsoleConfig console;
-    if (int result = ReadConsoleItems(session, &request.connection, messages, options.sequence, options.scope,
-                                      console);
-        result != 0) {
-        return Failure(result);
-    }
     // The console's own prices, as read now, with exactly the planned cells replaced: the cells
     // and products not planned keep the console's values, whatever the file says of them.
+    options.shape = [&request](const ConsoleConfig& console, COrvoConfigureDoc& target) {
+        for (int product = 1; product <= kProducts; ++product) {
+            SetPricesOf(target.m_config, product, PricesOf(console, product));
+        }
+        for (const PlannedPrice& price : request.planned) {
+            SetPricesOf(target.m_config, price.product, price.Over(PricesOf(console, price.product)));
+        }
+    };
+
     COrvoConfigureDoc target = session;
-    for (int product = 1; product <= kProducts; ++product) {
-        SetPricesOf(target.m_config, product, PricesOf(console, product));
-    }
-    for (const PlannedPrice& price : request.planned) {
-        SetPricesOf(target.m_config, price.product, price.Over(PricesOf(console, price.product)));
-    }
+    const SendChangesOutcome outcome = RunSend(target, &request.connection, options);
+    if (outcome.status == SendChangesStatus::kReadFailed) return Failure(outcome.result);
+    const ConsoleConfig& console = outcome.changes.console;
     std::vector<std::string> sent = Differences(console, request.planned);
     std::vector<CellAttempt> cells = Cells(console, request.planned);
-
-    const SendChangesOutcome outcome = SendPreparedChanges(
-        target, WorkOutChanges(std::move(console), target, options.scope), &request.connection, messages, options);
     PriceSendResult result = [&] {
         switch (outcome.status) {
         case SendChangesStatus::kNothingToSend: return Outcome(SendStatus::kDone, {}, {}, kAlreadyHeld);
@@ -130,9 +117,10 @@ PriceSendResult SendPlannedPrices(const PriceSendRequest& request)
         case SendChangesStatus::kNotVerified: {
             // The console took the frames; only what it holds now is not known.
             if (outcome.verification.result != 0) {
-                return Outcome(
-                    outcome.verification.result == kConsoleErrorReply ? SendStatus::kRefused : SendStatus::kRetry,
-                    kReadBackLostReason, std::move(sent));
+                return Outcome(CommandEndOf(outcome.verification.result) == CommandEnd::kErrorReply
+                                   ? SendStatus::kRefused
+                                   : SendStatus::kRetry,
+                               kReadBackLostReason, std::move(sent));
             }
             std::vector<std::string> left = Differences(outcome.readBack, request.planned);
             if (left.empty()) left = ComparisonLines(outcome.verification.differences);
@@ -141,11 +129,12 @@ PriceSendResult SendPlannedPrices(const PriceSendRequest& request)
         }
         case SendChangesStatus::kSendFailed:
             // A console that answers NAK to every transmission of a write answered: it refused.
-            if (outcome.result == TransferCode(TransferError::kSendFailed)) {
+            if (CommandEndOf(outcome.result) == CommandEnd::kNotTaken) {
                 return Outcome(SendStatus::kRefused, kWriteRefusedReason, std::move(sent));
             }
             return Failure(outcome.result, std::move(sent), kWriteRefusedReason);
         case SendChangesStatus::kReadFailed:
+        case SendChangesStatus::kNoConnection:
         case SendChangesStatus::kDeclined: break;
         }
         return Failure(outcome.result, std::move(sent));

@@ -3,9 +3,10 @@
 #include "cli/command.h"
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
+#include "messages/console_messages.h"
+#include "messages/workflow_messages.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_compare.h"
-#include "protocol/console_messages.h"
 
 #include <ostream>
 
@@ -53,8 +54,8 @@ protected:
         ConsoleSession link(io, options);
         if (link.Connect(session, true) != 0) return kExitUsage;
         TerminalMessages messages(io);
-        const ConsoleComparison comparison = CompareWithConsole(system, link.connection(), messages,
-                                                                link.sequenceOptions());
+        const ConsoleComparison comparison = CompareWithConsole(system, link.connection(), link.sequenceOptions());
+        ShowReadFailure(comparison.read, messages);
         link.End();
         if (comparison.result != 0) return kExitUsage;
         for (const std::string& line : ComparisonLines(comparison.differences)) {

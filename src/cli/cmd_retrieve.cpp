@@ -3,8 +3,9 @@
 #include "cli/console_session.h"
 #include "cli/exit_codes.h"
 #include "cli/history_keeping.h"
+#include "messages/console_messages.h"
+#include "messages/workflow_messages.h"
 #include "model/orvo_configure_doc.h"
-#include "protocol/console_messages.h"
 #include "protocol/console_transfer.h"
 
 #include <filesystem>
@@ -52,10 +53,12 @@ protected:
         ConsoleSession session(io, options);
         if (int failed = session.Connect(doc, exists); failed != 0) return failed;
         TerminalMessages messages(io);
-        const int result = RetrieveFromConsole(doc, session.connection(), messages, session.sequenceOptions());
+        const RetrieveOutcome read = RetrieveFromConsole(doc, session.connection(), session.sequenceOptions());
+        ShowRetrieve(read, messages);
         // Every item read is a whole retrieve: it is saved before the session ends, so a signal
         // that came meanwhile ends the run as interrupted without losing it.
-        const bool saved = result == 0 && SaveAfterTransfer(Name(), path, doc, io.err, "the retrieved system");
+        const bool saved = read.Succeeded() &&
+                           SaveAfterTransfer(Name(), path, doc, io.err, "the retrieved system");
         if (saved) {
             KeepHistory(doc, path, HistoryKind::kRetrieved, io.err);
             RecordConsoleFor(path, doc, io.err);

@@ -4,9 +4,10 @@
 #include "cli/exit_codes.h"
 #include "cli/history_keeping.h"
 #include "cli/send_changes_run.h"
+#include "messages/console_messages.h"
+#include "messages/workflow_messages.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_compare.h"
-#include "protocol/console_messages.h"
 #include "protocol/console_transfer.h"
 #include "protocol/sequences.h"
 
@@ -120,10 +121,11 @@ protected:
             return kExitUsage;
         }
         TerminalMessages messages(io, yes);
-        SequenceOptions sequence = session.sequenceOptions();
+        SequenceOptions sequence = Asking(session.sequenceOptions(), messages);
         sequence.timings.updatePause = timings.updatePause;
         if (compare) {
-            const ConsoleComparison before = CompareWithConsole(doc, session.connection(), messages, sequence);
+            const ConsoleComparison before = CompareWithConsole(doc, session.connection(), sequence);
+            ShowReadFailure(before.read, messages);
             if (before.result != 0) {
                 session.End();
                 io.err << "Nothing was sent.\n";
@@ -136,7 +138,8 @@ protected:
             }
             io.out.flush();
         }
-        const SendOutcome outcome = SendToConsole(doc, session.connection(), messages, sequence, verify);
+        const SendOutcome outcome = SendToConsole(doc, session.connection(), sequence, verify);
+        ShowSend(outcome, messages);
         session.End();
         if (outcome.result != 0) {
             return kExitFailure;

@@ -3,7 +3,7 @@
 // modem front end registers), opening the link, logging in and ending the connection.
 
 #include "cli/command.h"
-#include "protocol/console_messages.h"
+#include "messages/console_messages.h"
 #include "protocol/message_transfer.h"
 #include "protocol/sequences.h"
 #include "protocol/session.h"

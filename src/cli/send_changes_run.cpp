@@ -4,12 +4,13 @@
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/history_keeping.h"
+#include "messages/console_messages.h"
+#include "messages/workflow_messages.h"
 #include "model/config_diff.h"
 #include "model/console_identity.h"
 #include "model/orvo_configure_doc.h"
-#include "protocol/console_messages.h"
 #include "protocol/frame_trace.h"
-#include "protocol/send_changes.h"
+#include "protocol/run_send.h"
 
 #include <ostream>
 #include <string_view>
@@ -85,56 +86,51 @@ int RunSendChanges(CliIo& io, const ConsoleSessionOptions& options, const SendCh
     }
     TerminalMessages messages(io, request.yes);
     SendChangesOptions send;
-    send.sequence = session.sequenceOptions();
+    send.sequence = Asking(session.sequenceOptions(), messages);
     send.sequence.timings.updatePause = request.pause;
-
-    ChangeSet changes = PrepareChanges(doc, session.connection(), messages, send.sequence);
-    if (changes.result != 0) {
-        session.End();
-        io.err << kNothingSent << '\n';
-        return kExitUsage;
-    }
-    PrintDifferences(changes, io.out);
-    if (request.dryRun) {
-        if (!changes.plan.Empty()) PrintFrames(changes.plan, io.out);
+    send.prepared = [&](const ChangeSet& changes) {
+        PrintDifferences(changes, io.out);
+        if (request.dryRun && !changes.plan.Empty()) PrintFrames(changes.plan, io.out);
         io.out.flush();
-        session.End();
-        return kExitOk;
-    }
-    io.out.flush();
-    if (!changes.plan.Empty()) {
+    };
+    send.confirm = [&](const ChangeSet& changes) {
+        if (request.dryRun) return false;
         const std::size_t n = changes.differences.size();
         std::string question = "Send " + std::to_string(n) + (n == 1 ? " change" : " changes") + " to the Orvo?";
         if (changes.plan.otherMaker) question = "Send every item (the pump makers differ) to the Orvo?";
-        if (!messages.AskYesNo(question, MessageAnswer::kNo, MessageIcon::kWarning)) {
-            session.End();
-            io.err << kNothingSent << '\n';
-            return kExitUsage;
-        }
-    }
+        return messages.AskYesNo(question, MessageAnswer::kNo, MessageIcon::kWarning);
+    };
     const std::string station = StationOfPath(request.path);
     const bool isEntry = station != request.path;
     send.beforeSend = [&](const COrvoConfigureDoc& before) {
         KeepHistory(before, station, HistoryKind::kBeforeSend, io.err);
     };
     send.itemSent = [&io](const std::string& text) { Notices(io) << text << '\n'; };
-    const SendChangesOutcome outcome = SendPreparedChanges(doc, std::move(changes), session.connection(), messages,
-                                                           send);
-    session.End();
+    send.finished = [&](const SendChangesOutcome& outcome) {
+        // A dry run sends nothing, so only a failed read has anything to say.
+        if (!request.dryRun || outcome.status == SendChangesStatus::kReadFailed)
+            ShowSendChanges(outcome, messages);
+        session.End();
+    };
+    // The file says what the console now holds (or, after a failure, that it needs
+    // synchronising); an entry's system is marked instead.
+    const auto record = [&](bool partly) {
+        if (isEntry) MarkSystemOfEntry(station, doc, partly, io);
+        return isEntry || SaveAfterTransfer("send", request.path, doc, io.err, "the system as sent");
+    };
+    bool kept = false;
+    send.keepSent = [&](const COrvoConfigureDoc& sent) {
+        kept = record(false);
+        if (kept) KeepHistory(sent, station, HistoryKind::kSent, io.err);
+    };
+    const SendChangesOutcome outcome = RunSend(doc, session.connection(), send);
+    if (request.dryRun && outcome.status != SendChangesStatus::kReadFailed) return kExitOk;
     if (outcome.NothingSent() && !outcome.Succeeded()) {
         io.err << kNothingSent << '\n';
         return kExitUsage;
     }
-    if (isEntry) MarkSystemOfEntry(station, doc, !outcome.Succeeded(), io);
-    // Also after a failure: the file then keeps saying it needs synchronising.
-    if ((!isEntry && !SaveAfterTransfer("send", request.path, doc, io.err, "the system as sent")) ||
-        !outcome.Succeeded()) {
-        return kExitFailure;
-    }
-    if (outcome.status == SendChangesStatus::kVerified) {
-        KeepHistory(doc, station, HistoryKind::kSent, io.err);
-    }
-    return kExitOk;
+    if (outcome.status == SendChangesStatus::kVerified) return kept ? kExitOk : kExitFailure;
+    return record(!outcome.Succeeded()) && outcome.Succeeded() ? kExitOk : kExitFailure;
 }
 
 }  // namespace orvo::cli

@@ -7,11 +7,14 @@
 #include "model/history_copy.h"
 #include "operation/protocol_trace_hub.h"
 
+#include "messages/messages.h"
+#include "messages/workflow_messages.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_compare.h"
 #include "protocol/console_transfer.h"
-#include "protocol/messages.h"
-#include "protocol/send_changes.h"
+#include "protocol/run_send.h"
+
+#include <optional>
 
 namespace orvo {
 
@@ -20,8 +23,6 @@ namespace {
 constexpr const char* kNoRetrieveThreadText =
     "Error! Could not start a thread to retrieve the Orvo's current configuration.";
 constexpr const char* kNoSendThreadText = "Error! Could not start a thread to update the Orvo's configuration.";
-
-constexpr int kNothingSent = 3;
 
 // systemPath: the history's system; a copy of what the console held has no path of its own.
 void KeepHistory(const COrvoConfigureDoc& doc, const std::string& systemPath, HistoryKind kind, bool keepHistory,
@@ -55,7 +56,7 @@ bool LinkController::AdmitAnsweringConsole()
 
 SequenceOptions LinkController::ProgressOptions()
 {
-    SequenceOptions options;
+    SequenceOptions options = Asking({}, m_messages);
     options.timings = m_timings;
     options.hooks = ProtocolTraceHub::Instance().Hooks();
     options.progress = [this](const SequenceProgress& progress) {
@@ -64,117 +65,110 @@ SequenceOptions LinkController::ProgressOptions()
     return options;
 }
 
-int LinkController::RetrieveFromOrvo()
+LinkResult LinkController::RetrieveFromOrvo()
 {
-    if (!IsConnected()) return 1;
+    if (!IsConnected()) return LinkResult::kNoConnection;
     const ProgramSettings settings = m_settingsProvider ? m_settingsProvider() : ProgramSettings();
     const SequenceOptions options = ProgressOptions();
-    const int result = Transfer(
-        CCommunicatingDlg::kRetrievingText, "ReadFromOrvoThread",
-        [&](Connection* connection) { return RetrieveFromConsole(m_doc, connection, m_messages, options); });
-    if (result < 0) {
+    const WorkerEnd end = Transfer(
+        CCommunicatingDlg::kRetrievingText, "ReadFromOrvoThread", [&](Connection* connection) {
+            const RetrieveOutcome read = RetrieveFromConsole(m_doc, connection, options);
+            ShowRetrieve(read, m_messages);
+            return read.Succeeded();
+        });
+    if (end == WorkerEnd::kNotStarted) {
         m_messages.Error(kNoRetrieveThreadText);
-        return 2;
+        return LinkResult::kFailed;
     }
-    if (result == 0) {
-        KeepHistory(m_doc, m_doc.GetPathName(), HistoryKind::kRetrieved, settings.keepHistory, m_messages);
-        // The console read is the station's console from now on.
-        if (!m_doc.GetPathName().empty()) {
-            const std::string trouble = RecordConsole(StationOfPath(m_doc.GetPathName()),
-                                                      IdentityOf(m_doc.m_config));
-            if (!trouble.empty()) m_messages.Warning(trouble);
-        }
+    if (end == WorkerEnd::kFailed) return LinkResult::kFailed;
+    KeepHistory(m_doc, m_doc.GetPathName(), HistoryKind::kRetrieved, settings.keepHistory, m_messages);
+    // The console read is the station's console from now on.
+    if (!m_doc.GetPathName().empty()) {
+        const std::string trouble = RecordConsole(StationOfPath(m_doc.GetPathName()), IdentityOf(m_doc.m_config));
+        if (!trouble.empty()) m_messages.Warning(trouble);
     }
-    return result;
+    return LinkResult::kDone;
 }
 
-int LinkController::SendToOrvo()
+LinkResult LinkController::SendToOrvo()
 {
-    if (!IsConnected()) return 1;
-    if (!AdmitAnsweringConsole()) return 2;
+    if (!IsConnected()) return LinkResult::kNoConnection;
+    if (!AdmitAnsweringConsole()) return LinkResult::kFailed;
     const ProgramSettings settings = m_settingsProvider ? m_settingsProvider() : ProgramSettings();
     const bool verify = settings.verifyAfterSend;
     const SequenceOptions options = ProgressOptions();
     SendOutcome outcome;
-    const int result = Transfer(CCommunicatingDlg::kSendingText, "WriteToOrvoThread", [&](Connection* connection) {
-        outcome = SendToConsole(m_doc, connection, m_messages, options, verify);
-        // A declined send is no failure; a failed verification is.
-        if (outcome.result != 0) return outcome.result;
-        return outcome.EverySent() && !outcome.Succeeded(verify) ? 2 : 0;
-    });
-    if (result < 0) {
+    const WorkerEnd end = Transfer(
+        CCommunicatingDlg::kSendingText, "WriteToOrvoThread", [&](Connection* connection) {
+            outcome = SendToConsole(m_doc, connection, options, verify);
+            ShowSend(outcome, m_messages);
+            // A declined send is no failure; a failed verification is.
+            return outcome.result == 0 && !(outcome.EverySent() && !outcome.Succeeded(verify));
+        });
+    if (end == WorkerEnd::kNotStarted) {
         m_messages.Error(kNoSendThreadText);
-        return 2;
+        return LinkResult::kFailed;
     }
-    if (result == 0 && outcome.Succeeded(verify)) {
+    if (end == WorkerEnd::kFailed) return LinkResult::kFailed;
+    if (outcome.Succeeded(verify)) {
         KeepHistory(m_doc, m_doc.GetPathName(), HistoryKind::kSent, settings.keepHistory, m_messages);
     }
-    return result;
+    return LinkResult::kDone;
 }
 
-int LinkController::CompareWithOrvo(std::vector<FieldDifference>& differences)
+LinkResult LinkController::CompareWithOrvo(std::vector<FieldDifference>& differences)
 {
-    if (!IsConnected()) return 1;
+    if (!IsConnected()) return LinkResult::kNoConnection;
     const COrvoConfigureDoc system = m_doc;
     const SequenceOptions options = ProgressOptions();
     ConsoleComparison comparison;
-    const int result = Transfer(CCommunicatingDlg::kRetrievingText, "CompareThread", [&](Connection* connection) {
-        comparison = CompareWithConsole(system, connection, m_messages, options);
-        return comparison.result;
-    });
-    if (result < 0) {
+    const WorkerEnd end = Transfer(CCommunicatingDlg::kRetrievingText, "CompareThread",
+                                   [&](Connection* connection) {
+                                       comparison = CompareWithConsole(system, connection, options);
+                                       ShowReadFailure(comparison.read, m_messages);
+                                       return comparison.result == 0;
+                                   });
+    if (end == WorkerEnd::kNotStarted) {
         m_messages.Error(kNoRetrieveThreadText);
-        return 2;
+        return LinkResult::kFailed;
     }
-    if (result != 0) return 2;
+    if (end == WorkerEnd::kFailed) return LinkResult::kFailed;
     differences = std::move(comparison.differences);
-    return 0;
+    return LinkResult::kDone;
 }
 
-int LinkController::SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm)
+LinkResult LinkController::SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm)
 {
-    if (!IsConnected()) return 1;
-    if (!AdmitAnsweringConsole()) return kNothingSent;
+    if (!IsConnected()) return LinkResult::kNoConnection;
+    if (!AdmitAnsweringConsole()) return LinkResult::kNothingSent;
     const ProgramSettings settings = m_settingsProvider ? m_settingsProvider() : ProgramSettings();
     const std::string systemPath = m_doc.GetPathName();
-    const COrvoConfigureDoc system = m_doc;
     SendChangesOptions send;
     send.sequence = ProgressOptions();
-
-    ChangeSet changes;
-    const int read = Transfer(CCommunicatingDlg::kRetrievingText, "CompareThread", [&](Connection* connection) {
-        changes = PrepareChanges(system, connection, m_messages, send.sequence);
-        return changes.result;
-    });
-    if (read < 0) {
-        m_messages.Error(kNoRetrieveThreadText);
-        return 2;
-    }
-    if (changes.result != 0) return kNothingSent;
-    if (changes.plan.Empty()) {
-        // Nothing goes over the line: the outcome is recorded here.
-        return SendPreparedChanges(m_doc, std::move(changes), nullptr, m_messages, send).Succeeded() ? 0 : 2;
-    }
-    if (!confirm || !confirm(changes)) return kNothingSent;
-
+    std::optional<LinkResult> noThread;  // when a worker could not start
+    send.onLink = [this, &noThread](SendStage stage, const std::function<bool(Connection*)>& work) {
+        const bool reading = stage == SendStage::kReading;
+        const WorkerEnd end = Transfer(
+            reading ? CCommunicatingDlg::kRetrievingText : CCommunicatingDlg::kSendingText,
+            reading ? "CompareThread" : "WriteToOrvoThread", work);
+        if (end != WorkerEnd::kNotStarted) return true;
+        m_messages.Error(reading ? kNoRetrieveThreadText : kNoSendThreadText);
+        noThread = reading ? LinkResult::kFailed : LinkResult::kNothingSent;
+        return false;
+    };
+    send.confirm = [&confirm](const ChangeSet& changes) { return confirm && confirm(changes); };
     send.beforeSend = [this, &systemPath, &settings](const COrvoConfigureDoc& before) {
         KeepHistory(before, systemPath, HistoryKind::kBeforeSend, settings.keepHistory, m_messages);
     };
     send.itemSent = [this](const std::string& text) { m_log.WriteLog(text); };
-    SendChangesOutcome outcome;
-    const int sent = Transfer(CCommunicatingDlg::kSendingText, "WriteToOrvoThread", [&](Connection* connection) {
-        outcome = SendPreparedChanges(m_doc, std::move(changes), connection, m_messages, send);
-        return outcome.Succeeded() ? 0 : 1;
-    });
-    if (sent < 0) {
-        m_messages.Error(kNoSendThreadText);
-        return kNothingSent;
-    }
-    if (outcome.status == SendChangesStatus::kVerified) {
-        KeepHistory(m_doc, systemPath, HistoryKind::kSent, settings.keepHistory, m_messages);
-    }
-    if (outcome.Succeeded()) return 0;
-    return outcome.NothingSent() ? kNothingSent : 2;
+    send.finished = [this](const SendChangesOutcome& outcome) { ShowSendChanges(outcome, m_messages); };
+    send.keepSent = [this, &systemPath, &settings](const COrvoConfigureDoc& sent) {
+        KeepHistory(sent, systemPath, HistoryKind::kSent, settings.keepHistory, m_messages);
+    };
+    const SendChangesOutcome outcome = RunSend(m_doc, nullptr, send);
+    if (noThread) return *noThread;
+    if (outcome.Succeeded()) return LinkResult::kDone;
+    return outcome.NothingSent() ? LinkResult::kNothingSent : LinkResult::kFailed;
 }
 
 }  // namespace orvo

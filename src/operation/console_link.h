@@ -20,30 +20,39 @@ struct ChangeSet;
 class Connection;
 struct FieldDifference;
 
+// How a launcher of the link ended.
+enum class LinkResult {
+    kDone,          // success; for a whole send also a declined one
+    kNoConnection,  // no console connected: nothing was tried
+    kFailed,        // a transfer failed, or the verification found the console differs
+    kNothingSent,   // a send of only what changed: the read failed or the user declined
+};
+
 class ConsoleLink {
 public:
     virtual ~ConsoleLink() = default;
 
     virtual bool IsConnected() const = 0;
     // The document's way: its serial port for a direct system, else dialling its telephone
-    // number. 0; callers test IsConnected() afterwards.
-    virtual int Connect() = 0;
-    // The dial-or-answer choice of a modem system, over parent. 0; callers test IsConnected().
-    virtual int ConnectChoice(QWidget* parent) = 0;
-    // The console's configuration into the document: 0 success, 1 not connected, 2 failed.
-    virtual int RetrieveFromOrvo() = 0;
-    // The document's configuration to the console: 0 success (or declined), 1 not connected,
-    // 2 failed, also when the verification the settings ask for finds the console differs.
-    virtual int SendToOrvo() = 0;
+    // number. kDone; callers test IsConnected() afterwards.
+    virtual LinkResult Connect() = 0;
+    // The dial-or-answer choice of a modem system, over parent. kDone; callers test
+    // IsConnected().
+    virtual LinkResult ConnectChoice(QWidget* parent) = 0;
+    // The console's configuration into the document: kDone, kNoConnection or kFailed.
+    virtual LinkResult RetrieveFromOrvo() = 0;
+    // The document's configuration to the console: kDone (also declined), kNoConnection, or
+    // kFailed, also when the verification the settings ask for finds the console differs.
+    virtual LinkResult SendToOrvo() = 0;
     // Reads the console and compares it with the document (left the console), which stays as
-    // it is: 0 success, 1 not connected, 2 failed.
-    virtual int CompareWithOrvo(std::vector<FieldDifference>& differences) = 0;
+    // it is: kDone, kNoConnection or kFailed.
+    virtual LinkResult CompareWithOrvo(std::vector<FieldDifference>& differences) = 0;
     // Reads the console, asks `confirm` with the differences, then sends and verifies only
-    // those: 0 verified or nothing to send, 1 not connected, 2 failed or not verified,
-    // 3 nothing was sent (the read failed or the user declined).
-    virtual int SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm) = 0;
-    // 0; nothing happens when not connected.
-    virtual int Disconnect() = 0;
+    // those: kDone (verified, or nothing to send), kNoConnection, kFailed (failed or not
+    // verified), kNothingSent (the read failed or the user declined).
+    virtual LinkResult SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm) = 0;
+    // kDone; nothing happens when not connected.
+    virtual LinkResult Disconnect() = 0;
     // The open connection for commands run on the GUI thread while no transfer runs; or null.
     virtual Connection* connection() const = 0;
     // Whether the user cancelled the last Connect or ConnectChoice (rather than it failing).

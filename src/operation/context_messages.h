@@ -3,7 +3,7 @@
 // station list works through several stations, each box says which one ("Retrieving st04.ocf
 // (3 of 5): ..."). Without a context the messages pass through unchanged.
 
-#include "protocol/messages.h"
+#include "messages/messages.h"
 
 #include <mutex>
 #include <string>

@@ -5,10 +5,10 @@
 #include "link/connection.h"
 #include "link/modem_answer_loop.h"
 #include "link/tapi_connection.h"
+#include "messages/messages.h"
 #include "model/orvo_configure_doc.h"
 #include "operation/about_orvo_dlg.h"
 #include "operation/connect_choice_dlg.h"
-#include "protocol/messages.h"
 #include "protocol/sequences.h"
 #include "protocol/session.h"
 
@@ -217,7 +217,7 @@ void LinkController::SetContext(const std::string& context)
         dialog->SetContext(text);
 }
 
-int LinkController::Connect()
+LinkResult LinkController::Connect()
 {
     m_cancelEvent.Reset();
     m_connectCancelled = false;
@@ -242,7 +242,7 @@ int LinkController::Connect()
         });
     } catch (const std::system_error&) {
         m_messages.Error("Error! Connection thread could not be started.");
-        return 0;
+        return LinkResult::kDone;
     }
     m_log.WriteLog("Running ConnectThread()...");
     const int result = m_connectingDlg->exec();
@@ -291,10 +291,10 @@ int LinkController::Connect()
         EndConnection();
         PostLinkState(false);
     }
-    return 0;
+    return LinkResult::kDone;
 }
 
-int LinkController::StartAutoAnswer()
+LinkResult LinkController::StartAutoAnswer()
 {
     m_cancelEvent.Reset();
     if (m_answerThread.joinable()) m_answerThread.join();
@@ -308,7 +308,7 @@ int LinkController::StartAutoAnswer()
         });
     } catch (const std::system_error&) {
         m_messages.Error("Error! Unable to start auto-answer mode.");
-        return 0;
+        return LinkResult::kDone;
     }
     m_log.WriteLog("Running WaitForCallThread()...");
     const int result = m_autoAnswerDlg->exec();
@@ -323,17 +323,18 @@ int LinkController::StartAutoAnswer()
     m_log.WriteLog("Waiting for WaitForCallThread() to finish.");
     m_answerThread.join();
     m_log.WriteLog("WaitForCallThread() is now finished.");
-    return 0;
+    return LinkResult::kDone;
 }
 
-int LinkController::ConnectChoice(QWidget* parent)
+LinkResult LinkController::ConnectChoice(QWidget* parent)
 {
     CConnectChoiceDlg choice(*this, parent);
     choice.exec();
-    return 0;
+    return LinkResult::kDone;
 }
 
-int LinkController::Transfer(int textId, const char* name, const std::function<int(Connection*)>& body)
+LinkController::WorkerEnd LinkController::Transfer(int textId, const char* name,
+                                                   const std::function<bool(Connection*)>& body)
 {
     const std::string thread = std::string(name) + "()";
     m_communicatingDlg->ResetCancel();
@@ -349,28 +350,28 @@ int LinkController::Transfer(int textId, const char* name, const std::function<i
                 std::lock_guard lock(m_linkLock);
                 connection = m_connection.get();
             }
-            const int result = body(connection);
-            m_communicatingDlg->Finish(run, result == 0 ? kWorkerSucceeded : kWorkerFailed);
+            const bool succeeded = body(connection);
+            m_communicatingDlg->Finish(run, succeeded ? kWorkerSucceeded : kWorkerFailed);
         });
     } catch (const std::system_error&) {
-        return -1;
+        return WorkerEnd::kNotStarted;
     }
     const int result = m_communicatingDlg->exec();
     m_log.WriteLog("Waiting for " + thread + " to finish...");
     worker.join();
     m_log.WriteLog(thread + " is finished.");
-    return result == kWorkerSucceeded ? 0 : 2;
+    return result == kWorkerSucceeded ? WorkerEnd::kSucceeded : WorkerEnd::kFailed;
 }
 
-int LinkController::Disconnect()
+LinkResult LinkController::Disconnect()
 {
-    if (!IsConnected()) return 0;
-    const int result = Transfer(CCommunicatingDlg::kDisconnectingText, "DisconnectThread", [this](Connection*) {
+    if (!IsConnected()) return LinkResult::kDone;
+    const WorkerEnd end = Transfer(CCommunicatingDlg::kDisconnectingText, "DisconnectThread", [this](Connection*) {
         EndConnection();
-        return 0;
+        return true;
     });
-    if (result < 0) m_messages.Error("Error! Disconnection thread could not be started.");
-    return 0;
+    if (end == WorkerEnd::kNotStarted) m_messages.Error("Error! Disconnection thread could not be started.");
+    return LinkResult::kDone;
 }
 
 }  // namespace orvo

@@ -70,25 +70,26 @@ public:
     }
 
     // Launchers (GUI thread).
-    int Connect() override;  // 0; callers test IsConnected() afterwards
-    int StartAutoAnswer();   // 0
-    // CConnectChoiceDlg: Connect (dial) or StartAutoAnswer. 0.
-    int ConnectChoice(QWidget* parent) override;
-    int Disconnect() override;  // 0
+    LinkResult Connect() override;  // kDone; callers test IsConnected() afterwards
+    LinkResult StartAutoAnswer();   // kDone
+    // CConnectChoiceDlg: Connect (dial) or StartAutoAnswer. kDone.
+    LinkResult ConnectChoice(QWidget* parent) override;
+    LinkResult Disconnect() override;  // kDone
 
     // The transfers behind the Communicating dialog (console_checks.cpp), with the settings
     // as they are when each starts. Retrieve keeps a history copy when the settings keep
     // history; send verifies when they verify (a failed verification gives 2 and leaves the
     // system needing synchronisation) and then keeps its copy; compare leaves the document
-    // as it is. 0 success, 1 not connected, 2 failed.
-    int RetrieveFromOrvo() override;
-    int SendToOrvo() override;
-    int CompareWithOrvo(std::vector<FieldDifference>& differences) override;
+    // as it is. kDone, kNoConnection or kFailed.
+    LinkResult RetrieveFromOrvo() override;
+    LinkResult SendToOrvo() override;
+    LinkResult CompareWithOrvo(std::vector<FieldDifference>& differences) override;
     // Sending only what changed (console_checks.cpp): reads the console behind the
     // Communicating dialog, asks `confirm` (GUI thread) with the differences, then sends and
-    // verifies only those, naming each item sent in the operation log. 0 verified or nothing to
-    // send, 1 not connected, 2 failed or not verified, 3 nothing was sent (read failed, declined).
-    int SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm) override;
+    // verifies only those, naming each item sent in the operation log. kDone (verified or
+    // nothing to send), kNoConnection, kFailed (failed or not verified), kNothingSent (read
+    // failed, declined).
+    LinkResult SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm) override;
 
     bool IsConnected() const override;
     bool ConnectCancelled() const override { return m_connectCancelled; }
@@ -123,7 +124,10 @@ private:
     void PostLinkState(bool online);
     // The cancel path of Connect and StartAutoAnswer: the worker's pending wait fails.
     void CancelConnection();
-    int Transfer(int textId, const char* name, const std::function<int(Connection*)>& body);
+    // How a worker behind the Communicating dialog ended.
+    enum class WorkerEnd { kSucceeded, kFailed, kNotStarted };
+    // body says whether it succeeded.
+    WorkerEnd Transfer(int textId, const char* name, const std::function<bool(Connection*)>& body);
     // Before a send: the console that answered is the station's, or the user takes it (the
     // question defaults to No); false sends nothing.
     bool AdmitAnsweringConsole();

@@ -4,7 +4,7 @@
 // user's answer, so a worker never touches a widget. The box is owned by the dialog that
 // is showing (or the main window), so it stays on top of the work it belongs to.
 
-#include "protocol/messages.h"
+#include "messages/messages.h"
 
 #include <QObject>
 #include <QPointer>

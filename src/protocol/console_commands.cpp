@@ -237,6 +237,15 @@ std::vector<std::uint8_t> Password(ConsoleConfig& c, const char* digits)
 
 }  // namespace item_data
 
+CommandEnd CommandEndOf(int result)
+{
+    if (result == 0) return CommandEnd::kDone;
+    if (result == kConsoleErrorReply) return CommandEnd::kErrorReply;
+    if (result == TransferCode(TransferError::kSendFailed)) return CommandEnd::kNotTaken;
+    if (result == TransferCode(TransferError::kStopped)) return CommandEnd::kStopped;
+    return CommandEnd::kNoAnswer;
+}
+
 ConsoleCommands::ConsoleCommands(ConsoleConfig& config)
     : MessageTransfer(
           4, ACK, NAK,
@@ -280,7 +289,7 @@ int ConsoleCommands::Query(std::uint8_t frameClass, std::uint8_t code, const std
 int ConsoleCommands::ReadItem(std::uint8_t code, std::size_t replySize, MessageBuffer& reply,
                               Connection& connection)
 {
-    // Not 2: that is the console's error reply, which a caller takes for a refusal.
+    // Out of memory before anything went out: the receive step's failure, no send step's.
     if (reply.Reserve(replySize) != 0) {
         return ReceiveStepCode(TransferCode(TransferError::kOutOfMemory));
     }

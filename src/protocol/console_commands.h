@@ -1,7 +1,8 @@
 #pragma once
 // The console's command set over the frame engine. A ConsoleCommands object reads into and
 // writes from the record it is given; every command takes the open connection and returns
-// 0 (done), 2 (the console sent an error reply) or the failure code of the send or receive step.
+// 0 (done), kConsoleErrorReply (the console sent an error reply) or the failure code of the send
+// or receive step; CommandEndOf says which of them a result is.
 // Writes never change the record; reads change an item only after a successful receive.
 
 #include "protocol/frame.h"
@@ -17,9 +18,21 @@ namespace orvo {
 class ConsoleConfig;
 class Connection;
 
-inline constexpr int kConsoleErrorReply = 2;
 // A failed receive step of a command: 256 + the frame engine's result.
 constexpr int ReceiveStepCode(int transferCode) { return kConnectionErrorBase + transferCode; }
+// The console's error reply (class 0x99): a number no step of the frame engine gives (1..5 and
+// 256 on), so a refusal is never taken for a lost answer, nor the other way round.
+inline constexpr int kConsoleErrorReply = 0x9900;
+
+// What a command's result means to a caller that decides on it.
+enum class CommandEnd {
+    kDone,
+    kErrorReply,  // the console answered with its error reply: it refused
+    kNotTaken,    // the console answered every transmission of the frame with NAK
+    kStopped,     // the user stopped the work
+    kNoAnswer,    // anything else: the console or the link did not answer
+};
+CommandEnd CommandEndOf(int result);
 // The configuration version this program writes.
 inline constexpr std::uint16_t kConfigVersionNumber = 117;
 

@@ -1,7 +1,6 @@
 #include "protocol/console_compare.h"
 
 #include "model/orvo_configure_doc.h"
-#include "protocol/messages.h"
 
 #include <cstdio>
 #include <string_view>
@@ -10,40 +9,21 @@ namespace orvo {
 
 namespace {
 
-constexpr const char* kRetrievedText = "Orvo configuration retrieved successfully!";
 constexpr int kTokheim = static_cast<int>(PumpMaker::kTokheim);
 constexpr int kBennett = static_cast<int>(PumpMaker::kBennett);
 
-// Passes every message on except the success box of the reads: a comparison reports its own
-// outcome.
-class WithoutRetrieveSuccess : public Messages {
-public:
-    explicit WithoutRetrieveSuccess(Messages& inner) : m_inner(inner) {}
-    MessageAnswer Show(const Message& message) override
-    {
-        if (message.icon == MessageIcon::kInformation && message.text == kRetrievedText) {
-            return MessageAnswer::kOk;
-        }
-        return m_inner.Show(message);
-    }
-
-private:
-    Messages& m_inner;
-};
-
 }  // namespace
 
-int ReadConsoleConfig(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-                      const SequenceOptions& options, ConsoleConfig& console)
+RetrieveOutcome ReadConsoleConfig(const COrvoConfigureDoc& doc, Connection* connection,
+                                  const SequenceOptions& options, ConsoleConfig& console)
 {
     COrvoConfigureDoc scratch;
     scratch.m_config = doc.m_config;
-    WithoutRetrieveSuccess quiet(messages);
-    const int result = RetrieveAll(scratch, connection, quiet, options);
-    if (result == 0) {
+    RetrieveOutcome read = RetrieveAll(scratch, connection, options);
+    if (read.Succeeded()) {
         console = scratch.m_config;
     }
-    return result;
+    return read;
 }
 
 namespace {
@@ -60,12 +40,13 @@ bool NotCarried(const FieldDifference& difference, int consoleMaker)
     return hose >= facts.wireHoses || (!facts.wireHosePercent && std::string_view(field) == "percent");
 }
 
-ConsoleComparison CompareItems(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
+ConsoleComparison CompareItems(const COrvoConfigureDoc& doc, Connection* connection,
                                const SequenceOptions& options, ConfigItems items)
 {
     ConsoleComparison comparison;
     ConsoleConfig console;
-    comparison.result = ReadConsoleConfig(doc, connection, messages, options, console);
+    comparison.read = ReadConsoleConfig(doc, connection, options, console);
+    comparison.result = comparison.read.result;
     if (comparison.result == 0) {
         comparison.differences = items == kAllConfigItems ? DiffConfigs(console, doc.m_config)
                                                           : DiffConfigs(console, doc.m_config, items);
@@ -78,10 +59,10 @@ ConsoleComparison CompareItems(const COrvoConfigureDoc& doc, Connection* connect
 
 }  // namespace
 
-ConsoleComparison CompareWithConsole(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
+ConsoleComparison CompareWithConsole(const COrvoConfigureDoc& doc, Connection* connection,
                                      const SequenceOptions& options)
 {
-    return CompareItems(doc, connection, messages, options, kAllConfigItems);
+    return CompareItems(doc, connection, options, kAllConfigItems);
 }
 
 ConfigItems ItemsSentBy(const COrvoConfigureDoc& doc)
@@ -96,10 +77,9 @@ ConfigItems ItemsSentBy(const COrvoConfigureDoc& doc)
     return items;
 }
 
-ConsoleComparison VerifySent(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-                             const SequenceOptions& options)
+ConsoleComparison VerifySent(const COrvoConfigureDoc& doc, Connection* connection, const SequenceOptions& options)
 {
-    return CompareItems(doc, connection, messages, options, ItemsSentBy(doc));
+    return CompareItems(doc, connection, options, ItemsSentBy(doc));
 }
 
 std::vector<std::string> ComparisonLines(const std::vector<FieldDifference>& differences)
@@ -112,21 +92,18 @@ std::vector<std::string> ComparisonLines(const std::vector<FieldDifference>& dif
     return lines;
 }
 
-void ReportVerification(const ConsoleComparison& verification, Messages& messages)
+std::string ReportVerification(const ConsoleComparison& verification)
 {
-    if (verification.Same()) {
-        messages.Information(kVerificationPassedText);
-        return;
-    }
-    if (verification.result != 0) {
-        messages.Error("Verification failed: the console's configuration could not be read back.");
-        return;
+    switch (verification.Status()) {
+    case ComparisonStatus::kSame: return kVerificationPassedText;
+    case ComparisonStatus::kReadFailed: return kNotReadBackText;
+    case ComparisonStatus::kDifferent: break;
     }
     std::string text = "Verification failed. The console holds other values than were sent:";
     for (const std::string& line : ComparisonLines(verification.differences)) {
         text += "\r\n" + line;
     }
-    messages.Error(text);
+    return text;
 }
 
 }  // namespace orvo

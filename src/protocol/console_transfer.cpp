@@ -4,20 +4,20 @@
 
 namespace orvo {
 
-SendOutcome SendToConsole(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-                          const SequenceOptions& options, bool verify)
+SendOutcome SendToConsole(COrvoConfigureDoc& doc, Connection* connection, const SequenceOptions& options,
+                          bool verify)
 {
     const std::string lastSync = doc.m_strLastSync;
     SendOutcome outcome;
-    const UpdateResult update = UpdateAll(doc, connection, messages, options);
-    outcome.result = update.result;
-    outcome.update = update.outcome;
-    if (!update.EverySent() || !verify) {
+    outcome.updated = UpdateAll(doc, connection, options);
+    outcome.result = outcome.updated.result;
+    outcome.update = outcome.updated.outcome;
+    if (!outcome.updated.EverySent() || !verify) {
         return outcome;
     }
-    outcome.verification = VerifySent(doc, connection, messages, options);
+    outcome.verifyRan = true;
+    outcome.verification = VerifySent(doc, connection, options);
     outcome.verified = outcome.verification.Same();
-    ReportVerification(outcome.verification, messages);
     if (!outcome.verified) {
         doc.m_strLastSync = lastSync;
         doc.MarkNeedsSync();
@@ -25,10 +25,9 @@ SendOutcome SendToConsole(COrvoConfigureDoc& doc, Connection* connection, Messag
     return outcome;
 }
 
-int RetrieveFromConsole(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-                        const SequenceOptions& options)
+RetrieveOutcome RetrieveFromConsole(COrvoConfigureDoc& doc, Connection* connection, const SequenceOptions& options)
 {
-    return RetrieveAll(doc, connection, messages, options);
+    return RetrieveAll(doc, connection, options);
 }
 
 }  // namespace orvo

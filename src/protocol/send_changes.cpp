@@ -5,7 +5,6 @@
 #include "protocol/console_commands.h"
 #include "protocol/frame.h"
 #include "protocol/frame_trace.h"
-#include "protocol/messages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -134,7 +133,9 @@ std::string MakerName(int maker)
     return text != nullptr && *text != '\0' ? text : "None";
 }
 
-std::string ConfirmText(const ChangeSet& changes)
+}  // namespace
+
+std::string SendChangesQuestion(const ChangeSet& changes)
 {
     std::string text;
     if (!changes.makerDifference.empty()) text = changes.makerDifference + "\r\n";
@@ -146,6 +147,8 @@ std::string ConfirmText(const ChangeSet& changes)
     text += "\r\n\r\nSend " + std::to_string(n) + (n == 1 ? " change" : " changes") + " to the Orvo?";
     return text;
 }
+
+namespace {
 
 std::string Hex(const std::vector<std::uint8_t>& frame) { return FormatFrame(frame.data(), frame.size()); }
 
@@ -289,15 +292,14 @@ std::vector<FieldDifference> PlannedDifferences(const ConsoleConfig& console, co
     return differences;
 }
 
-int ReadConsoleItems(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-                     const SequenceOptions& options, ConfigItems scope, ConsoleConfig& console)
+RetrieveOutcome ReadConsoleItems(const COrvoConfigureDoc& doc, Connection* connection,
+                                 const SequenceOptions& options, ConfigItems scope, ConsoleConfig& console)
 {
     if (scope == kAllConfigItems) {
-        return ReadConsoleConfig(doc, connection, messages, options, console);
+        return ReadConsoleConfig(doc, connection, options, console);
     }
     if (connection == nullptr || !connection->isOpen()) {
-        messages.Error("Error! Not connected!");
-        return kNotConnected;
+        return {RetrieveStatus::kNoConnection, kNotConnected, {}};
     }
     // The console setup first, as a retrieve reads it: its pump maker decides which items the
     // console has and the hose format, and a limited send closes with the console's own setup.
@@ -319,7 +321,7 @@ int ReadConsoleItems(const COrvoConfigureDoc& doc, Connection* connection, Messa
         reported.m_config.pumpMaker = read.pumpMaker;
         if (!UpdateStepApplies(step, reported)) continue;
         if (options.hooks.stopRequested && options.hooks.stopRequested())
-            return TransferCode(TransferError::kStopped);
+            return {RetrieveStatus::kStopped, TransferCode(TransferError::kStopped), {}};
         if (options.progress) {
             options.progress(SequenceProgress{number, static_cast<int>(reads.size()), UpdateStepName(step), 0});
         }
@@ -328,12 +330,12 @@ int ReadConsoleItems(const COrvoConfigureDoc& doc, Connection* connection, Messa
                                                              : reader.ReadHoseSetup(*connection))
                                : (reader.*Row(step).read)(*connection);
         if (result != 0) {
-            messages.Information(std::string("Unable to retrieve the ") + UpdateStepName(step) + ".");
-            return result;
+            return {RetrieveStatus::kItemFailed, result,
+                    std::string("Unable to retrieve the ") + UpdateStepName(step) + "."};
         }
     }
     console = read;
-    return 0;
+    return {};
 }
 
 ChangeSet WorkOutChanges(ConsoleConfig console, const COrvoConfigureDoc& doc, ConfigItems scope)
@@ -346,14 +348,15 @@ ChangeSet WorkOutChanges(ConsoleConfig console, const COrvoConfigureDoc& doc, Co
     return changes;
 }
 
-ChangeSet PrepareChanges(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-                         const SequenceOptions& options, ConfigItems scope)
+ChangeSet PrepareChanges(const COrvoConfigureDoc& doc, Connection* connection, const SequenceOptions& options,
+                         ConfigItems scope)
 {
     ConsoleConfig console;
-    const int result = ReadConsoleItems(doc, connection, messages, options, scope, console);
-    if (result != 0) {
+    RetrieveOutcome read = ReadConsoleItems(doc, connection, options, scope, console);
+    if (!read.Succeeded()) {
         ChangeSet failed;
-        failed.result = result;
+        failed.result = read.result;
+        failed.read = std::move(read);
         return failed;
     }
     return WorkOutChanges(std::move(console), doc, scope);
@@ -367,8 +370,22 @@ COrvoConfigureDoc ConsoleCopy(const COrvoConfigureDoc& doc, const ChangeSet& cha
     return copy;
 }
 
+std::string SendChangesOutcome::Text() const
+{
+    switch (status) {
+    case SendChangesStatus::kNothingToSend: return kAlreadyHeldText;
+    case SendChangesStatus::kVerified: return kUpdatedText;
+    case SendChangesStatus::kSendFailed: return kSomeFailedText;
+    case SendChangesStatus::kNoConnection: return kNotConnectedText;
+    case SendChangesStatus::kNotVerified: return ReportVerification(verification);
+    case SendChangesStatus::kReadFailed:
+    case SendChangesStatus::kDeclined: break;
+    }
+    return {};
+}
+
 SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes, Connection* connection,
-                                       Messages& messages, const SendChangesOptions& options)
+                                       const SendChangesOptions& options)
 {
     SendChangesOutcome outcome;
     outcome.changes = std::move(changes);
@@ -376,17 +393,16 @@ SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes
     const SequenceOptions& sequence = options.sequence;
     if (set.result != 0) {
         outcome.result = set.result;
-        return outcome;  // ReadFailed: the read's own box has been shown
+        return outcome;  // ReadFailed: the read's outcome says why
     }
     if (set.plan.Empty()) {
         if (!set.plan.Limited()) RecordSync(doc, sequence);
-        messages.Information(kAlreadyHeldText);
         outcome.status = SendChangesStatus::kNothingToSend;
         return outcome;
     }
     if (connection == nullptr || !connection->isOpen()) {
-        messages.Error("Error! Not connected!");
         outcome.result = kNotConnected;
+        outcome.status = SendChangesStatus::kNoConnection;
         return outcome;
     }
     if (options.beforeSend) {
@@ -410,7 +426,7 @@ SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes
             if (result != 0 && failed == 0) failed = result;
         }
         if (failed != 0) {
-            messages.Information(UpdateStepFailure(planned.step));
+            if (sequence.itemFailed) sequence.itemFailed(planned.step);
             if (outcome.result == 0) outcome.result = failed;
         } else {
             outcome.sentItems.push_back(planned.LogText());
@@ -420,7 +436,6 @@ SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes
         (void)TakePause(sequence.wait, sequence.pauses, sequence.timings.updatePause);
     }
     if (outcome.result != 0) {
-        messages.Error("Error! Some or all configuration items failed to update.");
         doc.MarkNeedsSync();
         outcome.status = SendChangesStatus::kSendFailed;
         return outcome;
@@ -429,33 +444,13 @@ SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes
     outcome.readBack = set.console;
     outcome.verification = ReadBack(doc, set.plan, outcome.readBack, *connection, sequence);
     if (!outcome.verification.Same()) {
-        ReportVerification(outcome.verification, messages);
         doc.MarkNeedsSync();
         outcome.status = SendChangesStatus::kNotVerified;
         return outcome;
     }
     if (!set.plan.Limited()) RecordSync(doc, sequence);
-    messages.Information("Orvo configuration updated successfully!");
     outcome.status = SendChangesStatus::kVerified;
     return outcome;
-}
-
-SendChangesOutcome SendChanges(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-                               const SendChangesOptions& options)
-{
-    ChangeSet changes = PrepareChanges(doc, connection, messages, options.sequence, options.scope);
-    if (changes.result == 0 && !changes.plan.Empty()) {
-        const bool yes = options.confirm
-                             ? options.confirm(changes)
-                             : messages.AskYesNo(ConfirmText(changes), MessageAnswer::kNo, MessageIcon::kWarning);
-        if (!yes) {
-            SendChangesOutcome declined;
-            declined.status = SendChangesStatus::kDeclined;
-            declined.changes = std::move(changes);
-            return declined;
-        }
-    }
-    return SendPreparedChanges(doc, std::move(changes), connection, messages, options);
 }
 
 }  // namespace orvo

@@ -27,7 +27,6 @@
 namespace orvo {
 
 class Connection;
-class Messages;
 
 inline constexpr const char* kAlreadyHeldText = "The Orvo already holds this configuration.";
 
@@ -76,22 +75,26 @@ std::string MakerDifferenceText(const ConsoleConfig& console, const COrvoConfigu
 // Steps (a) and (b): the read of the console and what differs. The document is not touched.
 struct ChangeSet {
     int result = 0;         // 0 read; else the result of the failing read, or kNotConnected
+    RetrieveOutcome read;   // how the read ended
     ConsoleConfig console;  // what the console held (doc's values where it reports none)
     ChangePlan plan;
     std::vector<FieldDifference> differences;
     std::string makerDifference;  // MakerDifferenceText, for the confirmation and a dry run
 };
-ChangeSet PrepareChanges(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-                         const SequenceOptions& options = {}, ConfigItems scope = kAllConfigItems);
+ChangeSet PrepareChanges(const COrvoConfigureDoc& doc, Connection* connection, const SequenceOptions& options = {},
+                         ConfigItems scope = kAllConfigItems);
 
 // The two halves of PrepareChanges, for a caller that decides what to send from what the
 // console holds (a price change keeps the console's other prices). The read: everything, or
 // for a limited scope the console setup and the scope's items, into a copy of doc's record.
-// 0, or the result of the failing read (its failure box shown), or kNotConnected.
-int ReadConsoleItems(const COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-                     const SequenceOptions& options, ConfigItems scope, ConsoleConfig& console);
+// `console` is set only when every item was read.
+RetrieveOutcome ReadConsoleItems(const COrvoConfigureDoc& doc, Connection* connection,
+                                 const SequenceOptions& options, ConfigItems scope, ConsoleConfig& console);
 // The plan and its differences for what the console holds.
 ChangeSet WorkOutChanges(ConsoleConfig console, const COrvoConfigureDoc& doc, ConfigItems scope = kAllConfigItems);
+
+// The question before a send: the differences and "Send 2 changes to the Orvo?".
+std::string SendChangesQuestion(const ChangeSet& changes);
 
 // The system as the console held it before the send: doc's identity with the console's
 // configuration, to be kept as the "-before-send" history entry.
@@ -99,6 +102,7 @@ COrvoConfigureDoc ConsoleCopy(const COrvoConfigureDoc& doc, const ChangeSet& cha
 
 enum class SendChangesStatus {
     kReadFailed,     // the console could not be read; nothing was sent
+    kNoConnection,   // read, but no connection left to send on; nothing was sent
     kNothingToSend,  // the console already holds the configuration
     kDeclined,       // the user chose not to send; nothing was sent
     kSendFailed,     // a write failed
@@ -106,17 +110,36 @@ enum class SendChangesStatus {
     kVerified,
 };
 
+// Where a part of a send that uses the link runs.
+enum class SendStage { kReading, kSending };
+
+struct SendChangesOutcome;
+
 struct SendChangesOptions {
     SequenceOptions sequence;
     // The items to read, compare and send; fewer than all: a limited send (see above).
     ConfigItems scope = kAllConfigItems;
-    // Asked with the planned changes before anything goes out; false sends nothing. Empty: a
-    // yes/no question through the messages service.
+    // Runs `work` on the link for each stage (the desktop: on a worker behind its progress
+    // dialog); work says whether its stage succeeded. False: it could not run, and the send
+    // ends there with nothing sent. Empty: work runs here, on the connection given.
+    std::function<bool(SendStage stage, const std::function<bool(Connection*)>& work)> onLink;
+    // After the read, before the plan: makes doc what the console is to hold, from what it
+    // holds (a price change: the console's own prices with the planned cells replaced).
+    std::function<void(const ConsoleConfig& console, COrvoConfigureDoc& doc)> shape;
+    // After a successful read, whether or not anything differs.
+    std::function<void(const ChangeSet& changes)> prepared;
+    // Asked with the planned changes before anything goes out; false sends nothing. Only when
+    // something differs. Empty: nobody to ask, the send goes on.
     std::function<bool(const ChangeSet& changes)> confirm;
     // After the confirmation, before the first frame: the console's previous state.
     std::function<void(const COrvoConfigureDoc& before)> beforeSend;
     // Each item once it went out, for the operation log.
     std::function<void(const std::string& text)> itemSent;
+    // Once the outcome is known, however it ended, for the front end to say so: where the
+    // outcome came about (a failed read or a send inside its stage's work, the rest after it).
+    std::function<void(const SendChangesOutcome& outcome)> finished;
+    // Then, after a verified send: the system as it now stands on the console, for the history.
+    std::function<void(const COrvoConfigureDoc& sent)> keepSent;
 };
 
 struct SendChangesOutcome {
@@ -134,6 +157,10 @@ struct SendChangesOutcome {
     }
     // Nothing reached the console.
     bool NothingSent() const { return sentItems.empty() && status != SendChangesStatus::kSendFailed; }
+    // What the user is told at the end: kAlreadyHeldText, kUpdatedText, kSomeFailedText,
+    // kNotConnectedText, the verification's report, or "" (read failed: see changes.read;
+    // declined).
+    std::string Text() const;
 };
 
 // Steps (d) and (e) for changes already read and confirmed. Verified, or nothing to send: the
@@ -141,10 +168,6 @@ struct SendChangesOutcome {
 // any failure leaves the last synchronisation as it was and the system marked as needing
 // synchronisation.
 SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes, Connection* connection,
-                                       Messages& messages, const SendChangesOptions& options = {});
-
-// The whole sequence: read, work out, confirm, send, verify.
-SendChangesOutcome SendChanges(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-                               const SendChangesOptions& options = {});
+                                       const SendChangesOptions& options = {});
 
 }  // namespace orvo

@@ -3,7 +3,6 @@
 #include "link/connection.h"
 #include "model/orvo_configure_doc.h"
 #include "protocol/console_commands.h"
-#include "protocol/messages.h"
 
 #include <iterator>
 
@@ -11,7 +10,6 @@ namespace orvo {
 
 namespace {
 
-constexpr const char* kNotConnectedText = "Error! Not connected!";
 constexpr int kTokheim = static_cast<int>(PumpMaker::kTokheim);
 constexpr int kBennett = static_cast<int>(PumpMaker::kBennett);
 
@@ -114,11 +112,33 @@ std::string SequenceProgress::Text() const
     return text;
 }
 
-int RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages, const SequenceOptions& options)
+std::string RetrieveOutcome::Text() const
+{
+    switch (status) {
+    case RetrieveStatus::kRetrieved: return kRetrievedText;
+    case RetrieveStatus::kNoConnection: return kNotConnectedText;
+    case RetrieveStatus::kItemFailed: return failure;
+    case RetrieveStatus::kStopped: break;
+    }
+    return {};
+}
+
+std::string UpdateResult::Text() const
+{
+    switch (outcome) {
+    case UpdateOutcome::kEverySent: return kUpdatedText;
+    case UpdateOutcome::kSomeFailed: return kSomeFailedText;
+    case UpdateOutcome::kNoConnection: return kNotConnectedText;
+    case UpdateOutcome::kDeclined:
+    case UpdateOutcome::kStopped: break;
+    }
+    return {};
+}
+
+RetrieveOutcome RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, const SequenceOptions& options)
 {
     if (!IsOpen(connection)) {
-        messages.Error(kNotConnectedText);
-        return kNotConnected;
+        return {RetrieveStatus::kNoConnection, kNotConnected, {}};
     }
     ConsoleConfig& config = doc.m_config;
     ConsoleCommands commands(config);
@@ -176,34 +196,30 @@ int RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messag
         if (s.condition && !s.condition()) {
             continue;
         }
-        if (StopRequested(options)) return TransferCode(TransferError::kStopped);
+        if (StopRequested(options)) return {RetrieveStatus::kStopped, TransferCode(TransferError::kStopped), {}};
         runner.Begin(number, s.step.item);
         const Command command = s.tokheimCommand != nullptr && tokheim() ? s.tokheimCommand : s.step.command;
         const int result = (commands.*command)(*connection);
         if (result != 0) {
             // A stop the user asked for is no failure of the item it cut short.
-            if (StopRequested(options)) return result;
+            if (StopRequested(options)) return {RetrieveStatus::kStopped, result, {}};
             // What was read so far stays; the document's flags are left alone.
-            messages.Information(s.step.failure);
-            return result;
+            return {RetrieveStatus::kItemFailed, result, s.step.failure};
         }
     }
-    messages.Information("Orvo configuration retrieved successfully!");
     doc.SetModifiedFlag(true);
-    return 0;
+    return {};
 }
 
-UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-                       const SequenceOptions& options)
+namespace {
+
+UpdateResult Update(COrvoConfigureDoc& doc, Connection* connection, const SequenceOptions& options)
 {
     if (!IsOpen(connection)) {
-        messages.Error(kNotConnectedText);
-        return {kNotConnected, UpdateOutcome::kNoConnection};
+        return {kNotConnected, UpdateOutcome::kNoConnection, {}};
     }
-    if (!messages.AskYesNo("This action will overwrite the Orvo's current configuration. Are "
-                           "you sure you want to do this?",
-                           MessageAnswer::kNo, MessageIcon::kWarning)) {
-        return {0, UpdateOutcome::kDeclined};
+    if (options.confirm && !options.confirm(kOverwriteQuestion)) {
+        return {0, UpdateOutcome::kDeclined, {}};
     }
     ConsoleConfig& config = doc.m_config;
     ConsoleCommands commands(config);
@@ -228,17 +244,22 @@ UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages&
     };
     static_assert(std::size(writes) == kUpdateSteps);
 
-    int first = 0;
+    UpdateResult update{0, UpdateOutcome::kEverySent, {}};
+    int& first = update.result;
     for (int number = 1; number <= kUpdateSteps; ++number) {
         const auto step = static_cast<UpdateStep>(number - 1);
         // A user's interrupt ends the update between two steps, pauses and all.
-        if (StopRequested(options))
-            return {first != 0 ? first : TransferCode(TransferError::kStopped), UpdateOutcome::kSomeFailed};
+        if (StopRequested(options)) {
+            if (first == 0) first = TransferCode(TransferError::kStopped);
+            update.outcome = UpdateOutcome::kStopped;
+            return update;
+        }
         if (UpdateStepApplies(step, doc)) {
             runner.Begin(number, UpdateStepName(step));
             const int result = (commands.*writes[number - 1])(*connection);
             if (result != 0) {
-                messages.Information(UpdateStepFailure(step));
+                update.failed.push_back(step);
+                if (options.itemFailed) options.itemFailed(step);
                 if (first == 0) {
                     first = result;
                 }
@@ -249,13 +270,21 @@ UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages&
     }
 
     if (first != 0) {
-        messages.Error("Error! Some or all configuration items failed to update.");
-        return {first, UpdateOutcome::kSomeFailed};
+        update.outcome = UpdateOutcome::kSomeFailed;
+        return update;
     }
     const std::time_t now = options.clock ? options.clock() : std::time(nullptr);
     doc.MarkSent(now);
-    messages.Information("Orvo configuration updated successfully!");
-    return {0, UpdateOutcome::kEverySent};
+    return update;
+}
+
+}  // namespace
+
+UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, const SequenceOptions& options)
+{
+    UpdateResult update = Update(doc, connection, options);
+    if (options.updated) options.updated(update);
+    return update;
 }
 
 }  // namespace orvo

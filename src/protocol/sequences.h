@@ -1,7 +1,8 @@
 #pragma once
 // Moving a whole configuration: RetrieveAll reads every item of the console into the
 // document's record, UpdateAll writes the document's record to the console item by item.
-// Both talk to the user through the messages service and report progress as they go.
+// Both report progress as they go and return how they ended; what the user is told of it is
+// the front end's to show, in the texts given here.
 
 #include "protocol/message_transfer.h"
 #include "protocol/timings.h"
@@ -9,16 +10,42 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace orvo {
 
 class COrvoConfigureDoc;
 class Connection;
-class Messages;
 
 inline constexpr int kNotConnected = -1;
 inline constexpr int kRetrieveSteps = 12;
 inline constexpr int kUpdateSteps = 13;
+
+inline constexpr const char* kNotConnectedText = "Error! Not connected!";
+inline constexpr const char* kRetrievedText = "Orvo configuration retrieved successfully!";
+inline constexpr const char* kUpdatedText = "Orvo configuration updated successfully!";
+inline constexpr const char* kSomeFailedText = "Error! Some or all configuration items failed to update.";
+inline constexpr const char* kOverwriteQuestion =
+    "This action will overwrite the Orvo's current configuration. Are you sure you want to do this?";
+
+struct UpdateResult;
+
+// The update-all steps, in the order they go out; sending only what changed keeps the order.
+enum class UpdateStep {
+    kConfigVersion,
+    kProductList,
+    kTankAssignment,
+    kHoseSetup,
+    kReceiptHeader,
+    kServiceTypes,
+    kSelectTypes,
+    kCardReaders,
+    kPriceAssignment,
+    kKeypadSetup,
+    kBlendRatios,
+    kTokheimPumpTypes,
+    kConsoleSetup,
+};
 
 struct SequenceProgress {
     int step = 0;  // 1-based, of `steps`
@@ -39,16 +66,41 @@ struct SequenceOptions {
     std::function<std::time_t()> clock;
     // Installed on the command engine (status texts, frame trace).
     MessageTransfer::Hooks hooks;
+    // Asked with kOverwriteQuestion before an update-all writes anything; false sends nothing.
+    // Empty: nobody to ask, the update goes on.
+    std::function<bool(const std::string& question)> confirm;
+    // Each step that failed to go out, as it fails; the update goes on with the next.
+    std::function<void(UpdateStep step)> itemFailed;
+    // Once an update-all has ended, however it ended, before anything that follows it (the
+    // verification of a send).
+    std::function<void(const UpdateResult& update)> updated;
 };
 
-// 0 when every step succeeded; else the result of the failing step, or kNotConnected.
-int RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-                const SequenceOptions& options = {});
+// How a read of the console's items ended.
+enum class RetrieveStatus {
+    kRetrieved,
+    kNoConnection,
+    kStopped,     // the user stopped it; nothing to tell
+    kItemFailed,  // an item could not be read; what was read so far stays
+};
+
+struct RetrieveOutcome {
+    RetrieveStatus status = RetrieveStatus::kRetrieved;
+    int result = 0;       // 0 read; else the failing step's result, or kNotConnected
+    std::string failure;  // kItemFailed: "Unable to retrieve the console setup."
+    bool Succeeded() const { return status == RetrieveStatus::kRetrieved; }
+    // What the user is told: kRetrievedText, kNotConnectedText, the item's failure, or "" after a stop.
+    std::string Text() const;
+};
+
+RetrieveOutcome RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, const SequenceOptions& options = {});
+
 // How an update-all ended, beside its result: callers must tell a send from a declined one,
 // whose result is 0 as well.
 enum class UpdateOutcome {
     kNoConnection,
     kDeclined,
+    kStopped,  // the user stopped it between two steps
     kSomeFailed,
     kEverySent,
 };
@@ -58,24 +110,11 @@ struct UpdateResult {
     // kNotConnected.
     int result = 0;
     UpdateOutcome outcome = UpdateOutcome::kDeclined;
+    std::vector<UpdateStep> failed;  // the steps that failed, in order
     bool EverySent() const { return outcome == UpdateOutcome::kEverySent; }
-};
-
-// The update-all steps, in the order they go out; sending only what changed keeps the order.
-enum class UpdateStep {
-    kConfigVersion,
-    kProductList,
-    kTankAssignment,
-    kHoseSetup,
-    kReceiptHeader,
-    kServiceTypes,
-    kSelectTypes,
-    kCardReaders,
-    kPriceAssignment,
-    kKeypadSetup,
-    kBlendRatios,
-    kTokheimPumpTypes,
-    kConsoleSetup,
+    // What the user is told at the end: kUpdatedText, kSomeFailedText, kNotConnectedText, or ""
+    // (declined, stopped).
+    std::string Text() const;
 };
 
 // "price assignment"
@@ -85,7 +124,6 @@ const char* UpdateStepFailure(UpdateStep step);
 // Whether the step goes out for doc: the document's own pump maker and keypad flag decide.
 bool UpdateStepApplies(UpdateStep step, const COrvoConfigureDoc& doc);
 
-UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,
-                       const SequenceOptions& options = {});
+UpdateResult UpdateAll(COrvoConfigureDoc& doc, Connection* connection, const SequenceOptions& options = {});
 
 }  // namespace orvo

@@ -2,7 +2,7 @@
 
 #include "campaign/pg_campaign_store.h"
 #include "campaign/pg_connection.h"
-#include "protocol/messages.h"
+#include "messages/messages.h"
 #include "ui/database_work.h"
 
 #include <QCoreApplication>

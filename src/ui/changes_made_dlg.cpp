@@ -128,7 +128,7 @@ void CChangesMadeDlg::OnContinue()
                     changes.differences, [this](QDialog& dialog) { return m_services.RunModal(dialog); }, this);
             };
             const bool sent = (m_changesOnly->isChecked() ? link.SendChangesToOrvo(confirm) : link.SendToOrvo()) ==
-                              0;
+                              LinkResult::kDone;
             link.Disconnect();
             if (!sent) failed = true;
             // The new last-synchronisation text and the cleared flag belong in the file too;

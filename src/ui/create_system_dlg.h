@@ -2,8 +2,8 @@
 // "Create New System": the identity of a new station, checked, then saved at once to the file
 // the user picks. Every refusal leaves the user in the dialog with the texts entered.
 
+#include "messages/messages.h"
 #include "model/orvo_configure_doc.h"
-#include "protocol/messages.h"
 #include "settings/program_settings.h"
 #include "ui/file_dialogs.h"
 

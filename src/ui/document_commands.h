@@ -3,8 +3,8 @@
 // standard prompts and failure boxes. Everything that changes which system is open goes
 // through here, so the window title and the recent-file list follow.
 
+#include "messages/messages.h"
 #include "model/orvo_configure_doc.h"
-#include "protocol/messages.h"
 #include "settings/program_settings.h"
 #include "ui/file_dialogs.h"
 #include "ui/recent_file_list.h"

@@ -1,7 +1,7 @@
 #include "ui/history_dlg.h"
 
+#include "messages/messages.h"
 #include "model/config_diff.h"
-#include "protocol/messages.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

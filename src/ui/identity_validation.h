@@ -3,7 +3,7 @@
 // returns 0 when the text is acceptable. Name: 1 empty, 2 forbidden character; location and
 // telephone number: 1 caret.
 
-#include "protocol/messages.h"
+#include "messages/messages.h"
 
 #include <string>
 

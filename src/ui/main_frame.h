@@ -3,8 +3,8 @@
 // connection pane says "Online" or "Offline", the File and Help menus and the accelerators.
 // Closing it ends the program, after offering to save a modified system.
 
+#include "messages/messages.h"
 #include "model/orvo_configure_doc.h"
-#include "protocol/messages.h"
 #include "settings/program_settings.h"
 #include "ui/document_commands.h"
 #include "ui/file_dialogs.h"

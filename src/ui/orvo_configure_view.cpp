@@ -169,31 +169,31 @@ void COrvoConfigureView::ShowSystemSummary()
 
 bool COrvoConfigureView::IsConnected() const { return m_link != nullptr && m_link->IsConnected(); }
 
-int COrvoConfigureView::Connect()
+LinkResult COrvoConfigureView::Connect()
 {
     if (m_link == nullptr) {
         m_messages.Error(kNoConsoleMessage);
-        return 1;
+        return LinkResult::kNoConnection;
     }
     m_link->Connect();
-    return m_link->IsConnected() ? 0 : 1;
+    return m_link->IsConnected() ? LinkResult::kDone : LinkResult::kNoConnection;
 }
 
-int COrvoConfigureView::ConnectChoice()
+LinkResult COrvoConfigureView::ConnectChoice()
 {
     if (m_link == nullptr) {
         m_messages.Error(kNoConsoleMessage);
-        return 1;
+        return LinkResult::kNoConnection;
     }
     m_link->ConnectChoice(window());
-    return m_link->IsConnected() ? 0 : 1;
+    return m_link->IsConnected() ? LinkResult::kDone : LinkResult::kNoConnection;
 }
 
-int COrvoConfigureView::RetrieveFromOrvo()
+LinkResult COrvoConfigureView::RetrieveFromOrvo()
 {
     if (m_link != nullptr) return m_link->RetrieveFromOrvo();
     m_messages.Error(kNoConsoleMessage);
-    return 1;
+    return LinkResult::kNoConnection;
 }
 
 void COrvoConfigureView::Disconnect()

@@ -4,9 +4,9 @@
 // The view also reaches the console through the console link; until one is attached there is
 // none, and every console step says so.
 
+#include "messages/messages.h"
 #include "model/orvo_configure_doc.h"
 #include "operation/console_link.h"
-#include "protocol/messages.h"
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
 #include "ui/file_dialogs.h"
@@ -55,13 +55,13 @@ public:
     void ShowSystemSummary();
 
     // The console link. Connect is the direct connection, ConnectChoice the modem's dial or
-    // answer; both return 0 when connected. Without a link attached there is no console.
+    // answer; both return kDone when connected. Without a link attached there is no console.
     void SetConsoleLink(ConsoleLink* link) { m_link = link; }
 
     bool IsConnected() const;
-    int Connect();
-    int ConnectChoice();
-    int RetrieveFromOrvo();
+    LinkResult Connect();
+    LinkResult ConnectChoice();
+    LinkResult RetrieveFromOrvo();
     void Disconnect();
 
     // Replaces the open system by an empty document once the current modal step has ended.

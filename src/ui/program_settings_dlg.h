@@ -8,7 +8,7 @@
 
 #include "link/modem_list.h"
 #include "link/port_map.h"
-#include "protocol/messages.h"
+#include "messages/messages.h"
 #include "settings/program_settings.h"
 #include "settings/settings_scope.h"
 #include "ui/file_dialogs.h"

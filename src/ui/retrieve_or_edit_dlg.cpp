@@ -53,7 +53,7 @@ void CRetrieveOrEditDlg::OnRetrieve()
         else
             m_view.ConnectChoice();
     }
-    if (m_view.IsConnected() && m_view.RetrieveFromOrvo() == 0) {
+    if (m_view.IsConnected() && m_view.RetrieveFromOrvo() == LinkResult::kDone) {
         setEnabled(true);
         done(kEditResult);
         return;

@@ -57,7 +57,7 @@ void ForEachConnected(COrvoConfigureView& view, const char* verb, const QStringL
         view.Commands().NotifyChanged();
         view.SetWorkContext(StationContext(verb, path, i + 1, count));
         bool goOn = true;
-        if (view.Connect() != 0) {
+        if (view.Connect() != LinkResult::kDone) {
             view.Frame().AppendMessage(QStringLiteral("%1: not connected\n").arg(file));
             if (view.Link() != nullptr && view.Link()->ConnectCancelled()) goOn = !StopBatch(view, count - i - 1);
         } else {
@@ -107,7 +107,7 @@ StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent)
     };
     actions.retrieve = [&view](const QStringList& paths) {
         ForEachConnected(view, "Retrieving", paths, [&view](const QString& path) {
-            const bool ok = view.RetrieveFromOrvo() == 0 && view.Commands().Save();
+            const bool ok = view.RetrieveFromOrvo() == LinkResult::kDone && view.Commands().Save();
             view.Frame().AppendMessage(QStringLiteral("%1: %2\n")
                                            .arg(QFileInfo(path).fileName(), ok ? QStringLiteral("retrieved")
                                                                                : QStringLiteral("not retrieved")));
@@ -118,7 +118,7 @@ StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent)
         const int count = static_cast<int>(paths.size());
         ForEachConnected(view, "Comparing", paths, [&view, parent, &paths, count](const QString& path) {
             std::vector<FieldDifference> differences;
-            if (view.Link() == nullptr || view.Link()->CompareWithOrvo(differences) != 0) {
+            if (view.Link() == nullptr || view.Link()->CompareWithOrvo(differences) != LinkResult::kDone) {
                 view.Frame().AppendMessage(QStringLiteral("%1: not compared\n").arg(QFileInfo(path).fileName()));
                 return true;
             }
@@ -149,8 +149,8 @@ StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent)
                 declined = !send;
                 return send;
             };
-            const bool ok = view.Link() != nullptr && view.Link()->SendChangesToOrvo(confirm) == 0 &&
-                            view.Commands().Save();
+            const bool ok = view.Link() != nullptr &&
+                            view.Link()->SendChangesToOrvo(confirm) == LinkResult::kDone && view.Commands().Save();
             // Nothing to send is no send: the console held the file's values already.
             const QString outcome = !ok     ? QStringLiteral("changes not sent")
                                     : asked ? QStringLiteral("changes sent")

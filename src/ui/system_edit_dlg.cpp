@@ -404,7 +404,8 @@ void CSystemEditDlg::OnCompare()
         Busy busy(*this);
         if (!m_services.link.IsConnected()) ConnectAndUpdateButtons();
         // A failed read has shown its own message.
-        if (!m_services.link.IsConnected() || m_services.link.CompareWithOrvo(differences) != 0) return;
+        if (!m_services.link.IsConnected() || m_services.link.CompareWithOrvo(differences) != LinkResult::kDone)
+            return;
     }
     CCompareDlg dialog(differences, this);
     m_services.RunModal(dialog);

@@ -2,9 +2,9 @@
 // What the system edit dialog and the changes dialog share: the console link, connecting the
 // way the system is reached, and the services both dialogs use.
 
+#include "messages/messages.h"
 #include "model/orvo_configure_doc.h"
 #include "operation/console_link.h"
-#include "protocol/messages.h"
 #include "settings/settings_scope.h"
 #include "ui/file_dialogs.h"
 #include "ui/text_viewer.h"

@@ -10,6 +10,7 @@
 #include "protocol/session.h"
 #include "sim/simulated_console.h"
 #include "support/scripted_messages.h"
+#include "support/shown_workflows.h"
 
 #include <mutex>
 
@@ -122,7 +123,8 @@ TEST_F(CampaignSend, AStationGetsExactlyTheFramesOfSendChangesLimitedToThePrices
     send.sequence.timings = session.timings;
     send.confirm = [](const ChangeSet&) { return true; };
     orvo::test::ScriptedMessages messages;
-    EXPECT_EQ(SendChanges(doc, connected.connection.get(), messages, send).status, SendChangesStatus::kVerified);
+    EXPECT_EQ(orvo::test::SendChangesShown(doc, connected.connection.get(), messages, send).status,
+              SendChangesStatus::kVerified);
     EndConnection(doc.m_config, std::move(connected.connection), session);
 
     EXPECT_EQ(campaigned.Frames(), byHand.Frames());

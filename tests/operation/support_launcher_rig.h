@@ -63,16 +63,16 @@ protected:
         return link;
     }
 
-    // `start` with Cancel pressed in `dialog` `after` it began: it ends with 0 within `limit`
+    // `start` with Cancel pressed in `dialog` `after` it began: it ends with kDone within `limit`
     // (else `why`), the user is told `told` alone, and no link is left.
     void CheckCancelEnds(LinkController& link, QDialog& dialog, std::chrono::milliseconds after,
-                         const std::function<int()>& start, std::chrono::milliseconds limit, const char* why,
-                         const std::string& told)
+                         const std::function<LinkResult()>& start, std::chrono::milliseconds limit,
+                         const char* why, const std::string& told)
     {
         QTimer::singleShot(after, &link, [&dialog] { dialog.reject(); });
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(start(), 0);
+        QCOMPARE(start(), LinkResult::kDone);
         QVERIFY2(clock.elapsed() < limit.count(), why);
         QCOMPARE(m_messages.Texts(), std::vector<std::string>{told});
         QVERIFY(!link.IsConnected());

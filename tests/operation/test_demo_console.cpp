@@ -78,10 +78,10 @@ void TestDemoConsole::directSystemConnectsToTheDemoConsole()
     orvo::Timings timings;
     timings.linkTimeout = 500ms;
     link.SetTimings(timings);
-    QCOMPARE(link.Connect(), 0);
+    QCOMPARE(link.Connect(), orvo::LinkResult::kDone);
     QCOMPARE(messages.LastText(), std::string("Connection established."));
     QCOMPARE(std::string(orvo::FieldText(doc.m_config.serialNumber)).substr(0, 12), std::string("DEMO-0000001"));
-    QCOMPARE(link.Disconnect(), 0);
+    QCOMPARE(link.Disconnect(), orvo::LinkResult::kDone);
     orvo::SetPortMapStore(nullptr);
 }
 

@@ -96,7 +96,7 @@ void TestLinkController::productionTimings()
 void TestLinkController::connectRetrieveSendAndDisconnect()
 {
     auto link = MakeController();
-    QCOMPARE(link->Connect(), 0);
+    QCOMPARE(link->Connect(), orvo::LinkResult::kDone);
     QVERIFY(link->IsConnected());
     QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Connection established."});
     QCOMPARE(m_messages.Shown().front().icon, MessageIcon::kInformation);
@@ -110,7 +110,7 @@ void TestLinkController::connectRetrieveSendAndDisconnect()
     QTRY_COMPARE(m_linkStates, std::vector<bool>{true});
 
     m_messages.Clear();
-    QCOMPARE(link->RetrieveFromOrvo(), 0);
+    QCOMPARE(link->RetrieveFromOrvo(), orvo::LinkResult::kDone);
     QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Orvo configuration retrieved successfully!"});
     QVERIFY(m_doc.IsModified());
     m_doc.m_config.GetPrices(2, self, mini, full);
@@ -122,14 +122,14 @@ void TestLinkController::connectRetrieveSendAndDisconnect()
     m_doc.m_bNeedsSync = 1;
     m_doc.m_config.SetPrices(2, 2222, 2049, 2099);
     m_messages.Clear();
-    QCOMPARE(link->SendToOrvo(), 0);
+    QCOMPARE(link->SendToOrvo(), orvo::LinkResult::kDone);
     QCOMPARE(m_doc.m_bNeedsSync, 0);
     QVERIFY(m_doc.m_strLastSync != "Never");
     QVERIFY(!m_doc.IsModified());
     m_sim->Config().GetPrices(2, self, mini, full);
     QCOMPARE(self, std::uint16_t{2222});
 
-    QCOMPARE(link->Disconnect(), 0);
+    QCOMPARE(link->Disconnect(), orvo::LinkResult::kDone);
     QVERIFY(!link->IsConnected());
     QTRY_COMPARE(bool(m_linkStates.back()), false);
 }
@@ -137,9 +137,9 @@ void TestLinkController::connectRetrieveSendAndDisconnect()
 void TestLinkController::transfersNeedAConnection()
 {
     auto link = MakeController();
-    QCOMPARE(link->RetrieveFromOrvo(), 1);
-    QCOMPARE(link->SendToOrvo(), 1);
-    QCOMPARE(link->Disconnect(), 0);
+    QCOMPARE(link->RetrieveFromOrvo(), orvo::LinkResult::kNoConnection);
+    QCOMPARE(link->SendToOrvo(), orvo::LinkResult::kNoConnection);
+    QCOMPARE(link->Disconnect(), orvo::LinkResult::kDone);
     QVERIFY(m_messages.Shown().empty());
     QCOMPARE(m_sim->FramesReceived(), 0);
     // No thread ran: the log has no launcher line.
@@ -177,7 +177,7 @@ void TestLinkController::silentConsoleIsNoConnection()
         if (!step.isEmpty() && !steps.contains(step)) steps << step;
     });
     watch.start(1);
-    QCOMPARE(link->Connect(), 0);
+    QCOMPARE(link->Connect(), orvo::LinkResult::kDone);
     watch.stop();
     QCOMPARE(steps, (QStringList{"Attempt 2 of 3...", "Attempt 3 of 3..."}));
     QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Unable to establish a connection."});
@@ -211,7 +211,7 @@ void TestLinkController::cancelRightAfterASuccessfulConnectSignsOff()
         cancelled = true;
         link->ConnectingDlg().reject();
     });
-    QCOMPARE(link->Connect(), 0);
+    QCOMPARE(link->Connect(), orvo::LinkResult::kDone);
     QVERIFY(cancelled);
     QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Operation terminated by user."});
     QVERIFY(m_modalShown.isEmpty());
@@ -221,7 +221,7 @@ void TestLinkController::cancelRightAfterASuccessfulConnectSignsOff()
     QTRY_COMPARE(bool(m_linkStates.back()), false);
     // The port was let go: the next connect opens it again.
     m_messages.Clear();
-    QCOMPARE(link->Connect(), 0);
+    QCOMPARE(link->Connect(), orvo::LinkResult::kDone);
     QVERIFY(link->IsConnected());
     QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Connection established."});
 }
@@ -281,7 +281,7 @@ void TestLinkController::windowKeepsPaintingDuringRetrieve()
         window.update();
     });
     timer.start(50);
-    QCOMPARE(link->RetrieveFromOrvo(), 0);
+    QCOMPARE(link->RetrieveFromOrvo(), orvo::LinkResult::kDone);
     timer.stop();
     QVERIFY2(ticks.size() >= 4, "the retrieve was too quick to observe");
     qint64 widest = ticks.front();

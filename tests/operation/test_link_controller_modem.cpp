@@ -98,13 +98,13 @@ void TestLinkControllerModem::dialsTheSystemsNumberAndLogsIn()
     modem.connectDelay = 20ms;
     StartSim(modem);
     auto link = MakeController();
-    QCOMPARE(link->Connect(), 0);
+    QCOMPARE(link->Connect(), orvo::LinkResult::kDone);
     QCOMPARE(m_messages.Texts(), std::vector<std::string>{"Connection established."});
     QVERIFY(link->IsConnected());
     QCOMPARE(m_sim->Modem().DialledNumbers().size(), std::size_t{1});
     QCOMPARE(m_sim->Modem().DialledNumbers().front(), std::string("5551234"));
     QTRY_COMPARE(m_linkStates, std::vector<bool>{true});
-    QCOMPARE(link->Disconnect(), 0);
+    QCOMPARE(link->Disconnect(), orvo::LinkResult::kDone);
     QVERIFY(!link->IsConnected());
     QTRY_COMPARE(m_sim->Modem().HangUps(), 1);
 }
@@ -127,7 +127,7 @@ void TestLinkControllerModem::busyLineIsExplained()
     modem.connectDelay = 20ms;
     StartSim(modem);
     auto link = MakeController();
-    QCOMPARE(link->Connect(), 0);
+    QCOMPARE(link->Connect(), orvo::LinkResult::kDone);
     QCOMPARE(m_messages.LastText(), std::string("Unable to establish a connection."));
     QVERIFY2(m_messages.Shown().back().detail.find("BUSY") != std::string::npos,
              m_messages.Shown().back().detail.c_str());
@@ -139,7 +139,7 @@ void TestLinkControllerModem::busyLineIsExplained()
         boxes.emplace_back(detail, request);
     });
     m_messages.Clear();
-    QCOMPARE(link->Connect(), 0);
+    QCOMPARE(link->Connect(), orvo::LinkResult::kDone);
     QVERIFY(m_messages.Shown().empty());
     QCOMPARE(boxes.size(), std::size_t{1});
     QVERIFY2(boxes[0].first.find("BUSY") != std::string::npos, boxes[0].first.c_str());
@@ -158,7 +158,7 @@ void TestLinkControllerModem::autoAnswerKeepsAnsweringAfterAFailedCall()
     // The first call's three log-in attempts go unanswered.
     StartSim(modem, {orvo::sim::FaultRule{0x01, 0x01, orvo::sim::FaultKind::kSilence, 12, 1}});
     auto link = MakeController();
-    QCOMPARE(link->StartAutoAnswer(), 0);
+    QCOMPARE(link->StartAutoAnswer(), orvo::LinkResult::kDone);
     QCOMPARE(m_messages.Texts(), std::vector<std::string>{"A connection has been established."});
     QVERIFY(link->IsConnected());
     QCOMPARE(m_sim->Modem().Calls(), 2);

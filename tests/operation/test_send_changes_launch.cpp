@@ -57,10 +57,10 @@ void TestSendChangesLaunch::sendsTheDifferencesNamesThemInTheLogAndKeepsCopies()
     timings.updatePause = 0ms;
     link.SetTimings(timings);
     link.SetModalRunner([](QDialog&) { return 0; });
-    QCOMPARE(link.SendChangesToOrvo({}), 1);  // not connected
+    QCOMPARE(link.SendChangesToOrvo({}), orvo::LinkResult::kNoConnection);  // not connected
     link.Connect();
     QVERIFY(link.IsConnected());
-    QCOMPARE(link.RetrieveFromOrvo(), 0);
+    QCOMPARE(link.RetrieveFromOrvo(), orvo::LinkResult::kDone);
 
     // Unchanged: nothing to ask, nothing sent.
     messages.Clear();
@@ -69,7 +69,7 @@ void TestSendChangesLaunch::sendsTheDifferencesNamesThemInTheLogAndKeepsCopies()
         asked = true;
         return true;
     };
-    QCOMPARE(link.SendChangesToOrvo(never), 0);
+    QCOMPARE(link.SendChangesToOrvo(never), orvo::LinkResult::kDone);
     QVERIFY(!asked);
     QCOMPARE(messages.LastText(), std::string(kAlreadyHeldText));
 
@@ -83,13 +83,13 @@ void TestSendChangesLaunch::sendsTheDifferencesNamesThemInTheLogAndKeepsCopies()
             return yes;
         };
     };
-    QCOMPARE(link.SendChangesToOrvo(answer(false)), 3);
+    QCOMPARE(link.SendChangesToOrvo(answer(false)), orvo::LinkResult::kNothingSent);
     QCOMPARE(shown.size(), std::size_t(4));
     QCOMPARE(shown.front(), std::string("Prices, product 3, Self: console 1.999, file 2.049"));
     QCOMPARE(console.Config().priceAssignment[2].selfPrice, std::uint16_t{1999});
 
     doc.m_bNeedsSync = 1;
-    QCOMPARE(link.SendChangesToOrvo(answer(true)), 0);
+    QCOMPARE(link.SendChangesToOrvo(answer(true)), orvo::LinkResult::kDone);
     QCOMPARE(console.Config().priceAssignment[2].selfPrice, std::uint16_t{2049});
     QCOMPARE(doc.m_bNeedsSync, 0);
     std::ifstream in(log.Path());
@@ -142,7 +142,7 @@ void TestSendChangesLaunch::anotherConsoleIsSentNothingUnlessTheUserTakesIt()
     link.SetTimings(timings);
     link.SetModalRunner([](QDialog&) { return 0; });
     link.Connect();
-    QCOMPARE(link.RetrieveFromOrvo(), 0);
+    QCOMPARE(link.RetrieveFromOrvo(), orvo::LinkResult::kDone);
     link.Disconnect();
     QCOMPARE(RecordedConsole(path)->serialNumber, std::string("SIM-OWN"));
 
@@ -155,9 +155,9 @@ void TestSendChangesLaunch::anotherConsoleIsSentNothingUnlessTheUserTakesIt()
     for (const bool changes : {false, true}) {
         messages.Clear();
         messages.Answer(MessageAnswer::kNo);
-        const int result = changes ? link.SendChangesToOrvo([](const ChangeSet&) { return true; })
-                                   : link.SendToOrvo();
-        QCOMPARE(result, changes ? 3 : 2);
+        const LinkResult result = changes ? link.SendChangesToOrvo([](const ChangeSet&) { return true; })
+                                          : link.SendToOrvo();
+        QCOMPARE(result, changes ? LinkResult::kNothingSent : LinkResult::kFailed);
         QVERIFY(!messages.Shown().empty());
         const Message asked = messages.Shown().front();
         QCOMPARE(asked.buttons, MessageButtons::kYesNo);
@@ -170,7 +170,7 @@ void TestSendChangesLaunch::anotherConsoleIsSentNothingUnlessTheUserTakesIt()
     // Taken: the send goes and the console is the station's from now on.
     messages.Clear();
     messages.Answer(MessageAnswer::kYes);
-    QCOMPARE(link.SendChangesToOrvo([](const ChangeSet&) { return true; }), 0);
+    QCOMPARE(link.SendChangesToOrvo([](const ChangeSet&) { return true; }), orvo::LinkResult::kDone);
     QCOMPARE(console.Config().priceAssignment[2].selfPrice, std::uint16_t{2049});
     QCOMPARE(RecordedConsole(path)->serialNumber, std::string("SIM-OTHER"));
     link.Disconnect();

@@ -9,6 +9,7 @@
 #include "sim/simulated_console.h"
 #include "support/direct_link.h"
 #include "support/scripted_messages.h"
+#include "support/shown_workflows.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ protected:
         doc.m_bKeypadSetup = 1;
         SequenceOptions quiet;
         quiet.wait = [](std::chrono::milliseconds) { return true; };
-        ASSERT_EQ(RetrieveAll(doc, connection.get(), messages, quiet), 0);
+        ASSERT_EQ(test::RetrieveShown(doc, connection.get(), messages, quiet), 0);
         messages.Clear();
     }
     void TearDown() override

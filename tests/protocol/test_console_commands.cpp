@@ -3,6 +3,7 @@
 #include "model/system_file.h"
 #include "protocol/console_commands.h"
 #include "protocol/frame.h"
+#include "protocol/sequences.h"
 #include "protocol/wire_constants.h"
 #include "support/console_on_device.h"
 
@@ -200,6 +201,27 @@ TEST_F(ConsoleCommandsTest, ErrorReplyGivesTwoAndLeavesTheSerialNumber)
     EXPECT_EQ(commands.ReadSerialNumber(*connection), kConsoleErrorReply);
     EXPECT_EQ(FieldText(config.serialNumber), "SN-0000042     ");
     EXPECT_EQ(device->writes.back(), Bytes{ACK});
+}
+
+TEST(CommandEndOf, TellsTheConsolesRefusalFromEveryFailureOfTheFrameEngineOrLink)
+{
+    const std::pair<int, CommandEnd> cases[] = {
+        {0, CommandEnd::kDone},
+        {kConsoleErrorReply, CommandEnd::kErrorReply},
+        {TransferCode(TransferError::kSendFailed), CommandEnd::kNotTaken},
+        {TransferCode(TransferError::kStopped), CommandEnd::kStopped},
+        // The send step out of memory was once the same number as the error reply.
+        {TransferCode(TransferError::kOutOfMemory), CommandEnd::kNoAnswer},
+        {TransferCode(TransferError::kReceiveFailed), CommandEnd::kNoAnswer},
+        {TransferCode(TransferError::kUnableToVerify), CommandEnd::kNoAnswer},
+        {ReceiveStepCode(TransferCode(TransferError::kOutOfMemory)), CommandEnd::kNoAnswer},
+        {ReceiveStepCode(TransferCode(TransferError::kSendFailed)), CommandEnd::kNoAnswer},
+        {TransferCode(ConnectionError::kReceiveTimeout), CommandEnd::kNoAnswer},
+        {kNotConnected, CommandEnd::kNoAnswer},
+    };
+    for (const auto& [result, end] : cases) {
+        EXPECT_EQ(CommandEndOf(result), end) << result;
+    }
 }
 
 TEST_F(ConsoleCommandsTest, AReadThatCannotAllocateIsNoErrorReply)

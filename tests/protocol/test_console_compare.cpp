@@ -5,9 +5,12 @@
 #include "protocol/console_compare.h"
 #include "protocol/console_transfer.h"
 #include "support/scripted_messages.h"
+#include "support/shown_workflows.h"
 #include "support/strict_console.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <chrono>
 
@@ -38,7 +41,7 @@ protected:
 TEST_F(ConsoleCompareTest, AfterARetrieveThereAreNoDifferencesAndTheSystemIsUntouched)
 {
     const ConsoleConfig kept = doc.m_config;
-    const ConsoleComparison comparison = CompareWithConsole(doc, connection.get(), messages, sequence);
+    const ConsoleComparison comparison = test::CompareShown(doc, connection.get(), messages, sequence);
     EXPECT_EQ(comparison.result, 0);
     EXPECT_TRUE(comparison.Same());
     EXPECT_TRUE(messages.Shown().empty());  // no success box
@@ -51,7 +54,7 @@ TEST_F(ConsoleCompareTest, TwoEditedPricesAreExactlyTheDifferences)
 {
     doc.m_config.SetPrices(2, 2049, 2099, 2199);
     doc.m_config.SetPrices(5, 3199, 3299, 3499);
-    const ConsoleComparison comparison = CompareWithConsole(doc, connection.get(), messages, sequence);
+    const ConsoleComparison comparison = test::CompareShown(doc, connection.get(), messages, sequence);
     ASSERT_EQ(comparison.result, 0);
     EXPECT_EQ(ComparisonLines(comparison.differences),
               (std::vector<std::string>{"Prices, product 3, Self: console 1.999, file 2.049",
@@ -65,9 +68,9 @@ TEST_F(ConsoleCompareTest, AnEightHoseConsoleIsNotComparedOnPercentagesItsFrames
     const HoseSetup hose = doc.m_config.pumpSetup[1].hoses[0];
     ASSERT_EQ(doc.m_config.SetHose(1, 0, hose.product, hose.firstTank, 2, 40), 0);
     ASSERT_EQ(doc.m_config.SetHose(4, 7, 1, 1, 0, 100), 0);
-    const SendOutcome sent = SendToConsole(doc, connection.get(), messages, sequence, true);
+    const SendOutcome sent = test::SendShown(doc, connection.get(), messages, sequence, true);
     ASSERT_TRUE(sent.Succeeded(true));
-    const ConsoleComparison comparison = CompareWithConsole(doc, connection.get(), messages, sequence);
+    const ConsoleComparison comparison = test::CompareShown(doc, connection.get(), messages, sequence);
     ASSERT_EQ(comparison.result, 0);
     EXPECT_EQ(ComparisonLines(comparison.differences), std::vector<std::string>{});
     EXPECT_EQ(doc.m_config.pumpSetup[1].hoses[0].percent, 40) << "the file's value stays";
@@ -77,20 +80,20 @@ TEST_F(ConsoleCompareTest, AFailedReadIsReportedWithItsOwnBox)
 {
     Faults("11/04:nak:4");
     doc.m_config.SetPrices(2, 2049, 2099, 2199);
-    const ConsoleComparison comparison = CompareWithConsole(doc, connection.get(), messages, sequence);
+    const ConsoleComparison comparison = test::CompareShown(doc, connection.get(), messages, sequence);
     EXPECT_NE(comparison.result, 0);
     EXPECT_FALSE(comparison.Same());
     EXPECT_TRUE(comparison.differences.empty());
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Unable to retrieve the price assignment."});
 
-    EXPECT_EQ(CompareWithConsole(doc, nullptr, messages, sequence).result, kNotConnected);
+    EXPECT_EQ(test::CompareShown(doc, nullptr, messages, sequence).result, kNotConnected);
 }
 
 TEST_F(ConsoleCompareTest, VerifyPassesAndRecordsTheSynchronisation)
 {
     doc.m_config.SetPrices(2, 2049, 2099, 2199);
     doc.m_bNeedsSync = 1;
-    const SendOutcome outcome = SendToConsole(doc, connection.get(), messages, sequence, true);
+    const SendOutcome outcome = test::SendShown(doc, connection.get(), messages, sequence, true);
     EXPECT_TRUE(outcome.Succeeded(true));
     EXPECT_TRUE(outcome.verified);
     EXPECT_EQ(messages.LastText(), kVerificationPassedText);
@@ -101,6 +104,22 @@ TEST_F(ConsoleCompareTest, VerifyPassesAndRecordsTheSynchronisation)
     for (const std::string& text : messages.Texts()) EXPECT_NE(text, kRetrievedText);
 }
 
+TEST_F(ConsoleCompareTest, TheUpdateIsToldOfBeforeItsVerificationReadsTheConsole)
+{
+    doc.m_config.SetPrices(2, 2049, 2099, 2199);
+    std::vector<std::string> events;
+    sequence.progress = [&events](const SequenceProgress& p) {
+        if (p.pump == 0) events.push_back(p.Text());
+    };
+    sequence.updated = [&events](const UpdateResult& update) { events.push_back("told: " + update.Text()); };
+    const SendOutcome outcome = SendToConsole(doc, connection.get(), sequence, true);
+    EXPECT_TRUE(outcome.Succeeded(true));
+    const auto told = std::find(events.begin(), events.end(), "told: Orvo configuration updated successfully!");
+    ASSERT_NE(told, events.end());
+    EXPECT_EQ(*(told - 1), "Item 13 of 13: console setup");
+    EXPECT_EQ(*(told + 1), "Item 1 of 12: console setup");  // the read-back's first item
+}
+
 TEST_F(ConsoleCompareTest, VerifyCatchesAWriteTheConsoleDroppedAndKeepsTheSystemUnsynchronised)
 {
     doc.m_config.SetPrices(2, 2049, 2099, 2199);
@@ -108,7 +127,7 @@ TEST_F(ConsoleCompareTest, VerifyCatchesAWriteTheConsoleDroppedAndKeepsTheSystem
     doc.m_bNeedsSync = 1;
     doc.m_strLastSync = "earlier";
     Faults("12/04:ignore");  // the price write is acknowledged and dropped
-    const SendOutcome outcome = SendToConsole(doc, connection.get(), messages, sequence, true);
+    const SendOutcome outcome = test::SendShown(doc, connection.get(), messages, sequence, true);
     EXPECT_EQ(outcome.result, 0);
     EXPECT_TRUE(outcome.EverySent());
     EXPECT_FALSE(outcome.verified);
@@ -130,9 +149,9 @@ TEST_F(ConsoleCompareTest, VerifyLooksOnlyAtTheItemsThatWereSent)
     doc.m_bKeypadSetup = 0;
     doc.m_config.SetKeyCode(5, 12);
     EXPECT_EQ(ItemsSentBy(doc) & kItemKeypadSetup, 0u);
-    const SendOutcome outcome = SendToConsole(doc, connection.get(), messages, sequence, true);
+    const SendOutcome outcome = test::SendShown(doc, connection.get(), messages, sequence, true);
     EXPECT_TRUE(outcome.Succeeded(true));
-    const ConsoleComparison comparison = CompareWithConsole(doc, connection.get(), messages, sequence);
+    const ConsoleComparison comparison = test::CompareShown(doc, connection.get(), messages, sequence);
     ASSERT_EQ(comparison.differences.size(), 1u);
     EXPECT_EQ(comparison.differences[0].path, "keyCodes[5]");
 
@@ -151,7 +170,7 @@ TEST_F(ConsoleCompareTest, VerifyLooksOnlyAtTheItemsThatWereSent)
 TEST_F(ConsoleCompareTest, ADeclinedOrFailedSendIsNotVerified)
 {
     messages.Answer(MessageAnswer::kNo);
-    SendOutcome declined = SendToConsole(doc, connection.get(), messages, sequence, true);
+    SendOutcome declined = test::SendShown(doc, connection.get(), messages, sequence, true);
     EXPECT_EQ(declined.result, 0);
     EXPECT_FALSE(declined.EverySent());
     EXPECT_EQ(declined.update, UpdateOutcome::kDeclined);
@@ -160,7 +179,7 @@ TEST_F(ConsoleCompareTest, ADeclinedOrFailedSendIsNotVerified)
     messages.Clear();
     Faults("12/06:nak:4");
     doc.m_bNeedsSync = 1;
-    SendOutcome failed = SendToConsole(doc, connection.get(), messages, sequence, true);
+    SendOutcome failed = test::SendShown(doc, connection.get(), messages, sequence, true);
     EXPECT_NE(failed.result, 0);
     EXPECT_FALSE(failed.EverySent());
     EXPECT_EQ(failed.update, UpdateOutcome::kSomeFailed);

@@ -10,6 +10,7 @@
 #include "sim/simulated_console.h"
 #include "support/direct_link.h"
 #include "support/scripted_messages.h"
+#include "support/shown_workflows.h"
 #include "support/strict_console.h"
 
 #include <gtest/gtest.h>
@@ -303,13 +304,13 @@ protected:
         }
         case Target::kRead:
         case Target::kPumpRead: {
-            const int result = RetrieveAll(m_doc, m_link.get(), m_messages, m_options);
+            const int result = test::RetrieveShown(m_doc, m_link.get(), m_messages, m_options);
             shown = m_messages.Texts();
             return result;
         }
         case Target::kWrite:
         case Target::kPumpWrite: {
-            const int result = UpdateAll(m_doc, m_link.get(), m_messages, m_options).result;
+            const int result = test::UpdateShown(m_doc, m_link.get(), m_messages, m_options).result;
             shown = m_messages.Texts();
             return result;
         }

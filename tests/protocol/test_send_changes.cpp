@@ -6,8 +6,10 @@
 #include "model/system_history.h"
 #include "protocol/console_commands.h"
 #include "protocol/frame.h"
+#include "protocol/run_send.h"
 #include "protocol/send_changes.h"
 #include "support/scripted_messages.h"
+#include "support/shown_workflows.h"
 
 #include <gtest/gtest.h>
 
@@ -281,7 +283,7 @@ protected:
             0};
         options_.itemSent = [this](const std::string& text) { logged.push_back(text); };
     }
-    SendChangesOutcome Send() { return SendChanges(doc, connection.get(), messages, options_); }
+    SendChangesOutcome Send() { return test::SendChangesShown(doc, connection.get(), messages, options_); }
     SequenceOptions& sequence() { return options_.sequence; }
 
     SendChangesOptions options_;
@@ -429,7 +431,7 @@ TEST_F(SendChangesTest, APreReadFailureSendsNothing)
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Unable to retrieve the price assignment."});
     EXPECT_EQ(doc.m_strLastSync, "earlier");
 
-    EXPECT_EQ(SendChanges(doc, nullptr, messages, options_).result, kNotConnected);
+    EXPECT_EQ(test::SendChangesShown(doc, nullptr, messages, options_).result, kNotConnected);
 }
 
 TEST_F(SendChangesTest, AnIgnoredPriceWriteFailsVerificationAndKeepsTheSystemUnsynchronised)
@@ -494,10 +496,135 @@ TEST_F(SendChangesTest, SendingAHistoryEntryPutsTheConsoleBack)
     ASSERT_TRUE(LoadHistoryEntry(entries[0].path, earlier).ok);
     written.clear();
     options_.beforeSend = nullptr;
-    EXPECT_EQ(SendChanges(earlier, connection.get(), messages, options_).status, SendChangesStatus::kVerified);
+    EXPECT_EQ(test::SendChangesShown(earlier, connection.get(), messages, options_).status,
+              SendChangesStatus::kVerified);
     EXPECT_EQ(written, (std::vector<std::string>{"15", "12/7", "04", "0A"}));
     EXPECT_TRUE(DiffConfigs(console->Config(), original).empty());
     std::filesystem::remove_all(folder);
+}
+
+// The one send every front end takes, told only through its hooks: which stage runs on the
+// link, what is asked, what is kept, in the order they happen.
+class RunSendTest : public SendChangesTest {
+protected:
+    void Hook()
+    {
+        options_.onLink = [this](SendStage stage, const std::function<bool(Connection*)>& work) {
+            const char* name = stage == SendStage::kReading ? "read" : "send";
+            events.push_back(std::string(name) + ":");
+            if (!linkRuns) return false;
+            const bool ok = work(connection.get());
+            events.push_back(std::string(name) + (ok ? " ok" : " failed"));
+            return true;
+        };
+        options_.prepared = [this](const ChangeSet& changes) {
+            events.push_back("prepared " + std::to_string(changes.differences.size()) + " difference");
+        };
+        options_.confirm = [this](const ChangeSet&) {
+            events.push_back("confirm");
+            return answer;
+        };
+        options_.beforeSend = [this](const COrvoConfigureDoc&) { events.push_back("before-send copy"); };
+        options_.itemSent = [this](const std::string& text) { events.push_back(text); };
+        options_.finished = [this](const SendChangesOutcome& outcome) {
+            events.push_back("finished: " + outcome.Text());
+        };
+        options_.keepSent = [this](const COrvoConfigureDoc& sent) {
+            events.push_back(std::string("history") + (sent.m_bNeedsSync == 0 ? ", in sync" : ", needing sync"));
+        };
+    }
+    SendChangesOutcome Run() { return RunSend(doc, nullptr, options_); }
+
+    std::vector<std::string> events;
+    bool answer = true;
+    bool linkRuns = true;
+};
+
+TEST_F(RunSendTest, EveryStageInItsOrderAndNoBoxOfItsOwn)
+{
+    Start(kTokheim);
+    Hook();
+    doc.m_config.SetPrices(2, 2049, 2099, 2199);
+    const SendChangesOutcome outcome = Run();
+    EXPECT_EQ(outcome.status, SendChangesStatus::kVerified);
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "read:", "read ok", "prepared 1 difference", "confirm", "send:", "before-send copy",
+                          "Sent configuration version.", "Sent price assignment.", "Sent console setup.",
+                          "finished: Orvo configuration updated successfully!", "send ok", "history, in sync"}));
+    EXPECT_TRUE(messages.Shown().empty());
+}
+
+TEST_F(RunSendTest, WhereItEndsEarlyTheLaterStagesDoNotRun)
+{
+    struct Case {
+        const char* name;
+        bool change;
+        bool answer;
+        bool linkRuns;
+        const char* faults;
+        SendChangesStatus status;
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases = {
+        {"declined",
+         true,
+         false,
+         true,
+         "",
+         SendChangesStatus::kDeclined,
+         {"read:", "read ok", "prepared 1 difference", "confirm", "finished: "}},
+        {"nothing differs",
+         false,
+         true,
+         true,
+         "",
+         SendChangesStatus::kNothingToSend,
+         {"read:", "read ok", "prepared 0 difference", "finished: The Orvo already holds this configuration."}},
+        {"no worker for the read", true, true, false, "", SendChangesStatus::kReadFailed, {"read:", "finished: "}},
+        {"the read fails",
+         true,
+         true,
+         true,
+         "11/0A:nak:*",
+         SendChangesStatus::kReadFailed,
+         {"read:", "finished: ", "read failed"}},
+        {"a write fails",
+         true,
+         true,
+         true,
+         "12/04:nak:*",
+         SendChangesStatus::kSendFailed,
+         {"read:", "read ok", "prepared 1 difference", "confirm", "send:", "before-send copy",
+          "Sent configuration version.", "Sent console setup.",
+          "finished: Error! Some or all configuration items failed to update.", "send failed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(kTokheim);
+        Hook();
+        answer = c.answer;
+        linkRuns = c.linkRuns;
+        if (*c.faults != '\0') Faults(c.faults);
+        if (c.change) doc.m_config.SetPrices(2, 2049, 2099, 2199);
+        EXPECT_EQ(Run().status, c.status);
+        EXPECT_EQ(events, c.events);
+        TearDown();
+        events.clear();
+        written.clear();
+    }
+}
+
+TEST_F(RunSendTest, TheReadFailureIsToldByTheReadNotByTheSend)
+{
+    Start(kTokheim);
+    Hook();
+    Faults("11/0A:nak:*");
+    const SendChangesOutcome outcome = Run();
+    EXPECT_EQ(outcome.status, SendChangesStatus::kReadFailed);
+    EXPECT_EQ(outcome.Text(), "");
+    EXPECT_EQ(outcome.changes.read.status, RetrieveStatus::kItemFailed);
+    EXPECT_EQ(outcome.changes.read.Text(), "Unable to retrieve the console setup.");
+    EXPECT_TRUE(written.empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "protocol/sequences.h"
 #include "support/console_on_device.h"
 #include "support/scripted_messages.h"
+#include "support/shown_workflows.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST_F(SequencesTest, RetrieveReadsInOrderForEveryPumpMaker)
         doc.SetModifiedFlag(false);
         console.config.pumpMaker = c.maker;
         doc.m_config.pumpMaker = kWayne;  // the console's report in step 1 decides
-        ASSERT_EQ(RetrieveAll(doc, connection.get(), messages, options), 0);
+        ASSERT_EQ(test::RetrieveShown(doc, connection.get(), messages, options), 0);
         EXPECT_EQ(Unique(console.Codes(0x11)), c.codes);
         EXPECT_EQ(console.Codes(0x11).size(), c.codes.size() + 15);  // 16 hose frames
         EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Orvo configuration retrieved successfully!"});
@@ -94,7 +95,7 @@ TEST_F(SequencesTest, RetrieveStopsAtTheFirstFailureAndKeepsWhatItRead)
     doc.m_bNeedsSync = 1;
     doc.m_strLastSync = "earlier";
 
-    EXPECT_EQ(RetrieveAll(doc, connection.get(), messages, options), kConsoleErrorReply);
+    EXPECT_EQ(test::RetrieveShown(doc, connection.get(), messages, options), kConsoleErrorReply);
     ASSERT_EQ(messages.Shown().size(), 1u);
     EXPECT_EQ(messages.Shown()[0].text, "Unable to retrieve the price assignment.");
     EXPECT_EQ(messages.Shown()[0].icon, MessageIcon::kInformation);
@@ -112,20 +113,22 @@ TEST_F(SequencesTest, RetrieveFailureTextsForTheFirstAndTheBlendStep)
 {
     console.config.pumpMaker = kBennett;
     console.Faults("11/13:nak:4");
-    EXPECT_EQ(RetrieveAll(doc, connection.get(), messages, options), TransferCode(TransferError::kSendFailed));
+    EXPECT_EQ(test::RetrieveShown(doc, connection.get(), messages, options),
+              TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(messages.LastText(), "\r\nUnable to retreive the Tokheim blend ratios.\r\n");
 
     messages.Clear();
     console.Faults("11/0A:nak:4");
-    EXPECT_EQ(RetrieveAll(doc, connection.get(), messages, options), TransferCode(TransferError::kSendFailed));
+    EXPECT_EQ(test::RetrieveShown(doc, connection.get(), messages, options),
+              TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Unable to retrieve the console setup."});
 }
 
 TEST_F(SequencesTest, NoConnectionIsAnErrorWithoutAnyFrame)
 {
-    EXPECT_EQ(RetrieveAll(doc, nullptr, messages, options), kNotConnected);
+    EXPECT_EQ(test::RetrieveShown(doc, nullptr, messages, options), kNotConnected);
     connection->Close();
-    const UpdateResult update = UpdateAll(doc, connection.get(), messages, options);
+    const UpdateResult update = test::UpdateShown(doc, connection.get(), messages, options);
     EXPECT_EQ(update.result, kNotConnected);
     EXPECT_EQ(update.outcome, UpdateOutcome::kNoConnection);
     ASSERT_EQ(messages.Shown().size(), 2u);
@@ -159,7 +162,7 @@ TEST_F(SequencesTest, UpdateWritesInOrderAndPausesAfterEveryStep)
         doc.m_bNeedsSync = 1;
         doc.m_strLastSync = "Never";
         doc.SetModifiedFlag(false);
-        const UpdateResult update = UpdateAll(doc, connection.get(), messages, options);
+        const UpdateResult update = test::UpdateShown(doc, connection.get(), messages, options);
         ASSERT_EQ(update.result, 0);
         EXPECT_EQ(update.outcome, UpdateOutcome::kEverySent);
         EXPECT_EQ(Unique(console.Codes(0x12)), c.codes);
@@ -187,7 +190,7 @@ TEST_F(SequencesTest, UpdateGoesOnAfterFailuresAndReturnsTheFirst)
         "12/01:nak:4,"       // tank assignment
         "12/04:silence:*");  // price assignment
 
-    const UpdateResult update = UpdateAll(doc, connection.get(), messages, options);
+    const UpdateResult update = test::UpdateShown(doc, connection.get(), messages, options);
     EXPECT_EQ(update.result, TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(update.outcome, UpdateOutcome::kSomeFailed);
     EXPECT_EQ(messages.Texts(),
@@ -207,13 +210,58 @@ TEST_F(SequencesTest, DecliningTheUpdateSendsNothing)
 {
     messages.Answer(MessageAnswer::kNo);
     doc.m_bNeedsSync = 1;
-    const UpdateResult update = UpdateAll(doc, connection.get(), messages, options);
+    const UpdateResult update = test::UpdateShown(doc, connection.get(), messages, options);
     EXPECT_EQ(update.result, 0);
     EXPECT_EQ(update.outcome, UpdateOutcome::kDeclined);
     EXPECT_TRUE(device->writes.empty());
     EXPECT_TRUE(pauses.empty());
     EXPECT_EQ(doc.m_bNeedsSync, 1);
     EXPECT_EQ(messages.Shown().size(), 1u);
+}
+
+TEST_F(SequencesTest, AStopBetweenStepsEndsTheUpdateAsStoppedWithNothingMoreToSay)
+{
+    doc.m_config.pumpMaker = kWayne;
+    doc.m_bNeedsSync = 1;
+    bool stop = false;
+    options.wait = [this, &stop](milliseconds d) {
+        pauses.push_back(d);
+        stop = pauses.size() == 2;
+        return true;
+    };
+    options.hooks.stopRequested = [&stop] { return stop; };
+    const UpdateResult update = test::UpdateShown(doc, connection.get(), messages, options);
+    EXPECT_EQ(update.outcome, UpdateOutcome::kStopped);
+    EXPECT_EQ(update.result, TransferCode(TransferError::kStopped));
+    EXPECT_TRUE(update.failed.empty());
+    EXPECT_EQ(update.Text(), "");
+    EXPECT_FALSE(update.EverySent());
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{kOverwriteQuestion});
+    EXPECT_EQ(doc.m_bNeedsSync, 1);
+}
+
+TEST(WorkflowTexts, EachOutcomeSaysWhatTheUserIsToldOfIt)
+{
+    const std::pair<RetrieveOutcome, const char*> reads[] = {
+        {{RetrieveStatus::kRetrieved, 0, {}}, "Orvo configuration retrieved successfully!"},
+        {{RetrieveStatus::kNoConnection, kNotConnected, {}}, "Error! Not connected!"},
+        {{RetrieveStatus::kItemFailed, 4, "Unable to retrieve the product list."},
+         "Unable to retrieve the product list."},
+        {{RetrieveStatus::kStopped, 5, {}}, ""},
+    };
+    for (const auto& [read, text] : reads) EXPECT_EQ(read.Text(), text);
+
+    const std::pair<UpdateOutcome, const char*> updates[] = {
+        {UpdateOutcome::kEverySent, "Orvo configuration updated successfully!"},
+        {UpdateOutcome::kSomeFailed, "Error! Some or all configuration items failed to update."},
+        {UpdateOutcome::kNoConnection, "Error! Not connected!"},
+        {UpdateOutcome::kDeclined, ""},
+        {UpdateOutcome::kStopped, ""},
+    };
+    for (const auto& [outcome, text] : updates) EXPECT_EQ((UpdateResult{0, outcome, {}}.Text()), text);
+
+    EXPECT_EQ(std::string(kOverwriteQuestion),
+              "This action will overwrite the Orvo's current configuration. Are you sure you want to do this?");
 }
 
 TEST(Timings, ProductionValues)

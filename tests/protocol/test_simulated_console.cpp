@@ -8,6 +8,7 @@
 #include "sim/simulated_console.h"
 #include "support/direct_link.h"
 #include "support/scripted_messages.h"
+#include "support/shown_workflows.h"
 #include "support/strict_console.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ TEST_F(SimulatedConsoleTest, RetrieveReadsTenElevenOrTwelveItems)
         SCOPED_TRACE(c.maker);
         ASSERT_NO_FATAL_FAILURE(FreshConsole());
         Maker(c.maker);
-        ASSERT_EQ(RetrieveAll(doc, connection.get(), messages, sequence), 0);
+        ASSERT_EQ(test::RetrieveShown(doc, connection.get(), messages, sequence), 0);
         EXPECT_EQ(Codes(0x11), c.codes);
         EXPECT_EQ(item_data::ProductList(doc.m_config), item_data::ProductList(console->Config()));
     }
@@ -107,7 +108,7 @@ TEST_F(SimulatedConsoleTest, UpdateWritesWithAndWithoutKeypadAndStoresEverything
     doc.m_config.SetKeyCode(3, 42);
     doc.m_config.SetHose(2, 7, 1, 1, 0, 0);
     doc.m_bKeypadSetup = 0;
-    ASSERT_EQ(UpdateAll(doc, connection.get(), messages, sequence).result, 0);
+    ASSERT_EQ(test::UpdateShown(doc, connection.get(), messages, sequence).result, 0);
     EXPECT_EQ(Codes(0x12),
               (std::vector<int>{0x15, 0x03, 0x01, 0x12, 0x06, 0x07, 0x0F, 0x0E, 0x04, 0x13, 0x14, 0x0A}));
     EXPECT_EQ(pauses.size(), 13u);
@@ -116,7 +117,7 @@ TEST_F(SimulatedConsoleTest, UpdateWritesWithAndWithoutKeypadAndStoresEverything
     EXPECT_EQ(item_data::TokheimHoseSetup(console->Config(), 2), item_data::TokheimHoseSetup(doc.m_config, 2));
 
     doc.m_bKeypadSetup = 1;
-    ASSERT_EQ(UpdateAll(doc, connection.get(), messages, sequence).result, 0);
+    ASSERT_EQ(test::UpdateShown(doc, connection.get(), messages, sequence).result, 0);
     EXPECT_EQ(console->Config().keyCodes[3], 42);
     EXPECT_EQ(item_data::ProductList(console->Config()), item_data::ProductList(doc.m_config));
 }
@@ -126,7 +127,7 @@ TEST_F(SimulatedConsoleTest, FailingStepsInBothSequences)
     Maker(5);
     Faults("11/04:error");
     doc.m_config.SetReceiptLine(0, "old");
-    EXPECT_EQ(RetrieveAll(doc, connection.get(), messages, sequence), kConsoleErrorReply);
+    EXPECT_EQ(test::RetrieveShown(doc, connection.get(), messages, sequence), kConsoleErrorReply);
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Unable to retrieve the price assignment."});
     EXPECT_EQ(FieldText(doc.m_config.receiptLine[0]), std::string(20, ' '));  // already replaced
     EXPECT_FALSE(doc.IsModified());
@@ -134,7 +135,7 @@ TEST_F(SimulatedConsoleTest, FailingStepsInBothSequences)
     messages.Clear();
     Faults("12/01:nak:4,12/04:nak:4");
     doc.m_strLastSync = "before";
-    EXPECT_EQ(UpdateAll(doc, connection.get(), messages, sequence).result,
+    EXPECT_EQ(test::UpdateShown(doc, connection.get(), messages, sequence).result,
               TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(messages.Texts().size(), 4u);
     EXPECT_EQ(messages.LastText(), "Error! Some or all configuration items failed to update.");

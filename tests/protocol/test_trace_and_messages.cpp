@@ -1,6 +1,6 @@
+#include "messages/console_messages.h"
 #include "model/console_config.h"
 #include "protocol/console_commands.h"
-#include "protocol/console_messages.h"
 #include "protocol/frame.h"
 #include "protocol/frame_trace.h"
 #include "support/console_on_device.h"

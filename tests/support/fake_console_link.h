@@ -24,14 +24,14 @@ public:
     bool connected = false;
     bool connectSucceeds = true;
     bool choiceSucceeds = false;
-    int retrieveResult = 0;
-    int sendResult = 0;
-    int compareResult = 0;
-    std::vector<FieldDifference> differences;  // what a compare finds
-    ChangeSet changes;                         // what a send of changes reads; no steps: nothing differs
-    int sendChangesResult = 0;                 // once confirmed
-    std::optional<bool> confirmed;             // the confirmation's answer, once asked
-    Connection* openConnection = nullptr;      // for the passwords and date/time dialogs
+    LinkResult retrieveResult = LinkResult::kDone;
+    LinkResult sendResult = LinkResult::kDone;
+    LinkResult compareResult = LinkResult::kDone;
+    std::vector<FieldDifference> differences;          // what a compare finds
+    ChangeSet changes;                                 // what a send of changes reads; no steps: nothing differs
+    LinkResult sendChangesResult = LinkResult::kDone;  // once confirmed
+    std::optional<bool> confirmed;                     // the confirmation's answer, once asked
+    Connection* openConnection = nullptr;              // for the passwords and date/time dialogs
     COrvoConfigureDoc* doc = nullptr;
     std::function<void()> duringSend;  // what happens elsewhere while a send runs
     // "Connect", "ConnectChoice", "Retrieve", "Send", "SendChanges", "Compare", "Disconnect"
@@ -41,54 +41,54 @@ public:
     QList<bool> enabledDuringCalls;
 
     bool IsConnected() const override { return connected; }
-    int Connect() override
+    LinkResult Connect() override
     {
         Record("Connect");
         connected = connectSucceeds;
-        return 0;
+        return LinkResult::kDone;
     }
-    int ConnectChoice(QWidget*) override
+    LinkResult ConnectChoice(QWidget*) override
     {
         Record("ConnectChoice");
         connected = choiceSucceeds;
-        return 0;
+        return LinkResult::kDone;
     }
-    int RetrieveFromOrvo() override
+    LinkResult RetrieveFromOrvo() override
     {
         Record("Retrieve");
-        return connected ? retrieveResult : 1;
+        return connected ? retrieveResult : LinkResult::kNoConnection;
     }
-    int SendToOrvo() override
+    LinkResult SendToOrvo() override
     {
         Record("Send");
-        if (!connected) return 1;
+        if (!connected) return LinkResult::kNoConnection;
         if (duringSend) duringSend();
-        if (sendResult == 0 && doc != nullptr) {
+        if (sendResult == LinkResult::kDone && doc != nullptr) {
             doc->MarkInSync();
             doc->m_strLastSync = "12/20/26 11:59 PM";
         }
         return sendResult;
     }
-    int SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm) override
+    LinkResult SendChangesToOrvo(const std::function<bool(const ChangeSet& changes)>& confirm) override
     {
         Record("SendChanges");
-        if (!connected) return 1;
-        if (changes.plan.Empty()) return 0;
+        if (!connected) return LinkResult::kNoConnection;
+        if (changes.plan.Empty()) return LinkResult::kDone;
         confirmed = confirm(changes);
-        return *confirmed ? sendChangesResult : 3;
+        return *confirmed ? sendChangesResult : LinkResult::kNothingSent;
     }
-    int CompareWithOrvo(std::vector<FieldDifference>& out) override
+    LinkResult CompareWithOrvo(std::vector<FieldDifference>& out) override
     {
         Record("Compare");
-        if (!connected) return 1;
-        if (compareResult == 0) out = differences;
+        if (!connected) return LinkResult::kNoConnection;
+        if (compareResult == LinkResult::kDone) out = differences;
         return compareResult;
     }
-    int Disconnect() override
+    LinkResult Disconnect() override
     {
         Record("Disconnect");
         connected = false;
-        return 0;
+        return LinkResult::kDone;
     }
     Connection* connection() const override { return connected ? openConnection : nullptr; }
 

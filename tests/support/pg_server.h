@@ -21,7 +21,9 @@ namespace orvo::test {
 
 class PgServer {
 public:
-    PgServer()
+    // sync: commits are synced as on a production server (a benchmark's figures); the tests'
+    // server skips the syncs.
+    explicit PgServer(bool sync = false) : m_sync(sync)
     {
         if (geteuid() == 0) {
             m_skipped = "PostgreSQL does not run as root; run the tests as an ordinary user";
@@ -71,10 +73,10 @@ public:
     {
         if (m_running) return true;
         if (m_port == 0) m_port = FreePort();
-        m_running = Run(
-            {m_bin + "/pg_ctl", "-D", Data(), "-l", m_folder + "/server.log", "-w", "-s", "-o",
-             "-p " + std::to_string(m_port) + " -k " + m_folder + " -c listen_addresses=127.0.0.1 -c fsync=off",
-             "start"});
+        m_running = Run({m_bin + "/pg_ctl", "-D", Data(), "-l", m_folder + "/server.log", "-w", "-s", "-o",
+                         "-p " + std::to_string(m_port) + " -k " + m_folder + " -c listen_addresses=127.0.0.1" +
+                             (m_sync ? "" : " -c fsync=off"),
+                         "start"});
         if (!m_running) m_port = 0;
         return m_running;
     }
@@ -144,6 +146,7 @@ private:
     std::string m_skipped;
     int m_port = 0;
     bool m_running = false;
+    bool m_sync = false;
 };
 
 // The one server of a test program, started at its first use.

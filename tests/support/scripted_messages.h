@@ -2,7 +2,7 @@
 // A messages service for tests: records every message and answers from a script
 // (Yes / Ok when the script is empty).
 
-#include "protocol/messages.h"
+#include "messages/messages.h"
 
 #include <deque>
 #include <mutex>

@@ -158,7 +158,7 @@ private slots:
         m_link.connected = connected;
         m_link.connectSucceeds = connects;
         m_link.choiceSucceeds = connects;
-        m_link.sendResult = sendResult;
+        m_link.sendResult = static_cast<LinkResult>(sendResult);
         auto dialog = Open();
         Box(*dialog, "updateLocalCheck")->setChecked(update);
         Box(*dialog, "sendToConsoleCheck")->setChecked(send);

@@ -201,7 +201,7 @@ private slots:
         // A failed read shows no table; without a connection the system's way to connect
         // comes first, and nothing is read when it fails.
         seen.clear();
-        link.compareResult = 2;
+        link.compareResult = orvo::LinkResult::kFailed;
         compare->click();
         QVERIFY(seen.isEmpty());
         link.connected = false;
@@ -281,18 +281,18 @@ void TestCompareHistory::linkComparesVerifiesAndKeepsHistory()
     QVERIFY(link.IsConnected());
 
     // A retrieve keeps a copy; compare then finds nothing.
-    QCOMPARE(link.RetrieveFromOrvo(), 0);
+    QCOMPARE(link.RetrieveFromOrvo(), orvo::LinkResult::kDone);
     QCOMPARE(ListHistory(m_path).size(), std::size_t(1));
     std::vector<FieldDifference> differences{FieldDifference{}};
     m_messages.Clear();
-    QCOMPARE(link.CompareWithOrvo(differences), 0);
+    QCOMPARE(link.CompareWithOrvo(differences), orvo::LinkResult::kDone);
     QVERIFY(differences.empty());
     QVERIFY(m_messages.Shown().empty());
 
     // Two edited prices are exactly the differences; the document keeps them.
     m_doc.m_config.SetPrices(2, 2049, 2099, 2199);
     m_doc.m_config.SetPrices(5, 3199, 3309, 3399);
-    QCOMPARE(link.CompareWithOrvo(differences), 0);
+    QCOMPARE(link.CompareWithOrvo(differences), orvo::LinkResult::kDone);
     QCOMPARE(QString::fromStdString(ComparisonLines(differences).at(0)),
              QStringLiteral("Prices, product 3, Self: console 1.999, file 2.049"));
     QCOMPARE(differences.size(), std::size_t(2));
@@ -300,7 +300,7 @@ void TestCompareHistory::linkComparesVerifiesAndKeepsHistory()
 
     // A verified send records the synchronisation and keeps a copy.
     m_doc.m_bNeedsSync = 1;
-    QCOMPARE(link.SendToOrvo(), 0);
+    QCOMPARE(link.SendToOrvo(), orvo::LinkResult::kDone);
     QCOMPARE(m_messages.LastText(), std::string(kVerificationPassedText));
     QCOMPARE(m_doc.m_bNeedsSync, 0);
     QCOMPARE(ListHistory(m_path).size(), std::size_t(2));
@@ -312,7 +312,7 @@ void TestCompareHistory::linkComparesVerifiesAndKeepsHistory()
     m_doc.m_config.SetPrices(2, 2149, 2099, 2199);
     m_doc.m_bNeedsSync = 1;
     m_doc.m_strLastSync = "earlier";
-    QCOMPARE(link.SendToOrvo(), 2);
+    QCOMPARE(link.SendToOrvo(), orvo::LinkResult::kFailed);
     QCOMPARE(m_messages.Shown().back().icon, MessageIcon::kError);
     QVERIFY(m_messages.LastText().find("Prices, product 3, Self: console 2.049, file 2.149") != std::string::npos);
     QCOMPARE(m_doc.m_bNeedsSync, 1);
@@ -323,7 +323,7 @@ void TestCompareHistory::linkComparesVerifiesAndKeepsHistory()
     m_doc.m_bNeedsSync = 0;
     m_messages.Clear();
     m_messages.Answer(MessageAnswer::kNo);
-    QCOMPARE(link.SendToOrvo(), 0);
+    QCOMPARE(link.SendToOrvo(), orvo::LinkResult::kDone);
     QCOMPARE(m_messages.Shown().size(), std::size_t(1));
     QCOMPARE(m_doc.m_bNeedsSync, 0);
 
@@ -332,7 +332,7 @@ void TestCompareHistory::linkComparesVerifiesAndKeepsHistory()
     settings.verifyAfterSend = false;
     console.SetFaults(std::vector<sim::FaultRule>{});
     m_messages.Clear();
-    QCOMPARE(link.SendToOrvo(), 0);
+    QCOMPARE(link.SendToOrvo(), orvo::LinkResult::kDone);
     QCOMPARE(m_messages.LastText(), std::string("Orvo configuration updated successfully!"));
     QCOMPARE(ListHistory(m_path).size(), std::size_t(2));
     link.Disconnect();

@@ -7,12 +7,12 @@
 
 #include "cli/command.h"
 #include "cli/console_session.h"
+#include "messages/console_messages.h"
 #include "model/orvo_configure_doc.h"
 #include "model/system_file.h"
 #include "model/system_history.h"
 #include "operation/link_controller.h"
 #include "protocol/console_compare.h"
-#include "protocol/console_messages.h"
 #include "sim/simulated_console.h"
 #include "support/temp_folder.h"
 
@@ -155,14 +155,14 @@ Result RunDesktop(const std::string& path, const std::string& port, bool verify,
     link.Connect();
     if (!link.IsConnected()) return result;
     messages.Clear();
-    result.sendStatus = link.SendToOrvo();
+    result.sendStatus = static_cast<int>(link.SendToOrvo());
     if (verify && !messages.Shown().empty()) {
         result.verification = ConsoleMessages::Plain(messages.Shown().back().text);
     }
     // Saved as the changes dialog saves after sending.
     doc.OnSaveDocument(path);
     result.afterSend = Read(path);
-    result.retrieveStatus = link.RetrieveFromOrvo();
+    result.retrieveStatus = static_cast<int>(link.RetrieveFromOrvo());
     doc.OnSaveDocument(path);
     result.afterRetrieve = Read(path);
     link.Disconnect();

@@ -352,7 +352,7 @@ private slots:
         QFETCH(int, result);
         test::FakeConsoleLink link;
         link.choiceSucceeds = true;
-        link.retrieveResult = retrieveResult;
+        link.retrieveResult = static_cast<LinkResult>(retrieveResult);
         const QStringList& calls = link.calls;
         View().SetConsoleLink(&link);
         Doc().m_bDirectConnection = direct;

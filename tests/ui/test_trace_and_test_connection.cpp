@@ -1,6 +1,7 @@
 // The Protocol Trace window during a retrieve, and the Test Connection dialog, against the
 // simulated console. With ORVO_SCREENSHOT_DIR set, both are saved as PNG pictures there.
 #include "support/scripted_messages.h"
+#include "support/shown_workflows.h"
 #include "support/temp_folder.h"
 
 #include "link/connection.h"
@@ -107,7 +108,7 @@ void TestTraceAndTestConnection::traceWindowShowsARetrieveLive()
     std::thread worker([&] {
         SequenceOptions sequence;
         sequence.hooks = ProtocolTraceHub::Instance().Hooks();
-        result = RetrieveAll(doc, link.get(), messages, sequence);
+        result = test::RetrieveShown(doc, link.get(), messages, sequence);
     });
     QTRY_VERIFY_WITH_TIMEOUT(window.Text().contains(QStringLiteral("ReadKeypadSetup reply")), 10000);
     Picture(window, "i21-trace-window-retrieve.png");  // half-way through the retrieve

@@ -4,8 +4,8 @@
 // calls Commit(): the document is marked modified and as needing synchronisation, and the
 // system edit dialog is told to show its notice. Cancel and the close box change nothing.
 
+#include "messages/messages.h"
 #include "model/orvo_configure_doc.h"
-#include "protocol/messages.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "protocol/console_messages.h"
+#include "messages/console_messages.h"
 
 #include <istream>
 #include <ostream>

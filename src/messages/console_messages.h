@@ -3,7 +3,7 @@
 // asks yes/no questions on the terminal. Without a terminal a question is answered No, unless
 // the caller has said yes beforehand.
 
-#include "protocol/messages.h"
+#include "messages/messages.h"
 
 #include <iosfwd>
 #include <mutex>
