@@ -1,6 +1,7 @@
 #pragma once
 // The audit's outcome written out: plain text for the terminal and CSV for a spreadsheet. Texts
-// of the system files (Windows-1252) are written as UTF-8. A CSV cell that a spreadsheet would
+// of the system files and consoles (Windows-1252) are written as UTF-8; reasons (the program's
+// and the C library's texts) are UTF-8 already and go as they stand. A CSV cell that a spreadsheet would
 // take for a formula (beginning with = + - @, a tab or a CR) gets a leading apostrophe, unless it
 // is a plain number such as a negative clock offset.
 

@@ -147,6 +147,10 @@ public:
     virtual bool RenewLease(std::int64_t /*attemptId*/) { return true; }
     // After the store was lost (DatabaseLost): false while it is still out of reach.
     virtual bool Reconnect() { return true; }
+    // From any thread: a Reconnect under way, and every one after it, gives up at once, until
+    // AllowReconnect (a new run).
+    virtual void CancelReconnect() {}
+    virtual void AllowReconnect() {}
     // How many changes of its stations (an attempt ended or withdrawn, a deadline missed) the
     // runs have announced so far; a run waiting for stations others hold looks again as soon
     // as it moves. Never blocks; 0 from a journal that announces none.

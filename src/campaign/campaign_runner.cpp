@@ -26,6 +26,8 @@ CampaignRunner::CampaignRunner(CampaignJournal& store, std::vector<CampaignLink>
     }
     if (!m_options.send) m_options.send = SendPlannedPrices;
     m_options.attempts = std::max(1, m_options.attempts);
+    // A journal whose earlier run was cancelled may reconnect again for this one.
+    m_store.AllowReconnect();
 }
 
 std::int64_t CampaignRunner::NowMs()
@@ -59,6 +61,7 @@ void CampaignRunner::Cancel()
         m_cancelled = true;
     }
     m_cancelLogIn.Cancel();
+    m_store.CancelReconnect();
     m_wake.notify_all();
 }
 

@@ -220,10 +220,11 @@ std::unique_ptr<PgCampaignStore> PgCampaignStore::Create(std::unique_ptr<PgConne
     });
 }
 
-std::unique_ptr<PgCampaignStore> PgCampaignStore::Open(const std::string& conninfo, const std::string& name)
+std::unique_ptr<PgCampaignStore> PgCampaignStore::Open(const std::string& conninfo, const std::string& name,
+                                                       PgConnectOptions connect)
 {
     return Guarded([&] {
-        auto db = std::make_unique<PgConnection>(conninfo);
+        auto db = std::make_unique<PgConnection>(conninfo, std::move(connect));
         // Opening to read creates nothing: a database without our schema holds no campaign.
         if (db->Exec("SELECT to_regclass('orvo_schema') IS NULL").Text(0, 0) == "t") {
             throw CampaignStoreError("there is no campaign \"" + name + "\" in the database");
@@ -235,10 +236,10 @@ std::unique_ptr<PgCampaignStore> PgCampaignStore::Open(const std::string& connin
     });
 }
 
-std::vector<std::string> PgCampaignStore::List(const std::string& conninfo)
+std::vector<std::string> PgCampaignStore::List(const std::string& conninfo, PgConnectOptions connect)
 {
     return Guarded([&] {
-        PgConnection db(conninfo);
+        PgConnection db(conninfo, std::move(connect));
         std::vector<std::string> names;
         if (db.Exec("SELECT to_regclass('orvo_schema') IS NULL").Text(0, 0) == "t") return names;
         EnsureSchema(db);

@@ -40,9 +40,11 @@ public:
     static std::unique_ptr<PgCampaignStore> Create(std::unique_ptr<PgConnection> db, const std::string& name,
                                                    const std::vector<NewStation>& stations,
                                                    const CampaignSchedule& schedule = {});
-    static std::unique_ptr<PgCampaignStore> Open(const std::string& conninfo, const std::string& name);
+    // connect: how long a server that does not answer is waited for, and who may give it up.
+    static std::unique_ptr<PgCampaignStore> Open(const std::string& conninfo, const std::string& name,
+                                                 PgConnectOptions connect = {});
     // The campaigns in the database, by name.
-    static std::vector<std::string> List(const std::string& conninfo);
+    static std::vector<std::string> List(const std::string& conninfo, PgConnectOptions connect = {});
 
     // How long a claim holds without being renewed.
     void SetLease(std::int64_t leaseMs) { m_leaseMs = leaseMs; }
@@ -73,6 +75,8 @@ public:
     bool Shared() const override { return true; }
     bool RenewLease(std::int64_t attemptId) override;
     bool Reconnect() override;
+    void CancelReconnect() override { m_db->CancelConnects(); }
+    void AllowReconnect() override { m_db->AllowConnects(); }
     std::uint64_t ChangeCount() override;
     StationChanges TakeChangedStations() override;
 

@@ -3,6 +3,7 @@
 // (PQexecParams), never pasted into the SQL. Failures throw PgError with libpq's message, which
 // never holds the password: the connection string is not repeated in any text.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,11 +48,39 @@ private:
     pg_result* m_result;
 };
 
+// How long a connect waits for a server that takes the connection and never answers, unless the
+// connection string's connect_timeout (or PGCONNECT_TIMEOUT) names its own.
+inline constexpr std::chrono::milliseconds kDefaultConnectTimeout = std::chrono::seconds(10);
+
+// Ends a connect under way on another thread at once; once raised, every connect through it
+// ends at once until it is cleared.
+class PgConnectCancel {
+public:
+    PgConnectCancel();
+    ~PgConnectCancel();
+    PgConnectCancel(const PgConnectCancel&) = delete;
+    PgConnectCancel& operator=(const PgConnectCancel&) = delete;
+
+    void Cancel();
+    void Clear();
+    int Event() const { return m_event; }
+
+private:
+    int m_event;
+};
+
+struct PgConnectOptions {
+    std::chrono::milliseconds timeout = kDefaultConnectTimeout;
+    // Shared with whoever may give up the wait; null: it cannot be cancelled.
+    std::shared_ptr<PgConnectCancel> cancel;
+};
+
 class PgConnection {
 public:
     // conninfo: "postgresql://user@host:port/dbname" or "key=value ..."; libpq's environment
-    // variables, ~/.pgpass and TLS settings apply as libpq documents them.
-    explicit PgConnection(const std::string& conninfo);
+    // variables, ~/.pgpass and TLS settings apply as libpq documents them. A server that does
+    // not answer is waited for options.timeout at most, and a cancel ends the wait at once.
+    explicit PgConnection(const std::string& conninfo, PgConnectOptions options = {});
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
@@ -67,13 +96,18 @@ public:
     // Every notification that has arrived (channel, payload), without waiting; none as well
     // when the server is gone.
     std::vector<std::pair<std::string, std::string>> TakeNotifications();
-    // After the server went away: connects again with the same settings; false while it is
-    // still unreachable.
+    // After the server went away: connects again with the same settings, as boundedly and
+    // cancellably as the first time; false while it is still unreachable.
     bool Reconnect();
+    // From any thread: ends a Reconnect under way at once, and every one after it until
+    // AllowConnects.
+    void CancelConnects();
+    void AllowConnects();
 
 private:
     PgRows Checked(pg_result* result);
     pg_conn* m_conn;
+    PgConnectOptions m_options;
 };
 
 // A connection string with any password in it replaced, for messages.

@@ -1,8 +1,10 @@
 #include "campaign/station_set.h"
 
 #include "campaign/shown_text.h"
+#include "campaign/station_list.h"
 
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <utility>
 
@@ -28,6 +30,25 @@ DistinctFiles DistinctStationFiles(const std::vector<std::string>& paths)
         }
     }
     return result;
+}
+
+DistinctFiles GivenStationFiles(const std::vector<std::string>& given)
+{
+    std::vector<std::string> files;
+    for (const std::string& path : given) {
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error)) {
+            for (const StationInfo& info : ScanStations(path)) files.push_back(info.path);
+        } else {
+            files.push_back(path);
+        }
+    }
+    return DistinctStationFiles(files);
+}
+
+std::string LeftOutLine(const LeftOutFile& file)
+{
+    return file.path + ": left out, the same station file as " + file.sameAs;
 }
 
 std::string DialledNumber(const std::string& telephone)

@@ -24,6 +24,13 @@ struct DistinctFiles {
 // cannot be looked at is kept, so its reader names the problem.
 DistinctFiles DistinctStationFiles(const std::vector<std::string>& paths);
 
+// The station files that system files and folders given on a command line stand for (a folder:
+// every system file in and below it), each file once.
+DistinctFiles GivenStationFiles(const std::vector<std::string>& given);
+
+// "FILE: left out, the same station file as KEPT"
+std::string LeftOutLine(const LeftOutFile& file);
+
 // The telephone number as dialled: digits and the dial characters + * #, without spaces,
 // dashes or brackets.
 std::string DialledNumber(const std::string& telephone);

@@ -1,10 +1,12 @@
 #include "cli/audit_json.h"
 
 #include "campaign/receipt.h"
+#include "campaign/shown_text.h"
 #include "model/cp1252.h"
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 
 namespace orvo::cli {
@@ -27,6 +29,18 @@ bool Cp1252(const Json& value, std::string& out)
     out = *bytes;
     return true;
 }
+// A station file as the report names it: the name as it stands, or, where no such file is,
+// the Windows-1252 bytes it stands for (a name that is not UTF-8, or a report of an earlier
+// version, which wrote every path that way).
+bool StationPath(const Json& value, std::string& out)
+{
+    if (!value.is_string()) return false;
+    out = value.get<std::string>();
+    std::error_code error;
+    if (out.empty() || std::filesystem::exists(out, error)) return true;
+    if (const auto bytes = Utf8ToCp1252(out); bytes && std::filesystem::exists(*bytes, error)) out = *bytes;
+    return true;
+}
 }  // namespace
 
 std::string AuditJson(const AuditReport& report)
@@ -42,12 +56,14 @@ std::string AuditJson(const AuditReport& report)
     for (const AuditStationResult& s : report.stations) {
         Json station;
         station["name"] = Utf8(s.systemName);
-        station["file"] = Utf8(s.path);
+        // The file system's names: UTF-8 already (Windows-1252 only when not valid UTF-8).
+        station["file"] = ShownText(s.path);
         station["telephone"] = Utf8(s.telephone);
         station["direct"] = s.direct;
         station["link"] = s.link;
         station["status"] = AuditStatusName(s.status);
-        station["reason"] = Utf8(s.reason);
+        // The program's and the C library's text: UTF-8 already.
+        station["reason"] = ShownText(s.reason);
         station["firmware"] = Utf8(s.firmwareVersion);
         station["serial"] = Utf8(s.serialNumber);
         station["recordedSerial"] = Utf8(s.recordedSerial);
@@ -61,7 +77,7 @@ std::string AuditJson(const AuditReport& report)
                                               {"file", d.file},
                                               {"console", d.console}});
         }
-        station["historyCopy"] = Utf8(s.historyCopy);
+        station["historyCopy"] = ShownText(s.historyCopy);
         out["stations"].push_back(std::move(station));
     }
     return out.dump(2) + "\n";
@@ -91,7 +107,7 @@ bool ReadAuditJson(const std::string& text, AuditReport& report, std::string& er
     for (const Json& station : in["stations"]) {
         const std::string at = "stations[" + std::to_string(index++) + "]";
         AuditStationResult s;
-        if (!station.is_object() || !Cp1252(station.value("file", Json()), s.path) || s.path.empty()) {
+        if (!station.is_object() || !StationPath(station.value("file", Json()), s.path) || s.path.empty()) {
             error = at + ": no station file";
             return false;
         }

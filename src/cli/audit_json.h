@@ -1,7 +1,7 @@
 #pragma once
 // The audit report as JSON (orvoconf audit --output FILE.json), and read back for planning a
 // campaign from it. Texts are UTF-8; the station files' own texts are converted from
-// Windows-1252 on the way out and back on the way in.
+// Windows-1252 on the way out and back on the way in; reasons and paths go as they stand.
 
 #include "campaign/audit.h"
 

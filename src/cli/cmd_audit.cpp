@@ -1,7 +1,8 @@
 // orvoconf audit: what the fleet's consoles really hold against their system files.
 #include "campaign/audit.h"
 #include "campaign/audit_report.h"
-#include "campaign/station_list.h"
+#include "campaign/shown_text.h"
+#include "campaign/station_set.h"
 #include "cli/audit_json.h"
 #include "cli/campaign_links.h"
 #include "cli/cancel_on_signal.h"
@@ -12,7 +13,6 @@
 #include "cli/modem_options.h"
 #include "model/cp1252.h"
 
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <ostream>
@@ -46,7 +46,7 @@ std::string StationLine(const AuditStationResult& s)
     std::string line = Cp1252ToUtf8(s.systemName) + ": " + AuditStatusName(s.status);
     if (s.status == AuditStatus::kDifferent)
         line += " (" + std::to_string(s.differences.size()) + " difference(s))";
-    if (!s.reason.empty()) line += ": " + Cp1252ToUtf8(s.reason);
+    if (!s.reason.empty()) line += ": " + ShownText(s.reason);
     return line;
 }
 
@@ -110,15 +110,10 @@ public:
             }
         }
 
-        std::vector<std::string> files;
-        for (const std::string& arg : parsed.positional) {
-            std::error_code error;
-            if (std::filesystem::is_directory(arg, error)) {
-                for (const StationInfo& info : ScanStations(arg)) files.push_back(info.path);
-            } else {
-                files.push_back(arg);
-            }
-        }
+        // One station per file, as a campaign takes them: each console is read once.
+        const DistinctFiles distinct = GivenStationFiles(parsed.positional);
+        for (const LeftOutFile& same : distinct.leftOut) Notices(io) << LeftOutLine(same) << '\n';
+        std::vector<std::string> files = distinct.kept;
         if (files.empty()) {
             io.err << "orvoconf audit: no system file found\n";
             return kExitUsage;

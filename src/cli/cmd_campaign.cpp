@@ -324,22 +324,13 @@ private:
             return kExitUsage;
         }
 
-        std::vector<std::string> files;
-        for (const AuditRestore& restore : restores) files.push_back(restore.file);
-        for (std::size_t i = 1; i < args.size(); ++i) {
-            std::error_code fsError;
-            if (std::filesystem::is_directory(args[i], fsError)) {
-                for (const StationInfo& info : ScanStations(args[i])) files.push_back(info.path);
-            } else {
-                files.push_back(args[i]);
-            }
-        }
+        std::vector<std::string> given;
+        for (const AuditRestore& restore : restores) given.push_back(restore.file);
+        given.insert(given.end(), args.begin() + 1, args.end());
         // One station per file: the same file named twice, or found in a folder too, is left out.
-        const DistinctFiles distinct = DistinctStationFiles(files);
-        for (const LeftOutFile& same : distinct.leftOut) {
-            io.out << same.path << ": left out, the same station file as " << same.sameAs << '\n';
-        }
-        files = distinct.kept;
+        const DistinctFiles distinct = GivenStationFiles(given);
+        for (const LeftOutFile& same : distinct.leftOut) io.out << LeftOutLine(same) << '\n';
+        std::vector<std::string> files = distinct.kept;
         const PriceImport import = audits.empty() ? ParsePriceCsv(csvText, ProductNamesOf(files)) : PriceImport{};
         if (!import.Ok()) {
             for (const std::string& line : import.errors) io.err << prices[0] << ": " << line << '\n';

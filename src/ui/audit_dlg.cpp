@@ -1,6 +1,8 @@
 #include "ui/audit_dlg.h"
 
 #include "campaign/audit_report.h"
+#include "campaign/shown_text.h"
+#include "campaign/station_set.h"
 #include "model/cp1252.h"
 
 #include <QDialogButtonBox>
@@ -54,7 +56,13 @@ CAuditDlg::CAuditDlg(const QStringList& stations, std::vector<CampaignLink> link
 {
     setObjectName(QStringLiteral("auditDlg"));
     setWindowTitle(QStringLiteral("Audit"));
-    for (const QString& path : stations) m_files.push_back(QFile::encodeName(path).toStdString());
+    std::vector<std::string> given;
+    for (const QString& path : stations) given.push_back(QFile::encodeName(path).toStdString());
+    // Each station file once, as a campaign takes them: each console is read once.
+    const DistinctFiles distinct = GivenStationFiles(given);
+    m_files = distinct.kept;
+    for (const LeftOutFile& same : distinct.leftOut)
+        m_leftOut << QFile::decodeName(QByteArray::fromStdString(LeftOutLine(same)));
 
     m_table = new QTableWidget(0, kOnConsole + 1);
     m_table->setObjectName(QStringLiteral("auditTable"));
@@ -146,10 +154,11 @@ void CAuditDlg::AddRows(const AuditStationResult& station)
             m_table->setItem(at, column, new QTableWidgetItem(text));
         };
         set(kStation, FromFile(station.systemName));
-        set(kFile, FromFile(station.path));
+        set(kFile, QFile::decodeName(QByteArray::fromStdString(station.path)));
         set(kLink, Text(station.link));
         set(kResult, QString::fromLatin1(AuditStatusName(station.status)));
-        set(kReason, FromFile(station.reason));
+        // The program's and the system's text, UTF-8 already.
+        set(kReason, Text(ShownText(station.reason)));
         set(kFirmware, FromFile(station.firmwareVersion));
         set(kSerial, FromFile(station.serialNumber));
         set(kRecordedSerial, FromFile(station.recordedSerial));

@@ -29,6 +29,8 @@ public:
     ~CAuditDlg() override;  // a running audit is cancelled and waited for
 
     void Start();
+    // "FILE: left out, the same station file as KEPT", for each file chosen again by another name.
+    const QStringList& LeftOut() const { return m_leftOut; }
     bool Running() const { return m_thread.joinable(); }
     bool Finished() const { return m_finished; }
     const campaign::AuditReport& Report() const { return m_report; }
@@ -44,6 +46,7 @@ private:
     void AddRows(const campaign::AuditStationResult& station);
 
     std::vector<std::string> m_files;
+    QStringList m_leftOut;
     std::vector<campaign::CampaignLink> m_links;
     campaign::AuditOptions m_options;
     std::unique_ptr<campaign::AuditRunner> m_runner;

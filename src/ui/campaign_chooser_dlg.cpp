@@ -61,6 +61,8 @@ QString Plain(const std::string& text)
 
 }  // namespace
 
+CCampaignChooserDlg::~CCampaignChooserDlg() { m_listCancel->Cancel(); }
+
 void CCampaignChooserDlg::List()
 {
     m_where->setText(
@@ -70,11 +72,13 @@ void CCampaignChooserDlg::List()
     // answer goes through the application object, which outlives the window, and reaches the
     // window only if it is still there.
     QPointer<CCampaignChooserDlg> self(this);
-    std::thread([self, conninfo = m_conninfo] {
+    std::thread([self, conninfo = m_conninfo, cancel = m_listCancel] {
         std::vector<std::string> names;
         std::string error;
         try {
-            names = campaign::PgCampaignStore::List(conninfo);
+            campaign::PgConnectOptions connect;
+            connect.cancel = cancel;
+            names = campaign::PgCampaignStore::List(conninfo, connect);
         } catch (const std::exception& failure) {
             error = failure.what();
         }
@@ -118,8 +122,9 @@ std::unique_ptr<campaign::CampaignJournal> OpenCampaignInDatabase(QWidget* paren
     const std::string shown = campaign::RedactConninfo(database);
     auto opened = std::make_shared<std::unique_ptr<campaign::CampaignJournal>>();
     const DatabaseWorkResult result = RunDatabaseWork(
-        parent, "Opening the price change " + name + " in " + shown,
-        [opened, database, name](DatabaseWork&) { *opened = campaign::PgCampaignStore::Open(database, name); });
+        parent, "Opening the price change " + name + " in " + shown, [opened, database, name](DatabaseWork& work) {
+            *opened = campaign::PgCampaignStore::Open(database, name, work.Connecting());
+        });
     if (result.end == DatabaseWorkEnd::kFailed)
         messages.Error("Unable to open the price change " + name + " in " + shown + ".", result.error);
     if (result.end != DatabaseWorkEnd::kDone) return {};

@@ -3,9 +3,10 @@
 // from, or "Campaign File..." for a campaign file instead. The database is named with its
 // password replaced; one out of reach is said so in the window, and a file can still be chosen.
 // The list is read on a thread of its own: a server that does not answer never freezes the
-// window.
+// window, and closing the window gives up its connect.
 
 #include "campaign/campaign_journal.h"
+#include "campaign/pg_connection.h"
 
 #include <QDialog>
 
@@ -30,6 +31,9 @@ public:
     static constexpr int kFileChosen = 2;
 
     explicit CCampaignChooserDlg(std::string conninfo, QWidget* parent = nullptr);
+    ~CCampaignChooserDlg() override;
+    CCampaignChooserDlg(const CCampaignChooserDlg&) = delete;
+    CCampaignChooserDlg& operator=(const CCampaignChooserDlg&) = delete;
 
     // The campaign chosen; empty when none is.
     std::string Chosen() const;
@@ -42,6 +46,8 @@ private:
     void UpdateButtons();
 
     std::string m_conninfo;
+    // Shared with the thread that reads the list, which may outlive the window.
+    std::shared_ptr<campaign::PgConnectCancel> m_listCancel = std::make_shared<campaign::PgConnectCancel>();
     bool m_listed = false;
     QLabel* m_where = nullptr;
     QListWidget* m_list = nullptr;

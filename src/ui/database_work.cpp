@@ -33,9 +33,18 @@ public:
     bool Cancel()
     {
         std::lock_guard lock(m_mutex);
-        if (m_committed && !m_finished) return false;
+        // Done already: its end is on its way to the window, and stands.
+        if (m_finished) return true;
+        if (m_committed) return false;
         m_cancelled = true;
+        connectCancel->Cancel();
         return true;
+    }
+    // The user gave the work up before it committed or finished: what it did after is dropped.
+    bool Cancelled() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_cancelled;
     }
     bool Finished(std::string& error) const
     {
@@ -45,6 +54,8 @@ public:
     }
 
     CDatabaseBusyDlg* dialog = nullptr;  // GUI thread only: set while the busy window waits
+    // Ends a connect of the work at once when the user cancels.
+    const std::shared_ptr<campaign::PgConnectCancel> connectCancel = std::make_shared<campaign::PgConnectCancel>();
 
 private:
     mutable std::mutex m_mutex;
@@ -55,6 +66,13 @@ private:
 };
 
 bool DatabaseWork::Commit() { return m_state->Commit(); }
+
+campaign::PgConnectOptions DatabaseWork::Connecting() const
+{
+    campaign::PgConnectOptions options;
+    options.cancel = m_state->connectCancel;
+    return options;
+}
 
 class CDatabaseBusyDlg : public CCancellableProgressDlg {
 public:
@@ -109,7 +127,9 @@ DatabaseWorkResult RunDatabaseWork(QWidget* parent, const std::string& doing,
     busy.exec();
     state->dialog = nullptr;
     DatabaseWorkResult result;
-    if (!state->Finished(result.error)) {
+    // A cancelled connect ends at once, often before the window has closed: still cancelled.
+    if (!state->Finished(result.error) || state->Cancelled()) {
+        result.error.clear();
         result.end = DatabaseWorkEnd::kCancelled;
     } else if (!result.error.empty()) {
         result.end = DatabaseWorkEnd::kFailed;

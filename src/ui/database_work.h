@@ -2,9 +2,11 @@
 // A call to the campaign database made off the GUI thread. A server that is slow, or that takes
 // the connection and never answers, holds only the call's own thread: meanwhile the busy window
 // ("Campaign Database", modal over the work) keeps the program going and offers Cancel, which
-// ends the wait at once. The call then goes on alone and what it brings is dropped, so the work
-// owns (or shares) everything it touches. Work that changes the database asks Commit() first:
-// once it has, Cancel waits for it, so nothing is left half-known.
+// ends the wait at once. A connect made with Connecting() ends with it; any other call goes on
+// alone and what it brings is dropped, so the work owns (or shares) everything it touches. Work that changes the
+// database asks Commit() first: once it has, Cancel waits for it, so nothing is left half-known.
+
+#include "campaign/pg_connection.h"
 
 #include <functional>
 #include <memory>
@@ -22,6 +24,8 @@ public:
     explicit DatabaseWork(std::shared_ptr<DatabaseWorkState> state) : m_state(std::move(state)) {}
     // Before the first change: false when the user has cancelled (change nothing then).
     bool Commit();
+    // For the work's connects: the production time-out, and a cancel that Cancel raises.
+    campaign::PgConnectOptions Connecting() const;
 
 private:
     std::shared_ptr<DatabaseWorkState> m_state;

@@ -105,18 +105,9 @@ CPriceChangeDlg::CPriceChangeDlg(const QStringList& stations, PriceLimits limits
     m_stations->setAccessibleName(QStringLiteral("Stations to change"));
     // Each station file once, whatever names it came by (a folder stands for its system files).
     std::vector<std::string> given;
-    for (const QString& path : stations) {
-        const std::string name = QFile::encodeName(path).toStdString();
-        std::error_code error;
-        if (std::filesystem::is_directory(name, error)) {
-            for (const StationInfo& info : ScanStations(name)) given.push_back(info.path);
-        } else {
-            given.push_back(name);
-        }
-    }
-    const DistinctFiles distinct = DistinctStationFiles(given);
-    for (const LeftOutFile& same : distinct.leftOut)
-        m_leftOut.push_back(same.path + ": left out, the same station file as " + same.sameAs);
+    for (const QString& path : stations) given.push_back(QFile::encodeName(path).toStdString());
+    const DistinctFiles distinct = GivenStationFiles(given);
+    for (const LeftOutFile& same : distinct.leftOut) m_leftOut.push_back(LeftOutLine(same));
     if (!m_leftOut.empty()) QTimer::singleShot(0, this, [this] { TellLeftOut(); });
     for (const std::string& kept : distinct.kept) {
         const QString path = QFile::decodeName(QByteArray::fromStdString(kept));
@@ -391,7 +382,7 @@ std::string CPriceChangeDlg::Store()
         const DatabaseWorkResult stored = RunDatabaseWork(
             this, "Storing the campaign " + name.toStdString() + " in " + shown,
             [made, database, name = name.toStdString(), stations, schedule](DatabaseWork& work) {
-                auto db = std::make_unique<PgConnection>(database);
+                auto db = std::make_unique<PgConnection>(database, work.Connecting());
                 if (work.Commit()) *made = PgCampaignStore::Create(std::move(db), name, stations, schedule);
             });
         if (stored.end == DatabaseWorkEnd::kCancelled) {

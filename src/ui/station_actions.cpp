@@ -173,6 +173,7 @@ StationActions MakeStationActions(COrvoConfigureView& view, QWidget* parent)
         campaign::AuditOptions options;
         options.keepHistory = setup.options.keepHistory;
         CAuditDlg audit(paths, setup.links, options, parent);
+        for (const QString& line : audit.LeftOut()) view.Frame().AppendMessage(line + "\n");
         audit.Start();
         view.RunModal(audit);
     };

@@ -1,15 +1,144 @@
 // The campaign database connection against a throw-away PostgreSQL server: values travel as
 // parameters, a lost server is told apart from a refused statement, and no message repeats a
-// password.
+// password. A server that takes the connection and never answers holds a connect only for its
+// time-out, and a cancel ends the wait at once.
 #include "campaign/pg_connection.h"
 #include "support/pg_server.h"
+#include "support/silent_server.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
 
 namespace orvo::campaign {
 namespace {
 
+using namespace std::chrono_literals;
+using test::SilentServer;
+
 orvo::test::PgServer& Server() { return orvo::test::SharedPgServer(); }
+
+struct ConnectEnd {
+    std::string error;  // empty: it connected
+    bool lost = false;
+    std::chrono::steady_clock::duration took{};
+};
+
+// The connect on a thread of its own, so that a wait without end fails the test instead of
+// holding it: past `bound` the server is closed, which ends any wait.
+ConnectEnd ConnectTo(SilentServer& server, const std::string& uri, const PgConnectOptions& options,
+                     std::chrono::milliseconds bound, const std::function<void()>& meanwhile = {})
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto end = std::async(std::launch::async, [&] {
+        ConnectEnd e;
+        try {
+            PgConnection db(uri, options);
+        } catch (const PgError& error) {
+            e.error = error.what();
+            e.lost = error.Lost();
+        }
+        e.took = std::chrono::steady_clock::now() - start;
+        return e;
+    });
+    if (meanwhile) meanwhile();
+    const bool ended = end.wait_for(bound) == std::future_status::ready;
+    server.Close();
+    ConnectEnd e = end.get();
+    if (!ended) e.error = "(still waiting after " + std::to_string(bound.count()) + " ms) " + e.error;
+    return e;
+}
+
+// Sets an environment variable for one scope.
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name)) m_old = old;
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~EnvironmentValue()
+    {
+        if (m_old) {
+            setenv(m_name, m_old->c_str(), 1);
+        } else {
+            unsetenv(m_name);
+        }
+    }
+    EnvironmentValue(const EnvironmentValue&) = delete;
+    EnvironmentValue& operator=(const EnvironmentValue&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(PgConnection, ProductionConnectTimeOut)
+{
+    EXPECT_EQ(kDefaultConnectTimeout, 10s);
+    EXPECT_EQ(PgConnectOptions{}.timeout, kDefaultConnectTimeout);
+    EXPECT_EQ(PgConnectOptions{}.cancel, nullptr);
+}
+
+// Whichever limit applies, the connect ends at it and says so; the connection string's own
+// connect_timeout (and PGCONNECT_TIMEOUT, as libpq reads it) wins over the program's.
+TEST(PgConnection, SilentServerEndsAtTheConnectTimeOut)
+{
+    const struct {
+        const char* what;
+        std::string extra;        // more of the connection string
+        const char* environment;  // PGCONNECT_TIMEOUT, or null
+        std::chrono::milliseconds timeout;
+        const char* said;
+        std::chrono::milliseconds atLeast;
+    } cases[] = {
+        {"the program's time-out", "", nullptr, 300ms, "did not answer within 300 ms", 300ms},
+        {"the connection string's", "?connect_timeout=2", nullptr, 60s, "did not answer within 2 s", 2s},
+        {"the environment's", "", "2", 60s, "did not answer within 2 s", 2s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SilentServer server;
+        ASSERT_TRUE(server.Listening());
+        EnvironmentValue environment("PGCONNECT_TIMEOUT", c.environment);
+        const ConnectEnd end = ConnectTo(server, server.Uri(c.extra), {c.timeout, nullptr}, 8s);
+        EXPECT_TRUE(end.lost);
+        EXPECT_EQ(end.error.find("cannot reach the campaign database: "), 0u) << end.error;
+        EXPECT_NE(end.error.find(c.said), std::string::npos) << end.error;
+        EXPECT_GE(end.took, c.atLeast);
+    }
+}
+
+TEST(PgConnection, CancelEndsAConnectAtOnce)
+{
+    SilentServer server;
+    ASSERT_TRUE(server.Listening());
+    auto cancel = std::make_shared<PgConnectCancel>();
+    const ConnectEnd end = ConnectTo(server, server.Uri(), {60s, cancel}, 8s, [&] {
+        std::this_thread::sleep_for(200ms);
+        cancel->Cancel();
+    });
+    EXPECT_TRUE(end.lost);
+    EXPECT_EQ(end.error, "cannot reach the campaign database: cancelled while connecting");
+    // Raised, it ends the next connect before it waits at all; cleared, it lets it wait again.
+    SilentServer second;
+    const ConnectEnd next = ConnectTo(second, second.Uri(), {60s, cancel}, 8s);
+    EXPECT_EQ(next.error, "cannot reach the campaign database: cancelled while connecting");
+    cancel->Clear();
+    SilentServer third;
+    const ConnectEnd waited = ConnectTo(third, third.Uri(), {300ms, cancel}, 8s);
+    EXPECT_NE(waited.error.find("did not answer within 300 ms"), std::string::npos) << waited.error;
+}
 
 TEST(PgConnection, ValuesTravelAsParameters)
 {

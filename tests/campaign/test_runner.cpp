@@ -12,8 +12,10 @@
 #include "sim/simulated_console.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -329,6 +331,103 @@ TEST(CampaignRunner, DefaultsAreThreeAttemptsFiveMinutesApart)
     EXPECT_EQ(DialFailureReason("The modem reported BUSY."), "BUSY");
     EXPECT_EQ(DialFailureReason("The modem reported NO ANSWER."), "NO ANSWER");
     EXPECT_EQ(DialFailureReason("No connection within 60 s."), "NO ANSWER");
+}
+
+// A shared journal whose database is gone, and whose reconnects wait for a server that does
+// not answer: they end only at their own time-out, or when the run gives them up.
+class UnansweredJournal final : public CampaignJournal {
+public:
+    explicit UnansweredJournal(std::unique_ptr<CampaignJournal> store) : m_store(std::move(store)) {}
+
+    std::atomic<bool> reconnecting{false};
+    std::atomic<bool> endedByCancel{false};
+    std::atomic<int> allowed{0};
+
+    std::string Name() const override { return m_store->Name(); }
+    std::int64_t CreatedMs() const override { return m_store->CreatedMs(); }
+    std::vector<StationRecord> Stations() const override { return m_store->Stations(); }
+    std::optional<StationRecord> Station(std::int64_t id) const override { return m_store->Station(id); }
+    std::vector<AttemptRecord> Attempts(std::int64_t id) const override { return m_store->Attempts(id); }
+    std::vector<AttemptRecord> AllAttempts() const override { return m_store->AllAttempts(); }
+    std::vector<LinkSummary> Links() const override { return m_store->Links(); }
+    int RecoverInterrupted(std::int64_t nowMs) override { return m_store->RecoverInterrupted(nowMs); }
+    void WithdrawAttempt(std::int64_t attempt, const StationRecord& before) override
+    {
+        m_store->WithdrawAttempt(attempt, before);
+    }
+    void SetIdentity(std::int64_t id, const std::string& name, const std::string& telephone, bool direct) override
+    {
+        m_store->SetIdentity(id, name, telephone, direct);
+    }
+    std::int64_t BeginAttempt(std::int64_t, const std::string&, bool, std::int64_t, StationRecord*) override
+    {
+        throw DatabaseLost("lost the campaign database: server closed the connection unexpectedly");
+    }
+    void EndAttempt(std::int64_t attempt, std::int64_t id, const AttemptEnd& end, std::int64_t nowMs,
+                    StationRecord* after) override
+    {
+        m_store->EndAttempt(attempt, id, end, nowMs, after);
+    }
+    CampaignSchedule Schedule() const override { return m_store->Schedule(); }
+    std::optional<StationRecord> MissDeadline(std::int64_t id) override { return m_store->MissDeadline(id); }
+    bool Shared() const override { return true; }
+    bool Reconnect() override
+    {
+        std::unique_lock lock(m_mutex);
+        reconnecting = true;
+        // Long past what the test waits for: only a cancel ends it in time.
+        if (m_changed.wait_for(lock, 30s, [this] { return m_cancelled; })) endedByCancel = true;
+        reconnecting = false;
+        return false;
+    }
+    void CancelReconnect() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_cancelled = true;
+        }
+        m_changed.notify_all();
+    }
+    void AllowReconnect() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancelled = false;
+        ++allowed;
+    }
+
+private:
+    std::unique_ptr<CampaignJournal> m_store;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_cancelled = false;
+};
+
+// Cancel while the run waits to reconnect to a journal that went away ends that wait at once,
+// not at its time-out; the next run may reconnect again.
+TEST(CampaignRunner, CancelEndsAReconnectUnderWay)
+{
+    TempFolder folder;
+    PlannedPrice price{1, "Regular", {1999, 2099, 2199}, {2049, 2099, 2199}};
+    const std::string file = test::SaveStation(folder.path, "s.ocf", StationDoc("S"));
+    UnansweredJournal journal(
+        CampaignStore::Create(folder.path + "/c.orvocampaign", "c", {{file, "S", "555-0100", true, {price}}}, 1));
+    RunnerOptions options;
+    options.updateSystemFiles = false;
+    options.reconnectFirst = 1ms;
+    CampaignRunner runner(journal, {{"COM1", false, {}, {}}}, options);
+    EXPECT_EQ(journal.allowed.load(), 1);
+    std::thread run([&] {
+        const RunSummary summary = runner.Run();
+        EXPECT_TRUE(summary.cancelled);
+    });
+    for (int i = 0; i < 500 && !journal.reconnecting; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(journal.reconnecting);
+    runner.Cancel();
+    run.join();
+    EXPECT_TRUE(journal.endedByCancel);
+
+    CampaignRunner next(journal, {{"COM1", false, {}, {}}}, options);
+    EXPECT_EQ(journal.allowed.load(), 2);
 }
 
 TEST(CampaignRunner, PauseHoldsNewStationsAndCancelLetsTheRunningOneFinish)

@@ -1,8 +1,10 @@
 // orvoconf audit against the simulated console on a serial port: the exit status per outcome,
 // the report formats, and that nothing is written to the console or the station file.
+#include "campaign/shown_text.h"
 #include "cli/exit_codes.h"
 #include "console_fixture.h"
 #include "model/console_identity.h"
+#include "model/cp1252.h"
 #include "model/orvo_configure_doc.h"
 #include "model/system_history.h"
 #include "protocol/frame.h"
@@ -11,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -85,6 +89,82 @@ TEST_F(AuditCli, OneStationOverAPortEndsZeroSameOneDifferentTwoUnread)
     const std::vector<HistoryEntry> history = ListHistory(file);
     ASSERT_EQ(history.size(), 2u);
     for (const HistoryEntry& entry : history) EXPECT_EQ(entry.kind, HistoryKind::kRetrieved);
+}
+
+// Each station file once, however it was named, as campaign new takes them: the first name is
+// kept, the others are said to be left out, and each console is read once.
+TEST_F(AuditCli, TakesEachStationFileOnce)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> given;  // below the fleet folder; "." is the folder itself
+        bool link;                       // a symlink link.ocf -> north.ocf beside it
+        std::vector<std::string> audited;
+        std::vector<std::string> leftOut;  // "left out" line: file, then the one kept
+    };
+    const std::vector<Case> cases = {
+        {"the same file twice", {"north.ocf", "north.ocf"}, false, {"north.ocf"}, {"north.ocf", "north.ocf"}},
+        {"a folder and a file inside it",
+         {".", "north.ocf"},
+         false,
+         {"north.ocf", "south.ocf"},
+         {"north.ocf", "north.ocf"}},
+        {"a folder holding a link to its own file",
+         {"."},
+         true,
+         {"link.ocf", "south.ocf"},
+         {"north.ocf", "link.ocf"}},
+    };
+    StartWith(1999);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string fleet = (work / ("fleet" + std::to_string(n++))).string();
+        fs::create_directories(fleet);
+        ASSERT_TRUE(Station("North").OnSaveDocument(fleet + "/north.ocf").ok);
+        ASSERT_TRUE(Station("South").OnSaveDocument(fleet + "/south.ocf").ok);
+        if (c.link) fs::create_symlink("north.ocf", fleet + "/link.ocf");
+        const std::string report = fleet + "/audit.json";
+        std::vector<std::string> args = {"audit", "--port", port, "--output", report};
+        for (const std::string& given : c.given) args.push_back(given == "." ? fleet : fleet + "/" + given);
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.code, kExitOk) << outcome.err << outcome.out;
+        const std::string leftOut = fleet + "/" + c.leftOut[0] + ": left out, the same station file as " + fleet +
+                                    "/" + c.leftOut[1] + "\n";
+        EXPECT_NE(outcome.err.find(leftOut), std::string::npos) << outcome.err;
+        std::vector<std::string> audited;
+        const auto json = nlohmann::json::parse(Slurp(report));
+        for (const auto& station : json["stations"])
+            audited.push_back(fs::path(station["file"].get<std::string>()).filename().string());
+        EXPECT_EQ(audited, c.audited);
+    }
+}
+
+// A reason is the system's own text, UTF-8 in a UTF-8 locale (the suite runs again under
+// German and Japanese ones): every format carries it as it stands, never re-encoded.
+TEST_F(AuditCli, ReasonsAreTheSystemsTextInEveryFormat)
+{
+    StartWith(1999);
+    const std::string missing = (work / "missing.ocf").string();
+    const std::string reason = std::strerror(ENOENT);
+    ASSERT_TRUE(campaign::IsUtf8(reason)) << reason;
+    const struct {
+        const char* output;  // "" the text on standard output
+    } cases[] = {{""}, {"audit.txt"}, {"audit.csv"}, {"audit.json"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.output ? c.output : "standard output");
+        std::vector<std::string> args = {"audit", missing, "--port", port};
+        const std::string path = (work / c.output).string();
+        if (*c.output) args.insert(args.end(), {"--output", path});
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.code, kExitUsage) << outcome.err;
+        std::string report = *c.output ? Slurp(path) : outcome.out;
+        if (fs::path(path).extension() == ".json") {
+            report = nlohmann::json::parse(report)["stations"][0]["reason"].get<std::string>();
+        }
+        EXPECT_TRUE(campaign::IsUtf8(report));
+        EXPECT_NE(report.find("(" + reason + ")"), std::string::npos) << report;
+    }
 }
 
 TEST_F(AuditCli, ReportsIdentityDifferencesAndClockInEveryFormat)
@@ -166,6 +246,41 @@ TEST_F(AuditCli, ACampaignFromTheAuditPutsTheFilesPricesBack)
     outcome = Run({"campaign", "new", campaign + "4", "--from-audit", bad});
     EXPECT_EQ(outcome.code, kExitUsage);
     EXPECT_NE(outcome.err.find("is not a price"), std::string::npos) << outcome.err;
+}
+
+// A station file's path is the file system's name, UTF-8 here: every format shows it as it
+// stands, and a campaign planned from the audit finds the file, also from a report that an
+// earlier version wrote with the path re-encoded.
+TEST_F(AuditCli, PathsOutsideAsciiAreShownAsTheyStand)
+{
+    StartWith(2049);
+    const fs::path cafe = work / "Caf\xC3\xA9 Nord";
+    fs::create_directories(cafe);
+    const std::string station = (cafe / "north.ocf").string();
+    ASSERT_TRUE(Station("North").OnSaveDocument(station).ok);
+    for (const char* output : {"audit.txt", "audit.csv", "audit.json"}) {
+        SCOPED_TRACE(output);
+        const std::string path = (work / output).string();
+        EXPECT_EQ(Run({"audit", station, "--port", port, "--output", path}).code, kExitFailure);
+        const std::string report = Slurp(path);
+        EXPECT_TRUE(campaign::IsUtf8(report));
+        EXPECT_NE(report.find(station), std::string::npos) << report;
+    }
+    const std::string audit = (work / "audit.json").string();
+    const std::string earlier = (work / "earlier.json").string();
+    std::string text = Slurp(audit);
+    const std::string reencoded = Cp1252ToUtf8(station);
+    for (std::size_t at = text.find(station); at != std::string::npos; at = text.find(station, at))
+        text.replace(at, station.size(), reencoded);
+    std::ofstream(earlier, std::ios::binary) << text;
+    int n = 0;
+    for (const std::string& report : {audit, earlier}) {
+        SCOPED_TRACE(report);
+        const std::string campaign = (work / ("back" + std::to_string(n++))).string();
+        const Outcome outcome = Run({"campaign", "new", campaign, "--from-audit", report, "--force"});
+        EXPECT_EQ(outcome.code, kExitOk) << outcome.err << outcome.out;
+        EXPECT_NE(outcome.out.find("North (" + station + ")\n"), std::string::npos) << outcome.out;
+    }
 }
 
 // A console replaced since the station's exchanges is a difference of its own, also when the

@@ -6,6 +6,7 @@
 #include "model/orvo_configure_doc.h"
 #include "settings/settings_scope.h"
 #include "sim/simulated_console.h"
+#include "support/silent_server.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -358,6 +359,27 @@ TEST_F(CampaignCli, RefusesWhatItCannotUse)
         EXPECT_NE(refused.err.find("--pause-ms takes milliseconds 0..60000"), std::string::npos) << refused.err;
     }
     EXPECT_EQ(test::RunOrvoconf({"campaign", "status", work + "/spring", "--colour"}).code, kExitUsage);
+}
+
+// A campaign database that takes the connection and never answers: each verb gives up at the
+// connect time-out, says so, and ends as for any database it cannot reach.
+TEST_F(CampaignCli, SilentDatabaseEndsAtTheConnectTimeOut)
+{
+    orvo::test::SilentServer server;
+    ASSERT_TRUE(server.Listening());
+    const std::string database = server.Uri("?connect_timeout=2");
+    const std::vector<std::vector<std::string>> verbs = {
+        {"campaign", "status", "spring", "--db", database},
+        {"campaign", "run", "spring", "--db", database, "--port", work + "/no-port"},
+    };
+    for (const std::vector<std::string>& args : verbs) {
+        SCOPED_TRACE(args[1]);
+        const Outcome outcome = test::RunOrvoconf(args);
+        EXPECT_EQ(outcome.code, kExitUsage);
+        EXPECT_EQ(outcome.err,
+                  "orvoconf campaign: cannot reach the campaign database: the server did not answer within 2 s\n");
+        EXPECT_EQ(outcome.out, "");
+    }
 }
 
 // Each station file once, however it was named; the first name is kept and the others are

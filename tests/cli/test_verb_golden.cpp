@@ -11,8 +11,6 @@
 //   the user in doctor's permission line -> {user}
 //   the serial devices doctor finds      -> {devices}
 //   the system's error texts, which follow the locale the tests run under -> in English
-//     (the audit's report takes a reason as Windows-1252 and so shows a non-ASCII one
-//     re-encoded; that form too)
 // In the outputs of steps marked Clocked (and files shown with clock), which carry the time:
 //   history stamps 20270104-214501       -> {stamp}
 //   dates 2027-01-04, 01/04/27           -> {date}
@@ -20,7 +18,6 @@
 //   durations and offsets "-3 s", "4 ms" -> {n} s, {n} ms
 //   the audit CSV's clock offset         -> {n}
 // The arguments are shown as written, with {dir} and {port} standing for what they stand for.
-#include "campaign/shown_text.h"
 #include "cli/console_session.h"
 #include "cli_support.h"
 #include "console_fixture.h"
@@ -164,10 +161,7 @@ protected:
         ReplaceAll(text, work.string(), "{dir}");
         ReplaceAll(text, test::ConfigHome(), "{config}");
         ReplaceAll(text, port, "{port}");
-        for (const auto& [local, english] : LocalErrorTexts()) {
-            ReplaceAll(text, campaign::NameText(local), english);
-            ReplaceAll(text, local, english);
-        }
+        for (const auto& [local, english] : LocalErrorTexts()) ReplaceAll(text, local, english);
         static const std::regex user(R"(permission: \S+ may open)");
         static const std::regex devices(R"(serial devices here: [^\n]*)");
         text = std::regex_replace(text, user, "permission: {user} may open");

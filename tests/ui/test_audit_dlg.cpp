@@ -13,6 +13,7 @@
 #include "ui/audit_dlg.h"
 #include "ui/stations_dlg.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -104,6 +105,46 @@ private slots:
         const QString text = test::PdfPages(pdf).join('\n');
         QVERIFY2(text.contains("Alpha") && text.contains("Beta"), qPrintable(text));
         QVERIFY2(text.contains("Prices, product 1, Self: file 1.999, console 2.049"), qPrintable(text));
+    }
+
+    // Each station file once, however it was chosen (the same file twice, a symbolic link
+    // beside its target): each console is read once, and the window says which it left out.
+    void eachStationFileIsAuditedOnce()
+    {
+        const QString alpha = AddStation("Alpha", 1999);
+        const QString link = m_folder.filePath("alpha-link.ocf");
+        QVERIFY(QFile::link(alpha, link));
+        AuditOptions options;
+        options.timings = FastTimings();
+        options.connect = [this](const CampaignLink& l, const StationRecord& station) {
+            CampaignLink wired = l;
+            wired.device = m_consoleOf.at(station.path)->DevicePath();
+            return ConnectStation(wired, station, FastTimings(), {});
+        };
+        ui::CAuditDlg dialog({alpha, alpha, link}, {{"COM1", false, {}, {}}}, options);
+        QCOMPARE(dialog.LeftOut(), (QStringList{alpha + ": left out, the same station file as " + alpha,
+                                                link + ": left out, the same station file as " + alpha}));
+        dialog.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.Finished(), 20000);
+        auto* table = dialog.findChild<QTableWidget*>("auditTable");
+        QCOMPARE(Column(table, 1), QStringList{alpha});
+    }
+
+    // A path is the file system's name and a reason the program's and the system's text: the
+    // table shows both as they stand, not re-encoded as though they came from a system file.
+    void pathsAndReasonsOutsideAsciiShowAsTheyStand()
+    {
+        const QString cafe = m_folder.filePath(QString::fromUtf8("Caf\xC3\xA9"));
+        QVERIFY(QDir().mkpath(cafe));
+        const QString missing = cafe + "/missing.ocf";
+        ui::CAuditDlg dialog({missing}, {{"COM1", false, {}, {}}}, AuditOptions{});
+        dialog.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.Finished(), 20000);
+        auto* table = dialog.findChild<QTableWidget*>("auditTable");
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(Column(table, 1), QStringList{missing});
+        QCOMPARE(Column(table, 3), QStringList{"unreadable"});
+        QVERIFY2(Column(table, 4).at(0).startsWith(missing + " "), qPrintable(Column(table, 4).at(0)));
     }
 
     void stationListOffersTheAuditForTheChosenStations()

@@ -19,6 +19,7 @@
 #include "sim/simulated_console.h"
 #include "ui/campaign_chooser_dlg.h"
 #include "ui/campaign_dlg.h"
+#include "ui/database_work.h"
 #include "ui/main_frame.h"
 #include "ui/orvo_configure_app.h"
 #include "ui/orvo_configure_view.h"
@@ -493,6 +494,34 @@ private slots:
         QVERIFY(!OpenCampaignInDatabase(nullptr, messages, silent.Database(), "spring"));
         QCOMPARE(busyText, QString::fromStdString("Opening the price change spring in " + silent.Database()));
         QVERIFY(messages.Shown().empty());
+    }
+
+    // Cancel in the busy window also ends the connect itself, not only the wait for it: the
+    // work's thread does not stay behind until the connect time-out.
+    void cancelGivesUpTheConnectItself()
+    {
+        SilentServer silent;
+        QVERIFY(silent.Listening());
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        auto said = std::make_shared<std::string>();
+        QTimer::singleShot(300, [&] {
+            QWidget* busy = QApplication::activeModalWidget();
+            if (busy != nullptr && busy->objectName() == "databaseBusyDlg")
+                busy->findChild<QPushButton*>("cancelButton")->click();
+        });
+        const ui::DatabaseWorkResult result = ui::RunDatabaseWork(
+            nullptr, "Connecting", [ended, said, database = silent.Database()](ui::DatabaseWork& work) {
+                try {
+                    PgConnection db(database, work.Connecting());
+                } catch (const PgError& error) {
+                    *said = error.what();
+                }
+                *ended = true;
+            });
+        QCOMPARE(int(result.end), int(ui::DatabaseWorkEnd::kCancelled));
+        // Well before the production time-out of 10 s.
+        QTRY_VERIFY_WITH_TIMEOUT(ended->load(), 5000);
+        QCOMPARE(*said, std::string("cannot reach the campaign database: cancelled while connecting"));
     }
 
     // Start in New Price Change with a database that never answers: the dialog goes on while
