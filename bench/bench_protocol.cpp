@@ -60,7 +60,7 @@ void BM_RetrieveAllTokheimPaced(benchmark::State& state)
     double elapsed = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (RetrieveAll(doc, connection.get(), sequence).result != 0) {
+        if (!RetrieveAll(doc, connection.get(), sequence).result.Ok()) {
             state.SkipWithError("retrieve failed");
             break;
         }
@@ -90,7 +90,7 @@ void BM_FrameExchangeUnpaced(benchmark::State& state)
     ConsoleCommands commands(config);
     // Request, ACK, reply, ACK: one whole query.
     for (auto _ : state) {
-        if (commands.ReadFirmwareVersion(*connection) != 0) {
+        if (!commands.ReadFirmwareVersion(*connection).Ok()) {
             state.SkipWithError("exchange failed");
             break;
         }

@@ -51,10 +51,10 @@ void BM_PacedSequence(benchmark::State& state)
     double elapsed = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const int result = Update ? UpdateAll(doc, connection.get(), sequence).result
-                                  : RetrieveAll(doc, connection.get(), sequence).result;
+        const CommandResult result = Update ? UpdateAll(doc, connection.get(), sequence).result
+                                            : RetrieveAll(doc, connection.get(), sequence).result;
         elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (result != 0) {
+        if (!result.Ok()) {
             state.SkipWithError("the sequence failed");
             break;
         }

@@ -70,10 +70,10 @@ void BM_SendChangesOverUpdateAll(benchmark::State& state)
         bytes = 0;
         update.hooks = CountingHooks(bytes);
         start = std::chrono::steady_clock::now();
-        const int result = UpdateAll(doc, connection.get(), update).result;
+        const CommandResult result = UpdateAll(doc, connection.get(), update).result;
         updateSeconds += Seconds(start);
         updateBytes += bytes;
-        if (result != 0) {
+        if (!result.Ok()) {
             state.SkipWithError("UpdateAll failed");
             break;
         }

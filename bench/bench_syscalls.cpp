@@ -66,9 +66,9 @@ void BM_RetrieveAllSystemCalls(benchmark::State& state)
     t_reads = t_polls = t_writes = 0;
     for (auto _ : state) {
         t_counting = true;
-        const int result = RetrieveAll(doc, connection.get(), sequence).result;
+        const CommandResult result = RetrieveAll(doc, connection.get(), sequence).result;
         t_counting = false;
-        if (result != 0) {
+        if (!result.Ok()) {
             state.SkipWithError("retrieve failed");
             break;
         }

@@ -36,9 +36,9 @@ constexpr std::array<StatusName, 6> kStatusNames = {{
 constexpr const char* kNoAnswer = "no answer from the console";
 constexpr const char* kRefused = "the console refused the read";
 
-std::string ReadFailure(int result)
+std::string ReadFailure(const CommandResult& result)
 {
-    return CommandEndOf(result) == CommandEnd::kErrorReply ? kRefused : kNoAnswer;
+    return result.End() == CommandEnd::kErrorReply ? kRefused : kNoAnswer;
 }
 
 std::string Text(const char* bytes) { return bytes; }
@@ -237,10 +237,11 @@ void AuditRunner::Audit(AuditStationResult& station, const CampaignLink& link) c
     ConsoleConfig console;
     const ConfigItems items = m_options.items == AuditItems::kAll ? kAllConfigItems : kItemPriceAssignment;
     // What went wrong is the station's result: nobody watches an audit.
-    const int read = ReadConsoleItems(system, connected.connection.get(), sequence, items, console).result;
-    if (read == 0) station.clockOffsetSeconds = ReadClockOffset(*connected.connection, [this] { return Now(); });
+    const CommandResult read =
+        ReadConsoleItems(system, connected.connection.get(), sequence, items, console).result;
+    if (read.Ok()) station.clockOffsetSeconds = ReadClockOffset(*connected.connection, [this] { return Now(); });
     EndConnection(login.m_config, std::move(connected.connection), session);
-    if (read != 0) {
+    if (!read.Ok()) {
         station.status = AuditStatus::kUnreadable;
         station.reason = ReadFailure(read);
         return;

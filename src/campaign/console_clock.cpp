@@ -46,7 +46,7 @@ std::optional<std::int64_t> ReadClockOffset(Connection& connection, const std::f
 {
     ConsoleConfig clock;
     ConsoleCommands commands(clock);
-    if (commands.ReadDate(connection) != 0 || commands.ReadTime(connection) != 0) return std::nullopt;
+    if (!commands.ReadDate(connection).Ok() || !commands.ReadTime(connection).Ok()) return std::nullopt;
     const std::time_t machine = now();
     const auto moment = ConsoleMoment(clock);
     if (!moment) return std::nullopt;
@@ -83,11 +83,10 @@ ClockSetting SetConsoleClock(Connection& connection, const std::function<std::ti
     clock.SetTime(static_cast<std::uint16_t>(local.tm_hour), static_cast<std::uint16_t>(local.tm_min),
                   static_cast<std::uint16_t>(local.tm_sec), 0, 0);
     ConsoleCommands commands(clock);
-    const int date = commands.WriteDate(connection);
-    const int time = date == 0 ? commands.WriteTime(connection) : date;
-    if (date != 0 || time != 0) {
-        setting.problem = (CommandEndOf(date) == CommandEnd::kErrorReply ||
-                           CommandEndOf(time) == CommandEnd::kErrorReply)
+    const CommandResult date = commands.WriteDate(connection);
+    const CommandResult time = date.Ok() ? commands.WriteTime(connection) : date;
+    if (!date.Ok() || !time.Ok()) {
+        setting.problem = (date.End() == CommandEnd::kErrorReply || time.End() == CommandEnd::kErrorReply)
                               ? "the console refused it"
                               : "no answer from the console";
         return setting;

@@ -56,10 +56,10 @@ PriceSendResult Outcome(SendStatus status, std::string reason, std::vector<std::
 }
 
 // A console error reply is a refusal; anything else means the console did not answer.
-PriceSendResult Failure(int result, std::vector<std::string> sent = {}, const char* refused = kRefusedReason)
+PriceSendResult Failure(const CommandResult& result, std::vector<std::string> sent = {},
+                        const char* refused = kRefusedReason)
 {
-    if (CommandEndOf(result) == CommandEnd::kErrorReply)
-        return Outcome(SendStatus::kRefused, refused, std::move(sent));
+    if (result.End() == CommandEnd::kErrorReply) return Outcome(SendStatus::kRefused, refused, std::move(sent));
     return Outcome(SendStatus::kRetry, kNoAnswerReason, std::move(sent));
 }
 
@@ -116,10 +116,9 @@ PriceSendResult SendPlannedPrices(const PriceSendRequest& request)
         case SendChangesStatus::kVerified: return Outcome(SendStatus::kDone, {}, std::move(sent), "verified");
         case SendChangesStatus::kNotVerified: {
             // The console took the frames; only what it holds now is not known.
-            if (outcome.verification.result != 0) {
-                return Outcome(CommandEndOf(outcome.verification.result) == CommandEnd::kErrorReply
-                                   ? SendStatus::kRefused
-                                   : SendStatus::kRetry,
+            if (!outcome.verification.result.Ok()) {
+                return Outcome(outcome.verification.result.End() == CommandEnd::kErrorReply ? SendStatus::kRefused
+                                                                                            : SendStatus::kRetry,
                                kReadBackLostReason, std::move(sent));
             }
             std::vector<std::string> left = Differences(outcome.readBack, request.planned);
@@ -129,7 +128,7 @@ PriceSendResult SendPlannedPrices(const PriceSendRequest& request)
         }
         case SendChangesStatus::kSendFailed:
             // A console that answers NAK to every transmission of a write answered: it refused.
-            if (CommandEndOf(outcome.result) == CommandEnd::kNotTaken) {
+            if (outcome.result.End() == CommandEnd::kNotTaken) {
                 return Outcome(SendStatus::kRefused, kWriteRefusedReason, std::move(sent));
             }
             return Failure(outcome.result, std::move(sent), kWriteRefusedReason);

@@ -1,6 +1,7 @@
 #include "campaign/station_file.h"
 
 #include "model/orvo_configure_doc.h"
+#include "model/system_file.h"
 
 #include <cerrno>
 #include <fstream>
@@ -17,8 +18,7 @@ bool IsSystemFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     char head[11] = {};
     in.read(head, sizeof head);
-    const std::string start(head, static_cast<std::size_t>(in.gcount()));
-    return start.rfind("[GENERAL]\r\n", 0) == 0 || start.rfind("[GENERAL]\n", 0) == 0;
+    return IsSystemFileText(std::string_view(head, static_cast<std::size_t>(in.gcount())));
 }
 
 std::string ReadStationFile(const std::string& path, COrvoConfigureDoc& doc)

@@ -62,6 +62,19 @@ bool OpenForTransfer(const std::string& path, COrvoConfigureDoc& doc, std::ostre
     return opened.ok;
 }
 
+void PrintNotASystemFile(const std::string& path, std::ostream& err)
+{
+    err << "orvoconf: " << path << " is not a system file.\n";
+}
+
+bool OpenToSend(const std::string& path, COrvoConfigureDoc& doc, std::ostream& err)
+{
+    if (!OpenForTransfer(path, doc, err)) return false;
+    if (doc.OpenedSystemFile()) return true;
+    PrintNotASystemFile(path, err);
+    return false;
+}
+
 bool SaveAfterTransfer(const std::string& verb, const std::string& path, COrvoConfigureDoc& doc, std::ostream& err,
                        const std::string& what)
 {

@@ -31,6 +31,12 @@ void PrintFileError(const std::string& verb, const DocResult& result, std::ostre
 // on opening, "Unable to save configuration to disk. ..." on saving, each with the reason on a
 // line of its own. False after printing that.
 bool OpenForTransfer(const std::string& path, COrvoConfigureDoc& doc, std::ostream& err);
+// OpenForTransfer for a send: what reaches the console must be what was filed, so a file that
+// does not begin as a system file (text of another kind, or an empty file, which would send
+// defaults) is refused with "orvoconf: PATH is not a system file." before any port is opened.
+bool OpenToSend(const std::string& path, COrvoConfigureDoc& doc, std::ostream& err);
+// "orvoconf: PATH is not a system file." on err.
+void PrintNotASystemFile(const std::string& path, std::ostream& err);
 // The save after the exchange: only while FILE still holds what was read from it (another
 // program's edit made meanwhile is never undone); otherwise, as after any failed save, what
 // the exchange left in doc goes to the recovery copy, named on err with `what` it is.

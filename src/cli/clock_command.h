@@ -16,8 +16,8 @@ namespace orvo::cli {
 struct ClockVerb {
     const char* noun;    // the verb's name, and what its usage errors call the value
     const char* format;  // how a value is written on the command line
-    int (ConsoleCommands::*read)(Connection&);
-    int (ConsoleCommands::*write)(Connection&);
+    CommandResult (ConsoleCommands::*read)(Connection&);
+    CommandResult (ConsoleCommands::*write)(Connection&);
     const char* readFailed;  // the console's own wording of each failure and of success
     const char* writeFailed;
     const char* updated;

@@ -57,7 +57,7 @@ protected:
         const ConsoleComparison comparison = CompareWithConsole(system, link.connection(), link.sequenceOptions());
         ShowReadFailure(comparison.read, messages);
         link.End();
-        if (comparison.result != 0) return kExitUsage;
+        if (!comparison.result.Ok()) return kExitUsage;
         for (const std::string& line : ComparisonLines(comparison.differences)) {
             io.out << line << '\n';
         }

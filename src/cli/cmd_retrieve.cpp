@@ -43,6 +43,10 @@ protected:
             doc.OnNewDocument();
         } else if (!OpenForTransfer(path, doc, io.err)) {
             return kExitFailure;
+        } else if (!doc.OpenedSystemFile() && !doc.OpenedEmptyFile()) {
+            // The save would write a system over text of another kind; an empty file is a new one.
+            PrintNotASystemFile(path, io.err);
+            return kExitFailure;
         }
         // Nothing is read from the console that could not be kept afterwards.
         if (const DocResult writable = COrvoConfigureDoc::CheckCanSave(path); !writable.ok) {

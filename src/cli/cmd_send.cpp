@@ -112,7 +112,7 @@ protected:
 
         // A file that cannot be used: nothing was sent, as with --changes.
         COrvoConfigureDoc doc;
-        if (!OpenForTransfer(path, doc, io.err)) return kExitUsage;
+        if (!OpenToSend(path, doc, io.err)) return kExitUsage;
 
         ConsoleSession session(io, options);
         if (int failed = session.Connect(doc, true); failed != 0) return failed;
@@ -126,7 +126,7 @@ protected:
         if (compare) {
             const ConsoleComparison before = CompareWithConsole(doc, session.connection(), sequence);
             ShowReadFailure(before.read, messages);
-            if (before.result != 0) {
+            if (!before.result.Ok()) {
                 session.End();
                 io.err << "Nothing was sent.\n";
                 return kExitFailure;
@@ -140,21 +140,29 @@ protected:
         }
         const SendOutcome outcome = SendToConsole(doc, session.connection(), sequence, verify);
         ShowSend(outcome, messages);
+        // Every item sent is a whole send: it is recorded before the session ends, so a signal
+        // that came meanwhile ends the run as interrupted with the file saying what was sent.
+        const bool complete = outcome.result.Ok() && outcome.EverySent();
+        const bool recorded = complete && Record(path, doc, outcome.Succeeded(verify), io);
         session.End();
-        if (outcome.result != 0) {
+        if (!outcome.result.Ok()) {
             return kExitFailure;
         }
-        if (!outcome.EverySent()) {
+        if (!complete) {
             io.err << "Nothing was sent.\n";
             return kExitFailure;
         }
-        // Also after a failed verification: the file then keeps saying it needs synchronising.
-        if (!SaveAfterTransfer(Name(), path, doc, io.err, "the system as sent")) return kExitFailure;
-        if (!outcome.Succeeded(verify)) {
-            return kExitFailure;
-        }
-        KeepHistory(doc, path, HistoryKind::kSent, io.err);
-        return kExitOk;
+        return recorded && outcome.Succeeded(verify) ? kExitOk : kExitFailure;
+    }
+
+private:
+    // Saved also after a failed verification: the file then keeps saying it needs
+    // synchronising, and no history entry is kept.
+    bool Record(const std::string& path, COrvoConfigureDoc& doc, bool succeeded, CliIo& io) const
+    {
+        if (!SaveAfterTransfer(Name(), path, doc, io.err, "the system as sent")) return false;
+        if (succeeded) KeepHistory(doc, path, HistoryKind::kSent, io.err);
+        return true;
     }
 };
 

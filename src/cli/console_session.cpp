@@ -349,15 +349,15 @@ TerminalMessages::TerminalMessages(CliIo& io, bool assumeYes)
 }
 
 int RunConsoleCommand(CliIo& io, const ConsoleSessionOptions& options, COrvoConfigureDoc& doc,
-                      int (ConsoleCommands::*command)(Connection&), const std::string& failure)
+                      CommandResult (ConsoleCommands::*command)(Connection&), const std::string& failure)
 {
     ConsoleSession session(io, options);
     if (int failed = session.Connect(doc); failed != 0) return failed;
     ConsoleCommands commands(doc.m_config);
     commands.hooks() = session.Hooks();
-    const int result = (commands.*command)(*session.connection());
+    const CommandResult result = (commands.*command)(*session.connection());
     session.End();
-    if (result != 0) {
+    if (!result.Ok()) {
         io.err << failure << '\n';
         return kExitFailure;
     }

@@ -134,6 +134,6 @@ public:
 // Logs in, runs one command of the console over the session and signs off. 0; or kExitFailure
 // after printing `failure`; or the exit code of a connection that failed.
 int RunConsoleCommand(CliIo& io, const ConsoleSessionOptions& options, COrvoConfigureDoc& doc,
-                      int (ConsoleCommands::*command)(Connection&), const std::string& failure);
+                      CommandResult (ConsoleCommands::*command)(Connection&), const std::string& failure);
 
 }  // namespace orvo::cli

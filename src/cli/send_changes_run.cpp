@@ -12,6 +12,7 @@
 #include "protocol/frame_trace.h"
 #include "protocol/run_send.h"
 
+#include <optional>
 #include <ostream>
 #include <string_view>
 
@@ -71,7 +72,7 @@ int RunSendChanges(CliIo& io, const ConsoleSessionOptions& options, const SendCh
         return UsageError(io, "send", "no terminal to confirm the send on; give --yes");
     }
     COrvoConfigureDoc doc;
-    if (!OpenForTransfer(request.path, doc, io.err)) return kExitUsage;
+    if (!OpenToSend(request.path, doc, io.err)) return kExitUsage;
 
     ConsoleSession session(io, options);
     // The log-in takes the console's pump maker into the record; the plan is the file's.
@@ -106,31 +107,40 @@ int RunSendChanges(CliIo& io, const ConsoleSessionOptions& options, const SendCh
         KeepHistory(before, station, HistoryKind::kBeforeSend, io.err);
     };
     send.itemSent = [&io](const std::string& text) { Notices(io) << text << '\n'; };
-    send.finished = [&](const SendChangesOutcome& outcome) {
-        // A dry run sends nothing, so only a failed read has anything to say.
-        if (!request.dryRun || outcome.status == SendChangesStatus::kReadFailed)
-            ShowSendChanges(outcome, messages);
-        session.End();
-    };
     // The file says what the console now holds (or, after a failure, that it needs
     // synchronising); an entry's system is marked instead.
     const auto record = [&](bool partly) {
         if (isEntry) MarkSystemOfEntry(station, doc, partly, io);
         return isEntry || SaveAfterTransfer("send", request.path, doc, io.err, "the system as sent");
     };
-    bool kept = false;
-    send.keepSent = [&](const COrvoConfigureDoc& sent) {
-        kept = record(false);
-        if (kept) KeepHistory(sent, station, HistoryKind::kSent, io.err);
+    // What the outcome leaves in the files, and the exit status.
+    const auto conclude = [&](const SendChangesOutcome& outcome) {
+        if (request.dryRun && outcome.status != SendChangesStatus::kReadFailed) return kExitOk;
+        if (outcome.NothingSent() && !outcome.Succeeded()) {
+            io.err << kNothingSent << '\n';
+            return kExitUsage;
+        }
+        if (outcome.status == SendChangesStatus::kVerified) {
+            if (!record(false)) return kExitFailure;
+            KeepHistory(doc, station, HistoryKind::kSent, io.err);
+            return kExitOk;
+        }
+        return record(!outcome.Succeeded()) && outcome.Succeeded() ? kExitOk : kExitFailure;
+    };
+    std::optional<int> concluded;
+    send.finished = [&](const SendChangesOutcome& outcome) {
+        // A dry run sends nothing, so only a failed read has anything to say.
+        if (!request.dryRun || outcome.status == SendChangesStatus::kReadFailed)
+            ShowSendChanges(outcome, messages);
+        // Every planned item sent is a whole send: it is recorded before the session ends, so a
+        // signal that came meanwhile ends the run as interrupted with the file saying what was sent.
+        const bool complete = outcome.status == SendChangesStatus::kVerified ||
+                              outcome.status == SendChangesStatus::kNotVerified;
+        if (complete && !concluded) concluded = conclude(outcome);
+        session.End();
     };
     const SendChangesOutcome outcome = RunSend(doc, session.connection(), send);
-    if (request.dryRun && outcome.status != SendChangesStatus::kReadFailed) return kExitOk;
-    if (outcome.NothingSent() && !outcome.Succeeded()) {
-        io.err << kNothingSent << '\n';
-        return kExitUsage;
-    }
-    if (outcome.status == SendChangesStatus::kVerified) return kept ? kExitOk : kExitFailure;
-    return record(!outcome.Succeeded()) && outcome.Succeeded() ? kExitOk : kExitFailure;
+    return concluded ? *concluded : conclude(outcome);
 }
 
 }  // namespace orvo::cli

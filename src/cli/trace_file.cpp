@@ -1,5 +1,7 @@
 #include "cli/trace_file.h"
 
+#include "model/system_file.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -45,10 +47,9 @@ bool ReadsAsSystemFile(const std::string& path)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::ifstream in(path, std::ios::binary);
-    char head[12] = {};
-    in.read(head, 11);
-    const std::string start(head, static_cast<std::size_t>(in.gcount()));
-    return start.rfind("[GENERAL]\r\n", 0) == 0 || start.rfind("[GENERAL]\n", 0) == 0;
+    char head[11] = {};
+    in.read(head, sizeof head);
+    return IsSystemFileText(std::string_view(head, static_cast<std::size_t>(in.gcount())));
 }
 
 }  // namespace

@@ -134,6 +134,8 @@ DocResult COrvoConfigureDoc::OnOpenDocument(const std::string& path)
     return {};
 }
 
+bool COrvoConfigureDoc::OpenedSystemFile() const { return m_onDisk.exists && IsSystemFileText(m_onDisk.bytes); }
+
 DocResult COrvoConfigureDoc::OnSaveDocument(const std::string& path)
 {
     std::string bytes = WriteSystemFile(*this);

@@ -65,6 +65,12 @@ public:
     // console was being updated; it was not saved."
     DocResult SaveIfUnchanged(const std::string& path);
 
+    // Whether the file last opened or saved begins as a system file: what it holds was filed
+    // as a system, not other text read leniently as one of defaults. False for no file.
+    bool OpenedSystemFile() const;
+    // The file last opened was empty (as one made by touch): it reads as a new system.
+    bool OpenedEmptyFile() const { return m_onDisk.exists && m_onDisk.bytes.empty(); }
+
     // Whether a save to path could succeed, checked before work that would otherwise be lost
     // (a retrieve): the folder exists and may be written, the file may be written or is
     // absent. The result carries the save's own messages.

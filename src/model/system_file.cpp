@@ -496,6 +496,13 @@ bool IsForeignFile(std::string_view bytes)
     return bytes.substr(0, kSQLiteHeader.size()) == kSQLiteHeader;
 }
 
+bool IsSystemFileText(std::string_view bytes)
+{
+    if (!bytes.starts_with(kGeneral)) return false;
+    const std::string_view rest = bytes.substr(kGeneral.size());
+    return rest.starts_with("\r\n") || rest.starts_with("\n");
+}
+
 void ReadSystemFile(std::string_view bytes, COrvoConfigureDoc& doc)
 {
     LineReader in(bytes);

@@ -16,6 +16,10 @@ std::string WriteSystemFile(const COrvoConfigureDoc& doc);
 // database): read as a system it would be all defaults, and saved over it would be lost.
 bool IsForeignFile(std::string_view bytes);
 
+// Whether bytes begin as every system file does, with its first section header on a line of
+// its own. A damaged system file still does; text of any other kind, or nothing, does not.
+bool IsSystemFileText(std::string_view bytes);
+
 // Fills doc from the file's bytes. The caller clears doc first (DeleteContents).
 void ReadSystemFile(std::string_view bytes, COrvoConfigureDoc& doc);
 

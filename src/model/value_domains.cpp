@@ -13,14 +13,6 @@ constexpr std::array<DomainEntry, 3> kTokheimPumpTypes{{
     {1, "1: 262, MMD"},
     {2, "2: TCS/MMD ID#98"},
 }};
-constexpr std::array<DomainEntry, 6> kPumpMakers{{
-    {0, "None"},
-    {1, "APS"},
-    {2, "Bennett"},
-    {3, "Gilbarco"},
-    {4, "Tokheim"},
-    {5, "Wayne"},
-}};
 constexpr std::array<DomainEntry, 3> kAudioModes{{{0, "Repeat beep"}, {1, "Single beep"}, {2, "Off"}}};
 constexpr std::array<DomainEntry, 4> kCardReaderBauds{{{0, "9600"}, {1, "4800"}, {2, "2400"}, {3, "1200"}}};
 constexpr std::array<DomainEntry, 2> kConsoleTypes{{{8, "8"}, {16, "16"}}};
@@ -33,11 +25,29 @@ constexpr std::array<const char*, kKeyCodeCount> kKeyLabels{
     "Inside credit", "Enter",     "Clear",    "Help",     "Start",
 };
 
-//                                     file wire  pct    tokheim blend  rptTok rptBlend
-constexpr PumpMakerFacts kNoneFacts{8, 7, true, false, false, true, true};
-constexpr PumpMakerFacts kPlainFacts{7, 7, true, false, false, false, false};
-constexpr PumpMakerFacts kBennettFacts{7, 7, true, false, true, false, true};
-constexpr PumpMakerFacts kTokheimFacts{8, 8, false, true, true, true, true};
+// The pump-maker domain: its name and what follows from it.
+struct PumpMakerRow {
+    DomainEntry entry;
+    PumpMakerFacts facts;
+};
+//                                           file wire pct    tokheim blend  rptTok rptBlend editBlend
+constexpr std::array<PumpMakerRow, 6> kPumpMakerRows{{
+    {{0, "None"}, {8, 7, true, false, false, true, true, true}},
+    {{1, "APS"}, {7, 7, true, false, false, false, false, false}},
+    {{2, "Bennett"}, {7, 7, true, false, true, false, true, true}},
+    {{3, "Gilbarco"}, {7, 7, true, false, false, false, false, false}},
+    {{4, "Tokheim"}, {8, 8, false, true, true, true, true, true}},
+    {{5, "Wayne"}, {7, 7, true, false, false, false, false, false}},
+}};
+constexpr std::size_t kApsRow = 1;
+
+constexpr std::array<DomainEntry, kPumpMakerRows.size()> PumpMakerEntries()
+{
+    std::array<DomainEntry, kPumpMakerRows.size()> entries{};
+    for (std::size_t i = 0; i < kPumpMakerRows.size(); ++i) entries[i] = kPumpMakerRows[i].entry;
+    return entries;
+}
+constexpr std::array<DomainEntry, kPumpMakerRows.size()> kPumpMakers = PumpMakerEntries();
 
 }  // namespace
 
@@ -79,15 +89,10 @@ const char* KeypadKeyLabel(int keyIndex)
 
 const PumpMakerFacts& FactsFor(int pumpMaker)
 {
-    switch (static_cast<PumpMaker>(pumpMaker)) {
-    case PumpMaker::kNone: return kNoneFacts;
-    case PumpMaker::kBennett: return kBennettFacts;
-    case PumpMaker::kTokheim: return kTokheimFacts;
-    case PumpMaker::kAps:
-    case PumpMaker::kGilbarco:
-    case PumpMaker::kWayne: return kPlainFacts;
+    for (const PumpMakerRow& row : kPumpMakerRows) {
+        if (row.entry.value == pumpMaker) return row.facts;
     }
-    return kPlainFacts;
+    return kPumpMakerRows[kApsRow].facts;
 }
 
 }  // namespace orvo

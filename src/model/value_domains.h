@@ -37,15 +37,17 @@ inline constexpr int kKeyCodeCount = 33;
 inline constexpr int kFirstSecondCodeKey = 22;
 const char* KeypadKeyLabel(int keyIndex);  // "" outside 0..32
 
-// Everything that depends on the pump maker. Values outside 0..5 behave like APS.
+// Everything that depends on the pump maker: the columns of the pump-maker table beside its
+// name. Values outside 0..5 behave like APS.
 struct PumpMakerFacts {
     int fileHoses;               // hose records per pump in the system file: 8 or 7
     int wireHoses;               // hoses per pump in the hose transfer: 7 or 8
     bool wireHosePercent;        // the hose transfer carries percent
     bool transfersTokheimTypes;  // Tokheim pump types are read and written
-    bool transfersBlendRatios;   // blend ratios are read and written
+    bool transfersBlendRatios;   // blend ratios are read, written and compared with the console
     bool reportTokheimAndHoseH;  // report shows the Tokheim pump type and hose H
     bool reportBlendRatios;      // report shows blend ratios
+    bool editsBlendRatios;       // the product names dialog offers the blend ratios
 };
 const PumpMakerFacts& FactsFor(int pumpMaker);
 

@@ -103,7 +103,7 @@ LinkResult LinkController::SendToOrvo()
             outcome = SendToConsole(m_doc, connection, options, verify);
             ShowSend(outcome, m_messages);
             // A declined send is no failure; a failed verification is.
-            return outcome.result == 0 && !(outcome.EverySent() && !outcome.Succeeded(verify));
+            return outcome.result.Ok() && !(outcome.EverySent() && !outcome.Succeeded(verify));
         });
     if (end == WorkerEnd::kNotStarted) {
         m_messages.Error(kNoSendThreadText);
@@ -126,7 +126,7 @@ LinkResult LinkController::CompareWithOrvo(std::vector<FieldDifference>& differe
                                    [&](Connection* connection) {
                                        comparison = CompareWithConsole(system, connection, options);
                                        ShowReadFailure(comparison.read, m_messages);
-                                       return comparison.result == 0;
+                                       return comparison.result.Ok();
                                    });
     if (end == WorkerEnd::kNotStarted) {
         m_messages.Error(kNoRetrieveThreadText);

@@ -237,15 +237,6 @@ std::vector<std::uint8_t> Password(ConsoleConfig& c, const char* digits)
 
 }  // namespace item_data
 
-CommandEnd CommandEndOf(int result)
-{
-    if (result == 0) return CommandEnd::kDone;
-    if (result == kConsoleErrorReply) return CommandEnd::kErrorReply;
-    if (result == TransferCode(TransferError::kSendFailed)) return CommandEnd::kNotTaken;
-    if (result == TransferCode(TransferError::kStopped)) return CommandEnd::kStopped;
-    return CommandEnd::kNoAnswer;
-}
-
 ConsoleCommands::ConsoleCommands(ConsoleConfig& config)
     : MessageTransfer(
           4, ACK, NAK,
@@ -257,99 +248,103 @@ ConsoleCommands::ConsoleCommands(ConsoleConfig& config)
 {
 }
 
-int ConsoleCommands::Receive(MessageBuffer& buffer, Connection& connection)
+CommandResult ConsoleCommands::Receive(MessageBuffer& buffer, Connection& connection)
 {
-    const int result = MessageTransfer::Receive(buffer, connection);
-    if (result != 0) {
-        return ReceiveStepCode(result);
+    const TransferResult result = MessageTransfer::Receive(buffer, connection);
+    if (!result.Ok()) {
+        return CommandResult::ReceiveStep(result);
     }
-    return buffer.at(1) == frame_class::kErrorReply ? kConsoleErrorReply : 0;
+    return buffer.at(1) == frame_class::kErrorReply ? CommandResult::ErrorReply() : CommandResult();
 }
 
-int ConsoleCommands::SendFrame(const std::vector<std::uint8_t>& frame, Connection& connection)
+CommandResult ConsoleCommands::SendFrame(const std::vector<std::uint8_t>& frame, Connection& connection)
 {
-    return Send(frame.data(), frame.size(), connection);
+    return CommandResult::SendStep(Send(frame.data(), frame.size(), connection));
 }
 
-int ConsoleCommands::Write(std::uint8_t code, const std::vector<std::uint8_t>& data, Connection& connection)
+CommandResult ConsoleCommands::Write(std::uint8_t code, const std::vector<std::uint8_t>& data,
+                                     Connection& connection)
 {
     return SendFrame(BuildFrame(frame_class::kWriteItem, code, data), connection);
 }
 
-int ConsoleCommands::Query(std::uint8_t frameClass, std::uint8_t code, const std::vector<std::uint8_t>& data,
-                           MessageBuffer& reply, Connection& connection)
+CommandResult ConsoleCommands::Query(std::uint8_t frameClass, std::uint8_t code,
+                                     const std::vector<std::uint8_t>& data, MessageBuffer& reply,
+                                     Connection& connection)
 {
-    const int sent = SendFrame(BuildFrame(frameClass, code, data), connection);
-    if (sent != 0) {
+    const CommandResult sent = SendFrame(BuildFrame(frameClass, code, data), connection);
+    if (!sent.Ok()) {
         return sent;
     }
     return Receive(reply, connection);
 }
 
-int ConsoleCommands::ReadItem(std::uint8_t code, std::size_t replySize, MessageBuffer& reply,
-                              Connection& connection)
+CommandResult ConsoleCommands::ReadItem(std::uint8_t code, std::size_t replySize, MessageBuffer& reply,
+                                        Connection& connection)
 {
     // Out of memory before anything went out: the receive step's failure, no send step's.
     if (reply.Reserve(replySize) != 0) {
-        return ReceiveStepCode(TransferCode(TransferError::kOutOfMemory));
+        return CommandResult::ReceiveStep(TransferResult::Failed(TransferError::kOutOfMemory));
     }
     return Query(frame_class::kReadItem, code, {}, reply, connection);
 }
 
 // --- system commands ---------------------------------------------------------------------
 
-int ConsoleCommands::ReadFirmwareVersion(Connection& connection)
+CommandResult ConsoleCommands::ReadFirmwareVersion(Connection& connection)
 {
     // Cleared first, so a failed exchange leaves it empty.
     m_config.firmwareVersion.fill('\0');
     MessageBuffer reply(item_length::kFirmwareVersion + kFrameOverhead);
-    const int result = Query(frame_class::kSystemQuery, query_code::kFirmwareVersion, {}, reply, connection);
-    if (result != 0) {
+    const CommandResult result = Query(frame_class::kSystemQuery, query_code::kFirmwareVersion, {}, reply,
+                                       connection);
+    if (!result.Ok()) {
         return result;
     }
     GetText(reply, 0, m_config.firmwareVersion, kFirmwareVersionWidth);
-    return 0;
+    return {};
 }
 
-int ConsoleCommands::ReadSerialNumber(Connection& connection)
+CommandResult ConsoleCommands::ReadSerialNumber(Connection& connection)
 {
     MessageBuffer reply(21);
-    const int result = Query(frame_class::kSystemQuery, query_code::kSerialNumber, {}, reply, connection);
-    if (result != 0) {
+    const CommandResult result = Query(frame_class::kSystemQuery, query_code::kSerialNumber, {}, reply,
+                                       connection);
+    if (!result.Ok()) {
         return result;
     }
     GetText(reply, 0, m_config.serialNumber, kSerialNumberWidth);
-    return 0;
+    return {};
 }
 
-int ConsoleCommands::EndSession(Connection& connection)
+CommandResult ConsoleCommands::EndSession(Connection& connection)
 {
     return SendFrame(BuildFrame(frame_class::kSignOff, kSignOffCode), connection);
 }
 
-int ConsoleCommands::ReadDate(Connection& connection)
+CommandResult ConsoleCommands::ReadDate(Connection& connection)
 {
     MessageBuffer reply;
-    const int result = ReadItem(item_code::kDate, 9, reply, connection);
-    if (result != 0) {
+    const CommandResult result = ReadItem(item_code::kDate, 9, reply, connection);
+    if (!result.Ok()) {
         return result;
     }
     m_config.month = DataByte(reply, 0);
     m_config.day = DataByte(reply, 1);
     m_config.year = DataByte(reply, 2);
-    return 0;
+    return {};
 }
 
-int ConsoleCommands::WriteDate(Connection& connection)
+CommandResult ConsoleCommands::WriteDate(Connection& connection)
 {
     return Write(item_code::kDate, item_data::Date(m_config), connection);
 }
 
-int ConsoleCommands::ReadTime(Connection& connection)
+CommandResult ConsoleCommands::ReadTime(Connection& connection)
 {
     MessageBuffer reply;
-    const int result = ReadItem(item_code::kTime, 11, reply, connection);
-    if (result != 0) {
+    const CommandResult result = ReadItem(item_code::kTime, 11, reply, connection);
+    if (!result.Ok()) {
         return result;
     }
     m_config.hour = DataByte(reply, 0);
@@ -357,39 +352,39 @@ int ConsoleCommands::ReadTime(Connection& connection)
     m_config.second = DataByte(reply, 2);
     m_config.twelveHour = Flag(DataByte(reply, 3));
     m_config.pm = Flag(DataByte(reply, 4));
-    return 0;
+    return {};
 }
 
-int ConsoleCommands::WriteTime(Connection& connection)
+CommandResult ConsoleCommands::WriteTime(Connection& connection)
 {
     return Write(item_code::kTime, item_data::Time(m_config), connection);
 }
 
-int ConsoleCommands::WriteManagerPassword(Connection& connection)
+CommandResult ConsoleCommands::WriteManagerPassword(Connection& connection)
 {
     return Write(item_code::kManagerPassword, item_data::Password(m_config, m_config.managerPassword.data()),
                  connection);
 }
 
-int ConsoleCommands::WriteAttendantPassword(Connection& connection)
+CommandResult ConsoleCommands::WriteAttendantPassword(Connection& connection)
 {
     return Write(item_code::kAttendantPassword, item_data::Password(m_config, m_config.attendantPassword.data()),
                  connection);
 }
 
-int ConsoleCommands::WriteConfigVersion(Connection& connection)
+CommandResult ConsoleCommands::WriteConfigVersion(Connection& connection)
 {
     return Write(item_code::kConfigVersion, item_data::ConfigVersion(), connection);
 }
 
 // --- configuration items -----------------------------------------------------------------
 
-int ConsoleCommands::ReadConsoleSetup(Connection& connection)
+CommandResult ConsoleCommands::ReadConsoleSetup(Connection& connection)
 {
     MessageBuffer reply;
-    const int result = ReadItem(item_code::kConsoleSetup, item_length::kConsoleSetup + kFrameOverhead, reply,
-                                connection);
-    if (result != 0) {
+    const CommandResult result = ReadItem(item_code::kConsoleSetup, item_length::kConsoleSetup + kFrameOverhead,
+                                          reply, connection);
+    if (!result.Ok()) {
         return result;
     }
     m_config.ResetConsoleSetup();
@@ -422,20 +417,20 @@ int ConsoleCommands::ReadConsoleSetup(Connection& connection)
         default: *flags[k - 4] = Flag(b); break;
         }
     }
-    return 0;
+    return {};
 }
 
-int ConsoleCommands::WriteConsoleSetup(Connection& connection)
+CommandResult ConsoleCommands::WriteConsoleSetup(Connection& connection)
 {
     return Write(item_code::kConsoleSetup, item_data::ConsoleSetup(m_config), connection);
 }
 
-int ConsoleCommands::ReadProductList(Connection& connection)
+CommandResult ConsoleCommands::ReadProductList(Connection& connection)
 {
     MessageBuffer reply;
-    const int result = ReadItem(item_code::kProductList, item_length::kProductList + kFrameOverhead, reply,
-                                connection);
-    if (result != 0) {
+    const CommandResult result = ReadItem(item_code::kProductList, item_length::kProductList + kFrameOverhead,
+                                          reply, connection);
+    if (!result.Ok()) {
         return result;
     }
     m_config.ResetProductList();
@@ -449,20 +444,20 @@ int ConsoleCommands::ReadProductList(Connection& connection)
         GetLineText(reply, k + 1, m_config.productCode[p], kProductCodeWidth);
         GetLineText(reply, k + 1 + kProductCodeWidth, m_config.productName[p], kProductNameWidth);
     }
-    return 0;
+    return {};
 }
 
-int ConsoleCommands::WriteProductList(Connection& connection)
+CommandResult ConsoleCommands::WriteProductList(Connection& connection)
 {
     return Write(item_code::kProductList, item_data::ProductList(m_config), connection);
 }
 
-int ConsoleCommands::ReadTankAssignment(Connection& connection)
+CommandResult ConsoleCommands::ReadTankAssignment(Connection& connection)
 {
     MessageBuffer reply;
-    const int result = ReadItem(item_code::kTankAssignment, item_length::kTankAssignment + kFrameOverhead, reply,
-                                connection);
-    if (result != 0) {
+    const CommandResult result = ReadItem(item_code::kTankAssignment,
+                                          item_length::kTankAssignment + kFrameOverhead, reply, connection);
+    if (!result.Ok()) {
         return result;
     }
     for (std::size_t t = 0; t < static_cast<std::size_t>(kTankCount); ++t) {
@@ -470,20 +465,20 @@ int ConsoleCommands::ReadTankAssignment(Connection& connection)
         m_config.tankAssignment[t].product = DataByte(reply, k);
         m_config.tankAssignment[t].volume = Get32(reply, k + 1);
     }
-    return 0;
+    return {};
 }
 
-int ConsoleCommands::WriteTankAssignment(Connection& connection)
+CommandResult ConsoleCommands::WriteTankAssignment(Connection& connection)
 {
     return Write(item_code::kTankAssignment, item_data::TankAssignment(m_config), connection);
 }
 
-int ConsoleCommands::ReadPriceAssignment(Connection& connection)
+CommandResult ConsoleCommands::ReadPriceAssignment(Connection& connection)
 {
     MessageBuffer reply;
-    const int result = ReadItem(item_code::kPriceAssignment, item_length::kPriceAssignment + kFrameOverhead, reply,
-                                connection);
-    if (result != 0) {
+    const CommandResult result = ReadItem(item_code::kPriceAssignment,
+                                          item_length::kPriceAssignment + kFrameOverhead, reply, connection);
+    if (!result.Ok()) {
         return result;
     }
     m_config.ClearPrices();
@@ -498,39 +493,39 @@ int ConsoleCommands::ReadPriceAssignment(Connection& connection)
         prices.miniPrice = Get16(reply, k + 3);
         prices.fullPrice = Get16(reply, k + 5);
     }
-    return 0;
+    return {};
 }
 
-int ConsoleCommands::WritePriceAssignment(Connection& connection)
+CommandResult ConsoleCommands::WritePriceAssignment(Connection& connection)
 {
     return Write(item_code::kPriceAssignment, item_data::PriceAssignment(m_config), connection);
 }
 
-int ConsoleCommands::ReadReceiptHeader(Connection& connection)
+CommandResult ConsoleCommands::ReadReceiptHeader(Connection& connection)
 {
     MessageBuffer reply;
-    const int result = ReadItem(item_code::kReceiptHeader, item_length::kReceiptHeader + kFrameOverhead, reply,
-                                connection);
-    if (result != 0) {
+    const CommandResult result = ReadItem(item_code::kReceiptHeader, item_length::kReceiptHeader + kFrameOverhead,
+                                          reply, connection);
+    if (!result.Ok()) {
         return result;
     }
     m_config.BlankReceiptHeader();
     for (std::size_t line = 0; line < static_cast<std::size_t>(kReceiptLineCount); ++line) {
         GetLineText(reply, line * kReceiptLineWidth, m_config.receiptLine[line], kReceiptLineWidth);
     }
-    return 0;
+    return {};
 }
 
-int ConsoleCommands::WriteReceiptHeader(Connection& connection)
+CommandResult ConsoleCommands::WriteReceiptHeader(Connection& connection)
 {
     return Write(item_code::kReceiptHeader, item_data::ReceiptHeader(m_config), connection);
 }
 
-int ConsoleCommands::ReadPumpBytes(std::uint8_t code, int which, Connection& connection)
+CommandResult ConsoleCommands::ReadPumpBytes(std::uint8_t code, int which, Connection& connection)
 {
     MessageBuffer reply;
-    const int result = ReadItem(code, item_length::kPerPumpBytes + kFrameOverhead, reply, connection);
-    if (result != 0) {
+    const CommandResult result = ReadItem(code, item_length::kPerPumpBytes + kFrameOverhead, reply, connection);
+    if (!result.Ok()) {
         return result;
     }
     for (std::size_t p = 0; p < static_cast<std::size_t>(kPumpCount); ++p) {
@@ -543,85 +538,85 @@ int ConsoleCommands::ReadPumpBytes(std::uint8_t code, int which, Connection& con
         default: pump.hasCardReader = Flag(b); break;
         }
     }
-    return 0;
+    return {};
 }
 
-int ConsoleCommands::ReadServiceTypes(Connection& connection)
+CommandResult ConsoleCommands::ReadServiceTypes(Connection& connection)
 {
     return ReadPumpBytes(item_code::kServiceTypes, kServiceType, connection);
 }
 
-int ConsoleCommands::WriteServiceTypes(Connection& connection)
+CommandResult ConsoleCommands::WriteServiceTypes(Connection& connection)
 {
     return Write(item_code::kServiceTypes, item_data::ServiceTypes(m_config), connection);
 }
 
-int ConsoleCommands::ReadSelectTypes(Connection& connection)
+CommandResult ConsoleCommands::ReadSelectTypes(Connection& connection)
 {
     return ReadPumpBytes(item_code::kSelectTypes, kSelectType, connection);
 }
 
-int ConsoleCommands::WriteSelectTypes(Connection& connection)
+CommandResult ConsoleCommands::WriteSelectTypes(Connection& connection)
 {
     return Write(item_code::kSelectTypes, item_data::SelectTypes(m_config), connection);
 }
 
-int ConsoleCommands::ReadTokheimPumpTypes(Connection& connection)
+CommandResult ConsoleCommands::ReadTokheimPumpTypes(Connection& connection)
 {
     return ReadPumpBytes(item_code::kTokheimPumpTypes, kTokheimPumpType, connection);
 }
 
-int ConsoleCommands::WriteTokheimPumpTypes(Connection& connection)
+CommandResult ConsoleCommands::WriteTokheimPumpTypes(Connection& connection)
 {
     return Write(item_code::kTokheimPumpTypes, item_data::TokheimPumpTypes(m_config), connection);
 }
 
-int ConsoleCommands::ReadCardReaderFlags(Connection& connection)
+CommandResult ConsoleCommands::ReadCardReaderFlags(Connection& connection)
 {
     return ReadPumpBytes(item_code::kCardReaderFlags, kCardReader, connection);
 }
 
-int ConsoleCommands::WriteCardReaderFlags(Connection& connection)
+CommandResult ConsoleCommands::WriteCardReaderFlags(Connection& connection)
 {
     return Write(item_code::kCardReaderFlags, item_data::CardReaderFlags(m_config), connection);
 }
 
-int ConsoleCommands::ReadKeypadSetup(Connection& connection)
+CommandResult ConsoleCommands::ReadKeypadSetup(Connection& connection)
 {
     MessageBuffer reply;
-    const int result = ReadItem(item_code::kKeypadSetup, item_length::kKeypadSetup + kFrameOverhead, reply,
-                                connection);
-    if (result != 0) {
+    const CommandResult result = ReadItem(item_code::kKeypadSetup, item_length::kKeypadSetup + kFrameOverhead,
+                                          reply, connection);
+    if (!result.Ok()) {
         return result;
     }
     const std::size_t n = std::min(DataLength(reply), item_length::kKeypadSetup);
     for (std::size_t k = 0; k < n; ++k) {
         m_config.keyCodes[k] = DataByte(reply, k);
     }
-    return 0;
+    return {};
 }
 
-int ConsoleCommands::WriteKeypadSetup(Connection& connection)
+CommandResult ConsoleCommands::WriteKeypadSetup(Connection& connection)
 {
     return Write(item_code::kKeypadSetup, item_data::KeypadSetup(m_config), connection);
 }
 
-int ConsoleCommands::ReadBlendRatios(Connection& connection)
+CommandResult ConsoleCommands::ReadBlendRatios(Connection& connection)
 {
     MessageBuffer reply;
-    const int result = ReadItem(item_code::kBlendRatios, item_length::kBlendRatios + kFrameOverhead, reply,
-                                connection);
-    if (result != 0) {
+    const CommandResult result = ReadItem(item_code::kBlendRatios, item_length::kBlendRatios + kFrameOverhead,
+                                          reply, connection);
+    if (!result.Ok()) {
         return result;
     }
     const std::size_t n = std::min(DataLength(reply), item_length::kBlendRatios);
     for (std::size_t k = 0; k < n; ++k) {
         m_config.blendRatio[k] = DataByte(reply, k);
     }
-    return 0;
+    return {};
 }
 
-int ConsoleCommands::WriteBlendRatios(Connection& connection)
+CommandResult ConsoleCommands::WriteBlendRatios(Connection& connection)
 {
     return Write(item_code::kBlendRatios, item_data::BlendRatios(m_config), connection);
 }
@@ -633,38 +628,37 @@ void ConsoleCommands::NotePump(std::size_t pumpIndex) const
     }
 }
 
-int ConsoleCommands::ReadHoses(bool eightHoses, Connection& connection)
+CommandResult ConsoleCommands::ReadHoses(bool eightHoses, Connection& connection)
 {
     const std::size_t replySize = (eightHoses ? item_length::kTokheimHoseSetup : item_length::kHoseSetup) +
                                   kFrameOverhead;
-    int first = 0;
+    CommandResult first;
     MessageBuffer reply(replySize);
     for (std::size_t p = 0; p < static_cast<std::size_t>(kPumpCount); ++p) {
         NotePump(p);
-        const int result = ReadPumpHoses(p, eightHoses, reply, connection);
-        if (result != 0 && first == 0) {
-            first = result;  // this pump keeps its hoses; the others are still read
-        }
+        const CommandResult result = ReadPumpHoses(p, eightHoses, reply, connection);
+        KeepFirst(first, result);  // this pump keeps its hoses; the others are still read
     }
     return first;
 }
 
-int ConsoleCommands::ReadPumpHoses(int pumpIndex, bool eightHoses, Connection& connection)
+CommandResult ConsoleCommands::ReadPumpHoses(int pumpIndex, bool eightHoses, Connection& connection)
 {
     if (pumpIndex < 0 || pumpIndex >= kPumpCount) {
-        return TransferCode(TransferError::kReceiveFailed);
+        return CommandResult::SendStep(TransferResult::Failed(TransferError::kReceiveFailed));
     }
     MessageBuffer reply((eightHoses ? item_length::kTokheimHoseSetup : item_length::kHoseSetup) + kFrameOverhead);
     return ReadPumpHoses(static_cast<std::size_t>(pumpIndex), eightHoses, reply, connection);
 }
 
-int ConsoleCommands::ReadPumpHoses(std::size_t p, bool eightHoses, MessageBuffer& reply, Connection& connection)
+CommandResult ConsoleCommands::ReadPumpHoses(std::size_t p, bool eightHoses, MessageBuffer& reply,
+                                             Connection& connection)
 {
     const std::uint8_t code = eightHoses ? item_code::kTokheimHoseSetup : item_code::kHoseSetup;
     const std::size_t hoses = eightHoses ? 8 : 7;
     const std::uint8_t pumpNumber = static_cast<std::uint8_t>(p + 1);
-    const int result = Query(frame_class::kReadItem, code, {pumpNumber}, reply, connection);
-    if (result != 0) {
+    const CommandResult result = Query(frame_class::kReadItem, code, {pumpNumber}, reply, connection);
+    if (!result.Ok()) {
         return result;
     }
     auto& pump = m_config.pumpSetup[p];
@@ -682,28 +676,29 @@ int ConsoleCommands::ReadPumpHoses(std::size_t p, bool eightHoses, MessageBuffer
             pump.hoses[h].percent = DataByte(reply, 1 + 3 * hoses + h);
         }
     }
-    return 0;
+    return {};
 }
 
-int ConsoleCommands::WriteHoses(bool eightHoses, Connection& connection)
+CommandResult ConsoleCommands::WriteHoses(bool eightHoses, Connection& connection)
 {
     const std::uint8_t code = eightHoses ? item_code::kTokheimHoseSetup : item_code::kHoseSetup;
-    int first = 0;
+    CommandResult first;
     for (int p = 0; p < kPumpCount; ++p) {
         NotePump(static_cast<std::size_t>(p));
-        const int result = Write(
+        const CommandResult result = Write(
             code, eightHoses ? item_data::TokheimHoseSetup(m_config, p) : item_data::HoseSetup(m_config, p),
             connection);
-        if (result != 0 && first == 0) {
-            first = result;
-        }
+        KeepFirst(first, result);
     }
     return first;
 }
 
-int ConsoleCommands::ReadHoseSetup(Connection& connection) { return ReadHoses(false, connection); }
-int ConsoleCommands::WriteHoseSetup(Connection& connection) { return WriteHoses(false, connection); }
-int ConsoleCommands::ReadTokheimHoseSetup(Connection& connection) { return ReadHoses(true, connection); }
-int ConsoleCommands::WriteTokheimHoseSetup(Connection& connection) { return WriteHoses(true, connection); }
+CommandResult ConsoleCommands::ReadHoseSetup(Connection& connection) { return ReadHoses(false, connection); }
+CommandResult ConsoleCommands::WriteHoseSetup(Connection& connection) { return WriteHoses(false, connection); }
+CommandResult ConsoleCommands::ReadTokheimHoseSetup(Connection& connection) { return ReadHoses(true, connection); }
+CommandResult ConsoleCommands::WriteTokheimHoseSetup(Connection& connection)
+{
+    return WriteHoses(true, connection);
+}
 
 }  // namespace orvo

@@ -1,6 +1,7 @@
 #include "protocol/console_compare.h"
 
 #include "model/orvo_configure_doc.h"
+#include "model/value_domains.h"
 
 #include <cstdio>
 #include <string_view>
@@ -10,7 +11,6 @@ namespace orvo {
 namespace {
 
 constexpr int kTokheim = static_cast<int>(PumpMaker::kTokheim);
-constexpr int kBennett = static_cast<int>(PumpMaker::kBennett);
 
 }  // namespace
 
@@ -47,7 +47,7 @@ ConsoleComparison CompareItems(const COrvoConfigureDoc& doc, Connection* connect
     ConsoleConfig console;
     comparison.read = ReadConsoleConfig(doc, connection, options, console);
     comparison.result = comparison.read.result;
-    if (comparison.result == 0) {
+    if (comparison.result.Ok()) {
         comparison.differences = items == kAllConfigItems ? DiffConfigs(console, doc.m_config)
                                                           : DiffConfigs(console, doc.m_config, items);
         std::erase_if(comparison.differences, [&](const FieldDifference& difference) {
@@ -72,7 +72,7 @@ ConfigItems ItemsSentBy(const COrvoConfigureDoc& doc)
                         kItemReceiptHeader | kItemServiceTypes | kItemSelectTypes | kItemCardReaders |
                         kItemPriceAssignment;
     if (doc.m_bKeypadSetup != 0) items |= kItemKeypadSetup;
-    if (maker == kTokheim || maker == kBennett) items |= kItemBlendRatios;
+    if (FactsFor(maker).transfersBlendRatios) items |= kItemBlendRatios;
     if (maker == kTokheim) items |= kItemTokheimPumpTypes;
     return items;
 }

@@ -29,15 +29,15 @@ enum class ComparisonStatus {
 };
 
 struct ConsoleComparison {
-    int result = 0;  // 0 read; else the result of the failing read, or kNotConnected
+    CommandResult result;  // done; else the result of the failing read, or not connected
     // left: the console, right: the open system
     std::vector<FieldDifference> differences;
     // How the read of the console ended; a read-back that names no item leaves it kRetrieved.
     RetrieveOutcome read;
-    bool Same() const { return result == 0 && differences.empty(); }
+    bool Same() const { return result.Ok() && differences.empty(); }
     ComparisonStatus Status() const
     {
-        if (result != 0) return ComparisonStatus::kReadFailed;
+        if (!result.Ok()) return ComparisonStatus::kReadFailed;
         return differences.empty() ? ComparisonStatus::kSame : ComparisonStatus::kDifferent;
     }
 };

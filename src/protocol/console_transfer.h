@@ -13,7 +13,7 @@ class COrvoConfigureDoc;
 class Connection;
 
 struct SendOutcome {
-    int result = 0;  // UpdateAll's result: 0 also when the user declined
+    CommandResult result;  // UpdateAll's result: done also when the user declined
     UpdateOutcome update = UpdateOutcome::kDeclined;
     UpdateResult updated;   // the update-all as it ended
     bool verified = false;  // verification ran and passed
@@ -22,7 +22,7 @@ struct SendOutcome {
     // Every item went out (not declined, nothing failed).
     bool EverySent() const { return update == UpdateOutcome::kEverySent; }
     // Every item sent, and verified when verification was asked for.
-    bool Succeeded(bool verify) const { return result == 0 && EverySent() && (!verify || verified); }
+    bool Succeeded(bool verify) const { return result.Ok() && EverySent() && (!verify || verified); }
 };
 
 // UpdateAll; when every item went out and verify is set, the read-back of the sent items and

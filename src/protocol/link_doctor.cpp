@@ -397,9 +397,9 @@ private:
         ConsoleConfig config;
         ConsoleCommands commands(config);
         const auto start = Clock::now();
-        int answer = commands.ReadFirmwareVersion(connection);
+        CommandResult answer = commands.ReadFirmwareVersion(connection);
         const auto roundTrip = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-        if (answer != 0) {
+        if (!answer.Ok()) {
             Add(Check("console", CheckStatus::kProblem, "the console does not answer",
                       "check the cable (a null-modem cable where the console needs one), that the console is "
                       "powered and in remote mode, and that it runs at 9600 baud"));
@@ -407,10 +407,10 @@ private:
             return;
         }
         answer = commands.ReadSerialNumber(connection);
-        if (answer == 0) answer = commands.ReadConsoleSetup(connection);
+        if (answer.Ok()) answer = commands.ReadConsoleSetup(connection);
         (void)commands.EndSession(connection);
         connection.Close();
-        if (answer != 0) {
+        if (!answer.Ok()) {
             Add(Check("console", CheckStatus::kProblem, "the console answered once, then stopped",
                       "line noise or a loose cable: try a shorter cable or another adapter"));
             return;

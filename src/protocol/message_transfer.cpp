@@ -17,7 +17,7 @@ const char* TransferErrorText(TransferError error)
         "Unable to verify the message.",
         "Send failed. Message likely corrupted during transmission.",
     };
-    const int code = TransferCode(error);
+    const int code = static_cast<int>(error);
     if (code < 0 || static_cast<std::size_t>(code) >= kTexts.size()) {
         return nullptr;
     }
@@ -53,10 +53,10 @@ void MessageTransfer::Purge(Connection& connection)
     (void)connection.ClearReceive();
 }
 
-int MessageTransfer::Send(const std::uint8_t* frame, std::size_t length, Connection& connection)
+TransferResult MessageTransfer::Send(const std::uint8_t* frame, std::size_t length, Connection& connection)
 {
     bool lastTimedOut = false;
-    if (m_hooks.stopRequested && m_hooks.stopRequested()) return TransferCode(TransferError::kStopped);
+    if (m_hooks.stopRequested && m_hooks.stopRequested()) return TransferResult::Failed(TransferError::kStopped);
     for (int attempt = 0; attempt < m_attempts; ++attempt) {
         Purge(connection);
         if (m_hooks.aboutToSend) {
@@ -67,14 +67,14 @@ int MessageTransfer::Send(const std::uint8_t* frame, std::size_t length, Connect
         ConnectionError result = connection.Write(frame, length);
         if (result != ConnectionError::kNoError) {
             EmitConnectionError(result);
-            return TransferCode(result);
+            return TransferResult::Link(result);
         }
 
         std::uint8_t answer = 0;
         result = connection.Read(&answer, 1);
         if (result != ConnectionError::kNoError && result != ConnectionError::kReceiveTimeout) {
             EmitConnectionError(result);
-            return TransferCode(result);
+            return TransferResult::Link(result);
         }
         lastTimedOut = result == ConnectionError::kReceiveTimeout;
         if (lastTimedOut) {
@@ -88,7 +88,7 @@ int MessageTransfer::Send(const std::uint8_t* frame, std::size_t length, Connect
             if (m_hooks.ackReceived) {
                 m_hooks.ackReceived.function(m_hooks.ackReceived.userValue);
             }
-            return TransferCode(TransferError::kOk);
+            return TransferResult::Failed(TransferError::kOk);
         }
         if (answer == m_nakByte) {
             Emit(transfer_status::kNakReceived);
@@ -98,13 +98,13 @@ int MessageTransfer::Send(const std::uint8_t* frame, std::size_t length, Connect
         }
     }
     if (lastTimedOut) {
-        return TransferCode(ConnectionError::kReceiveTimeout);
+        return TransferResult::Link(ConnectionError::kReceiveTimeout);
     }
     Emit(TransferErrorText(TransferError::kSendFailed));
-    return TransferCode(TransferError::kSendFailed);
+    return TransferResult::Failed(TransferError::kSendFailed);
 }
 
-int MessageTransfer::Receive(MessageBuffer& buffer, Connection& connection)
+TransferResult MessageTransfer::Receive(MessageBuffer& buffer, Connection& connection)
 {
     for (int attempt = 0; attempt < m_attempts; ++attempt) {
         Emit(transfer_status::kWaitingToReceive);
@@ -114,7 +114,7 @@ int MessageTransfer::Receive(MessageBuffer& buffer, Connection& connection)
         // A silent console costs one read time-out, not one per attempt.
         if (result != ConnectionError::kNoError) {
             EmitConnectionError(result);
-            return TransferCode(result);
+            return TransferResult::Link(result);
         }
         if (header[0] != STX) {
             continue;  // not a frame start: skipped without an answer
@@ -122,10 +122,10 @@ int MessageTransfer::Receive(MessageBuffer& buffer, Connection& connection)
 
         const std::size_t dataLength = static_cast<std::size_t>(header[3]) * 256u + header[4];
         if (buffer.Reserve(dataLength + kFrameOverhead) != 0) {
-            return TransferCode(TransferError::kOutOfMemory);
+            return TransferResult::Failed(TransferError::kOutOfMemory);
         }
         if (buffer.Assign(header.data(), header.size()) != 0) {
-            return TransferCode(TransferError::kOutOfMemory);
+            return TransferResult::Failed(TransferError::kOutOfMemory);
         }
         // The data and the checksum, taken as they arrive but never past what the length says.
         for (std::size_t left = dataLength + 1; left > 0;) {
@@ -134,7 +134,7 @@ int MessageTransfer::Receive(MessageBuffer& buffer, Connection& connection)
             result = connection.ReadAvailable(chunk.data(), std::min(left, chunk.size()), got);
             if (result != ConnectionError::kNoError) {
                 EmitConnectionError(result);
-                return TransferCode(result);
+                return TransferResult::Link(result);
             }
             for (std::size_t i = 0; i < got; ++i) (void)buffer.Append(chunk[i]);
             left -= got;
@@ -144,7 +144,7 @@ int MessageTransfer::Receive(MessageBuffer& buffer, Connection& connection)
             m_hooks.frameReceived.function(buffer.bytes(), buffer.length(), m_hooks.frameReceived.userValue);
         }
         if (!m_verifier) {
-            return TransferCode(TransferError::kUnableToVerify);
+            return TransferResult::Failed(TransferError::kUnableToVerify);
         }
         if (m_verifier(buffer.bytes(), buffer.length(), m_verifierData)) {
             Emit(transfer_status::kMessageVerified);
@@ -153,7 +153,7 @@ int MessageTransfer::Receive(MessageBuffer& buffer, Connection& connection)
             if (m_hooks.ackSent) {
                 m_hooks.ackSent.function(m_hooks.ackSent.userValue);
             }
-            return TransferCode(TransferError::kOk);
+            return TransferResult::Failed(TransferError::kOk);
         }
 
         Purge(connection);
@@ -165,7 +165,7 @@ int MessageTransfer::Receive(MessageBuffer& buffer, Connection& connection)
         }
     }
     Emit(TransferErrorText(TransferError::kReceiveFailed));
-    return TransferCode(TransferError::kReceiveFailed);
+    return TransferResult::Failed(TransferError::kReceiveFailed);
 }
 
 }  // namespace orvo

@@ -5,6 +5,7 @@
 
 #include "link/connection.h"
 #include "protocol/frame.h"
+#include "protocol/transfer_result.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,23 +13,6 @@
 #include <string>
 
 namespace orvo {
-
-// The frame engine's own failures.
-enum class TransferError : int {
-    kOk = 0,
-    kReceiveFailed = 1,
-    kOutOfMemory = 2,
-    kUnableToVerify = 3,
-    kSendFailed = 4,
-    // The user stopped the work (a signal): no frame went out. Only with a stop hook.
-    kStopped = 5,
-};
-
-// Results of Send and Receive stay numbers, because callers pass them on and log them: 0
-// success, 1..5 a TransferError, 256 + n the connection error n that ended the exchange.
-inline constexpr int kConnectionErrorBase = 256;
-constexpr int TransferCode(TransferError error) { return static_cast<int>(error); }
-constexpr int TransferCode(ConnectionError error) { return kConnectionErrorBase + ConnectionErrorNumber(error); }
 
 // The fixed text of a transfer error kOk..kSendFailed; null for any other value.
 const char* TransferErrorText(TransferError code);
@@ -80,9 +64,9 @@ public:
     MessageTransfer& operator=(const MessageTransfer&) = delete;
 
     // The caller has built the complete frame, checksum included.
-    int Send(const std::uint8_t* frame, std::size_t length, Connection& connection);
+    TransferResult Send(const std::uint8_t* frame, std::size_t length, Connection& connection);
     // On success the buffer holds the whole frame, STX to checksum.
-    virtual int Receive(MessageBuffer& buffer, Connection& connection);
+    TransferResult Receive(MessageBuffer& buffer, Connection& connection);
 
     Hooks& hooks() { return m_hooks; }
     int attempts() const { return m_attempts; }

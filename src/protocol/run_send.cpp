@@ -29,7 +29,7 @@ SendChangesOutcome Send(COrvoConfigureDoc& doc, Connection* connection, const Se
     const bool ran = OnLink(options, SendStage::kReading, connection, [&](Connection* link) {
         changes = PrepareChanges(doc, link, options.sequence, options.scope);
         read = true;
-        if (changes.result == 0) return true;
+        if (changes.result.Ok()) return true;
         outcome.result = changes.result;
         outcome.changes = std::move(changes);
         tell(outcome);
@@ -39,7 +39,7 @@ SendChangesOutcome Send(COrvoConfigureDoc& doc, Connection* connection, const Se
         tell(outcome);  // ReadFailed, nothing read
         return outcome;
     }
-    if (outcome.result != 0) return outcome;
+    if (!outcome.result.Ok()) return outcome;
     if (options.shape) {
         options.shape(changes.console, doc);
         changes = WorkOutChanges(std::move(changes.console), doc, options.scope);

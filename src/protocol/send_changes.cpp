@@ -18,7 +18,7 @@ namespace {
 constexpr int kTokheim = static_cast<int>(PumpMaker::kTokheim);
 
 using ItemData = std::vector<std::uint8_t> (*)(const ConsoleConfig&);
-using ReadCommand = int (ConsoleCommands::*)(Connection&);
+using ReadCommand = CommandResult (ConsoleCommands::*)(Connection&);
 
 struct StepRow {
     UpdateStep step;
@@ -166,15 +166,15 @@ ConsoleComparison ReadBack(const COrvoConfigureDoc& doc, const ChangePlan& plan,
         if (planned.step == UpdateStep::kConfigVersion || planned.asHeld) {
             continue;  // the console does not report it, or nothing of it changed
         }
-        int result = 0;
+        CommandResult result;
         if (planned.step == UpdateStep::kHoseSetup) {
             for (int pump : planned.pumps) {
-                if (result == 0) result = reader.ReadPumpHoses(pump - 1, eight, connection);
+                if (result.Ok()) result = reader.ReadPumpHoses(pump - 1, eight, connection);
             }
         } else {
             result = (reader.*row.read)(connection);
         }
-        if (result != 0) {
+        if (!result.Ok()) {
             comparison.result = result;
             return comparison;
         }
@@ -299,7 +299,7 @@ RetrieveOutcome ReadConsoleItems(const COrvoConfigureDoc& doc, Connection* conne
         return ReadConsoleConfig(doc, connection, options, console);
     }
     if (connection == nullptr || !connection->isOpen()) {
-        return {RetrieveStatus::kNoConnection, kNotConnected, {}};
+        return {RetrieveStatus::kNoConnection, CommandResult::NotConnected(), {}};
     }
     // The console setup first, as a retrieve reads it: its pump maker decides which items the
     // console has and the hose format, and a limited send closes with the console's own setup.
@@ -321,15 +321,15 @@ RetrieveOutcome ReadConsoleItems(const COrvoConfigureDoc& doc, Connection* conne
         reported.m_config.pumpMaker = read.pumpMaker;
         if (!UpdateStepApplies(step, reported)) continue;
         if (options.hooks.stopRequested && options.hooks.stopRequested())
-            return {RetrieveStatus::kStopped, TransferCode(TransferError::kStopped), {}};
+            return {RetrieveStatus::kStopped, CommandResult::Stopped(), {}};
         if (options.progress) {
             options.progress(SequenceProgress{number, static_cast<int>(reads.size()), UpdateStepName(step), 0});
         }
-        const int result = step == UpdateStep::kHoseSetup
-                               ? (read.pumpMaker == kTokheim ? reader.ReadTokheimHoseSetup(*connection)
-                                                             : reader.ReadHoseSetup(*connection))
-                               : (reader.*Row(step).read)(*connection);
-        if (result != 0) {
+        const CommandResult result = step == UpdateStep::kHoseSetup
+                                         ? (read.pumpMaker == kTokheim ? reader.ReadTokheimHoseSetup(*connection)
+                                                                       : reader.ReadHoseSetup(*connection))
+                                         : (reader.*Row(step).read)(*connection);
+        if (!result.Ok()) {
             return {RetrieveStatus::kItemFailed, result,
                     std::string("Unable to retrieve the ") + UpdateStepName(step) + "."};
         }
@@ -391,7 +391,7 @@ SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes
     outcome.changes = std::move(changes);
     const ChangeSet& set = outcome.changes;
     const SequenceOptions& sequence = options.sequence;
-    if (set.result != 0) {
+    if (!set.result.Ok()) {
         outcome.result = set.result;
         return outcome;  // ReadFailed: the read's outcome says why
     }
@@ -401,7 +401,7 @@ SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes
         return outcome;
     }
     if (connection == nullptr || !connection->isOpen()) {
-        outcome.result = kNotConnected;
+        outcome.result = CommandResult::NotConnected();
         outcome.status = SendChangesStatus::kNoConnection;
         return outcome;
     }
@@ -416,18 +416,18 @@ SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes
     int number = 0;
     for (const PlannedStep& planned : set.plan.steps) {
         ++number;
-        int failed = 0;
+        CommandResult failed;
         for (std::size_t i = 0; i < planned.frames.size(); ++i) {
             if (sequence.progress) {
                 const int pump = planned.pumps.empty() ? 0 : planned.pumps[i];
                 sequence.progress(SequenceProgress{number, steps, UpdateStepName(planned.step), pump});
             }
-            const int result = commands.Send(planned.frames[i].data(), planned.frames[i].size(), *connection);
-            if (result != 0 && failed == 0) failed = result;
+            KeepFirst(failed, CommandResult::SendStep(
+                                  commands.Send(planned.frames[i].data(), planned.frames[i].size(), *connection)));
         }
-        if (failed != 0) {
+        if (!failed.Ok()) {
             if (sequence.itemFailed) sequence.itemFailed(planned.step);
-            if (outcome.result == 0) outcome.result = failed;
+            KeepFirst(outcome.result, failed);
         } else {
             outcome.sentItems.push_back(planned.LogText());
             if (options.itemSent) options.itemSent(outcome.sentItems.back());
@@ -435,7 +435,7 @@ SendChangesOutcome SendPreparedChanges(COrvoConfigureDoc& doc, ChangeSet changes
         // Only the steps that go out pause; the skipped ones cost nothing.
         (void)TakePause(sequence.wait, sequence.pauses, sequence.timings.updatePause);
     }
-    if (outcome.result != 0) {
+    if (!outcome.result.Ok()) {
         doc.MarkNeedsSync();
         outcome.status = SendChangesStatus::kSendFailed;
         return outcome;

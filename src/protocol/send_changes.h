@@ -74,7 +74,7 @@ std::string MakerDifferenceText(const ConsoleConfig& console, const COrvoConfigu
 
 // Steps (a) and (b): the read of the console and what differs. The document is not touched.
 struct ChangeSet {
-    int result = 0;         // 0 read; else the result of the failing read, or kNotConnected
+    CommandResult result;   // done; else the result of the failing read, or not connected
     RetrieveOutcome read;   // how the read ended
     ConsoleConfig console;  // what the console held (doc's values where it reports none)
     ChangePlan plan;
@@ -144,7 +144,7 @@ struct SendChangesOptions {
 
 struct SendChangesOutcome {
     SendChangesStatus status = SendChangesStatus::kReadFailed;
-    int result = 0;  // the first failing read or write; 0 otherwise
+    CommandResult result;  // the first failing read or write; done otherwise
     ChangeSet changes;
     std::vector<std::string> sentItems;  // the log texts, in order
     ConsoleComparison verification;      // the read-back of the items sent

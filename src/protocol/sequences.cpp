@@ -2,6 +2,7 @@
 
 #include "link/connection.h"
 #include "model/orvo_configure_doc.h"
+#include "model/value_domains.h"
 #include "protocol/console_commands.h"
 
 #include <iterator>
@@ -11,9 +12,8 @@ namespace orvo {
 namespace {
 
 constexpr int kTokheim = static_cast<int>(PumpMaker::kTokheim);
-constexpr int kBennett = static_cast<int>(PumpMaker::kBennett);
 
-using Command = int (ConsoleCommands::*)(Connection&);
+using Command = CommandResult (ConsoleCommands::*)(Connection&);
 
 bool StopRequested(const SequenceOptions& options)
 {
@@ -97,7 +97,7 @@ bool UpdateStepApplies(UpdateStep step, const COrvoConfigureDoc& doc)
     const int maker = doc.m_config.pumpMaker;
     switch (step) {
     case UpdateStep::kKeypadSetup: return doc.m_bKeypadSetup != 0;
-    case UpdateStep::kBlendRatios: return maker == kTokheim || maker == kBennett;
+    case UpdateStep::kBlendRatios: return FactsFor(maker).transfersBlendRatios;
     case UpdateStep::kTokheimPumpTypes: return maker == kTokheim;
     default: return true;
     }
@@ -138,7 +138,7 @@ std::string UpdateResult::Text() const
 RetrieveOutcome RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, const SequenceOptions& options)
 {
     if (!IsOpen(connection)) {
-        return {RetrieveStatus::kNoConnection, kNotConnected, {}};
+        return {RetrieveStatus::kNoConnection, CommandResult::NotConnected(), {}};
     }
     ConsoleConfig& config = doc.m_config;
     ConsoleCommands commands(config);
@@ -146,7 +146,7 @@ RetrieveOutcome RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, cons
 
     // Conditions and formats follow the pump maker the console reports in step 1.
     const auto tokheim = [&config] { return config.pumpMaker == kTokheim; };
-    const auto blends = [&config] { return config.pumpMaker == kTokheim || config.pumpMaker == kBennett; };
+    const auto blends = [&config] { return FactsFor(config.pumpMaker).transfersBlendRatios; };
     struct RetrieveStep {
         Step step;
         std::function<bool()> condition;
@@ -196,11 +196,11 @@ RetrieveOutcome RetrieveAll(COrvoConfigureDoc& doc, Connection* connection, cons
         if (s.condition && !s.condition()) {
             continue;
         }
-        if (StopRequested(options)) return {RetrieveStatus::kStopped, TransferCode(TransferError::kStopped), {}};
+        if (StopRequested(options)) return {RetrieveStatus::kStopped, CommandResult::Stopped(), {}};
         runner.Begin(number, s.step.item);
         const Command command = s.tokheimCommand != nullptr && tokheim() ? s.tokheimCommand : s.step.command;
-        const int result = (commands.*command)(*connection);
-        if (result != 0) {
+        const CommandResult result = (commands.*command)(*connection);
+        if (!result.Ok()) {
             // A stop the user asked for is no failure of the item it cut short.
             if (StopRequested(options)) return {RetrieveStatus::kStopped, result, {}};
             // What was read so far stays; the document's flags are left alone.
@@ -216,10 +216,10 @@ namespace {
 UpdateResult Update(COrvoConfigureDoc& doc, Connection* connection, const SequenceOptions& options)
 {
     if (!IsOpen(connection)) {
-        return {kNotConnected, UpdateOutcome::kNoConnection, {}};
+        return {CommandResult::NotConnected(), UpdateOutcome::kNoConnection, {}};
     }
     if (options.confirm && !options.confirm(kOverwriteQuestion)) {
-        return {0, UpdateOutcome::kDeclined, {}};
+        return {CommandResult(), UpdateOutcome::kDeclined, {}};
     }
     ConsoleConfig& config = doc.m_config;
     ConsoleCommands commands(config);
@@ -244,32 +244,30 @@ UpdateResult Update(COrvoConfigureDoc& doc, Connection* connection, const Sequen
     };
     static_assert(std::size(writes) == kUpdateSteps);
 
-    UpdateResult update{0, UpdateOutcome::kEverySent, {}};
-    int& first = update.result;
+    UpdateResult update{CommandResult(), UpdateOutcome::kEverySent, {}};
+    CommandResult& first = update.result;
     for (int number = 1; number <= kUpdateSteps; ++number) {
         const auto step = static_cast<UpdateStep>(number - 1);
         // A user's interrupt ends the update between two steps, pauses and all.
         if (StopRequested(options)) {
-            if (first == 0) first = TransferCode(TransferError::kStopped);
+            KeepFirst(first, CommandResult::Stopped());
             update.outcome = UpdateOutcome::kStopped;
             return update;
         }
         if (UpdateStepApplies(step, doc)) {
             runner.Begin(number, UpdateStepName(step));
-            const int result = (commands.*writes[number - 1])(*connection);
-            if (result != 0) {
+            const CommandResult result = (commands.*writes[number - 1])(*connection);
+            if (!result.Ok()) {
                 update.failed.push_back(step);
                 if (options.itemFailed) options.itemFailed(step);
-                if (first == 0) {
-                    first = result;
-                }
+                KeepFirst(first, result);
             }
         }
         // Every step pauses, skipped or failed alike, so the console can store what it got.
         runner.Pause();
     }
 
-    if (first != 0) {
+    if (!first.Ok()) {
         update.outcome = UpdateOutcome::kSomeFailed;
         return update;
     }

@@ -17,7 +17,6 @@ namespace orvo {
 class COrvoConfigureDoc;
 class Connection;
 
-inline constexpr int kNotConnected = -1;
 inline constexpr int kRetrieveSteps = 12;
 inline constexpr int kUpdateSteps = 13;
 
@@ -86,8 +85,8 @@ enum class RetrieveStatus {
 
 struct RetrieveOutcome {
     RetrieveStatus status = RetrieveStatus::kRetrieved;
-    int result = 0;       // 0 read; else the failing step's result, or kNotConnected
-    std::string failure;  // kItemFailed: "Unable to retrieve the console setup."
+    CommandResult result;  // done; else the failing step's result, or not connected
+    std::string failure;   // kItemFailed: "Unable to retrieve the console setup."
     bool Succeeded() const { return status == RetrieveStatus::kRetrieved; }
     // What the user is told: kRetrievedText, kNotConnectedText, the item's failure, or "" after a stop.
     std::string Text() const;
@@ -106,9 +105,9 @@ enum class UpdateOutcome {
 };
 
 struct UpdateResult {
-    // 0 when every step succeeded or the user declined; else the first failing result, or
-    // kNotConnected.
-    int result = 0;
+    // Done when every step succeeded or the user declined; else the first failing result, or
+    // not connected.
+    CommandResult result;
     UpdateOutcome outcome = UpdateOutcome::kDeclined;
     std::vector<UpdateStep> failed;  // the steps that failed, in order
     bool EverySent() const { return outcome == UpdateOutcome::kEverySent; }

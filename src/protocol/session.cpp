@@ -57,10 +57,10 @@ int LogIn(COrvoConfigureDoc& doc, Connection& connection, const SessionOptions& 
                 return kLogInWakeUpFailed;
             }
         }
-        if (onDocument.ReadFirmwareVersion(connection) != 0) {
+        if (!onDocument.ReadFirmwareVersion(connection).Ok()) {
             continue;
         }
-        if (onScratch.ReadConsoleSetup(connection) != 0 || onDocument.ReadSerialNumber(connection) != 0) {
+        if (!onScratch.ReadConsoleSetup(connection).Ok() || !onDocument.ReadSerialNumber(connection).Ok()) {
             continue;
         }
         // The rest of the console setup read here is discarded.

@@ -244,6 +244,64 @@ TEST_F(ConsoleCommandsCli, SendRefusesOrStopsWithoutConfirmation)
     }
 }
 
+// What reaches a console is what was filed: a text file read leniently would send defaults, and
+// a retrieve would write a system over it. Neither reaches the console.
+TEST_F(ConsoleCommandsCli, WhatIsNotASystemFileIsNeitherSentNorRetrievedInto)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> verb;
+        int code;
+    };
+    const std::string text = "just some text\n";
+    const std::vector<Case> cases = {
+        {"send of text", text, {"send", "--yes", "--pause-ms", "0"}, kExitUsage},
+        {"send --changes of text", text, {"send", "--changes", "--yes", "--pause-ms", "0"}, kExitUsage},
+        {"retrieve into text", text, {"retrieve"}, kExitFailure},
+        {"send of a header not on its own line", "[GENERAL] notes\r\n", {"send", "--yes"}, kExitUsage},
+        // Nobody filed the defaults an empty file reads as.
+        {"send of an empty file", "", {"send", "--yes", "--pause-ms", "0"}, kExitUsage},
+        {"send --changes of an empty file", "", {"send", "--changes", "--yes", "--pause-ms", "0"}, kExitUsage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = work / (std::string(c.name) + ".ocf");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        const int framesBefore = console->FramesReceived();
+        std::vector<std::string> args = {c.verb[0], file.string()};
+        args.insert(args.end(), c.verb.begin() + 1, c.verb.end());
+        args.insert(args.end(), {"--port", port});
+        const Outcome r = Run(args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find("orvoconf: " + file.string() + " is not a system file.\n"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(console->FramesReceived(), framesBefore);
+        EXPECT_EQ(Slurp(file), c.bytes);
+        EXPECT_FALSE(fs::exists(file.string() + ".history"));
+    }
+}
+
+// A damaged system file still goes (the reader brings it into shape), and a retrieve still fills
+// an empty file, as one made by touch.
+TEST_F(ConsoleCommandsCli, ADamagedSystemFileIsSentAndAnEmptyFileRetrievedInto)
+{
+    for (const std::string header : {"[GENERAL]\r\n", "[GENERAL]\n"}) {
+        SCOPED_TRACE(header);
+        const fs::path damaged = work / "damaged.ocf";
+        std::ofstream(damaged, std::ios::binary | std::ios::trunc) << header << "Damaged\r\nSomewhere\r\n";
+        const Outcome r = Run({"send", damaged.string(), "--port", port, "--yes", "--pause-ms", "0"});
+        EXPECT_EQ(r.code, kExitOk) << r.err;
+    }
+    const fs::path empty = work / "touched.ocf";
+    std::ofstream(empty, std::ios::binary | std::ios::trunc).flush();
+    const Outcome r = Run({"retrieve", empty.string(), "--port", port});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    COrvoConfigureDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(empty.string()).ok);
+    EXPECT_EQ(Items(doc.m_config), Items(console->Config()));
+}
+
 TEST_F(ConsoleCommandsCli, PasswordTravelsEncodedAndNeverInTheTrace)
 {
     const fs::path trace = work / "trace.txt";

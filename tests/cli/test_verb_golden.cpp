@@ -292,12 +292,16 @@ TEST_F(VerbGolden, ConsoleVerbs)
     changed.SetPrices(0, 2049, 2149, 2249);
     SaveStation("changed", changed);
     Write("not-a-system.ocf", "just some text\n");
+    Write("empty.ocf", "");
+    Write("touched.ocf", "");
     RunAll({
         {"identify", {"identify", "--port", "{port}"}},
         {"identify with a bad option", {"identify", "--port", "{port}", "--colour"}},
         {"retrieve into a new file", {"retrieve", "{dir}/fetched.ocf", "--port", "{port}"}},
         {"retrieve into a missing folder", {"retrieve", "{dir}/none/x.ocf", "--port", "{port}"}},
         {"retrieve without a file", {"retrieve", "--port", "{port}"}},
+        {"retrieve into not a system file", {"retrieve", "{dir}/not-a-system.ocf", "--port", "{port}"}},
+        {"retrieve into an empty file", {"retrieve", "{dir}/touched.ocf", "--port", "{port}"}},
         {"compare, equal", {"compare", "{dir}/fetched.ocf", "--port", "{port}"}},
         {"compare, different", {"compare", "{dir}/changed.ocf", "--port", "{port}"}},
         {"compare of a missing file", {"compare", "{dir}/missing.ocf", "--port", "{port}"}},
@@ -308,6 +312,10 @@ TEST_F(VerbGolden, ConsoleVerbs)
          "n\n",
          true},
         {"send of not a system file", {"send", "{dir}/not-a-system.ocf", "--port", "{port}", "--yes"}},
+        {"send --changes of not a system file",
+         {"send", "{dir}/not-a-system.ocf", "--changes", "--port", "{port}", "--yes"}},
+        {"send of an empty file", {"send", "{dir}/empty.ocf", "--port", "{port}", "--yes"}},
+        {"send --changes of an empty file", {"send", "{dir}/empty.ocf", "--changes", "--port", "{port}", "--yes"}},
         {"send", {"send", "{dir}/north.ocf", "--port", "{port}", "--pause-ms", "0", "--yes"}},
         {"send --verify", {"send", "{dir}/north.ocf", "--port", "{port}", "--pause-ms", "0", "--yes", "--verify"}},
         {"send --compare",

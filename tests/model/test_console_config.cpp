@@ -360,12 +360,13 @@ TEST(ValueDomains, PumpMakerFactsAgree)
 {
     struct Row {
         int maker, fileHoses, wireHoses;
-        bool percent, tokheim, blend, reportTokheim, reportBlend;
+        bool percent, tokheim, blend, reportTokheim, reportBlend, editBlend;
     };
     const Row rows[] = {
-        {0, 8, 7, true, false, false, true, true}, {1, 7, 7, true, false, false, false, false},
-        {2, 7, 7, true, false, true, false, true}, {3, 7, 7, true, false, false, false, false},
-        {4, 8, 8, false, true, true, true, true},  {5, 7, 7, true, false, false, false, false},
+        {0, 8, 7, true, false, false, true, true, true},    {1, 7, 7, true, false, false, false, false, false},
+        {2, 7, 7, true, false, true, false, true, true},    {3, 7, 7, true, false, false, false, false, false},
+        {4, 8, 8, false, true, true, true, true, true},     {5, 7, 7, true, false, false, false, false, false},
+        {9, 7, 7, true, false, false, false, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.maker);
@@ -377,6 +378,7 @@ TEST(ValueDomains, PumpMakerFactsAgree)
         EXPECT_EQ(f.transfersBlendRatios, row.blend);
         EXPECT_EQ(f.reportTokheimAndHoseH, row.reportTokheim);
         EXPECT_EQ(f.reportBlendRatios, row.reportBlend);
+        EXPECT_EQ(f.editsBlendRatios, row.editBlend);
     }
     EXPECT_EQ(FileHoseCount(9), 7);
 }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace orvo {
@@ -375,6 +377,28 @@ const DamageCase kDamageCases[] = {
          ExpectItemsAtReset(d.m_config, true);
      }},
 };
+
+// The one test of "is a system file" the send, the retrieve and the campaigns share.
+TEST(SystemFile, OnlyTextThatBeginsWithTheFirstSectionHeaderIsASystemFile)
+{
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {WriteSystemFile(MakeFullSystem(4)), true},
+        {"[GENERAL]\r\n", true},
+        {"[GENERAL]\nName\n", true},
+        {"", false},
+        {"just some text\n", false},
+        {"[GENERAL]", false},
+        {"[GENERAL] notes\r\n", false},
+        {" [GENERAL]\r\n", false},
+        {"\xEF\xBB\xBF[GENERAL]\r\n", false},
+        {"[general]\r\n", false},
+        {std::string("SQLite format 3\0", 16), false},
+    };
+    for (const auto& [bytes, system] : cases) {
+        SCOPED_TRACE(bytes.substr(0, 20));
+        EXPECT_EQ(IsSystemFileText(bytes), system);
+    }
+}
 
 TEST(SystemFile, DamagedFilesReadWhatTheyCanAndResetTheRest)
 {

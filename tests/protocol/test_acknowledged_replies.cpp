@@ -43,9 +43,9 @@ TEST_F(PtyTest, EveryReplyIsAcknowledgedAcrossBackToBackExchanges)
 
     MessageTransfer transfer(4, 0x06, 0x15, VerifyFrame, 0);
     for (int i = 0; i < kExchanges; ++i) {
-        ASSERT_EQ(transfer.Send(request.data(), request.size(), *conn), 0) << "exchange " << i;
+        ASSERT_EQ(transfer.Send(request.data(), request.size(), *conn).Code(), 0) << "exchange " << i;
         MessageBuffer buffer(reply.size());
-        ASSERT_EQ(transfer.Receive(buffer, *conn), 0) << "exchange " << i;
+        ASSERT_EQ(transfer.Receive(buffer, *conn).Code(), 0) << "exchange " << i;
     }
     peer.join();
     EXPECT_EQ(unacknowledged.load(), 0);

@@ -47,7 +47,7 @@ TEST_F(ConsoleCommandsTest, WriteFramesCarryTheExactBytes)
     struct Case {
         const char* name;
         std::function<void(ConsoleConfig&)> prepare;
-        int (ConsoleCommands::*command)(Connection&);
+        CommandResult (ConsoleCommands::*command)(Connection&);
         Bytes expected;
     };
     const std::vector<Case> cases = {
@@ -101,7 +101,7 @@ TEST_F(ConsoleCommandsTest, WriteFramesCarryTheExactBytes)
         config = fresh;
         c.prepare(config);
         const ConsoleConfig before = config;
-        EXPECT_EQ((commands.*c.command)(*connection), 0);
+        EXPECT_EQ((commands.*c.command)(*connection).Code(), 0);
         EXPECT_EQ(LastFrame(), c.expected);
         EXPECT_EQ(config.maxPreset, before.maxPreset);  // writes never change the record
     }
@@ -161,7 +161,7 @@ TEST_F(ConsoleCommandsTest, PasswordFrameEncodesDigitsAndDrawsFillersAfresh)
     std::vector<std::uint8_t> fillers;
     for (int i = 0; i < 5; ++i) fillers.push_back(predictor.NextFillerByte());
 
-    ASSERT_EQ(commands.WriteManagerPassword(*connection), 0);
+    ASSERT_EQ(commands.WriteManagerPassword(*connection).Code(), 0);
     const Bytes first = LastFrame();
     ASSERT_EQ(first.size(), 15u);
     EXPECT_EQ(Bytes(first.begin(), first.begin() + 5), (Bytes{0x02, 0x12, 0x0C, 0x00, 0x09}));
@@ -175,19 +175,19 @@ TEST_F(ConsoleCommandsTest, PasswordFrameEncodesDigitsAndDrawsFillersAfresh)
     }
     EXPECT_TRUE(VerifyFrame(first.data(), first.size()));
 
-    ASSERT_EQ(commands.WriteManagerPassword(*connection), 0);
+    ASSERT_EQ(commands.WriteManagerPassword(*connection).Code(), 0);
     const Bytes second = LastFrame();
     for (std::size_t k : {6u, 8u, 10u, 12u}) EXPECT_EQ(second[k], first[k]);
 
     ASSERT_EQ(config.SetAttendantPassword("0000"), 0);
-    ASSERT_EQ(commands.WriteAttendantPassword(*connection), 0);
+    ASSERT_EQ(commands.WriteAttendantPassword(*connection).Code(), 0);
     EXPECT_EQ(LastFrame()[2], 0x10);
 }
 
 TEST_F(ConsoleCommandsTest, SystemQueriesFillTheIdentification)
 {
-    ASSERT_EQ(commands.ReadFirmwareVersion(*connection), 0);
-    ASSERT_EQ(commands.ReadSerialNumber(*connection), 0);
+    ASSERT_EQ(commands.ReadFirmwareVersion(*connection).Code(), 0);
+    ASSERT_EQ(commands.ReadSerialNumber(*connection).Code(), 0);
     EXPECT_EQ(FieldText(config.firmwareVersion), console.firmware);
     EXPECT_EQ(FieldText(config.serialNumber), console.serial);
     EXPECT_EQ(device->Frames()[0], (Bytes{0x02, 0x01, 0x01, 0x00, 0x00, 0xFE}));
@@ -195,40 +195,84 @@ TEST_F(ConsoleCommandsTest, SystemQueriesFillTheIdentification)
 
 TEST_F(ConsoleCommandsTest, ErrorReplyGivesTwoAndLeavesTheSerialNumber)
 {
-    ASSERT_EQ(commands.ReadSerialNumber(*connection), 0);
+    ASSERT_EQ(commands.ReadSerialNumber(*connection).Code(), 0);
     console.serial = "CHANGED        ";
     console.Faults("01/02:error:*");
-    EXPECT_EQ(commands.ReadSerialNumber(*connection), kConsoleErrorReply);
+    EXPECT_EQ(commands.ReadSerialNumber(*connection).Code(), kConsoleErrorReply);
     EXPECT_EQ(FieldText(config.serialNumber), "SN-0000042     ");
     EXPECT_EQ(device->writes.back(), Bytes{ACK});
 }
 
-TEST(CommandEndOf, TellsTheConsolesRefusalFromEveryFailureOfTheFrameEngineOrLink)
+TEST(CommandResult, TellsTheConsolesRefusalFromEveryFailureOfTheFrameEngineOrLink)
 {
-    const std::pair<int, CommandEnd> cases[] = {
-        {0, CommandEnd::kDone},
-        {kConsoleErrorReply, CommandEnd::kErrorReply},
-        {TransferCode(TransferError::kSendFailed), CommandEnd::kNotTaken},
-        {TransferCode(TransferError::kStopped), CommandEnd::kStopped},
+    const auto sent = [](TransferError e) { return CommandResult::SendStep(TransferResult::Failed(e)); };
+    const auto received = [](TransferError e) { return CommandResult::ReceiveStep(TransferResult::Failed(e)); };
+    const auto link = [](ConnectionError e) { return CommandResult::SendStep(TransferResult::Link(e)); };
+    const std::pair<CommandResult, CommandEnd> cases[] = {
+        {CommandResult(), CommandEnd::kDone},
+        {CommandResult::ErrorReply(), CommandEnd::kErrorReply},
+        {sent(TransferError::kSendFailed), CommandEnd::kNotTaken},
+        {sent(TransferError::kStopped), CommandEnd::kStopped},
+        {CommandResult::Stopped(), CommandEnd::kStopped},
         // The send step out of memory was once the same number as the error reply.
-        {TransferCode(TransferError::kOutOfMemory), CommandEnd::kNoAnswer},
-        {TransferCode(TransferError::kReceiveFailed), CommandEnd::kNoAnswer},
-        {TransferCode(TransferError::kUnableToVerify), CommandEnd::kNoAnswer},
-        {ReceiveStepCode(TransferCode(TransferError::kOutOfMemory)), CommandEnd::kNoAnswer},
-        {ReceiveStepCode(TransferCode(TransferError::kSendFailed)), CommandEnd::kNoAnswer},
-        {TransferCode(ConnectionError::kReceiveTimeout), CommandEnd::kNoAnswer},
-        {kNotConnected, CommandEnd::kNoAnswer},
+        {sent(TransferError::kOutOfMemory), CommandEnd::kNoAnswer},
+        {sent(TransferError::kReceiveFailed), CommandEnd::kNoAnswer},
+        {sent(TransferError::kUnableToVerify), CommandEnd::kNoAnswer},
+        {received(TransferError::kOutOfMemory), CommandEnd::kNoAnswer},
+        {received(TransferError::kSendFailed), CommandEnd::kNoAnswer},
+        {link(ConnectionError::kReceiveTimeout), CommandEnd::kNoAnswer},
+        {CommandResult::NotConnected(), CommandEnd::kNoAnswer},
     };
     for (const auto& [result, end] : cases) {
-        EXPECT_EQ(CommandEndOf(result), end) << result;
+        EXPECT_EQ(result.End(), end) << testing::PrintToString(result);
     }
+}
+
+// The numbers the log and the front ends show stay as they always were.
+TEST(CommandResult, ShowsTheNumbersItAlwaysShowed)
+{
+    const std::pair<CommandResult, int> cases[] = {
+        {CommandResult(), 0},
+        {CommandResult::ErrorReply(), kConsoleErrorReply},
+        {CommandResult::NotConnected(), kNotConnected},
+        {CommandResult::SendStep(TransferResult::Failed(TransferError::kSendFailed)), 4},
+        {CommandResult::Stopped(), 5},
+        {CommandResult::SendStep(TransferResult::Link(ConnectionError::kReceiveTimeout)), 278},
+        {CommandResult::ReceiveStep(TransferResult::Failed(TransferError::kReceiveFailed)), 257},
+        {CommandResult::ReceiveStep(TransferResult::Failed(TransferError::kOutOfMemory)), 258},
+        {CommandResult::ReceiveStep(TransferResult::Link(ConnectionError::kReceiveTimeout)), 534},
+        {CommandResult::SendStep(TransferResult::Link(ConnectionError::kAlreadyOpen)), 257},
+        // A step that succeeded is no failure.
+        {CommandResult::SendStep(TransferResult::Link(ConnectionError::kNoError)), 0},
+        {CommandResult::ReceiveStep(TransferResult()), 0},
+    };
+    for (const auto& [result, code] : cases) {
+        EXPECT_EQ(result.Code(), code) << testing::PrintToString(result);
+    }
+}
+
+// 257 is both a reply that never verified and a request the link refused as already open: the
+// number is shared, what happened is not.
+TEST(CommandResult, AFailedReceiveIsNotAConnectionAlreadyOpen)
+{
+    const CommandResult lostReply = CommandResult::ReceiveStep(
+        TransferResult::Failed(TransferError::kReceiveFailed));
+    const CommandResult alreadyOpen = CommandResult::SendStep(TransferResult::Link(ConnectionError::kAlreadyOpen));
+    ASSERT_EQ(lostReply.Code(), alreadyOpen.Code());
+    EXPECT_NE(lostReply, alreadyOpen);
+    EXPECT_EQ(lostReply.kind(), CommandResult::Kind::kReceiveStep);
+    EXPECT_EQ(lostReply.Transfer().Error(), TransferError::kReceiveFailed);
+    EXPECT_FALSE(lostReply.Transfer().IsLinkError());
+    EXPECT_EQ(alreadyOpen.kind(), CommandResult::Kind::kSendStep);
+    EXPECT_EQ(alreadyOpen.Transfer().LinkError(), ConnectionError::kAlreadyOpen);
+    EXPECT_TRUE(alreadyOpen.Transfer().IsLinkError());
 }
 
 TEST_F(ConsoleCommandsTest, AReadThatCannotAllocateIsNoErrorReply)
 {
     // The buffer is made inside the read; its allocation fails before anything is sent.
     MessageBuffer::FailAllocationsForTest(1);
-    const int result = commands.ReadPriceAssignment(*connection);
+    const int result = commands.ReadPriceAssignment(*connection).Code();
     MessageBuffer::FailAllocationsForTest(0);
     EXPECT_NE(result, kConsoleErrorReply);
     EXPECT_EQ(result, ReceiveStepCode(TransferCode(TransferError::kOutOfMemory)));
@@ -239,14 +283,14 @@ TEST_F(ConsoleCommandsTest, FailedFirmwareQueryLeavesItEmpty)
 {
     config.firmwareVersion = {'o', 'l', 'd'};
     console.Faults("01/01:nak:4");
-    EXPECT_EQ(commands.ReadFirmwareVersion(*connection), TransferCode(TransferError::kSendFailed));
+    EXPECT_EQ(commands.ReadFirmwareVersion(*connection).Code(), TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(FieldText(config.firmwareVersion), "");
 }
 
 TEST_F(ConsoleCommandsTest, ReadTimeReducesFlagsToZeroOrOne)
 {
     console.ReplyData(0x11, 0x0D, Bytes{0x0D, 0x1E, 0x00, 0x01, 0x05});
-    ASSERT_EQ(commands.ReadTime(*connection), 0);
+    ASSERT_EQ(commands.ReadTime(*connection).Code(), 0);
     EXPECT_EQ(config.hour, 13);
     EXPECT_EQ(config.minute, 30);
     EXPECT_EQ(config.second, 0);
@@ -255,7 +299,7 @@ TEST_F(ConsoleCommandsTest, ReadTimeReducesFlagsToZeroOrOne)
     EXPECT_EQ(device->Frames()[0], (Bytes{0x02, 0x11, 0x0D, 0x00, 0x00, 0xE2}));
 
     console.config.SetDate(7, 4, 26);
-    ASSERT_EQ(commands.ReadDate(*connection), 0);
+    ASSERT_EQ(commands.ReadDate(*connection).Code(), 0);
     EXPECT_EQ(config.month, 7);
     EXPECT_EQ(config.day, 4);
     EXPECT_EQ(config.year, 26);
@@ -280,7 +324,7 @@ TEST_F(ConsoleCommandsTest, ReadConsoleSetupAppliesOnlyWhatTheReplyReaches)
         SCOPED_TRACE(c.n);
         config.SetManagerPassword("1111");
         console.ReplyData(0x11, 0x0A, Bytes(full.begin(), full.begin() + static_cast<long>(c.n)));
-        ASSERT_EQ(commands.ReadConsoleSetup(*connection), 0);
+        ASSERT_EQ(commands.ReadConsoleSetup(*connection).Code(), 0);
         EXPECT_EQ(config.maxPreset, c.maxPreset);
         EXPECT_EQ(config.cardReaderBaud, c.cardReaderBaud);
         EXPECT_EQ(config.audioCall, c.audioCall);
@@ -295,7 +339,7 @@ TEST_F(ConsoleCommandsTest, ReadConsoleSetupAppliesOnlyWhatTheReplyReaches)
     Bytes high = full;
     high[12] = 0x7F;
     console.ReplyData(0x11, 0x0A, Bytes(high.begin(), high.begin() + 13));
-    ASSERT_EQ(commands.ReadConsoleSetup(*connection), 0);
+    ASSERT_EQ(commands.ReadConsoleSetup(*connection).Code(), 0);
     EXPECT_EQ(config.maxPreset, 0x7F000000);
 }
 
@@ -309,7 +353,7 @@ TEST_F(ConsoleCommandsTest, ProductAndPriceRecordsGoWhereTheirNumberSays)
     for (std::size_t i = 1; i <= 20; ++i) products[i] = 'x';
     console.ReplyData(0x11, 0x03, products);
     config.SetProduct(1, "KEEP", "keep");
-    ASSERT_EQ(commands.ReadProductList(*connection), 0);
+    ASSERT_EQ(commands.ReadProductList(*connection).Code(), 0);
     std::string_view code, name;
     config.GetProduct(2, code, name);
     EXPECT_EQ(code, "xxxx");
@@ -327,7 +371,7 @@ TEST_F(ConsoleCommandsTest, ProductAndPriceRecordsGoWhereTheirNumberSays)
     prices[8] = 0x12;
     config.SetPrices(0, 1, 2, 3);
     console.ReplyData(0x11, 0x04, prices);
-    ASSERT_EQ(commands.ReadPriceAssignment(*connection), 0);
+    ASSERT_EQ(commands.ReadPriceAssignment(*connection).Code(), 0);
     std::uint16_t self = 0, mini = 0, full = 0;
     config.GetPrices(7, self, mini, full);
     EXPECT_EQ(self, 2000);
@@ -342,7 +386,7 @@ TEST_F(ConsoleCommandsTest, LineBreaksFromTheConsoleBecomeBlanksInFileTexts)
     const std::string name = "AB\r\nCD\rEF\nGH    ";
     std::copy(name.begin(), name.end(), products.begin() + 5);
     console.ReplyData(0x11, 0x03, products);
-    ASSERT_EQ(commands.ReadProductList(*connection), 0);
+    ASSERT_EQ(commands.ReadProductList(*connection).Code(), 0);
     std::string_view code, stored;
     config.GetProduct(0, code, stored);
     EXPECT_EQ(stored, "AB  CD EF GH    ");
@@ -350,7 +394,7 @@ TEST_F(ConsoleCommandsTest, LineBreaksFromTheConsoleBecomeBlanksInFileTexts)
     Bytes header(item_length::kReceiptHeader, ' ');
     header[3] = '\n';
     console.ReplyData(0x11, 0x06, header);
-    ASSERT_EQ(commands.ReadReceiptHeader(*connection), 0);
+    ASSERT_EQ(commands.ReadReceiptHeader(*connection).Code(), 0);
     std::string_view line;
     config.GetReceiptLine(0, line);
     EXPECT_EQ(line, std::string(20, ' '));
@@ -362,19 +406,19 @@ TEST_F(ConsoleCommandsTest, ShortRepliesReadAsZerosAndEmptyOnesChangeNothing)
     config.blendRatio.fill(50);
     console.ReplyData(0x11, 0x11, Bytes{});
     console.ReplyData(0x11, 0x13, Bytes{});
-    EXPECT_EQ(commands.ReadKeypadSetup(*connection), 0);
-    EXPECT_EQ(commands.ReadBlendRatios(*connection), 0);
+    EXPECT_EQ(commands.ReadKeypadSetup(*connection).Code(), 0);
+    EXPECT_EQ(commands.ReadBlendRatios(*connection).Code(), 0);
     EXPECT_EQ(config.keyCodes[32], 7);
     EXPECT_EQ(config.blendRatio[7], 50);
 
     console.ReplyData(0x11, 0x11, Bytes{1, 2});
-    EXPECT_EQ(commands.ReadKeypadSetup(*connection), 0);
+    EXPECT_EQ(commands.ReadKeypadSetup(*connection).Code(), 0);
     EXPECT_EQ(config.keyCodes[1], 2);
     EXPECT_EQ(config.keyCodes[2], 7);
 
     config.SetTank(7, 5, 99);
     console.ReplyData(0x11, 0x01, Bytes{4, 0, 0, 1, 0});
-    EXPECT_EQ(commands.ReadTankAssignment(*connection), 0);
+    EXPECT_EQ(commands.ReadTankAssignment(*connection).Code(), 0);
     EXPECT_EQ(config.tankAssignment[0].product, 4);
     EXPECT_EQ(config.tankAssignment[0].volume, 256u);
     EXPECT_EQ(config.tankAssignment[7].product, 0);  // beyond the reply: zero
@@ -388,14 +432,14 @@ TEST_F(ConsoleCommandsTest, HoseReadsFollowTheirFormat)
             config.SetHose(p, h, 0, 0, 0, 55);
         }
     }
-    ASSERT_EQ(commands.ReadHoseSetup(*connection), 0);
+    ASSERT_EQ(commands.ReadHoseSetup(*connection).Code(), 0);
     EXPECT_EQ(config.pumpSetup[15].hoses[6].product, 7);
     EXPECT_EQ(config.pumpSetup[15].hoses[6].percent, 10);
     EXPECT_EQ(config.pumpSetup[15].hoses[7].product, 0);  // hose H untouched
     EXPECT_EQ(config.pumpSetup[15].hoses[7].percent, 55);
     EXPECT_EQ(device->Frames()[0], (Bytes{0x02, 0x11, 0x05, 0x00, 0x01, 0x01, 0xE8}));
 
-    ASSERT_EQ(commands.ReadTokheimHoseSetup(*connection), 0);
+    ASSERT_EQ(commands.ReadTokheimHoseSetup(*connection).Code(), 0);
     for (const auto& pump : config.pumpSetup) {
         EXPECT_EQ(pump.hoses[7].product, 8);
         for (const auto& hose : pump.hoses) EXPECT_EQ(hose.percent, 0);
@@ -407,13 +451,13 @@ TEST_F(ConsoleCommandsTest, AFailingPumpDoesNotStopTheOthers)
     console.config.SetHose(15, 0, 6, 6, 6, 0);
     config.SetHose(4, 0, 3, 3, 3, 0);
     console.Faults("11/05:silence:4@5");  // every attempt at the fifth pump
-    EXPECT_EQ(commands.ReadHoseSetup(*connection), 278);
+    EXPECT_EQ(commands.ReadHoseSetup(*connection).Code(), 278);
     EXPECT_EQ(config.pumpSetup[4].hoses[0].product, 3);   // pump 5 kept
     EXPECT_EQ(config.pumpSetup[15].hoses[0].product, 6);  // pump 16 still read
     EXPECT_EQ(console.Codes(0x11).size(), 15u);
 
     console.Faults("12/12:nak:4");  // the first pump's write fails
-    EXPECT_EQ(commands.WriteTokheimHoseSetup(*connection), TransferCode(TransferError::kSendFailed));
+    EXPECT_EQ(commands.WriteTokheimHoseSetup(*connection).Code(), TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(console.Codes(0x12).size(), 15u);
 }
 
@@ -436,14 +480,14 @@ TEST_F(ConsoleCommandsTest, EveryItemRoundTripsThroughTheConsole)
     source.maxPreset = 1234;
     source.debitSales = 1;
 
-    using Read = int (ConsoleCommands::*)(Connection&);
+    using Read = CommandResult (ConsoleCommands::*)(Connection&);
     for (Read read : {&ConsoleCommands::ReadConsoleSetup, &ConsoleCommands::ReadProductList,
                       &ConsoleCommands::ReadTankAssignment, &ConsoleCommands::ReadPriceAssignment,
                       &ConsoleCommands::ReadReceiptHeader, &ConsoleCommands::ReadServiceTypes,
                       &ConsoleCommands::ReadSelectTypes, &ConsoleCommands::ReadTokheimPumpTypes,
                       &ConsoleCommands::ReadCardReaderFlags, &ConsoleCommands::ReadKeypadSetup,
                       &ConsoleCommands::ReadBlendRatios, &ConsoleCommands::ReadHoseSetup}) {
-        ASSERT_EQ((commands.*read)(*connection), 0);
+        ASSERT_EQ((commands.*read)(*connection).Code(), 0);
     }
     EXPECT_EQ(item_data::ConsoleSetup(config), item_data::ConsoleSetup(source));
     EXPECT_EQ(item_data::ProductList(config), item_data::ProductList(source));
@@ -477,13 +521,15 @@ TEST_F(ConsoleCommandsTest, ShortFixedLayoutRepliesLeaveZerosNotTheChecksum)
     };
     const auto text = [](const auto& field) { return std::string(FieldText(field)); };
     const std::vector<Case> cases = {
-        {"firmware", 0x01, 0x01, Bytes{'A', 'B', 'C'}, [&] { return commands.ReadFirmwareVersion(*connection); },
+        {"firmware", 0x01, 0x01, Bytes{'A', 'B', 'C'},
+         [&] { return commands.ReadFirmwareVersion(*connection).Code(); },
          [&] { return text(config.firmwareVersion); }, "ABC"},
-        {"serial number", 0x01, 0x02, Bytes{'S', 'N'}, [&] { return commands.ReadSerialNumber(*connection); },
-         [&] { return text(config.serialNumber); }, "SN"},
-        {"date", 0x11, 0x0B, Bytes{12}, [&] { return commands.ReadDate(*connection); },
+        {"serial number", 0x01, 0x02, Bytes{'S', 'N'},
+         [&] { return commands.ReadSerialNumber(*connection).Code(); }, [&] { return text(config.serialNumber); },
+         "SN"},
+        {"date", 0x11, 0x0B, Bytes{12}, [&] { return commands.ReadDate(*connection).Code(); },
          [&] { return std::to_string(config.month) + "/" + std::to_string(config.day); }, "12/0"},
-        {"time", 0x11, 0x0D, Bytes{13, 30}, [&] { return commands.ReadTime(*connection); },
+        {"time", 0x11, 0x0D, Bytes{13, 30}, [&] { return commands.ReadTime(*connection).Code(); },
          [&] { return std::to_string(config.minute) + ":" + std::to_string(config.second); }, "30:0"},
     };
     for (const Case& c : cases) {
@@ -513,8 +559,8 @@ TEST_F(ConsoleCommandsTest, ControlBytesInConsoleTextsBecomeBlanksAndTheFileKeep
     }
     console.ReplyData(0x11, 0x03, products);
     console.ReplyData(0x11, 0x06, header);
-    ASSERT_EQ(commands.ReadProductList(*connection), 0);
-    ASSERT_EQ(commands.ReadReceiptHeader(*connection), 0);
+    ASSERT_EQ(commands.ReadProductList(*connection).Code(), 0);
+    ASSERT_EQ(commands.ReadReceiptHeader(*connection).Code(), 0);
     config.SetKeyCode(5, 77);
 
     const std::string blankCode = "^" + std::string(kProductCodeWidth - 1, ' ');

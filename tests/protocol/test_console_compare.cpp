@@ -2,6 +2,7 @@
 #include "simulated_station.h"
 
 #include "model/orvo_configure_doc.h"
+#include "model/value_domains.h"
 #include "protocol/console_compare.h"
 #include "protocol/console_transfer.h"
 #include "support/scripted_messages.h"
@@ -42,7 +43,7 @@ TEST_F(ConsoleCompareTest, AfterARetrieveThereAreNoDifferencesAndTheSystemIsUnto
 {
     const ConsoleConfig kept = doc.m_config;
     const ConsoleComparison comparison = test::CompareShown(doc, connection.get(), messages, sequence);
-    EXPECT_EQ(comparison.result, 0);
+    EXPECT_EQ(comparison.result.Code(), 0);
     EXPECT_TRUE(comparison.Same());
     EXPECT_TRUE(messages.Shown().empty());  // no success box
     EXPECT_FALSE(doc.IsModified());
@@ -55,7 +56,7 @@ TEST_F(ConsoleCompareTest, TwoEditedPricesAreExactlyTheDifferences)
     doc.m_config.SetPrices(2, 2049, 2099, 2199);
     doc.m_config.SetPrices(5, 3199, 3299, 3499);
     const ConsoleComparison comparison = test::CompareShown(doc, connection.get(), messages, sequence);
-    ASSERT_EQ(comparison.result, 0);
+    ASSERT_EQ(comparison.result.Code(), 0);
     EXPECT_EQ(ComparisonLines(comparison.differences),
               (std::vector<std::string>{"Prices, product 3, Self: console 1.999, file 2.049",
                                         "Prices, product 6, Full: console 3.399, file 3.499"}));
@@ -71,7 +72,7 @@ TEST_F(ConsoleCompareTest, AnEightHoseConsoleIsNotComparedOnPercentagesItsFrames
     const SendOutcome sent = test::SendShown(doc, connection.get(), messages, sequence, true);
     ASSERT_TRUE(sent.Succeeded(true));
     const ConsoleComparison comparison = test::CompareShown(doc, connection.get(), messages, sequence);
-    ASSERT_EQ(comparison.result, 0);
+    ASSERT_EQ(comparison.result.Code(), 0);
     EXPECT_EQ(ComparisonLines(comparison.differences), std::vector<std::string>{});
     EXPECT_EQ(doc.m_config.pumpSetup[1].hoses[0].percent, 40) << "the file's value stays";
 }
@@ -81,12 +82,12 @@ TEST_F(ConsoleCompareTest, AFailedReadIsReportedWithItsOwnBox)
     Faults("11/04:nak:4");
     doc.m_config.SetPrices(2, 2049, 2099, 2199);
     const ConsoleComparison comparison = test::CompareShown(doc, connection.get(), messages, sequence);
-    EXPECT_NE(comparison.result, 0);
+    EXPECT_NE(comparison.result.Code(), 0);
     EXPECT_FALSE(comparison.Same());
     EXPECT_TRUE(comparison.differences.empty());
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Unable to retrieve the price assignment."});
 
-    EXPECT_EQ(test::CompareShown(doc, nullptr, messages, sequence).result, kNotConnected);
+    EXPECT_EQ(test::CompareShown(doc, nullptr, messages, sequence).result.Code(), kNotConnected);
 }
 
 TEST_F(ConsoleCompareTest, VerifyPassesAndRecordsTheSynchronisation)
@@ -128,7 +129,7 @@ TEST_F(ConsoleCompareTest, VerifyCatchesAWriteTheConsoleDroppedAndKeepsTheSystem
     doc.m_strLastSync = "earlier";
     Faults("12/04:ignore");  // the price write is acknowledged and dropped
     const SendOutcome outcome = test::SendShown(doc, connection.get(), messages, sequence, true);
-    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.result.Code(), 0);
     EXPECT_TRUE(outcome.EverySent());
     EXPECT_FALSE(outcome.verified);
     EXPECT_FALSE(outcome.Succeeded(true));
@@ -171,7 +172,7 @@ TEST_F(ConsoleCompareTest, ADeclinedOrFailedSendIsNotVerified)
 {
     messages.Answer(MessageAnswer::kNo);
     SendOutcome declined = test::SendShown(doc, connection.get(), messages, sequence, true);
-    EXPECT_EQ(declined.result, 0);
+    EXPECT_EQ(declined.result.Code(), 0);
     EXPECT_FALSE(declined.EverySent());
     EXPECT_EQ(declined.update, UpdateOutcome::kDeclined);
     EXPECT_EQ(messages.Shown().size(), 1u);  // the question only: nothing read back
@@ -180,11 +181,27 @@ TEST_F(ConsoleCompareTest, ADeclinedOrFailedSendIsNotVerified)
     Faults("12/06:nak:4");
     doc.m_bNeedsSync = 1;
     SendOutcome failed = test::SendShown(doc, connection.get(), messages, sequence, true);
-    EXPECT_NE(failed.result, 0);
+    EXPECT_NE(failed.result.Code(), 0);
     EXPECT_FALSE(failed.EverySent());
     EXPECT_EQ(failed.update, UpdateOutcome::kSomeFailed);
     EXPECT_EQ(messages.LastText(), "Error! Some or all configuration items failed to update.");
     EXPECT_EQ(doc.m_bNeedsSync, 1);
+}
+
+// Which makers carry blend ratios is the pump-maker table's to say, for the send, its
+// verification and the retrieve alike; makers the table does not know behave like APS.
+TEST(BlendRatios, GoOutAndAreComparedForTheMakersTheTableSays)
+{
+    for (int maker = -1; maker <= 7; ++maker) {
+        SCOPED_TRACE(maker);
+        COrvoConfigureDoc doc;
+        doc.m_config.pumpMaker = maker;
+        const bool carried = FactsFor(maker).transfersBlendRatios;
+        EXPECT_EQ(UpdateStepApplies(UpdateStep::kBlendRatios, doc), carried);
+        EXPECT_EQ((ItemsSentBy(doc) & kItemBlendRatios) != 0, carried);
+        EXPECT_EQ(carried, maker == static_cast<int>(PumpMaker::kBennett) ||
+                               maker == static_cast<int>(PumpMaker::kTokheim));
+    }
 }
 
 }  // namespace

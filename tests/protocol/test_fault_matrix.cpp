@@ -297,8 +297,8 @@ protected:
         case Target::kSignOff: {
             ConsoleCommands commands(m_doc.m_config);
             commands.hooks() = m_hooks;
-            const int result = cell.target == Target::kSystemQuery ? commands.ReadSerialNumber(*m_link)
-                                                                   : commands.EndSession(*m_link);
+            const int result = cell.target == Target::kSystemQuery ? commands.ReadSerialNumber(*m_link).Code()
+                                                                   : commands.EndSession(*m_link).Code();
             shown = {m_status};
             return result;
         }
@@ -310,7 +310,7 @@ protected:
         }
         case Target::kWrite:
         case Target::kPumpWrite: {
-            const int result = test::UpdateShown(m_doc, m_link.get(), m_messages, m_options).result;
+            const int result = test::UpdateShown(m_doc, m_link.get(), m_messages, m_options).result.Code();
             shown = m_messages.Texts();
             return result;
         }
@@ -432,7 +432,7 @@ TEST_P(FaultMatrixTest, ResultMessageAndState)
         m_sim->SetFaults(std::vector<sim::FaultRule>{});
         ConsoleConfig scratch;
         ConsoleCommands next(scratch);
-        EXPECT_EQ(next.ReadFirmwareVersion(*m_link), 0);
+        EXPECT_EQ(next.ReadFirmwareVersion(*m_link).Code(), 0);
         EXPECT_EQ(FieldText(scratch.firmwareVersion), "ORV 4.12");
     } else {
         EXPECT_EQ(m_sim->LineDrops(), 1);

@@ -162,7 +162,7 @@ TEST(FrameTracer, TellsRetriesAndTimeOutsWithTheTimeSinceStart)
                        FrameTracer::Clock::now() - std::chrono::milliseconds(5000));
     commands.hooks() = tracer.Hooks();
     // Nobody answers: four attempts, each timing out.
-    EXPECT_NE(commands.ReadPriceAssignment(*connection), 0);
+    EXPECT_NE(commands.ReadPriceAssignment(*connection).Code(), 0);
     int frames = 0;
     int retries = 0;
     int timeouts = 0;

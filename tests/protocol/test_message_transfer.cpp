@@ -49,7 +49,7 @@ protected:
                         7};
     }
 
-    int Send() { return transfer.Send(kRequest.data(), kRequest.size(), *connection); }
+    int Send() { return transfer.Send(kRequest.data(), kRequest.size(), *connection).Code(); }
 
     std::shared_ptr<FakeSerialDevice> device;
     std::unique_ptr<Connection> connection;
@@ -129,7 +129,7 @@ TEST_F(MessageTransferTest, ReceiveAnswersABadFrameWithNakAndTakesTheRepetition)
         if (b == Bytes{NAK}) device->Queue(good);
     };
     MessageBuffer buffer(4);  // grows to the frame
-    EXPECT_EQ(transfer.Receive(buffer, *connection), 0);
+    EXPECT_EQ(transfer.Receive(buffer, *connection).Code(), 0);
     EXPECT_EQ(Bytes(buffer.bytes(), buffer.bytes() + buffer.length()), good);
     EXPECT_EQ(device->writes, (std::vector<Bytes>{{NAK}, {ACK}}));
     EXPECT_EQ(events, (std::vector<std::string>{"frame 9", "nak out", "frame 9", "ack out"}));
@@ -142,7 +142,7 @@ TEST_F(MessageTransferTest, ReceiveTakesAnEmptyFrameOfSixBytes)
 {
     device->Queue({0x02, 0x01, 0x01, 0x00, 0x00, 0xFE});
     MessageBuffer buffer(16);
-    EXPECT_EQ(transfer.Receive(buffer, *connection), 0);
+    EXPECT_EQ(transfer.Receive(buffer, *connection).Code(), 0);
     EXPECT_EQ(buffer.length(), 6u);
 }
 
@@ -150,7 +150,7 @@ TEST_F(MessageTransferTest, ReceiveSkipsFourHeadersWithoutStxAndFailsWithOne)
 {
     device->Queue(Bytes(20, 0x55));
     MessageBuffer buffer(16);
-    EXPECT_EQ(transfer.Receive(buffer, *connection), TransferCode(TransferError::kReceiveFailed));
+    EXPECT_EQ(transfer.Receive(buffer, *connection).Code(), TransferCode(TransferError::kReceiveFailed));
     EXPECT_TRUE(device->writes.empty());  // nothing is answered
     EXPECT_EQ(texts.back(), "Receive failed. Message likely corrupted during transmission.");
 }
@@ -158,7 +158,7 @@ TEST_F(MessageTransferTest, ReceiveSkipsFourHeadersWithoutStxAndFailsWithOne)
 TEST_F(MessageTransferTest, ReceiveFromASilentConsoleCostsOneTimeOut)
 {
     MessageBuffer buffer(16);
-    EXPECT_EQ(transfer.Receive(buffer, *connection), TransferCode(ConnectionError::kReceiveTimeout));
+    EXPECT_EQ(transfer.Receive(buffer, *connection).Code(), TransferCode(ConnectionError::kReceiveTimeout));
     EXPECT_EQ(device->readTimeouts, 1);
     EXPECT_EQ(texts.back(), "Connection receive timeout.");
 }
@@ -169,7 +169,7 @@ TEST_F(MessageTransferTest, ReceiveOfAFrameCutShortFailsWithTheTimeOut)
     frame.resize(12);
     device->Queue(frame);
     MessageBuffer buffer(23);
-    EXPECT_EQ(transfer.Receive(buffer, *connection), TransferCode(ConnectionError::kReceiveTimeout));
+    EXPECT_EQ(transfer.Receive(buffer, *connection).Code(), TransferCode(ConnectionError::kReceiveTimeout));
     EXPECT_TRUE(device->writes.empty());
 }
 
@@ -187,7 +187,7 @@ TEST(MessageTransfer, ReceiveTakesTheDataAsItArrivesEachWaitThatOfOneByte)
     const Bytes frame = BuildFrame(0x11, 0x03, Bytes(168, 0x41));  // the longest item reply
     device->Queue(frame);
     MessageBuffer buffer(frame.size());
-    ASSERT_EQ(transfer.Receive(buffer, connection), 0);
+    ASSERT_EQ(transfer.Receive(buffer, connection).Code(), 0);
     EXPECT_EQ(Bytes(buffer.bytes(), buffer.bytes() + buffer.length()), frame);
     EXPECT_LE(device->reads, 2);  // the header, then what the frame still needs
     EXPECT_TRUE(device->lastReadDeadline.returnOnAny);
@@ -203,7 +203,7 @@ TEST(MessageTransfer, ReceiveTakesTheDataAsItArrivesEachWaitThatOfOneByte)
         more.insert(more.end(), next.begin(), next.end());
         device->Queue(more);
     });
-    ASSERT_EQ(transfer.Receive(buffer, connection), 0);
+    ASSERT_EQ(transfer.Receive(buffer, connection).Code(), 0);
     rest.join();
     EXPECT_EQ(Bytes(buffer.bytes(), buffer.bytes() + buffer.length()), frame);
     EXPECT_EQ(device->input.size(), next.size());
@@ -216,7 +216,7 @@ TEST(MessageTransfer, ReceiveWithoutVerifierReturnsThree)
     MessageTransfer transfer(4, ACK, NAK, nullptr, 0);
     device->Queue(kRequest);
     MessageBuffer buffer(6);
-    EXPECT_EQ(transfer.Receive(buffer, *connection), TransferCode(TransferError::kUnableToVerify));
+    EXPECT_EQ(transfer.Receive(buffer, *connection).Code(), TransferCode(TransferError::kUnableToVerify));
     EXPECT_TRUE(device->writes.empty());
 }
 
@@ -239,13 +239,14 @@ TEST(ConsoleReceive, RaisesFailuresAndTurnsAnErrorReplyIntoTwo)
     ConsoleCommands commands(config);
 
     MessageBuffer buffer(16);
-    EXPECT_EQ(commands.Receive(buffer, *connection),
+    EXPECT_EQ(commands.Receive(buffer, *connection).Code(),
               ReceiveStepCode(TransferCode(ConnectionError::kReceiveTimeout)));  // silence
     device->Queue(Bytes(20, 0x00));
-    EXPECT_EQ(commands.Receive(buffer, *connection), ReceiveStepCode(TransferCode(TransferError::kReceiveFailed)));
+    EXPECT_EQ(commands.Receive(buffer, *connection).Code(),
+              ReceiveStepCode(TransferCode(TransferError::kReceiveFailed)));
 
     device->Queue(BuildFrame(frame_class::kErrorReply, 0x02, Bytes{1, 2}));
-    EXPECT_EQ(commands.Receive(buffer, *connection), kConsoleErrorReply);
+    EXPECT_EQ(commands.Receive(buffer, *connection).Code(), kConsoleErrorReply);
     EXPECT_EQ(device->writes.back(), Bytes{ACK});  // acknowledged all the same
 }
 

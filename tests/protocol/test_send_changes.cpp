@@ -425,13 +425,13 @@ TEST_F(SendChangesTest, APreReadFailureSendsNothing)
     options_.beforeSend = [&keptCopy](const COrvoConfigureDoc&) { keptCopy = true; };
     const SendChangesOutcome outcome = Send();
     EXPECT_EQ(outcome.status, SendChangesStatus::kReadFailed);
-    EXPECT_NE(outcome.result, 0);
+    EXPECT_NE(outcome.result.Code(), 0);
     EXPECT_TRUE(written.empty());
     EXPECT_FALSE(keptCopy);
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Unable to retrieve the price assignment."});
     EXPECT_EQ(doc.m_strLastSync, "earlier");
 
-    EXPECT_EQ(test::SendChangesShown(doc, nullptr, messages, options_).result, kNotConnected);
+    EXPECT_EQ(test::SendChangesShown(doc, nullptr, messages, options_).result.Code(), kNotConnected);
 }
 
 TEST_F(SendChangesTest, AnIgnoredPriceWriteFailsVerificationAndKeepsTheSystemUnsynchronised)

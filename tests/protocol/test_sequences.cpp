@@ -129,7 +129,7 @@ TEST_F(SequencesTest, NoConnectionIsAnErrorWithoutAnyFrame)
     EXPECT_EQ(test::RetrieveShown(doc, nullptr, messages, options), kNotConnected);
     connection->Close();
     const UpdateResult update = test::UpdateShown(doc, connection.get(), messages, options);
-    EXPECT_EQ(update.result, kNotConnected);
+    EXPECT_EQ(update.result.Code(), kNotConnected);
     EXPECT_EQ(update.outcome, UpdateOutcome::kNoConnection);
     ASSERT_EQ(messages.Shown().size(), 2u);
     for (const auto& m : messages.Shown()) {
@@ -163,7 +163,7 @@ TEST_F(SequencesTest, UpdateWritesInOrderAndPausesAfterEveryStep)
         doc.m_strLastSync = "Never";
         doc.SetModifiedFlag(false);
         const UpdateResult update = test::UpdateShown(doc, connection.get(), messages, options);
-        ASSERT_EQ(update.result, 0);
+        ASSERT_EQ(update.result.Code(), 0);
         EXPECT_EQ(update.outcome, UpdateOutcome::kEverySent);
         EXPECT_EQ(Unique(console.Codes(0x12)), c.codes);
         EXPECT_EQ(pauses, std::vector<milliseconds>(13, milliseconds(1000)));
@@ -191,7 +191,7 @@ TEST_F(SequencesTest, UpdateGoesOnAfterFailuresAndReturnsTheFirst)
         "12/04:silence:*");  // price assignment
 
     const UpdateResult update = test::UpdateShown(doc, connection.get(), messages, options);
-    EXPECT_EQ(update.result, TransferCode(TransferError::kSendFailed));
+    EXPECT_EQ(update.result.Code(), TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(update.outcome, UpdateOutcome::kSomeFailed);
     EXPECT_EQ(messages.Texts(),
               (std::vector<std::string>{"This action will overwrite the Orvo's current configuration. "
@@ -211,7 +211,7 @@ TEST_F(SequencesTest, DecliningTheUpdateSendsNothing)
     messages.Answer(MessageAnswer::kNo);
     doc.m_bNeedsSync = 1;
     const UpdateResult update = test::UpdateShown(doc, connection.get(), messages, options);
-    EXPECT_EQ(update.result, 0);
+    EXPECT_EQ(update.result.Code(), 0);
     EXPECT_EQ(update.outcome, UpdateOutcome::kDeclined);
     EXPECT_TRUE(device->writes.empty());
     EXPECT_TRUE(pauses.empty());
@@ -232,7 +232,7 @@ TEST_F(SequencesTest, AStopBetweenStepsEndsTheUpdateAsStoppedWithNothingMoreToSa
     options.hooks.stopRequested = [&stop] { return stop; };
     const UpdateResult update = test::UpdateShown(doc, connection.get(), messages, options);
     EXPECT_EQ(update.outcome, UpdateOutcome::kStopped);
-    EXPECT_EQ(update.result, TransferCode(TransferError::kStopped));
+    EXPECT_EQ(update.result.Code(), TransferCode(TransferError::kStopped));
     EXPECT_TRUE(update.failed.empty());
     EXPECT_EQ(update.Text(), "");
     EXPECT_FALSE(update.EverySent());
@@ -243,11 +243,12 @@ TEST_F(SequencesTest, AStopBetweenStepsEndsTheUpdateAsStoppedWithNothingMoreToSa
 TEST(WorkflowTexts, EachOutcomeSaysWhatTheUserIsToldOfIt)
 {
     const std::pair<RetrieveOutcome, const char*> reads[] = {
-        {{RetrieveStatus::kRetrieved, 0, {}}, "Orvo configuration retrieved successfully!"},
-        {{RetrieveStatus::kNoConnection, kNotConnected, {}}, "Error! Not connected!"},
-        {{RetrieveStatus::kItemFailed, 4, "Unable to retrieve the product list."},
+        {{RetrieveStatus::kRetrieved, {}, {}}, "Orvo configuration retrieved successfully!"},
+        {{RetrieveStatus::kNoConnection, CommandResult::NotConnected(), {}}, "Error! Not connected!"},
+        {{RetrieveStatus::kItemFailed, CommandResult::SendStep(TransferResult::Failed(TransferError::kSendFailed)),
+          "Unable to retrieve the product list."},
          "Unable to retrieve the product list."},
-        {{RetrieveStatus::kStopped, 5, {}}, ""},
+        {{RetrieveStatus::kStopped, CommandResult::Stopped(), {}}, ""},
     };
     for (const auto& [read, text] : reads) EXPECT_EQ(read.Text(), text);
 
@@ -258,7 +259,7 @@ TEST(WorkflowTexts, EachOutcomeSaysWhatTheUserIsToldOfIt)
         {UpdateOutcome::kDeclined, ""},
         {UpdateOutcome::kStopped, ""},
     };
-    for (const auto& [outcome, text] : updates) EXPECT_EQ((UpdateResult{0, outcome, {}}.Text()), text);
+    for (const auto& [outcome, text] : updates) EXPECT_EQ((UpdateResult{{}, outcome, {}}.Text()), text);
 
     EXPECT_EQ(std::string(kOverwriteQuestion),
               "This action will overwrite the Orvo's current configuration. Are you sure you want to do this?");

@@ -108,7 +108,7 @@ TEST_F(SimulatedConsoleTest, UpdateWritesWithAndWithoutKeypadAndStoresEverything
     doc.m_config.SetKeyCode(3, 42);
     doc.m_config.SetHose(2, 7, 1, 1, 0, 0);
     doc.m_bKeypadSetup = 0;
-    ASSERT_EQ(test::UpdateShown(doc, connection.get(), messages, sequence).result, 0);
+    ASSERT_EQ(test::UpdateShown(doc, connection.get(), messages, sequence).result.Code(), 0);
     EXPECT_EQ(Codes(0x12),
               (std::vector<int>{0x15, 0x03, 0x01, 0x12, 0x06, 0x07, 0x0F, 0x0E, 0x04, 0x13, 0x14, 0x0A}));
     EXPECT_EQ(pauses.size(), 13u);
@@ -117,7 +117,7 @@ TEST_F(SimulatedConsoleTest, UpdateWritesWithAndWithoutKeypadAndStoresEverything
     EXPECT_EQ(item_data::TokheimHoseSetup(console->Config(), 2), item_data::TokheimHoseSetup(doc.m_config, 2));
 
     doc.m_bKeypadSetup = 1;
-    ASSERT_EQ(test::UpdateShown(doc, connection.get(), messages, sequence).result, 0);
+    ASSERT_EQ(test::UpdateShown(doc, connection.get(), messages, sequence).result.Code(), 0);
     EXPECT_EQ(console->Config().keyCodes[3], 42);
     EXPECT_EQ(item_data::ProductList(console->Config()), item_data::ProductList(doc.m_config));
 }
@@ -135,7 +135,7 @@ TEST_F(SimulatedConsoleTest, FailingStepsInBothSequences)
     messages.Clear();
     Faults("12/01:nak:4,12/04:nak:4");
     doc.m_strLastSync = "before";
-    EXPECT_EQ(test::UpdateShown(doc, connection.get(), messages, sequence).result,
+    EXPECT_EQ(test::UpdateShown(doc, connection.get(), messages, sequence).result.Code(),
               TransferCode(TransferError::kSendFailed));
     EXPECT_EQ(messages.Texts().size(), 4u);
     EXPECT_EQ(messages.LastText(), "Error! Some or all configuration items failed to update.");
@@ -208,7 +208,7 @@ TEST_F(SimulatedConsoleTest, GarbageBeforeAReplyLosesItUnlessItIsAWholeHeader)
         ConsoleConfig config;
         ConsoleCommands commands(config);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(commands.ReadSerialNumber(*connection), c.result);
+        EXPECT_EQ(commands.ReadSerialNumber(*connection).Code(), c.result);
         const auto took = std::chrono::steady_clock::now() - start;
         if (c.result == 0) {
             EXPECT_EQ(FieldText(config.serialNumber), "SIM-0000001");

@@ -44,7 +44,7 @@ TEST(FrameTrace, HooksTellEveryStepOfAnExchange)
     ConsoleCommands commands(config);
     std::vector<std::string> lines;
     commands.hooks() = TraceHooks([&lines](const std::string& line) { lines.push_back(line); });
-    ASSERT_EQ(commands.ReadFirmwareVersion(*connection), 0);
+    ASSERT_EQ(commands.ReadFirmwareVersion(*connection).Code(), 0);
     // Every line starts with the milliseconds since the start.
     auto body = [](const std::string& line) {
         const auto ms = line.find(" ms ");

@@ -74,21 +74,21 @@ TEST_F(AgainstProgramTest, RetrievesAndSendsAWholeConfiguration)
     options.firmwareVersion = "ORV 9.99";
     StartConsole(options);
 
-    ASSERT_EQ(commands.ReadFirmwareVersion(*link), 0);
+    ASSERT_EQ(commands.ReadFirmwareVersion(*link).Code(), 0);
     EXPECT_EQ(FieldText(record.firmwareVersion), "ORV 9.99");
-    ASSERT_EQ(commands.ReadSerialNumber(*link), 0);
-    ASSERT_EQ(commands.ReadConsoleSetup(*link), 0);
-    ASSERT_EQ(commands.ReadProductList(*link), 0);
-    ASSERT_EQ(commands.ReadTankAssignment(*link), 0);
-    ASSERT_EQ(commands.ReadTokheimHoseSetup(*link), 0);
-    ASSERT_EQ(commands.ReadReceiptHeader(*link), 0);
-    ASSERT_EQ(commands.ReadServiceTypes(*link), 0);
-    ASSERT_EQ(commands.ReadSelectTypes(*link), 0);
-    ASSERT_EQ(commands.ReadCardReaderFlags(*link), 0);
-    ASSERT_EQ(commands.ReadPriceAssignment(*link), 0);
-    ASSERT_EQ(commands.ReadKeypadSetup(*link), 0);
-    ASSERT_EQ(commands.ReadBlendRatios(*link), 0);
-    ASSERT_EQ(commands.ReadTokheimPumpTypes(*link), 0);
+    ASSERT_EQ(commands.ReadSerialNumber(*link).Code(), 0);
+    ASSERT_EQ(commands.ReadConsoleSetup(*link).Code(), 0);
+    ASSERT_EQ(commands.ReadProductList(*link).Code(), 0);
+    ASSERT_EQ(commands.ReadTankAssignment(*link).Code(), 0);
+    ASSERT_EQ(commands.ReadTokheimHoseSetup(*link).Code(), 0);
+    ASSERT_EQ(commands.ReadReceiptHeader(*link).Code(), 0);
+    ASSERT_EQ(commands.ReadServiceTypes(*link).Code(), 0);
+    ASSERT_EQ(commands.ReadSelectTypes(*link).Code(), 0);
+    ASSERT_EQ(commands.ReadCardReaderFlags(*link).Code(), 0);
+    ASSERT_EQ(commands.ReadPriceAssignment(*link).Code(), 0);
+    ASSERT_EQ(commands.ReadKeypadSetup(*link).Code(), 0);
+    ASSERT_EQ(commands.ReadBlendRatios(*link).Code(), 0);
+    ASSERT_EQ(commands.ReadTokheimPumpTypes(*link).Code(), 0);
 
     const ConsoleConfig station = Station();
     EXPECT_EQ(record.pumpMaker, 4);
@@ -112,16 +112,16 @@ TEST_F(AgainstProgramTest, RetrievesAndSendsAWholeConfiguration)
     record.SetMaxPreset(800);
     ASSERT_EQ(record.SetManagerPassword("2468"), 0);
     ASSERT_EQ(record.SetDate(2, 29, 28), 0);
-    ASSERT_EQ(commands.WriteConfigVersion(*link), 0);
-    ASSERT_EQ(commands.WritePriceAssignment(*link), 0);
-    ASSERT_EQ(commands.WriteTokheimHoseSetup(*link), 0);
-    ASSERT_EQ(commands.WriteConsoleSetup(*link), 0);
-    ASSERT_EQ(commands.WriteManagerPassword(*link), 0);
+    ASSERT_EQ(commands.WriteConfigVersion(*link).Code(), 0);
+    ASSERT_EQ(commands.WritePriceAssignment(*link).Code(), 0);
+    ASSERT_EQ(commands.WriteTokheimHoseSetup(*link).Code(), 0);
+    ASSERT_EQ(commands.WriteConsoleSetup(*link).Code(), 0);
+    ASSERT_EQ(commands.WriteManagerPassword(*link).Code(), 0);
     EXPECT_FALSE(sim->LastDateSet().has_value());
-    ASSERT_EQ(commands.WriteDate(*link), 0);
+    ASSERT_EQ(commands.WriteDate(*link).Code(), 0);
     ASSERT_EQ(record.SetTime(11, 5, 0, 1, 1), 0);
-    ASSERT_EQ(commands.WriteTime(*link), 0);
-    ASSERT_EQ(commands.EndSession(*link), 0);
+    ASSERT_EQ(commands.WriteTime(*link).Code(), 0);
+    ASSERT_EQ(commands.EndSession(*link).Code(), 0);
     EXPECT_TRUE(sim->WaitForFrames(sim->FramesReceived(), 1ms));
     EXPECT_FALSE(sim->WaitForFrames(sim->FramesReceived() + 1, 10ms));
 
@@ -166,13 +166,13 @@ TEST_F(AgainstProgramTest, FaultsShowInTheProgramsResults)
         SCOPED_TRACE(c.faults);
         const int before = sim->FramesReceived();
         ASSERT_TRUE(sim->SetFaults(c.faults));
-        EXPECT_EQ(commands.ReadConsoleSetup(*link), c.result);
+        EXPECT_EQ(commands.ReadConsoleSetup(*link).Code(), c.result);
         if (c.frames >= 0) {
             EXPECT_EQ(sim->FramesReceived() - before, c.frames);
         }
         // The line is usable again for the next command, stale bytes and all.
         sim->SetFaults(std::vector<FaultRule>{});
-        EXPECT_EQ(commands.ReadSerialNumber(*link), 0);
+        EXPECT_EQ(commands.ReadSerialNumber(*link).Code(), 0);
     }
 }
 
@@ -182,9 +182,9 @@ TEST_F(AgainstProgramTest, AnIgnoredWriteLooksSentButIsNotKept)
     options.faults = {FaultRule{std::uint8_t{0x12}, std::uint8_t{0x07}, FaultKind::kIgnore, 1, 1}};
     StartConsole(options);
     record.SetServiceType(0, 1);
-    EXPECT_EQ(commands.WriteServiceTypes(*link), 0);
+    EXPECT_EQ(commands.WriteServiceTypes(*link).Code(), 0);
     EXPECT_EQ(sim->Config().pumpSetup[0].serviceType, 0);
-    EXPECT_EQ(commands.WriteServiceTypes(*link), 0);
+    EXPECT_EQ(commands.WriteServiceTypes(*link).Code(), 0);
     EXPECT_EQ(sim->Config().pumpSetup[0].serviceType, 1);
 }
 
@@ -193,14 +193,14 @@ TEST_F(AgainstProgramTest, LineDropFailsTheReadWithAConnectionError)
     ConsoleOptions options;
     options.faults = {FaultRule{std::nullopt, std::uint8_t{0x0A}, FaultKind::kDrop, 1, 1}};
     StartConsole(options);
-    const int result = commands.ReadConsoleSetup(*link);
+    const int result = commands.ReadConsoleSetup(*link).Code();
     EXPECT_GT(result, ReceiveStepCode(kConnectionErrorBase));  // a connection error of the receive step
     EXPECT_NE(result, ReceiveStepCode(TransferCode(ConnectionError::kReceiveTimeout)))
         << "a hang-up, not a time-out";
     EXPECT_EQ(sim->LineDrops(), 1);
     link->Close();
     Connect();  // the fresh line
-    EXPECT_EQ(commands.ReadConsoleSetup(*link), 0);
+    EXPECT_EQ(commands.ReadConsoleSetup(*link).Code(), 0);
 }
 
 TEST_F(AgainstProgramTest, PacedReadLastsAtLeastItsWireTime)
@@ -209,7 +209,7 @@ TEST_F(AgainstProgramTest, PacedReadLastsAtLeastItsWireTime)
     options.pace = true;
     StartConsole(options);
     const auto start = SimClock::now();
-    ASSERT_EQ(commands.ReadProductList(*link), 0);
+    ASSERT_EQ(commands.ReadProductList(*link).Code(), 0);
     // 6 bytes out, the ACK and 174 bytes back.
     EXPECT_GE(SimClock::now() - start, 181 * ConsoleTiming{}.byteTime);
 }

@@ -209,11 +209,11 @@ TEST_F(FleetCall, EachNumberReachesItsOwnConsoleWithItsOwnState)
         EXPECT_STREQ(doc.m_config.firmwareVersion.data(), c.firmware);
         EXPECT_STREQ(doc.m_config.serialNumber.data(), c.serial);
         ConsoleCommands commands(doc.m_config);
-        ASSERT_EQ(commands.ReadPriceAssignment(*connection), 0) << c.number;
+        ASSERT_EQ(commands.ReadPriceAssignment(*connection).Code(), 0) << c.number;
         EXPECT_EQ(doc.m_config.priceAssignment[0].selfPrice, c.selfPrice) << c.number;
         // A write reaches this console only.
         doc.m_config.priceAssignment[0].selfPrice = static_cast<std::uint16_t>(c.selfPrice + 1);
-        ASSERT_EQ(commands.WritePriceAssignment(*connection), 0) << c.number;
+        ASSERT_EQ(commands.WritePriceAssignment(*connection).Code(), 0) << c.number;
         EXPECT_EQ(EndConnection(doc.m_config, std::move(connection), Session()), ConnectionError::kNoError);
     }
     EXPECT_EQ(sim->Station("5550101")->Config().priceAssignment[0].selfPrice, 2000);

@@ -446,7 +446,7 @@ TEST_F(ModemCall, CarrierLostBetweenFramesStopsEveryFrameFromReachingTheModem)
     SequenceOptions options;
     options.timings.updatePause = 1ms;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(test::UpdateShown(doc, connection.get(), messages, options).result,
+    EXPECT_EQ(test::UpdateShown(doc, connection.get(), messages, options).result.Code(),
               TransferCode(ConnectionError::kDeviceError));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);  // each step fails at once
     EXPECT_EQ(messages.LastText(), "Error! Some or all configuration items failed to update.");

@@ -17,7 +17,7 @@ inline int RetrieveShown(COrvoConfigureDoc& doc, Connection* connection, Message
 {
     const RetrieveOutcome read = RetrieveAll(doc, connection, options);
     ShowRetrieve(read, messages);
-    return read.result;
+    return read.result.Code();
 }
 
 inline UpdateResult UpdateShown(COrvoConfigureDoc& doc, Connection* connection, Messages& messages,

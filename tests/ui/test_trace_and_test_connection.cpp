@@ -237,7 +237,7 @@ void TestTraceAndTestConnection::passwordFramesAreMaskedInTheWindow()
     QCOMPARE(config.SetManagerPassword("8642"), 0);
     ConsoleCommands commands(config);
     commands.hooks() = ProtocolTraceHub::Instance().Hooks();
-    QCOMPARE(commands.WriteManagerPassword(*link), 0);
+    QCOMPARE(commands.WriteManagerPassword(*link).Code(), 0);
     QTRY_VERIFY(window.Text().contains(QStringLiteral("WriteManagerPassword")));
     const QString text = window.Text();
     const qsizetype at = text.indexOf(QStringLiteral("02 12 0C 00 09"));

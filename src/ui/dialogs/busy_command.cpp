@@ -10,14 +10,14 @@
 
 namespace orvo::ui {
 
-int RunBusyCommand(QWidget* dialog, const std::function<int()>& command)
+CommandResult RunBusyCommand(QWidget* dialog, const std::function<CommandResult()>& command)
 {
     QPointer<QWidget> guard(dialog);
     const bool wasEnabled = dialog->isEnabled();
     dialog->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
-    int result = 0;
+    CommandResult result;
     QEventLoop loop;
     std::thread worker([&] {
         result = command();

@@ -3,12 +3,14 @@
 // thread while a local event loop keeps the window painting; meanwhile the dialog is disabled
 // (no second click, no close) and shows the wait cursor. Returns the command's result.
 
+#include "protocol/transfer_result.h"
+
 #include <functional>
 
 class QWidget;
 
 namespace orvo::ui {
 
-int RunBusyCommand(QWidget* dialog, const std::function<int()>& command);
+CommandResult RunBusyCommand(QWidget* dialog, const std::function<CommandResult()>& command);
 
 }  // namespace orvo::ui

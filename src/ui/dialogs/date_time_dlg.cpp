@@ -89,12 +89,12 @@ CDateTimeDlg::CDateTimeDlg(COrvoConfigureDoc& doc, Messages& messages, const Con
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-int CDateTimeDlg::Run(int (ConsoleCommands::*command)(Connection&))
+CommandResult CDateTimeDlg::Run(CommandResult (ConsoleCommands::*command)(Connection&))
 {
     Connection* connection = m_link.connection();
     if (connection == nullptr) {
         Msg().Error(kNotConnectedMessage);
-        return -1;
+        return CommandResult::NotConnected();
     }
     return RunBusyCommand(this, [&] {
         ConsoleCommands commands(Config());
@@ -108,9 +108,9 @@ void CDateTimeDlg::OnSetDate()
     const QDate date = m_date->date();
     Config().SetDate(static_cast<std::uint16_t>(date.month()), static_cast<std::uint16_t>(date.day()),
                      static_cast<std::uint16_t>(date.year() - kCenturyBase));
-    const int result = Run(&ConsoleCommands::WriteDate);
-    if (result < 0) return;
-    if (result != 0) {
+    const CommandResult result = Run(&ConsoleCommands::WriteDate);
+    if (result.kind() == CommandResult::Kind::kNoConnection) return;
+    if (!result.Ok()) {
         Msg().Error("Error! Unable to modify the date.");
     } else {
         Msg().Information("The date has been updated.");
@@ -121,9 +121,9 @@ void CDateTimeDlg::OnSetTime()
 {
     const QTime time = m_time->time();
     Config().SetTime(static_cast<std::uint16_t>(time.hour()), static_cast<std::uint16_t>(time.minute()), 0, 0, 0);
-    const int result = Run(&ConsoleCommands::WriteTime);
-    if (result < 0) return;
-    if (result != 0) {
+    const CommandResult result = Run(&ConsoleCommands::WriteTime);
+    if (result.kind() == CommandResult::Kind::kNoConnection) return;
+    if (!result.Ok()) {
         Msg().Error("Error! Unable to update the time.");
     } else {
         Msg().Information("The time has been updated.");
@@ -132,9 +132,9 @@ void CDateTimeDlg::OnSetTime()
 
 void CDateTimeDlg::OnGetDate()
 {
-    const int result = Run(&ConsoleCommands::ReadDate);
-    if (result < 0) return;
-    if (result != 0) {
+    const CommandResult result = Run(&ConsoleCommands::ReadDate);
+    if (result.kind() == CommandResult::Kind::kNoConnection) return;
+    if (!result.Ok()) {
         Msg().Error("Error! Unable to retrieve the date from the Orvo.");
         return;
     }
@@ -145,9 +145,9 @@ void CDateTimeDlg::OnGetDate()
 
 void CDateTimeDlg::OnGetTime()
 {
-    const int result = Run(&ConsoleCommands::ReadTime);
-    if (result < 0) return;
-    if (result != 0) {
+    const CommandResult result = Run(&ConsoleCommands::ReadTime);
+    if (result.kind() == CommandResult::Kind::kNoConnection) return;
+    if (!result.Ok()) {
         Msg().Error("Error! Unable to retrieve the time from the Orvo.");
         return;
     }

@@ -2,6 +2,7 @@
 // "Date and Time": reads the connected console's date and time into two pickers and sets
 // them from the pickers. Neither the file nor the document's flags change.
 
+#include "protocol/transfer_result.h"
 #include "ui/dialogs/config_dialog.h"
 #include "ui/dialogs/console_link.h"
 
@@ -25,7 +26,8 @@ private:
     void OnGetTime();
     void OnSetTime();
     // The command's result, or -1 (after the message) when no console is connected.
-    int Run(int (ConsoleCommands::*command)(Connection&));
+    // Not connected: already told, nothing ran.
+    CommandResult Run(CommandResult (ConsoleCommands::*command)(Connection&));
 
     const ConsoleLink& m_link;
     QDateEdit* m_date = nullptr;

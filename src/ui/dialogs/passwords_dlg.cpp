@@ -17,7 +17,7 @@ struct CPasswordsDlg::PasswordPair {
     QLineEdit* entry;
     QLineEdit* confirm;
     int (ConsoleConfig::*store)(std::string_view);
-    int (ConsoleCommands::*write)(Connection&);
+    CommandResult (ConsoleCommands::*write)(Connection&);
     const char* failure;
     const char* success;
 };
@@ -122,12 +122,12 @@ void CPasswordsDlg::SetPassword(const PasswordPair& pair)
         return;
     }
     (Config().*pair.store)(digits.toStdString());
-    const int result = RunBusyCommand(this, [&] {
+    const CommandResult result = RunBusyCommand(this, [&] {
         ConsoleCommands commands(Config());
         commands.hooks() = m_link.CommandHooks();
         return (commands.*pair.write)(*connection);
     });
-    if (result != 0) {
+    if (!result.Ok()) {
         Msg().Error(pair.failure);
     } else {
         Msg().Information(pair.success);

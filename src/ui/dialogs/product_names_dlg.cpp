@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/dialog_sizing.h"
 
+#include "model/value_domains.h"
 #include "ui/dialogs/blend_ratios_dlg.h"
 #include "ui/dialogs/dialog_parts.h"
 #include "ui/dialogs/product_name_list.h"
@@ -71,15 +72,7 @@ CProductNamesDlg::CProductNamesDlg(COrvoConfigureDoc& doc, Messages& messages, Q
     Load(listFolders);
 }
 
-bool CProductNamesDlg::HasBlendRatios(int pumpMaker)
-{
-    switch (static_cast<PumpMaker>(pumpMaker)) {
-    case PumpMaker::kNone:
-    case PumpMaker::kBennett:
-    case PumpMaker::kTokheim: return true;
-    default: return false;
-    }
-}
+bool CProductNamesDlg::HasBlendRatios(int pumpMaker) { return FactsFor(pumpMaker).editsBlendRatios; }
 
 void CProductNamesDlg::Load(const QStringList& listFolders)
 {
