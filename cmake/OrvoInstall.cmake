@@ -67,5 +67,8 @@ install(FILES "data/product names.txt" DESTINATION ${CMAKE_INSTALL_DATADIR}/orvo
 install(FILES ${ORVO_DATA_OUT}/completion/orvoconf DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES data/copyright ${ORVO_DATA_OUT}/changelog.gz DESTINATION ${ORVO_DOC_DIR})
 install(FILES README.md DESTINATION ${ORVO_DOC_DIR})
+# The guides keep their folder, so the README's links and theirs work where they are installed.
+file(GLOB orvoDocs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${orvoDocs} DESTINATION ${ORVO_DOC_DIR}/docs)
 install(FILES data/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
   RENAME orvo-configure)
