@@ -60,6 +60,11 @@ public:
         if (!OpenSystem(Name(), args[0], doc, io.err)) {
             return kExitFailure;
         }
+        if (!doc.OpenedSystemFile() && !doc.OpenedEmptyFile()) {
+            // The save would replace text of another kind with a system; an empty file is a new one.
+            io.err << "orvoconf apply: " << args[0] << " is not a system file.\n";
+            return kExitFailure;
+        }
         const std::string refusal = ApplyJson(changes, doc);
         if (!refusal.empty()) {
             io.err << "orvoconf apply: " << refusal << '\n';

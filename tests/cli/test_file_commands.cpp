@@ -329,6 +329,26 @@ TEST_F(FileCommands, TheProgramsOwnDatabaseIsNoSystemFileForAnyVerb)
     EXPECT_FALSE(std::filesystem::exists(File("out.ocf")));
 }
 
+// apply writes its file back: text of another kind would be replaced by a system of defaults
+// with the changes, so it is refused and left as it was; an empty file is a new system.
+TEST_F(FileCommands, ApplyWritesOnlyOverASystemFileOrAnEmptyOne)
+{
+    WriteAll(File("ns.json"), R"({"systemName": "Other"})");
+    const std::string notes = File("notes.ocf");
+    const std::string text = "Call the station manager before Friday.\n";
+    WriteAll(notes, text);
+    const Outcome refused = Orvoconf({"apply", notes, File("ns.json")});
+    EXPECT_EQ(refused.code, kExitFailure);
+    EXPECT_EQ(refused.err, "orvoconf apply: " + notes + " is not a system file.\n");
+    EXPECT_EQ(Slurp(notes), text) << "never written";
+
+    const std::string empty = File("empty.ocf");
+    WriteAll(empty, "");
+    ASSERT_EQ(Orvoconf({"apply", empty, File("ns.json")}).code, kExitOk);
+    const Outcome dumped = Orvoconf({"dump", empty});
+    EXPECT_NE(dumped.out.find(R"("systemName": "Other")"), std::string::npos) << dumped.out;
+}
+
 TEST_F(FileCommands, DiffListsTheFieldsThatDiffer)
 {
     const std::string a = MakeSystem("a.ocf");
