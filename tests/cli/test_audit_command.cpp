@@ -8,6 +8,7 @@
 #include "model/orvo_configure_doc.h"
 #include "model/system_history.h"
 #include "protocol/frame.h"
+#include "station_file_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -95,29 +96,9 @@ TEST_F(AuditCli, OneStationOverAPortEndsZeroSameOneDifferentTwoUnread)
 // kept, the others are said to be left out, and each console is read once.
 TEST_F(AuditCli, TakesEachStationFileOnce)
 {
-    struct Case {
-        const char* what;
-        std::vector<std::string> given;  // below the fleet folder; "." is the folder itself
-        bool link;                       // a symlink link.ocf -> north.ocf beside it
-        std::vector<std::string> audited;
-        std::vector<std::string> leftOut;  // "left out" line: file, then the one kept
-    };
-    const std::vector<Case> cases = {
-        {"the same file twice", {"north.ocf", "north.ocf"}, false, {"north.ocf"}, {"north.ocf", "north.ocf"}},
-        {"a folder and a file inside it",
-         {".", "north.ocf"},
-         false,
-         {"north.ocf", "south.ocf"},
-         {"north.ocf", "north.ocf"}},
-        {"a folder holding a link to its own file",
-         {"."},
-         true,
-         {"link.ocf", "south.ocf"},
-         {"north.ocf", "link.ocf"}},
-    };
     StartWith(1999);
     int n = 0;
-    for (const Case& c : cases) {
+    for (const orvo::test::SameStationFileCase& c : orvo::test::SameStationFileCases()) {
         SCOPED_TRACE(c.what);
         const std::string fleet = (work / ("fleet" + std::to_string(n++))).string();
         fs::create_directories(fleet);
@@ -126,17 +107,15 @@ TEST_F(AuditCli, TakesEachStationFileOnce)
         if (c.link) fs::create_symlink("north.ocf", fleet + "/link.ocf");
         const std::string report = fleet + "/audit.json";
         std::vector<std::string> args = {"audit", "--port", port, "--output", report};
-        for (const std::string& given : c.given) args.push_back(given == "." ? fleet : fleet + "/" + given);
+        for (const std::string& path : c.Arguments(fleet)) args.push_back(path);
         const Outcome outcome = Run(args);
         EXPECT_EQ(outcome.code, kExitOk) << outcome.err << outcome.out;
-        const std::string leftOut = fleet + "/" + c.leftOut[0] + ": left out, the same station file as " + fleet +
-                                    "/" + c.leftOut[1] + "\n";
-        EXPECT_NE(outcome.err.find(leftOut), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.LeftOutLine(fleet)), std::string::npos) << outcome.err;
         std::vector<std::string> audited;
         const auto json = nlohmann::json::parse(Slurp(report));
         for (const auto& station : json["stations"])
             audited.push_back(fs::path(station["file"].get<std::string>()).filename().string());
-        EXPECT_EQ(audited, c.audited);
+        EXPECT_EQ(audited, c.taken);
     }
 }
 

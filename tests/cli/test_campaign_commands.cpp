@@ -6,6 +6,7 @@
 #include "model/orvo_configure_doc.h"
 #include "settings/settings_scope.h"
 #include "sim/simulated_console.h"
+#include "station_file_cases.h"
 #include "support/silent_server.h"
 #include "support/temp_folder.h"
 
@@ -386,28 +387,8 @@ TEST_F(CampaignCli, SilentDatabaseEndsAtTheConnectTimeOut)
 // said to be left out.
 TEST_F(CampaignCli, NewTakesEachStationFileOnce)
 {
-    struct Case {
-        const char* what;
-        std::vector<std::string> given;  // below the work folder; "." is the folder itself
-        bool link;                       // a symlink link.ocf -> north.ocf beside it
-        std::vector<std::string> stored;
-        std::vector<std::string> leftOut;  // "left out" line: file, then the one kept
-    };
-    const std::vector<Case> cases = {
-        {"the same file twice", {"north.ocf", "north.ocf"}, false, {"north.ocf"}, {"north.ocf", "north.ocf"}},
-        {"a folder and a file inside it",
-         {".", "north.ocf"},
-         false,
-         {"north.ocf", "south.ocf"},
-         {"north.ocf", "north.ocf"}},
-        {"a folder holding a link to its own file",
-         {"."},
-         true,
-         {"link.ocf", "south.ocf"},
-         {"north.ocf", "link.ocf"}},
-    };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const orvo::test::SameStationFileCase& c : orvo::test::SameStationFileCases()) {
         SCOPED_TRACE(c.what);
         const std::string fleet = work + "/fleet" + std::to_string(n);
         const std::string campaign = work + "/once" + std::to_string(n++);
@@ -416,18 +397,16 @@ TEST_F(CampaignCli, NewTakesEachStationFileOnce)
             fs::copy_file(work + "/" + name + ".ocf", fleet + "/" + name + ".ocf");
         if (c.link) fs::create_symlink("north.ocf", fleet + "/link.ocf");
         std::vector<std::string> args = {"campaign", "new", campaign, "--prices", work + "/prices.csv"};
-        for (const std::string& given : c.given) args.push_back(given == "." ? fleet : fleet + "/" + given);
+        for (const std::string& path : c.Arguments(fleet)) args.push_back(path);
         const Outcome outcome = test::RunOrvoconf(args);
         ASSERT_EQ(outcome.code, kExitOk) << outcome.err << outcome.out;
-        const std::string leftOut = fleet + "/" + c.leftOut[0] + ": left out, the same station file as " + fleet +
-                                    "/" + c.leftOut[1] + "\n";
-        EXPECT_NE(outcome.out.find(leftOut), std::string::npos) << outcome.out;
+        EXPECT_NE(outcome.out.find(c.LeftOutLine(fleet)), std::string::npos) << outcome.out;
         const auto store = campaign::CampaignStore::OpenReadOnly(campaign + ".orvocampaign");
         std::vector<std::string> stored;
         for (const campaign::StationRecord& station : store->Stations()) {
             stored.push_back(fs::path(station.path).filename().string());
         }
-        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(stored, c.taken);
     }
 }
 

@@ -1,7 +1,7 @@
 # Sourced (not run) by the end-to-end scripts that start orvo-sim as a program of its own: a
-# work folder removed on exit, fail(), no_violations(), sim_start/sim_stop and config_diff. The
-# script sets `sim` to orvo-sim's path (and `orvoconf` to orvoconf's for config_diff); sim_start
-# sets `device`. A script with processes of its own to end on exit defines on_exit(), which
+# work folder removed on exit, fail(), no_violations(), sim_start/sim_stop, config_diff and
+# term_at_sign_off. The script sets `sim` to orvo-sim's path (and `orvoconf` to orvoconf's
+# for config_diff); sim_start sets `device`. A script with processes of its own to end on exit defines on_exit(), which
 # runs first.
 # shellcheck shell=bash
 
@@ -43,4 +43,26 @@ sim_stop() {
 config_diff() {
   # shellcheck disable=SC2154  # the sourcing script sets orvoconf
   "$orvoconf" diff "$1" "$2" | grep -Ev '^(systemName|location|telephone|directConnection|keypadSetup|lastSync|needsSync):' || true
+}
+
+# SIGTERM to the orvoconf run CLI_PID (its stderr in $work/cli.err) once it has come to its
+# sign-off, which a console started with `--faults FF/FF:silence` leaves unanswered so the run
+# waits there; then what such an end must show: orvo-sim stopped cleanly with no violation,
+# status 143, "Interrupted." last, the sign-off sent again.
+term_at_sign_off() {
+  local what="$1"
+  for _ in $(seq 1 400); do
+    grep -q 'rx < EndSession' "$work/log" && break
+    sleep 0.05
+  done
+  grep -q 'rx < EndSession' "$work/log" || fail "$what never came to its sign-off"
+  kill -TERM "$CLI_PID"
+  local status=0
+  wait "$CLI_PID" || status=$?
+  CLI_PID=
+  sim_stop
+  no_violations
+  [ "$status" -eq 143 ] || fail "$what ended with $status, not 143: $(cat "$work/cli.err")"
+  grep -qx 'Interrupted.' <<<"$(tail -1 "$work/cli.err")" || fail "$what: no Interrupted.: $(cat "$work/cli.err")"
+  [ "$(grep -c 'rx < EndSession .*: 02 FF FF 00 00 02' "$work/log")" -ge 2 ] || fail "$what: the sign-off was not sent again"
 }

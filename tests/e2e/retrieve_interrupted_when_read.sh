@@ -24,21 +24,7 @@ JSON
 sim_start --config "$work/seed.ocf" --faults 'FF/FF:silence'
 "$orvoconf" retrieve "$work/station.ocf" --port "$device" >"$work/cli.out" 2>"$work/cli.err" </dev/null &
 CLI_PID=$!
-for _ in $(seq 1 400); do
-  grep -q 'rx < EndSession' "$work/log" && break
-  sleep 0.05
-done
-grep -q 'rx < EndSession' "$work/log" || fail "the retrieve never came to its sign-off"
-kill -TERM "$CLI_PID"
-status=0
-wait "$CLI_PID" || status=$?
-CLI_PID=
-sim_stop
-no_violations
-
-[ "$status" -eq 143 ] || fail "retrieve ended with $status, not 143: $(cat "$work/cli.err")"
-grep -qx 'Interrupted.' <<<"$(tail -1 "$work/cli.err")" || fail "no Interrupted.: $(cat "$work/cli.err")"
-[ "$(grep -c 'rx < EndSession .*: 02 FF FF 00 00 02' "$work/log")" -ge 2 ] || fail "the sign-off was not sent again"
+term_at_sign_off retrieve
 [ -z "$(config_diff "$work/station.ocf" "$work/seed.ocf")" ] \
   || fail "the file does not hold what was read: $(config_diff "$work/station.ocf" "$work/seed.ocf")"
 echo "retrieve interrupted once read: ok"

@@ -34,21 +34,7 @@ send_and_signal() {  # name, then send's options after the file
   "$orvoconf" send "$station" "$@" --port "$device" --yes --pause-ms 0 \
     >"$work/cli.out" 2>"$work/cli.err" </dev/null &
   CLI_PID=$!
-  for _ in $(seq 1 400); do
-    grep -q 'rx < EndSession' "$work/log" && break
-    sleep 0.05
-  done
-  grep -q 'rx < EndSession' "$work/log" || fail "$name: the send never came to its sign-off"
-  kill -TERM "$CLI_PID"
-  local status=0
-  wait "$CLI_PID" || status=$?
-  CLI_PID=
-  sim_stop
-  no_violations
-
-  [ "$status" -eq 143 ] || fail "$name ended with $status, not 143: $(cat "$work/cli.err")"
-  grep -qx 'Interrupted.' <<<"$(tail -1 "$work/cli.err")" || fail "$name: no Interrupted.: $(cat "$work/cli.err")"
-  [ "$(grep -c 'rx < EndSession .*: 02 FF FF 00 00 02' "$work/log")" -ge 2 ] || fail "$name: the sign-off was not sent again"
+  term_at_sign_off "$name"
   [ "$(needs_sync "$station")" = 0 ] || fail "$name: the file still needs synchronising after a complete send"
   "$orvoconf" dump "$station" | grep -q '"lastSync": "Never"' && fail "$name: no time of synchronisation"
   "$orvoconf" history "$station" | grep -q ' sent ' || fail "$name: no sent history entry: $("$orvoconf" history "$station")"
