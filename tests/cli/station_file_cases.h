@@ -10,9 +10,9 @@ namespace orvo::test {
 
 struct SameStationFileCase {
     const char* what;
-    std::vector<std::string> given;  // below a folder holding north.ocf and south.ocf; "." is the folder
-    bool link;                       // a symlink link.ocf -> north.ocf beside them
-    std::vector<std::string> taken;  // the station files taken, in order
+    std::vector<std::string> given;    // below a folder holding north.ocf and south.ocf; "." is the folder
+    bool link;                         // a symlink link.ocf -> north.ocf beside them
+    std::vector<std::string> taken;    // the station files taken, in order
     std::vector<std::string> leftOut;  // the "left out" line: the file, then the one kept
 
     std::vector<std::string> Arguments(const std::string& folder) const
@@ -23,7 +23,8 @@ struct SameStationFileCase {
     }
     std::string LeftOutLine(const std::string& folder) const
     {
-        return folder + "/" + leftOut[0] + ": left out, the same station file as " + folder + "/" + leftOut[1] + "\n";
+        return folder + "/" + leftOut[0] + ": left out, the same station file as " + folder + "/" + leftOut[1] +
+               "\n";
     }
 };
 
@@ -36,7 +37,11 @@ inline const std::vector<SameStationFileCase>& SameStationFileCases()
          false,
          {"north.ocf", "south.ocf"},
          {"north.ocf", "north.ocf"}},
-        {"a folder holding a link to its own file", {"."}, true, {"link.ocf", "south.ocf"}, {"north.ocf", "link.ocf"}},
+        {"a folder holding a link to its own file",
+         {"."},
+         true,
+         {"link.ocf", "south.ocf"},
+         {"north.ocf", "link.ocf"}},
     };
     return cases;
 }
